@@ -20,6 +20,7 @@
 #include "viewer/measure/measure_files.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
@@ -36,6 +37,9 @@
 
 namespace skylarq {
 namespace {
+
+/// A new scale bar is first offered as long as this share of the picture's width.
+constexpr int kScaleBarWidthShare = 4;
 
 /// The tool that makes a kind of object: press by press, from a list of points, or from what a dialog asks for.
 enum class ToolKind { Presses, Points, Text, ScaleBar };
@@ -144,9 +148,7 @@ class CreationTool final : public CreationToolBase {
  private:
   /// Within the picture, whose far edges count as inside.
   static QPoint Clamped(const LayerSet& set, QPointF imagePoint) {
-    const Box image = set.ImageRect();
-    return {std::clamp(static_cast<int>(std::floor(imagePoint.x())), image.x1, image.x2),
-            std::clamp(static_cast<int>(std::floor(imagePoint.y())), image.y1, image.y2)};
+    return ClampToBox(WholePixel(imagePoint), set.ImageRect());
   }
 
   void Track(const PointerEvent& event) {
@@ -226,12 +228,12 @@ class DialogTool final : public Overlay, public ObjectEdits {
     if (event.button != Qt::LeftButton || !canvas_->FindOverlay<LayerSetOverlay>()) return false;
     if (RefusedOutsideImage(*canvas_, event.image)) return true;
     pressed_ = true;
-    start_ = end_ = Whole(event.image);
+    start_ = end_ = WholePixel(event.image);
     return true;
   }
 
   void Drag(const PointerEvent& event) override {
-    end_ = Whole(event.image);
+    end_ = WholePixel(event.image);
     Repaint();
   }
 
@@ -240,7 +242,7 @@ class DialogTool final : public Overlay, public ObjectEdits {
   void Release(const PointerEvent& event) override {
     if (!pressed_) return;
     pressed_ = false;
-    end_ = Whole(event.image);
+    end_ = WholePixel(event.image);
     Repaint();
     // A dialog opened inside the pointer's handling would leave the canvas thinking the button is still down.
     QTimer::singleShot(0, canvas_,
@@ -259,8 +261,6 @@ class DialogTool final : public Overlay, public ObjectEdits {
   bool Busy() const override { return pressed_; }
 
  private:
-  static QPoint Whole(QPointF point) { return {qFloor(point.x()), qFloor(point.y())}; }
-
   static void Place(QPointer<ImageCanvas> canvas, Kind kind, QPoint start, QPoint end, const ToolDefaults& defaults,
                     const OptionsStore& store) {
     const auto find = [&canvas] { return canvas ? canvas->FindOverlay<LayerSetOverlay>() : nullptr; };
@@ -278,10 +278,7 @@ class DialogTool final : public Overlay, public ObjectEdits {
       const auto layers = find();
       if (!layers) return;
       LayerSet& set = layers->Edit();
-      const Box image = set.ImageRect().Normalised();
-      const auto inside = [&image](QPoint p) {
-        return QPoint(std::clamp(p.x(), image.x1, image.x2), std::clamp(p.y(), image.y1, image.y2));
-      };
+      const auto inside = [image = set.ImageRect()](QPoint p) { return ClampToBox(p, image); };
       set.EnsureCurrentLayer();
       auto text = std::make_unique<TextMobj>(inside(start));
       ApplyToolDefaults(*text, defaults);
@@ -297,12 +294,13 @@ class DialogTool final : public Overlay, public ObjectEdits {
     double metres = 0;
     int pixels = 0;
     if (calibrated) {
-      ScaleBarLengthDialog dialog(canvas->window(), store.Units(), size.width() / 4.0 / resolution);
+      ScaleBarLengthDialog dialog(canvas->window(), store.Units(),
+                                  size.width() / double{kScaleBarWidthShare} / resolution);
       if (dialog.exec() != QDialog::Accepted) return abandon();
       metres = dialog.Length();
     } else {
-      ScaleBarPixelDialog dialog(canvas->window(),
-                                 std::clamp(size.width() / 4, kMinScaleBarPixels, kMaxScaleBarPixels));
+      ScaleBarPixelDialog dialog(
+          canvas->window(), std::clamp(size.width() / kScaleBarWidthShare, kMinScaleBarPixels, kMaxScaleBarPixels));
       if (dialog.exec() != QDialog::Accepted) return abandon();
       pixels = dialog.Pixels();
     }
@@ -345,7 +343,7 @@ void RegisterMeasureCanvas(Shell& shell) {
         {.id = row.id,
          .text = row.text,
          .icon = row.icon,
-         .group = "measure.tools",
+         .group = kMeasureToolGroup,
          .make = [&defaults, row](ToolContext& context) -> std::unique_ptr<Overlay> {
            switch (row.kind) {
              case ToolKind::Presses:

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 
 #include "viewer/base/csv.h"
-#include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/result_export_commands.h"
@@ -54,6 +54,12 @@ bool CsvAppend::Append(const std::vector<const Mobj*>& objects) const {
     ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + file.errorString());
     return false;
   }
+  return true;
+}
+
+bool CsvAppend::AgreeToRemove(const std::vector<const Mobj*>& objects, bool ask) const {
+  if (!IsOn()) return !ask || Confirm(Tr("ids_removeitem"));
+  Append(objects);
   return true;
 }
 

@@ -29,6 +29,9 @@ class CsvAppend {
   bool Append(const std::vector<const Mobj*>& objects) const;
   /// Every object of the set, layer by layer and each layer in its order.
   bool AppendAll(const LayerSet& set) const;
+  /// Whether objects about to be removed may go. While the record is on, nothing is lost and nothing is asked: their
+  /// lines are appended. Otherwise the user is asked when `ask` says so.
+  bool AgreeToRemove(const std::vector<const Mobj*>& objects, bool ask) const;
 
  private:
   void Closing(const ImageDocument& document) const;

@@ -1,6 +1,7 @@
 #include "viewer/measure/custom_type_tool.h"
 
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -10,8 +11,8 @@
 #include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
-#include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/select_tool.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
@@ -20,8 +21,6 @@ namespace skylarq {
 namespace {
 
 constexpr const char* kCustomToolId = "measure.custom";
-/// The select tool of the measurement objects.
-constexpr const char* kSelectToolId = "objects";
 
 /// The tools whose ids are not the lower-case names of their types.
 struct StepTool {
@@ -126,15 +125,20 @@ class CustomTypeTool final : public Overlay {
     if (found != tools.end() && found->make) tool_ = found->make(context_);
   }
 
+  /// Commits the edited layers, as this tool's own change that ends nothing.
+  void HandOver(LayerSetOverlay& layers, const QString& undoLabel) {
+    const QScopedValueRollback handingOver(handingOver_, true);
+    layers.Commit(undoLabel);
+  }
+
   /// Hands an event to the step's tool and takes what it finished.
   bool Forward(const std::function<bool()>& event) {
     const auto before = document_.AnnotationAs<LayerSet>(kMeasureLayers);
     const bool wasDrawing = Drawing();
     bool taken = false;
     {
-      handingOver_ = true;
+      const QScopedValueRollback handingOver(handingOver_, true);
       taken = event();
-      handingOver_ = false;
     }
     const auto after = document_.AnnotationAs<LayerSet>(kMeasureLayers);
     if (after != before && !Drawing() && after && !after->Selection().empty()) {
@@ -162,9 +166,7 @@ class CustomTypeTool final : public Overlay {
       layer->FinishCustomMeasurement();
       set.SelectGroup(*layer, static_cast<int>(layer->Groups().size()) - 1);
     }
-    handingOver_ = true;
-    layers->Commit(type->name);
-    handingOver_ = false;
+    HandOver(*layers, type->name);
     MakeStepTool();
   }
 
@@ -199,9 +201,7 @@ class CustomTypeTool final : public Overlay {
       LayerSet& set = layers->Edit();
       set.AbortCreatingObject();
       set.DiscardOpenCustomMeasurement();
-      handingOver_ = true;
-      layers->Commit(Tr("ids_customdiscard"));
-      handingOver_ = false;
+      HandOver(*layers, Tr("ids_customdiscard"));
     }
     MakeStepTool();
   }
@@ -280,7 +280,7 @@ void RegisterCustomTypeTool(Shell& shell) {
                  },
                  .offered = false});
   shell.AddCommand(
-      {.id = "measure.custom", .text = "ids_menucustom", .group = "measure.tools", .populate = [&shell](QMenu& menu) {
+      {.id = "measure.custom", .text = "ids_menucustom", .group = kMeasureToolGroup, .populate = [&shell](QMenu& menu) {
          FillCustomTypeMenu(shell, menu);
        }});
 }

@@ -34,7 +34,7 @@ class FontButton final : public QPushButton {
       const QFont chosen = QFontDialog::getFont(&ok, ToFont(font_), this, Tr("ids_font"),
                                                 QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts);
       if (!ok) return;
-      SetFont({.height = -qRound(chosen.pointSizeF() * 96 / 72),
+      SetFont({.height = FontHeightOfPoints(chosen.pointSizeF()),
                .weight = chosen.bold() ? kBoldFontWeight : kNormalFontWeight,
                .italic = chosen.italic() ? 1 : 0,
                .face = chosen.family()});
@@ -44,13 +44,13 @@ class FontButton final : public QPushButton {
   const TextFontDefaults& Font() const { return font_; }
   void SetFont(const TextFontDefaults& font) {
     font_ = font;
-    setText(QString("%1, %2").arg(font.face).arg(std::abs(font.height) * 72 / 96));
+    setText(QString("%1, %2").arg(font.face).arg(static_cast<int>(PointsOfFontHeight(font.height))));
   }
 
  private:
   static QFont ToFont(const TextFontDefaults& font) {
     QFont shown(font.face);
-    shown.setPointSizeF(std::abs(font.height) * 72.0 / 96);
+    shown.setPointSizeF(PointsOfFontHeight(font.height));
     shown.setBold(font.weight >= kBoldFontWeight);
     shown.setItalic(font.italic != 0);
     return shown;
@@ -62,7 +62,7 @@ class FontButton final : public QPushButton {
 /// The font that Defaults gives text boxes: the menus', upright and of normal weight.
 TextFontDefaults MenuFont() {
   const QFont menu = QApplication::font("QMenu");
-  return {.height = -qRound(menu.pointSizeF() * 96 / 72), .weight = kNormalFontWeight, .face = menu.family()};
+  return {.height = FontHeightOfPoints(menu.pointSizeF()), .weight = kNormalFontWeight, .face = menu.family()};
 }
 
 /// The properties kept as an index that the page offers by name, or as a drawn sample of each choice.

@@ -172,6 +172,7 @@ bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> 
   for (const Record& record : records) dialog.Append({record.name});
   dialog.OnAdd([&]() -> std::optional<QStringList> {
     std::vector<QString> names;
+    names.reserve(records.size());
     for (const Record& record : records) names.push_back(record.name);
     const std::optional<QString> name =
         AskName(&dialog, {.validator = [](const QString& typed) { return !ColumnName(typed).isEmpty(); },

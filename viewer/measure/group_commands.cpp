@@ -9,11 +9,6 @@
 namespace skylarq {
 namespace {
 
-std::shared_ptr<const LayerSet> ShownLayers(const Shell& shell) {
-  const DocumentPtr document = shell.ActiveDocument();
-  return document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
-}
-
 struct GroupCommand {
   const char* id;
   const char* text;
@@ -39,7 +34,7 @@ void RegisterGroupCommands(Shell& shell) {
                       .run =
                           [&shell, command] {
                             const DocumentPtr document = shell.ActiveDocument();
-                            if (!document || !ShownLayers(shell)) return;
+                            if (!document || !ActiveLayers(shell)) return;
                             std::shared_ptr<LayerSet> set = EditableLayers(*document);
                             if (command.apply(*set)) {
                               document->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr(command.text)));
@@ -47,7 +42,7 @@ void RegisterGroupCommands(Shell& shell) {
                           },
                       .enabled =
                           [&shell, command] {
-                            const auto set = ShownLayers(shell);
+                            const auto set = ActiveLayers(shell);
                             return set && command.can(*set);
                           }});
   }

@@ -6,7 +6,6 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
-#include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/options/option_dialogs.h"

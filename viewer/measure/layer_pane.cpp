@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -17,15 +16,11 @@
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_visibility_dialog.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/measure_block.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 
 namespace skylarq {
-
-namespace {
-/// The longest name a layer keeps.
-constexpr int kLayerNameLength = 62;
-}  // namespace
 
 QString LayerDisplayName(const LayerSet& set, int index) {
   const QString& name = set.LayerAt(index).Name();
@@ -191,9 +186,9 @@ void LayerPane::Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int se
 void LayerPane::AddLayer() {
   if (!Document() || !Document()->HasImage()) return;
   std::shared_ptr<LayerSet> set = Editable();
-  const std::optional<QString> name = AskName(this, {.title = Tr("ids_newlayer"),
-                                                     .name = Tr("ids_layernumber", set->LayerCount() + 1),
-                                                     .maxLength = kLayerNameLength});
+  const std::optional<QString> name = AskName(
+      this,
+      {.title = Tr("ids_newlayer"), .name = Tr("ids_layernumber", set->LayerCount() + 1), .maxLength = kMaxLayerName});
   if (!name || NameTaken(*set, *name, -1)) return;
   set->AddLayer(*name);
   const int row = set->LayerCount();
@@ -222,9 +217,9 @@ void LayerPane::RenameLayer() {
   if (!Document() || layer < 0) return;
   std::shared_ptr<LayerSet> set = Editable();
   if (layer >= set->LayerCount()) return;
-  const std::optional<QString> name = AskName(this, {.title = PlainText(Tr("ids_renamelayer")),
-                                                     .name = LayerDisplayName(*set, layer),
-                                                     .maxLength = kLayerNameLength});
+  const std::optional<QString> name = AskName(
+      this,
+      {.title = PlainText(Tr("ids_renamelayer")), .name = LayerDisplayName(*set, layer), .maxLength = kMaxLayerName});
   if (!name || *name == set->LayerAt(layer).Name() || NameTaken(*set, *name, layer) ||
       !set->RenameLayer(layer, *name)) {
     return;
@@ -292,12 +287,9 @@ std::optional<int> AskLayerChoice(QWidget* parent, const LayerSet& set, const QS
   auto* layers = new QComboBox(&dialog);
   for (int i = 0; i < set.LayerCount(); ++i) layers->addItem(LayerDisplayName(set, i));
   layers->setCurrentIndex(std::max(0, set.CurrentIndex()));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(layers);
-  layout->addWidget(buttons);
+  layout->addWidget(MakeDialogButtons(dialog));
   if (dialog.exec() != QDialog::Accepted || layers->currentIndex() < 0) return std::nullopt;
   return layers->currentIndex();
 }
@@ -314,10 +306,7 @@ void RegisterLayerPane(Shell& shell) {
                  .create = [&shell](QWidget* parent) { return new LayerPane(shell, parent); }});
   // The image view's layer commands are the pane's, acting on a layer that a dialog chooses or on the current one.
   const auto pane = [&shell] { return shell.MainWindow()->findChild<LayerPane*>(); };
-  const auto layers = [&shell] {
-    const DocumentPtr document = shell.ActiveDocument();
-    return document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
-  };
+  const auto layers = [&shell] { return ActiveLayers(shell); };
   const auto hasLayers = [layers] {
     const auto set = layers();
     return set && set->LayerCount() > 0;

@@ -39,7 +39,8 @@ LayerVisibilityDialog::LayerVisibilityDialog(QWidget* parent, const LayerSet& se
     if (item->column() != kShownColumn) Toggle(table_->item(item->row(), kShownColumn));
   });
   // Room for a layer's name at its longest without a scroll bar.
-  setMinimumWidth(fontMetrics().averageCharWidth() * 48);
+  constexpr int kNameRoom = 48;
+  setMinimumWidth(fontMetrics().averageCharWidth() * kNameRoom);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_);
   layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
@@ -52,6 +53,7 @@ void LayerVisibilityDialog::Toggle(QTableWidgetItem* item) {
 
 std::vector<bool> LayerVisibilityDialog::Shown() const {
   std::vector<bool> shown;
+  shown.reserve(table_->rowCount());
   for (int row = 0; row < table_->rowCount(); ++row) {
     shown.push_back(table_->item(row, kShownColumn)->checkState() == Qt::Checked);
   }

@@ -21,8 +21,7 @@ namespace {
 FileFilter MeasureFileFilter() { return {Tr("ids_measurefiles"), {"*.msm"}}; }
 
 bool HasLayers(const Shell& shell) {
-  const DocumentPtr document = shell.ActiveDocument();
-  const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  const auto set = ActiveLayers(shell);
   return set && set->LayerCount() > 0;
 }
 

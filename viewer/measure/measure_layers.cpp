@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
@@ -29,6 +30,11 @@ AnnotationCodec MeasureLayersCodec() {
         read.set->SetMagnificationName(context.magnificationName);
         return read.set;
       });
+}
+
+std::shared_ptr<const LayerSet> ActiveLayers(const Shell& shell) {
+  const DocumentPtr document = shell.ActiveDocument();
+  return document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
 }
 
 void RegisterMeasureLayers(Shell& shell) {

@@ -12,6 +12,9 @@ class Shell;
 /// first, then with the picture's own calibration. A block that cannot be read gives no layers and says why.
 AnnotationCodec MeasureLayersCodec();
 
+/// The active picture's layers; none without a picture, or when it has none.
+std::shared_ptr<const LayerSet> ActiveLayers(const Shell& shell);
+
 /// Makes images keep their measurement layers.
 void RegisterMeasureLayers(Shell& shell);
 

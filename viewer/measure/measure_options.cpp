@@ -12,16 +12,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/defaults_page.h"
 #include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
-#include "viewer/measure/model/values.h"
-#include "viewer/measure/result_export_commands.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/measure/settings_transfer.h"
 #include "viewer/options/option_dialogs.h"
@@ -34,10 +32,16 @@
 namespace skylarq {
 namespace {
 
-QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int value) {
+/// The widest that the list of pages grows, and the dialog's size when it opens, in pixels.
+constexpr int kPageListWidth = 256;
+constexpr QSize kStartSize{820, 520};
+
+/// A box over the setting's range that shows its value.
+QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name) {
   auto* spin = new QSpinBox(parent);
-  spin->setRange(minimum, maximum);
-  spin->setValue(value);
+  spin->setObjectName(name);
+  spin->setRange(*setting.Minimum(), *setting.Maximum());
+  spin->setValue(setting.Get());
   return spin;
 }
 
@@ -51,9 +55,8 @@ class GeneralPage final : public MeasureOptionsPage {
       decimals_->addItem(Tr(key));
     }
     decimals_->setCurrentIndex(kDecimals.Get());
-    fontSize_ = Spin(this, 4, 144, kLabelFontSize.Get());
-    // The spacing is kept as its square, as the polygon tool compares it.
-    spacing_ = Spin(this, 3, 10, static_cast<int>(IntegerSquareRoot(kFreehandSpacing.Get())));
+    fontSize_ = Spin(this, kLabelFontSize, "labelFontSize");
+    spacing_ = Spin(this, kFreehandSpacing, "freehandSpacing");
     colour_ = new ColorButton(FromColorRef(0xff), this);
     colour_->SetColor(FromColorRef(static_cast<uint32_t>(kLabelColour.Get())));
     const auto check = [this](const char* key, bool on) {
@@ -76,7 +79,7 @@ class GeneralPage final : public MeasureOptionsPage {
   void Apply() override {
     kDecimals.Set(decimals_->currentIndex());
     kLabelFontSize.Set(fontSize_->value());
-    kFreehandSpacing.Set(spacing_->value() * spacing_->value());
+    kFreehandSpacing.Set(spacing_->value());
     kLabelColour.Set(ToColorRef(colour_->Color()));
     kUnitInLabel.Set(unit_->isChecked());
     kSpaceBeforeUnit.Set(space_->isChecked());
@@ -243,12 +246,11 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     if (applying_) return;
     for (MeasureOptionsPage* page : pages_) page->Rebuild();
   });
-  list_->setMaximumWidth(256);
+  list_->setMaximumWidth(kPageListWidth);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+  QDialogButtonBox* buttons =
+      MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
   buttons->button(QDialogButtonBox::Apply)->setObjectName("apply");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { Apply(); });
   auto* pages = new QHBoxLayout;
   pages->addWidget(list_);
@@ -256,7 +258,7 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(pages);
   layout->addWidget(buttons);
-  resize(820, 520);
+  resize(kStartSize);
   ShowPage(start);
 }
 

@@ -21,7 +21,6 @@
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/shell.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
@@ -30,7 +29,7 @@ namespace {
 /// The picture's far edges count as inside, as they do for the objects.
 bool InsideImage(const ImageCanvas& canvas, QPointF imagePoint) {
   const QSize size = canvas.View().ImageSize();
-  const QPoint at(qFloor(imagePoint.x()), qFloor(imagePoint.y()));
+  const QPoint at = WholePixel(imagePoint);
   return at.x() >= 0 && at.y() >= 0 && at.x() <= size.width() && at.y() <= size.height();
 }
 
@@ -173,17 +172,12 @@ void ObjectEdits::RunEdit(Edit edit) {
 
 void ObjectEdits::DeleteSelected(bool ask) {
   const auto layers = Layers();
-  // While the removed are recorded, nothing is lost, and nothing is asked.
-  const CsvAppend& record = shell_.Service<CsvAppend>();
-  if (ask && !record.IsOn() && !Confirm(Tr("ids_removeitem"))) return;
-  if (record.IsOn()) {
-    const LayerSet& shown = *layers->Layers();
-    std::vector<const Mobj*> removed;
-    for (const ObjectHandle object : shown.Selection()) {
-      if (const Mobj* found = shown.Find(object)) removed.push_back(found);
-    }
-    record.Append(removed);
+  const LayerSet& shown = *layers->Layers();
+  std::vector<const Mobj*> removed;
+  for (const ObjectHandle object : shown.Selection()) {
+    if (const Mobj* found = shown.Find(object)) removed.push_back(found);
   }
+  if (!shell_.Service<CsvAppend>().AgreeToRemove(removed, ask)) return;
   layers->Edit().DeleteSelected();
   layers->Commit(Tr("ids_undodeleteobjects"));
 }

@@ -13,8 +13,6 @@
 namespace skylarq {
 namespace {
 
-QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
-
 /// The kinds whose vertices a selected object lets Ctrl+press insert, and those that Shift or Ctrl with the right
 /// button remove.
 bool TakesInsertedVertices(const PolyMobj& shape) {
@@ -42,13 +40,13 @@ class PolygonTool final : public CreationToolBase {
     if (event.button == Qt::RightButton) return RightPress(*layers, event);
     if (event.button != Qt::LeftButton) return false;
     LayerSet& set = layers->Edit();
-    if (!set.ImageRect().Contains(Whole(event.image))) {
+    if (!set.ImageRect().Contains(WholePixel(event.image))) {
       if (!Object()) layers->Abort();
       QApplication::beep();
       return true;
     }
     buttonDown_ = true;
-    const QPoint at = Whole(event.image);
+    const QPoint at = WholePixel(event.image);
     const int flags = MeasureKeyFlags(event.modifiers);
     if (PolyMobj* shape = Object()) {
       if (event.view == lastView_) return true;
@@ -107,13 +105,13 @@ class PolygonTool final : public CreationToolBase {
     const auto layers = Layers();
     if (!layers || event.button != Qt::LeftButton) return;
     buttonDown_ = false;
-    if (!layers->IsEditing() || !layers->Edit().ImageRect().Contains(Whole(event.image))) {
+    if (!layers->IsEditing() || !layers->Edit().ImageRect().Contains(WholePixel(event.image))) {
       // The inserted vertex goes on following the pointer until it is released inside the picture.
       if (insertedVertex_) QApplication::beep();
       return;
     }
     if (PolyMobj* shape = Object(); shape && shape->kind == MobjKind::Curve) {
-      if (shape->AddPoint(Whole(event.image), MeasureKeyFlags(event.modifiers) | kKeyPolygonPoint)) {
+      if (shape->AddPoint(WholePixel(event.image), MeasureKeyFlags(event.modifiers) | kKeyPolygonPoint)) {
         lastView_ = event.view;
         Repaint();
       }
@@ -155,8 +153,8 @@ class PolygonTool final : public CreationToolBase {
 
   void Move(const PointerEvent& event) {
     const auto layers = Layers();
-    if (!layers || !layers->IsEditing() || !layers->Edit().ImageRect().Contains(Whole(event.image))) return;
-    const QPoint at = Whole(event.image);
+    if (!layers || !layers->IsEditing() || !layers->Edit().ImageRect().Contains(WholePixel(event.image))) return;
+    const QPoint at = WholePixel(event.image);
     const int flags = MeasureKeyFlags(event.modifiers);
     if (PolyMobj* shape = Object()) {
       if (event.view == lastView_) return;
@@ -181,7 +179,7 @@ class PolygonTool final : public CreationToolBase {
     LayerSet& set = layers.Edit();
     auto* shape = set.Selection().size() == 1 ? dynamic_cast<PolyMobj*>(set.Find(set.Selection().front())) : nullptr;
     const int handle = shape && TakesInsertedVertices(*shape) ? shape->HitTestHandle(event.image) : 0;
-    insertedVertex_ = handle ? shape->InsertVertex(handle, Whole(event.image)) : 0;
+    insertedVertex_ = handle ? shape->InsertVertex(handle, WholePixel(event.image)) : 0;
     if (insertedVertex_ == 0) return layers.Abort();
     set.SetEditing(set.Selection().front());
     Repaint();
@@ -206,7 +204,7 @@ class PolygonTool final : public CreationToolBase {
         Cancel();
       } else if (!twoContours) {
         // The right button steps back one point, which then follows the pointer.
-        shape->TrackPoint(Whole(event.image), MeasureKeyFlags(event.modifiers));
+        shape->TrackPoint(WholePixel(event.image), MeasureKeyFlags(event.modifiers));
       }
     } else if (done) {
       Done();

@@ -142,7 +142,7 @@ void PropertyModel::FillLabelRow(Row& row, const ResultItem& item) const {
       const bool offered = ofGroup ? script.objectType == MeaType::MeaObj && script.customTypeId == item.key
                                    : script.objectType == static_cast<MeaType>(item.value1);
       const bool namesColumn = script.column > 0 || !script.columnId.empty();
-      if (!offered || !namesColumn || row.options.size() >= 64) continue;
+      if (!offered || !namesColumn || row.options.size() >= kLabelMaskBits) continue;
       QString caption;
       if (script.column > 0) {
         const char* title = ColumnTitleKey(static_cast<uint32_t>(script.column));
@@ -321,7 +321,7 @@ QModelIndex PropertyModel::index(int row, int column, const QModelIndex& parent)
   if (!parent.isValid()) return row < kPropertyGroups ? createIndex(row, column, quintptr{0}) : QModelIndex();
   if (parent.internalId() != 0 || parent.row() >= kPropertyGroups) return {};
   if (row >= std::ssize(rows_[parent.row()])) return {};
-  return createIndex(row, column, static_cast<quintptr>(parent.row() + 1));
+  return createIndex(row, column, static_cast<quintptr>(parent.row()) + 1);
 }
 
 QModelIndex PropertyModel::parent(const QModelIndex& child) const {
@@ -405,9 +405,9 @@ QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
     case C::YesNo: return value.toBool();
     case C::Colour: return value.value<QColor>();
     case C::Labels:
-      // Shifting by all 64 bits of a full row would be undefined, and in practice masked every tick away.
-      return row.options.size() >= 64 ? value.toULongLong()
-                                      : value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
+      // Shifting by all the bits of a full row would be undefined, and in practice masked every tick away.
+      return row.options.size() >= kLabelMaskBits ? value.toULongLong()
+                                                  : value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
     case C::Dialog:
     case C::Segments:
     case C::Value: break;

@@ -18,6 +18,8 @@ namespace skylarq {
 /// The four groups of the property pane, in their order.
 enum class PropertyGroup { Appearance, Geometry, Intensity, Coordinates };
 inline constexpr int kPropertyGroups = 4;
+/// A label row's ticks are a mask of this many bits, one an option; further options are not offered.
+inline constexpr int kLabelMaskBits = 64;
 /// The longest name an object or a custom measurement keeps.
 inline constexpr int kPropertyNameLength = 62;
 

@@ -13,8 +13,10 @@
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
+#include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
@@ -24,59 +26,6 @@
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
-
-ResultOptions CurrentResultOptions(const ToolDefaults& defaults, const Definitions& definitions) {
-  // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
-  static constexpr std::array<StatisticRow, 6> kSwitchOrder{StatisticRow::Count,   StatisticRow::Mean,
-                                                            StatisticRow::StdDev,  StatisticRow::Maximum,
-                                                            StatisticRow::Minimum, StatisticRow::SampleStdDev};
-  ResultOptions options{.showMembers = kShowGroupMembers.Get()};
-  const auto& switches = defaults.Display().statistics;
-  for (const StatisticRowInfo& row : kStatisticRows) {
-    const auto at = std::ranges::find(kSwitchOrder, row.row) - kSwitchOrder.begin();
-    if (switches[at]) options.statistics.push_back(row.row);
-  }
-  for (const RowType& row : definitions.rows) {
-    if (!IsStatisticRowGuid(row.id)) options.userRows.push_back(row);
-  }
-  return options;
-}
-
-ColumnLayout CurrentColumnLayout(const Definitions& definitions) {
-  // A user column added since the layout was kept joins it shown; one that went leaves it.
-  const std::vector<std::string> userColumns = UserColumnIds(definitions);
-  const std::optional<ColumnLayout> stored = StoredColumnLayout(userColumns);
-  const std::optional<ColumnLayout> fitted =
-      stored ? ValidateColumnLayout(FitUserColumns(*stored, userColumns, true), userColumns) : std::nullopt;
-  return fitted.value_or(FitUserColumns(BuiltInColumnLayout(), userColumns, true));
-}
-
-std::vector<std::string> UserColumnIds(const Definitions& definitions) {
-  std::vector<std::string> ids;
-  for (const ColumnType& type : definitions.columns) ids.push_back(type.id);
-  return ids;
-}
-
-QString ColumnTitle(const ColumnKey& column, const Definitions& definitions) {
-  if (!column.IsUser()) {
-    const char* key = ColumnTitleKey(column);
-    return key ? Tr(key) : QString();
-  }
-  const auto found = std::ranges::find(definitions.columns, column.user, &ColumnType::id);
-  return found != definitions.columns.end() ? found->name : QString();
-}
-
-std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell) {
-  return ResultLayers(document, shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>());
-}
-
-std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, const OptionsStore& store,
-                                       const DefinitionStore* definitions) {
-  if (!document.AnnotationAs<LayerSet>(kMeasureLayers)) return nullptr;
-  std::shared_ptr<LayerSet> set = EditableLayers(document);
-  set->SetDisplay(CurrentMeasureDisplay(store, definitions));
-  return set;
-}
 
 namespace {
 
@@ -101,8 +50,7 @@ std::optional<Exported> ActiveResults(Shell& shell) {
 }
 
 bool HasResults(Shell& shell) {
-  const DocumentPtr document = shell.ActiveDocument();
-  const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  const auto set = ActiveLayers(shell);
   return set && set->CountObjects() > 0;
 }
 
@@ -127,6 +75,11 @@ void ExportCsv(Shell& shell) {
   WriteChosenFile(path, ResultsCsv(results->columns, results->table, kCsvUtf8.Get()));
 }
 
+/// The table's angle unit, the nearest one known for a unit out of range.
+size_t KnownAngleUnit(const UnitTable& units) {
+  return static_cast<size_t>(std::clamp(units.angleUnit, 0, static_cast<int>(std::size(kAngleUnitKeys)) - 1));
+}
+
 QString LengthUnitName(const LayerSet& set, const UnitTable& units) {
   return set.IsCalibrated() ? units.Current().name : units.rows[kPixelUnit].name;
 }
@@ -135,12 +88,11 @@ void ExportHtml(Shell& shell) {
   const auto results = ActiveResults(shell);
   if (!results) return;
   const UnitTable& units = shell.Service<OptionsStore>().Units();
-  static constexpr std::array<const char*, 3> kAngleNames{"ids_angle0", "ids_angle1", "ids_angle2"};
   QStringList layerNames;
   for (int i = 0; i < results->set->LayerCount(); ++i) layerNames.push_back(LayerDisplayName(*results->set, i));
-  const QByteArray html = ResultsHtml(results->columns, results->table, layerNames,
-                                      {.lengthUnit = LengthUnitName(*results->set, units),
-                                       .angleUnit = Tr(kAngleNames[std::clamp(units.angleUnit, 0, 2)])});
+  const QByteArray html = ResultsHtml(
+      results->columns, results->table, layerNames,
+      {.lengthUnit = LengthUnitName(*results->set, units), .angleUnit = Tr(kAngleUnitKeys[KnownAngleUnit(units)])});
   const QString path = MakeTempFilePath() + ".html";
   if (!WriteChosenFile(path, html) || OpenWithDesktop(path)) return;
   // The temporary page goes when the viewer exits: with nothing to show it in, the user may keep it elsewhere.
@@ -151,11 +103,9 @@ void ExportHtml(Shell& shell) {
 TitleUnits WorkbookUnits(const OptionsStore& store) {
   if (!kUnitInLabel.Get()) return {};
   const UnitTable& units = store.Units();
-  static constexpr std::array<const char*, 3> kAngleSymbols{"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
   const QString length = UnitAbbreviation(units.Current());
-  return {.length = length,
-          .area = length + Tr("ids_square"),
-          .angle = Tr(kAngleSymbols[std::clamp(units.angleUnit, 0, 2)])};
+  return {
+      .length = length, .area = length + Tr("ids_square"), .angle = Tr(kAngleUnitSymbolKeys[KnownAngleUnit(units)])};
 }
 
 void ExportWorkbook(Shell& shell) {
@@ -230,8 +180,7 @@ void RegisterResultExports(Shell& shell) {
                     .group = "measure.export",
                     .enabled =
                         [&shell] {
-                          const DocumentPtr document = shell.ActiveDocument();
-                          const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+                          const auto set = ActiveLayers(shell);
                           return set && SelectedSegments(*set);
                         },
                     .populate =

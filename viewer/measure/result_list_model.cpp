@@ -15,6 +15,7 @@ void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function
     if (layout.visible[position]) columns.push_back(column);
   }
   std::vector<QString> named;
+  named.reserve(columns.size());
   for (const ColumnKey& column : columns) named.push_back(titles(column));
   if (columns == columns_) {
     if (named == titles_) return;

@@ -9,6 +9,9 @@ namespace skylarq {
 
 namespace {
 
+/// The room above and below a row's line of text, in pixels.
+constexpr int kRowPadding = 4;
+
 /// The colour group in which a cell is painted, as the style paints an item.
 QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option) {
   if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
@@ -82,7 +85,7 @@ void SetUpResultList(QTableView& list) {
   list.verticalHeader()->hide();
   // Every row is as high as one line, so that the view never measures the cells of rows it does not show.
   list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 4);
+  list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + kRowPadding);
   list.setItemDelegate(new ResultCellDelegate(&list));
 }
 

@@ -22,8 +22,11 @@ class ResultCellDelegate final : public QStyledItemDelegate {
   /// The text laid out in the font, from the kept ones when it was painted lately.
   const QStaticText& Shaped(const QString& text, const QFont& font) const;
 
+  /// As many texts as a few screens of rows show.
+  static constexpr int kShapedTexts = 4096;
+
   mutable QFont font_;
-  mutable QCache<QString, QStaticText> shaped_{4096};
+  mutable QCache<QString, QStaticText> shaped_{kShapedTexts};
 };
 
 /// Makes a table the results list: one line a row, every row as high, cells painted from their texts.

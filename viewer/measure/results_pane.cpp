@@ -1,7 +1,6 @@
 #include "viewer/measure/results_pane.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,12 +15,12 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/csv_append.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
-#include "viewer/measure/result_export_commands.h"
 #include "viewer/measure/result_list_view.h"
 #include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
@@ -114,7 +113,8 @@ void ResultsPane::ApplySettings() {
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>(), definitions));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
-    if (columns.visible[position]) list_->setColumnWidth(section++, std::clamp(columns.width[position], 16, 512));
+    if (columns.visible[position])
+      list_->setColumnWidth(section++, std::clamp(columns.width[position], kMinColumnWidth, kMaxColumnWidth));
   }
   Refresh(true);
 }
@@ -227,12 +227,9 @@ void ResultsPane::ManagePresets() {
         return std::min(row, static_cast<int>(presets.size()) - 1);
       }};
   auto* editor = new NamedListEditor(&dialog, std::move(actions));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(editor);
-  layout->addWidget(buttons);
+  layout->addWidget(MakeDialogButtons(dialog));
   editor->Fill(presets.empty() ? std::nullopt : std::optional(0));
   if (dialog.exec() == QDialog::Accepted && presets != Presets()) KeepPresets(std::move(presets));
 }
@@ -245,7 +242,7 @@ bool ResultsPane::KeepPresets(std::vector<ColumnPreset> presets) {
   DefinitionStore& store = shell_.Service<DefinitionStore>();
   Definitions next = store.Get();
   next.presets = std::move(presets);
-  if (store.Replace(std::move(next), std::array{DefinitionFile::Presets})) return true;
+  if (store.Replace(next, std::array{DefinitionFile::Presets})) return true;
   ShowWarning(Tr("ids_presetnotsaved"));
   return false;
 }
@@ -325,14 +322,11 @@ bool ResultsPane::DeleteSelectedRows(bool ask) {
     const std::optional<RowEntry> entry = model_.EntryAt(row.row());
     if (entry && entry->object != kNoObject) objects.push_back(entry->object);
   }
-  // While the removed are recorded, nothing is lost, and nothing is asked.
-  const CsvAppend& record = shell_.Service<CsvAppend>();
-  if (objects.empty() || (ask && !record.IsOn() && !Confirm(Tr("ids_removeitem")))) return false;
-  if (record.IsOn()) {
-    std::vector<const Mobj*> removed;
-    for (const ObjectHandle object : objects) removed.push_back(model_.Layers()->Find(object));
-    record.Append(removed);
-  }
+  if (objects.empty()) return false;
+  std::vector<const Mobj*> removed;
+  removed.reserve(objects.size());
+  for (const ObjectHandle object : objects) removed.push_back(model_.Layers()->Find(object));
+  if (!shell_.Service<CsvAppend>().AgreeToRemove(removed, ask)) return false;
   std::shared_ptr<LayerSet> set = EditableLayers(*Document());
   for (const ObjectHandle object : objects) set->DeleteObject(object);
   Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undodeleteobjects")));

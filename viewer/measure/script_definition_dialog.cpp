@@ -31,11 +31,9 @@ ScriptDefinitionDialog::ScriptDefinitionDialog(QWidget* parent, const Definition
   form->addRow(Tr("ids_luaobject"), target_);
   form->addRow(Tr("ids_luatype"), kind_);
   form->addRow(Tr("ids_luacode"), path_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   form->addRow(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(column_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0) kind_->setCurrentIndex(static_cast<int>(PresetKindOfColumn(columns_[index])));
     UpdateOk();

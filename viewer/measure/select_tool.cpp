@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/model/geometry.h"
@@ -13,8 +12,6 @@
 
 namespace skylarq {
 namespace {
-
-QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
 
 std::shared_ptr<LayerSetOverlay> LayersOf(const ImageCanvas& canvas) { return canvas.FindOverlay<LayerSetOverlay>(); }
 
@@ -41,9 +38,6 @@ constexpr std::array kOrderCommands{
     OrderCommand{"measure.moveup", "ids_cmdmoveup", "measure-up", &LayerSet::MoveUp},
     OrderCommand{"measure.movedown", "ids_cmdmovedown", "measure-down", &LayerSet::MoveDown},
 };
-
-constexpr const char* kSelectToolId = "objects";
-constexpr const char* kMeasureToolGroup = "measure.tools";
 
 bool IsMeasureTool(const Shell& shell, const QString& id) {
   const auto tool = std::ranges::find(shell.Tools(), id, &Tool::id);
@@ -109,7 +103,7 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   const auto layers = LayersOf(canvas_);
   if (!layers) return false;
   LayerSet& set = layers->Edit();
-  const QPoint at = Whole(event.image);
+  const QPoint at = WholePixel(event.image);
   const bool add = event.modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
   moved_ = false;
   selectionBefore_ = set.Selection();
@@ -168,7 +162,7 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
   const auto layers = LayersOf(canvas_);
   if (drag_ == Gesture::None || !layers || !layers->IsEditing()) return;
   LayerSet& set = layers->Edit();
-  const QPoint at = Whole(event.image);
+  const QPoint at = WholePixel(event.image);
   switch (drag_) {
     case Gesture::Objects:
       if (at == last_) return;
@@ -182,9 +176,7 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
     case Gesture::Handle:
       if (!set.IsSelected(handleOwner_)) return;
       if (Mobj* object = set.Find(handleOwner_)) {
-        const Box image = set.ImageRect().Normalised();
-        object->MoveHandle(handle_, {std::clamp(at.x(), image.x1, image.x2), std::clamp(at.y(), image.y1, image.y2)},
-                           pressFlags_);
+        object->MoveHandle(handle_, ClampToBox(at, set.ImageRect()), pressFlags_);
         moved_ = true;
       }
       break;

@@ -7,6 +7,10 @@ namespace skylarq {
 class ImageCanvas;
 class Shell;
 
+/// The select tool's id, and the tool-bar group that it and every tool making measurement objects are in.
+inline constexpr const char* kSelectToolId = "objects";
+inline constexpr const char* kMeasureToolGroup = "measure.tools";
+
 /// The measurement objects' own pointer: a click selects the object or label under it (Ctrl or Shift add to the
 /// selection), a drag moves the selected objects, one object's handle, its label or a group's label within the picture
 /// (a group's label selects its members), and a drag over nothing selects what lies wholly inside its rectangle. Delete

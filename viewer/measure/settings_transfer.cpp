@@ -4,9 +4,9 @@
 
 #include "viewer/calibration/digest_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/settings_bundle.h"
-#include "viewer/measure/result_export_commands.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -25,7 +25,11 @@ constexpr std::array kBundleFiles{DefinitionFile::Rows, DefinitionFile::CustomTy
                                   DefinitionFile::Scripts, DefinitionFile::Presets};
 
 /// Compiled chunks start with the escape character; only source text runs, and only in the sandbox.
-bool IsCompiled(const ScriptDefinition& script) { return !script.script.empty() && script.script.front() == '\x1b'; }
+constexpr char kCompiledChunkMark = '\x1b';
+
+bool IsCompiled(const ScriptDefinition& script) {
+  return !script.script.empty() && script.script.front() == kCompiledChunkMark;
+}
 
 }  // namespace
 
@@ -70,7 +74,7 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   // The layout is kept first, so that the lists that follow the store's change show the bundle's columns.
   const ColumnLayout before = CurrentColumnLayout(store.Get());
   SaveColumnLayout(*columns);
-  if (store.Replace(std::move(next), kBundleFiles)) return true;
+  if (store.Replace(next, kBundleFiles)) return true;
   SaveColumnLayout(before);
   return refuse("ids_bundlenotkept");
 }

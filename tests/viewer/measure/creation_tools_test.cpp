@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
 
 #include "viewer/base/image_convert.h"
@@ -12,7 +13,6 @@
 #include "viewer/files/files.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
-#include "viewer/measure/model/angle.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
@@ -38,13 +38,7 @@ class CreationToolsTest : public ShellTest {
   }
 
   /// Presses at `from`, drags and releases at `to`, in image pixels at zoom 1.
-  void Draw(ImageWindow& window, QPoint from, QPoint to) {
-    Overlay& tool = *window.Canvas().Tool();
-    const auto at = [](QPoint p) { return PointerEvent{.image = p, .zoom = {1, 1}, .button = Qt::LeftButton}; };
-    ASSERT_TRUE(tool.Press(at(from)));
-    tool.Drag(at((from + to) / 2));
-    tool.Release(at(to));
-  }
+  void Draw(ImageWindow& window, QPoint from, QPoint to) { DragTool(*window.Canvas().Tool(), from, to); }
 
   /// Moves to `at`, presses and releases there, in image pixels at zoom 1.
   void Click(ImageWindow& window, QPoint at, Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
@@ -245,6 +239,7 @@ TEST_F(CreationToolsTest, EveryTypeIsDrawnPressByPressAndReadBackFromATiffAsItWa
   SaveAs(path);
   const auto records = [](const LayerSet& set) {
     std::vector<orvex::Bytes> all;
+    all.reserve(set.LayerAt(0).Count());
     for (int index = 0; index < set.LayerAt(0).Count(); ++index)
       all.push_back(WriteMobjRecord(set.LayerAt(0).At(index)));
     return all;

@@ -6,14 +6,13 @@
 #include <functional>
 
 #include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
-#include "viewer/base/image_convert.h"
 #include "viewer/files/files.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
-#include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -40,12 +39,7 @@ class CustomTypeToolTest : public ShellTest {
   static PointerEvent At(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
     return PointerEvent{.image = p, .zoom = {1, 1}, .button = button};
   }
-  void Draw(QPoint from, QPoint to) {
-    Overlay& tool = *window_->Canvas().Tool();
-    ASSERT_TRUE(tool.Press(At(from)));
-    tool.Drag(At((from + to) / 2));
-    tool.Release(At(to));
-  }
+  void Draw(QPoint from, QPoint to) { DragTool(*window_->Canvas().Tool(), from, to); }
   void RightPress() { window_->Canvas().Tool()->Press(At({5, 5}, Qt::RightButton)); }
   std::shared_ptr<const LayerSet> Layers() const { return window_->Document()->AnnotationAs<LayerSet>(kMeasureLayers); }
 

@@ -247,7 +247,7 @@ TEST_F(LayerPaneTest, TheVisibilityDialogShowsAndHidesEveryLayerButTheCurrentOne
   Choose(1);
   pane->MakeCurrent();
   // A double click on a row's name changes its box; the current layer's stays.
-  const auto flip = [this](std::vector<int> rows, bool accept) {
+  const auto flip = [this](const std::vector<int>& rows, bool accept) {
     dialogs.Then([rows, accept](QDialog& dialog) {
       auto& table = *dialog.findChild<QTableWidget*>("layerVisibility");
       EXPECT_EQ(table.rowCount(), 3);

@@ -28,7 +28,7 @@ class MeasureLayersTest : public ShellTest {
   DocumentPtr Measured() {
     shell->OpenImageWindow(
         {.image = Share(NoiseImage(64, 48, {24})), .resolution = 1e6, .magnificationName = "40X", .captured = true});
-    const DocumentPtr document = shell->ActiveDocument();
+    DocumentPtr document = shell->ActiveDocument();
     auto set = std::make_shared<LayerSet>();
     set->SetImageRect({0, 0, 64, 48});
     set->SetResolution(document->Resolution());

@@ -4,9 +4,7 @@
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
-#include "viewer/base/image_convert.h"
 #include "viewer/files/files.h"
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"

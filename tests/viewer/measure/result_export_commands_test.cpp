@@ -3,14 +3,11 @@
 #include <QFileDialog>
 #include <QMenuBar>
 
+#include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
-#include "viewer/calibration/options_store.h"
 #include "viewer/files/files.h"
 #include "viewer/measure/creation_tools.h"
-#include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
-#include "viewer/measure/model/rect.h"
-#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -33,13 +30,7 @@ class ResultExportCommandsTest : public ShellTest {
     return *window;
   }
 
-  void Draw(ImageWindow& window, QPoint from, QPoint to) {
-    Overlay& tool = *window.Canvas().Tool();
-    const auto at = [](QPoint p) { return PointerEvent{.image = p, .zoom = {1, 1}, .button = Qt::LeftButton}; };
-    ASSERT_TRUE(tool.Press(at(from)));
-    tool.Drag(at((from + to) / 2));
-    tool.Release(at(to));
-  }
+  void Draw(ImageWindow& window, QPoint from, QPoint to) { DragTool(*window.Canvas().Tool(), from, to); }
 
   /// Answers the next file dialog with a path.
   void SaveAs(const QString& path) {

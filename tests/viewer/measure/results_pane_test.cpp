@@ -439,6 +439,18 @@ TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
   EXPECT_EQ(shell->Service<ToolDefaults>().Value("SCALEBAR", DefaultProperty::Rotation), 3) << "270 degrees";
 }
 
+TEST_F(ResultsPaneTest, TheGeneralPageShowsAndKeepsTheFreehandSpacingAsItIsStored) {
+  kFreehandSpacing.Set(5);
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+  auto* spacing = options.PageAt(MeasureOptionsDialog::Page::General).findChild<QSpinBox*>("freehandSpacing");
+  ASSERT_TRUE(spacing);
+  EXPECT_EQ(spacing->value(), 5);
+  spacing->setValue(7);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(kFreehandSpacing.Get(), 7) << "the side, not its square brought down to the largest side";
+  EXPECT_EQ(shell->Service<ToolDefaults>().FreehandSpacingSquared(), 49);
+}
+
 TEST_F(ResultsPaneTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();

@@ -5,7 +5,6 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/image_convert.h"
 #include "viewer/calibration/options_store.h"
-#include "viewer/calibration/units.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/scale_bar.h"

@@ -14,8 +14,6 @@ constexpr int kTableBytes = kColumnPositions * 4;
 constexpr std::array<int, 6> kOlderSizes{52, 80, 96, 100, 104, 108};
 constexpr int kShownAtFirst = 13;
 constexpr int kStandardWidth = 96;
-constexpr int kMinWidth = 16;
-constexpr int kMaxWidth = 512;
 /// The centre and the diameters hold two numbers each, which the standard width cuts off once a picture is a thousand
 /// pixels wide or calibrated: "(1234.56, 1234.56)".
 constexpr int kPairWidth = 144;
@@ -127,7 +125,7 @@ std::optional<ColumnLayout> ValidateColumnLayout(const ColumnLayout& layout, std
   ColumnLayout valid = layout;
   for (int k = 0; k < kColumnPositions; ++k) {
     int32_t& width = valid.width[k];
-    width = width == 0 ? DefaultWidth(valid.order[k]) : std::clamp(width, kMinWidth, kMaxWidth);
+    width = width == 0 ? DefaultWidth(valid.order[k]) : std::clamp(width, kMinColumnWidth, kMaxColumnWidth);
   }
   return valid;
 }

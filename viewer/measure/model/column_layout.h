@@ -37,6 +37,10 @@ struct ColumnKey {
   bool operator==(const ColumnKey&) const = default;
 };
 
+/// The narrowest and the widest that a column is kept.
+inline constexpr int32_t kMinColumnWidth = 16;
+inline constexpr int32_t kMaxColumnWidth = 512;
+
 struct ColumnLayout {
   std::array<ColumnKey, kColumnPositions> order{};
   std::array<bool, kColumnPositions> visible{};

@@ -600,6 +600,7 @@ std::vector<LabelOption> CustomTypeLabelOptions(const Definitions& definitions, 
 
 std::vector<LabelItem> LabelItemsOf(const std::vector<LabelOption>& options) {
   std::vector<LabelItem> items;
+  items.reserve(options.size());
   for (const LabelOption& option : options) items.push_back({.scriptId = option.key, .enabled = option.enabled});
   return items;
 }

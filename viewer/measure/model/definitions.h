@@ -72,7 +72,7 @@ struct ScriptDefinition {
   ValueKind kind = ValueKind::Real;
   std::string id;
   std::string script;                  ///< Lua source, UTF-8
-  int32_t column = kScriptUserColumn;  ///< a built-in column of `kLuaColumnIds`, or `kScriptUserColumn`
+  int32_t column = kScriptUserColumn;  ///< a built-in column of `LuaColumnIds()`, or `kScriptUserColumn`
   MeaType objectType = MeaType::None;
   std::string columnId;      ///< the user column, for `kScriptUserColumn`; else empty
   std::string customTypeId;  ///< the custom type, for `MeaType::MeaObj`; else empty

@@ -11,6 +11,17 @@ namespace skylarq {
 
 namespace {
 
+/// The length and width of an arrow's head, in view pixels.
+constexpr int kHeadSize = 16;
+/// How far short of the right edge the line of a style sample stops.
+constexpr int kSampleMargin = 4;
+
+bool HasOpenHead(ArrowStyle style) { return style == ArrowStyle::Open || style == ArrowStyle::OpenBar; }
+bool HasFilledHead(ArrowStyle style) { return style == ArrowStyle::Filled || style == ArrowStyle::FilledBar; }
+bool HasBar(ArrowStyle style) {
+  return style == ArrowStyle::Bar || style == ArrowStyle::OpenBar || style == ArrowStyle::FilledBar;
+}
+
 Qt::PenStyle StyleOf(uint32_t style) {
   static constexpr Qt::PenStyle kStyles[kPenStyleCount] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                                            Qt::DashDotDotLine};
@@ -21,15 +32,12 @@ void DrawHead(QPainter& painter, ArrowStyle style, QPointF tip, QPointF base, do
               QColor fill) {
   const QPointF wing1(base.x() + v / 2, base.y() - u / 2);
   const QPointF wing2(base.x() - v / 2, base.y() + u / 2);
-  const bool open = style == ArrowStyle::Open || style == ArrowStyle::OpenBar;
-  const bool filled = style == ArrowStyle::Filled || style == ArrowStyle::FilledBar;
-  const bool bar = style == ArrowStyle::Bar || style == ArrowStyle::OpenBar || style == ArrowStyle::FilledBar;
   painter.setPen(headPen);
-  if (open) {
+  if (HasOpenHead(style)) {
     painter.drawLine(wing1, tip);
     painter.drawLine(wing2, tip);
   }
-  if (filled) {
+  if (HasFilledHead(style)) {
     QPainterPath path;
     path.moveTo(tip);
     path.lineTo(wing1);
@@ -38,7 +46,8 @@ void DrawHead(QPainter& painter, ArrowStyle style, QPointF tip, QPointF base, do
     painter.fillPath(path, fill);
     painter.drawPath(path);
   }
-  if (bar) painter.drawLine(QPointF(tip.x() + v / 2, tip.y() - u / 2), QPointF(tip.x() - v / 2, tip.y() + u / 2));
+  if (HasBar(style))
+    painter.drawLine(QPointF(tip.x() + v / 2, tip.y() - u / 2), QPointF(tip.x() - v / 2, tip.y() + u / 2));
 }
 
 }  // namespace
@@ -61,8 +70,8 @@ void DrawArrowLine(QPainter& painter, QPointF first, QPointF second, ArrowStyle 
   // Whole pixels as the heads have always been measured, so that a head keeps its size at every zoom.
   const int length = static_cast<int>(std::sqrt(static_cast<double>(static_cast<int64_t>(dx * dx + dy * dy))));
   if (length == 0) return;
-  const double u = std::trunc(16 * dx / length);
-  const double v = std::trunc(16 * dy / length);
+  const double u = std::trunc(kHeadSize * dx / length);
+  const double v = std::trunc(kHeadSize * dy / length);
   painter.setPen(linePen);
   painter.drawLine(first, second);
   if (start != ArrowStyle::None) {
@@ -109,29 +118,26 @@ std::optional<QLineF> LineThroughRect(const QRectF& rect, QPointF first, QPointF
                 through + ReachOf(rect, through, direction) * direction);
 }
 
-void DrawLineThroughRect(QPainter& painter, const QRectF& rect, QPointF first, QPointF second, int index) {
-  if (const auto line = LineThroughRect(rect, first, second, index)) painter.drawLine(*line);
-}
-
 void DrawArrowSample(QPainter& painter, const QRect& rect, QColor line, QColor background, ArrowStyle style) {
   painter.save();
   painter.fillRect(rect, background);
   painter.setPen(QPen(line, 0));
   painter.setRenderHint(QPainter::Antialiasing, false);
-  const int x = rect.left() + rect.width() - 4;
+  const int x = rect.left() + rect.width() - kSampleMargin;
   const int y = rect.top() + rect.height() / 2;
   painter.drawLine(rect.left(), y, x, y);
-  const QPoint tip(x, y), upper(x - 16, y - 4), lower(x - 16, y + 4);
-  if (style == ArrowStyle::Open || style == ArrowStyle::OpenBar) {
+  // The head is as long as a line's and half as wide, which the sample's height leaves room for.
+  constexpr int kWing = kHeadSize / 4;
+  const QPoint tip(x, y), upper(x - kHeadSize, y - kWing), lower(x - kHeadSize, y + kWing);
+  if (HasOpenHead(style)) {
     painter.drawLine(upper, tip);
     painter.drawLine(lower, tip);
-  } else if (style == ArrowStyle::Filled || style == ArrowStyle::FilledBar) {
+  } else if (HasFilledHead(style)) {
     painter.setBrush(line);
-    painter.drawPolygon(std::array{tip, upper, lower}.data(), 3);
+    const std::array corners{tip, upper, lower};
+    painter.drawPolygon(corners.data(), static_cast<int>(corners.size()));
   }
-  if (style == ArrowStyle::Bar || style == ArrowStyle::OpenBar || style == ArrowStyle::FilledBar) {
-    painter.drawLine(x, y - 4, x, y + 4);
-  }
+  if (HasBar(style)) painter.drawLine(x, y - kWing, x, y + kWing);
   painter.restore();
 }
 
@@ -145,7 +151,7 @@ void DrawPenStyleSample(QPainter& painter, const QRect& rect, QColor line, QColo
   painter.setPen(pen);
   painter.setRenderHint(QPainter::Antialiasing, false);
   const int y = rect.top() + rect.height() / 2;
-  painter.drawLine(rect.left(), y, rect.left() + rect.width() - 4, y);
+  painter.drawLine(rect.left(), y, rect.left() + rect.width() - kSampleMargin, y);
   painter.restore();
 }
 

@@ -42,8 +42,6 @@ void DrawPointMarkers(QPainter& painter, std::span<const QPointF> points, double
 /// vertical and with a horizontal edge. A segment along an axis gives an axis-parallel line; none when the points are
 /// the same.
 std::optional<QLineF> LineThroughRect(const QRectF& rect, QPointF first, QPointF second, int index);
-/// Draws it with the painter's pen.
-void DrawLineThroughRect(QPainter& painter, const QRectF& rect, QPointF first, QPointF second, int index);
 
 /// The samples that the choices of an arrow style and of a pen style show: the rectangle filled with `background`
 /// and a one-pixel line across its middle that stops 4 pixels short of the right edge, with the style's head at its

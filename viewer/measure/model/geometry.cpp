@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include <Eigen/LU>
@@ -45,7 +46,7 @@ bool HitInflated(const Mobj& object, double left, double top, double right, doub
 
 bool HitBoxWithPen(const Mobj& object, const Box& rect, QPointF point, int32_t penWidth) {
   const Box box = rect.Normalised();
-  return HitInflated(object, box.x1, box.y1, box.x2, box.y2, point, penWidth / 2);
+  return HitInflated(object, box.x1, box.y1, box.x2, box.y2, point, HalfPixels(penWidth));
 }
 
 bool HitBox(const Mobj& object, const Box& rect, QPointF point) {
@@ -57,7 +58,7 @@ bool HitBoxWithTolerance(const Mobj& object, const Box& rect, QPointF point) {
 }
 
 bool HitSegmentD(const Mobj& object, QPointF p1, QPointF p2, QPointF point) {
-  const double inflate = object.pen.width / 2;
+  const double inflate = HalfPixels(object.pen.width);
   if (!HitInflated(object, std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()), std::max(p1.x(), p2.x()),
                    std::max(p1.y(), p2.y()), point, inflate)) {
     return false;
@@ -69,7 +70,7 @@ bool HitSegmentD(const Mobj& object, QPointF p1, QPointF p2, QPointF point) {
   const double cross = (point.x() - p1.x()) * (p1.y() - p2.y()) + (point.y() - p1.y()) * (p2.x() - p1.x());
   const double distanceSquared = cross * cross / lengthSquared;
   const double extent = LeastExtent(object);
-  const double halfPen = object.pen.width / 2;
+  const double halfPen = HalfPixels(object.pen.width);
   return distanceSquared <= std::max(extent * extent, halfPen * halfPen);
 }
 
@@ -236,7 +237,7 @@ bool OutsideSegment(QPointF a, QPointF b, QPointF x) {
   const auto differ = [](double first, double second) {
     return (first < 0) != (second < 0) && first != 0 && second != 0;
   };
-  if (std::abs(a.x() - b.x()) < 2.220446049250313e-16) return differ(b.y() - x.y(), x.y() - a.y());
+  if (std::abs(a.x() - b.x()) < std::numeric_limits<double>::epsilon()) return differ(b.y() - x.y(), x.y() - a.y());
   return differ(b.x() - x.x(), x.x() - a.x());
 }
 
@@ -263,7 +264,7 @@ QPointF PointAtDistance(QPointF v, QPointF p, double distance) {
 
 std::optional<QPointF> LineIntersection(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
   const double d = (p2.y() - p3.y()) * (p1.x() - p0.x()) - (p3.x() - p2.x()) * (p0.y() - p1.y());
-  if (std::abs(d) <= 2.220446049250313e-16) return std::nullopt;
+  if (std::abs(d) <= std::numeric_limits<double>::epsilon()) return std::nullopt;
   const double t = ((p2.y() - p3.y()) * (p2.x() - p0.x()) + (p3.x() - p2.x()) * (p2.y() - p0.y())) / d;
   const QPointF crossing = p0 + t * (p1 - p0);
   if (!std::isfinite(crossing.x()) || !std::isfinite(crossing.y())) return std::nullopt;
@@ -273,7 +274,7 @@ std::optional<QPointF> LineIntersection(QPointF p0, QPointF p1, QPointF p2, QPoi
 std::optional<CircleShape> CircleFrom3Points(QPoint p0, QPoint p1, QPoint p2) {
   const double x0 = p0.x(), y0 = p0.y(), x1 = p1.x(), y1 = p1.y(), x2 = p2.x(), y2 = p2.y();
   const double d = (x2 - x0) * (y1 - y0) - (x1 - x0) * (y2 - y0);
-  if (std::abs(d) <= 2.220446049250313e-16) return std::nullopt;
+  if (std::abs(d) <= std::numeric_limits<double>::epsilon()) return std::nullopt;
   const double s1 = x2 * x2 + y2 * y2 - x0 * x0 - y0 * y0;
   const double s2 = x1 * x1 + y1 * y1 - x0 * x0 - y0 * y0;
   const double cx = (s1 * (y1 - y0) - s2 * (y2 - y0)) / (2 * d);

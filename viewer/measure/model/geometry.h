@@ -23,6 +23,8 @@ inline QPointF ZoomPoint(QPointF point, Zoom zoom) { return {ZoomF(point.x(), zo
 /// A sum of points shared out in whole pixels, cut toward zero: the midpoint of two, the centroid of three. (Qt's
 /// `QPoint / n` rounds instead.)
 inline QPoint WholeShare(QPoint sum, int parts) { return {sum.x() / parts, sum.y() / parts}; }
+/// Half of a whole number of pixels, cut toward zero, as half a pen or a scale bar is measured.
+constexpr int32_t HalfPixels(int32_t pixels) { return pixels / 2; }
 
 /// Whether a point hits a box inflated by half the pen width and widened to the least hit extent.
 bool HitBox(const Mobj& object, const Box& rect, QPointF point);

@@ -172,6 +172,7 @@ int PasteClipboardBlock(LayerSet& set, QByteArrayView block) {
   reader.SetImageRect(set.ImageRect());
   Layer& readerLayer = reader.AddLayer();
   std::vector<std::unique_ptr<Mobj>> objects;
+  objects.reserve(records.size());
   for (const QByteArray& record : records) objects.push_back(ObjectOf(record, kClipboardVersion, readerLayer));
   if (std::ranges::none_of(objects, [](const auto& object) { return object != nullptr; })) return 0;
 

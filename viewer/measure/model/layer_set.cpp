@@ -152,7 +152,7 @@ void Layer::ValuesChanged(const Mobj& object) { set_.relaid_.push_back(HandleOf(
 void Layer::Notify(const Mobj& object, LayerCode code, bool valuesKept) {
   ObjectChange change{.valuesKept = valuesKept, .layerIndex = set_.IndexOfLayer(*this)};
   if (const int index = IndexOf(HandleOf(object)); index >= 0) change.indices = std::vector{index};
-  set_.Tell(code, std::move(change));
+  set_.Tell(code, change);
   if (code != LayerCode::Selection && code != LayerCode::SelectionKept) set_.Modified();
 }
 
@@ -196,7 +196,7 @@ void LayerSet::SetListener(Listener listener, std::function<void()> modified) {
   modified_ = std::move(modified);
 }
 
-void LayerSet::Tell(LayerCode code, ObjectChange change) const {
+void LayerSet::Tell(LayerCode code, const ObjectChange& change) const {
   if (listener_) listener_(code, *this, change);
 }
 

@@ -296,10 +296,6 @@ class LayerSet {
 
   /// Whether the labels need laying out again.
   bool IsDirty() const { return dirty_ || !relaid_.empty(); }
-  void ClearDirty() {
-    dirty_ = false;
-    relaid_.clear();
-  }
 
   /// Gives the next handle; a set read or pasted into keeps counting from its own.
   ObjectHandle NewHandle() { return nextHandle_++; }
@@ -307,7 +303,7 @@ class LayerSet {
  private:
   friend class Layer;
 
-  void Tell(LayerCode code, ObjectChange change = {}) const;
+  void Tell(LayerCode code, const ObjectChange& change = {}) const;
   void Modified() const;
   std::vector<ObjectHandle> SortedSelection() const;
   void TellSelectionChanged(const std::vector<ObjectHandle>& before);

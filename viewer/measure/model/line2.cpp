@@ -114,7 +114,7 @@ bool Line2Mobj::HasLabelBox() const { return lineType == L::ProfileDegree || lin
 
 std::vector<QPoint> Line2Mobj::AllPoints() const {
   if (IsList()) return pointList;
-  return {points.begin(), points.begin() + std::clamp(pointCount, 0, 8)};
+  return {points.begin(), points.begin() + std::clamp(pointCount, 0, kMaxPoints)};
 }
 
 std::vector<QPoint> Line2Mobj::DefiningPoints() const {
@@ -813,7 +813,7 @@ void Line2Mobj::Move(QPoint offset, int keyFlags) {
   if (IsList()) {
     for (QPoint& point : pointList) point += offset;
   } else {
-    for (int index = 0; index < std::min(pointCount, 8); ++index) points[index] += offset;
+    for (int index = 0; index < std::min(pointCount, kMaxPoints); ++index) points[index] += offset;
     UpdateFoot();
   }
   Changed(keyFlags);
@@ -923,7 +923,7 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       items.AddValue(ResultItemId::AuxiliaryLines, auxOn ? 1 : 0);
       items.AddRange(ResultItemId::AuxiliaryWidth, auxPen.width, 0, 8);
       items.AddValue(ResultItemId::AuxiliaryColour, static_cast<int32_t>(auxPen.colour));
-      items.AddRange(ResultItemId::AuxiliaryStyle, static_cast<int32_t>(auxPen.style), 0, 4);
+      items.AddRange(ResultItemId::AuxiliaryStyle, static_cast<int32_t>(auxPen.style), 0, kPenStyleCount - 1);
     }
     if (lineType == L::ParallelAny) items.AddValue(ResultItemId::Cumulative, (lineFlags & kLine2Cumulative) ? 1 : 0);
   }
@@ -1044,7 +1044,7 @@ bool Line2Mobj::ApplyPointEdit(int index, QPoint point) {
 bool Line2Mobj::ApplyPropertyEdit(const ResultItem& item) {
   switch (item.id) {
     case ResultItemId::AuxiliaryLines: return SetProperty(auxOn, item.value1 != 0);
-    case ResultItemId::AuxiliaryWidth: return SetProperty(auxPen.width, std::clamp(item.value1, 0, 8));
+    case ResultItemId::AuxiliaryWidth: return SetProperty(auxPen.width, std::clamp(item.value1, 0, kMaxPenWidth));
     case ResultItemId::AuxiliaryColour: return SetProperty(auxPen.colour, static_cast<uint32_t>(item.value1));
     case ResultItemId::AuxiliaryStyle:
       return SetProperty(auxPen.style, static_cast<uint32_t>(std::clamp<int32_t>(item.value1, 0, kPenStyleCount - 1)));

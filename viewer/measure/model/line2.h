@@ -93,9 +93,10 @@ class Line2Mobj : public Mobj {
   std::optional<double> FlatnessRatio() const;
 
   Line2Kind lineType;
-  std::array<QPoint, 8> points{};  ///< p0..p7; p4..p7 only for four parallels
-  int32_t pointCount = 0;          ///< placed points of a fixed kind; 0 for the list kinds
-  std::vector<QPoint> pointList;   ///< q0, q1, ... of the list kinds
+  static constexpr int kMaxPoints = 8;
+  std::array<QPoint, kMaxPoints> points{};  ///< p0..p7; p4..p7 only for four parallels
+  int32_t pointCount = 0;                   ///< placed points of a fixed kind; 0 for the list kinds
+  std::vector<QPoint> pointList;            ///< q0, q1, ... of the list kinds
   int32_t lineFlags = 0;
   bool auxOn = false;  ///< draws the auxiliary lines: centre, dimension and extension lines
   Pen auxPen;
@@ -126,7 +127,7 @@ class Line2Mobj : public Mobj {
 
   mutable QRect label2Rect_;
   /// What a drag with Ctrl started from.
-  std::array<QPoint, 8> saved_{};
+  std::array<QPoint, kMaxPoints> saved_{};
 };
 
 }  // namespace skylarq

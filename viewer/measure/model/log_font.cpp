@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <cmath>
 
+#include "viewer/calibration/measure_defaults.h"
+
 namespace skylarq {
 
 namespace {
@@ -30,7 +32,7 @@ void ReadFixedPart(orvex::ByteReader& in, LogFont& font) {
 QFont LogFont::ToFont(double zoom) const {
   QFont font(face);
   font.setPointSizeF(std::max(1.0, std::abs(height) * zoom));
-  font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(weight <= 0 ? 400 : weight, 1, 1000)));
+  font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(weight <= 0 ? kNormalFontWeight : weight, 1, 1000)));
   font.setItalic(italic != 0);
   font.setUnderline(underline != 0);
   font.setStrikeOut(strikeOut != 0);

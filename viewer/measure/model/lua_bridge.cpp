@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <lua.hpp>
 
 #include "viewer/calibration/units.h"
@@ -514,7 +515,7 @@ ScriptContext ScriptContextOf(const Mobj& first) {
   const double resolution = first.View().resolution;
   return {.unitAbbreviation = UnitAbbreviation(unit).toStdString(),
           .unitRatio = unit.ratio,
-          .resolution = resolution > 2.220446049250313e-16 ? resolution : 0.0};
+          .resolution = resolution > std::numeric_limits<double>::epsilon() ? resolution : 0.0};
 }
 
 ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
@@ -543,11 +544,6 @@ std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::mill
   std::string error;
   if (LoadScript(script, limits, timeLimit, error)) return {};
   return QString::fromUtf8(error);
-}
-
-std::string_view ScriptTypeText(const Mobj& object) {
-  const TypeRow* row = RowOf(object.GetMeaType());
-  return row && row->text ? row->text : "";
 }
 
 QString FormatScriptValue(const ScriptValue& value, const MeasureDisplay& display, bool isAngle) {

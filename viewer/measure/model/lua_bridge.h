@@ -48,9 +48,6 @@ ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_
 /// Compiles `script` and runs its chunk in the same sandbox, without calling `main`; Lua's message when that fails.
 std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit = kScriptTimeLimit);
 
-/// The type text of an object as scripts see it ("line", "poly"); empty for a type that scripts are not told.
-std::string_view ScriptTypeText(const Mobj& object);
-
 /// The cell text of a value: numbers in the display's decimals (angles first in its angle unit when `isAngle`),
 /// truth values as the translated words, texts as they are, nothing as the translated "type mismatch".
 QString FormatScriptValue(const ScriptValue& value, const MeasureDisplay& display, bool isAngle);

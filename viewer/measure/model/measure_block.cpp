@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace skylarq {
 namespace {
@@ -159,16 +160,17 @@ void WriteGroupRecord(ByteWriter& out, const BlockGroup& group) {
   out.Le<int32_t>(static_cast<int32_t>(group.members.size()));
   for (int32_t member : group.members) out.Le<int32_t>(member);
   // The lengths are kept in one byte each.
-  const std::string type = group.typeName.substr(0, 255);
+  constexpr int kMaxLength = std::numeric_limits<uint8_t>::max();
+  const std::string type = group.typeName.substr(0, kMaxLength);
   out.U8(static_cast<uint8_t>(type.size())).Append(orvex::AsBytes(type));
-  const QString name = group.name.left(255);
+  const QString name = group.name.left(kMaxLength);
   out.U8(static_cast<uint8_t>(name.size()));
   for (char16_t unit : Utf16Of(name)) out.Le<uint16_t>(unit);
   out.U8(group.memberLabels ? 1 : 0).Le<int32_t>(group.labelOffset.x()).Le<int32_t>(group.labelOffset.y());
-  const size_t keys = std::min<size_t>(group.labelKeys.size(), 255);
+  const size_t keys = std::min<size_t>(group.labelKeys.size(), kMaxLength);
   out.U8(static_cast<uint8_t>(keys));
   for (size_t i = 0; i < keys; ++i) {
-    const std::string key = group.labelKeys[i].substr(0, 255);
+    const std::string key = group.labelKeys[i].substr(0, kMaxLength);
     out.U8(static_cast<uint8_t>(key.size())).Append(orvex::AsBytes(key));
   }
   out.Le<uint32_t>(group.textColour);

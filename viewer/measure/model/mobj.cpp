@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/units.h"
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
@@ -345,7 +345,7 @@ namespace {
 double PixelsPerUnit(const Mobj& object) {
   const UnitTable& units = DisplayUnits(object.Display());
   const double resolution = object.View().resolution;
-  if (resolution <= 2.220446049250313e-16) return 0;
+  if (resolution <= std::numeric_limits<double>::epsilon()) return 0;
   return units.PixelsPerUnit(resolution);
 }
 
@@ -383,9 +383,9 @@ void Mobj::AddNameItems(ResultItems& items) const {
 }
 
 void Mobj::AddPenItems(ResultItems& items) const {
-  items.AddRange(ResultItemId::PenWidth, pen.width, 0, 8);
+  items.AddRange(ResultItemId::PenWidth, pen.width, 0, kMaxPenWidth);
   items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
-  items.AddRange(ResultItemId::PenStyle, static_cast<int32_t>(pen.style), 0, 4);
+  items.AddRange(ResultItemId::PenStyle, static_cast<int32_t>(pen.style), 0, kPenStyleCount - 1);
 }
 
 void Mobj::AddStatisticsRow(ResultItems& items, bool useCache) const {
@@ -411,7 +411,7 @@ bool Mobj::ApplyPointEdit(int index, QPoint point) {
 bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
   const auto set = [this](auto& field, auto value) { return SetProperty(field, value); };
   switch (item.id) {
-    case ResultItemId::PenWidth: return set(pen.width, std::clamp(item.value1, 0, 8));
+    case ResultItemId::PenWidth: return set(pen.width, std::clamp(item.value1, 0, kMaxPenWidth));
     case ResultItemId::PenColour: return set(pen.colour, static_cast<uint32_t>(item.value1));
     case ResultItemId::PenStyle:
       return set(pen.style, static_cast<uint32_t>(std::clamp<int32_t>(item.value1, 0, kPenStyleCount - 1)));
@@ -452,15 +452,6 @@ void Mobj::NotifyChanged(bool valuesKept, bool notify) {
 void Mobj::NotifyPanes(LayerCode code) const {
   Touch();
   if (Host()) Host()->Notify(*this, code, false);
-}
-
-void Mobj::MarkFinished(bool repaint) {
-  finished = true;
-  Touch();
-  ClearStatistics();
-  if (repaint) LayerChanged();
-  if (Host()) Host()->ValuesChanged(*this);
-  NotifyPanes(LayerCode::ObjectFinished);
 }
 
 float Mobj::ZoomedPenWidth() const {

@@ -61,6 +61,8 @@ struct Pen {
   bool operator==(const Pen&) const = default;
 };
 inline constexpr uint32_t kPenStyleCount = 5;
+/// The widest pen that the property pane offers, in image pixels.
+inline constexpr int32_t kMaxPenWidth = 8;
 
 /// A fill as stored; only the colour paints.
 struct Brush {
@@ -213,6 +215,12 @@ struct MeasureDisplay {
 
 /// What an object asks of the layer that holds it. A layer implements it; an object without a host is on its own:
 /// it is edited without notification, repaint or selection, in pixels at zoom 1, and no image bounds it.
+/// Key flags as tools pass them: Shift and Ctrl, and the callers' bits.
+inline constexpr int kKeyShift = 0x4;
+inline constexpr int kKeyCtrl = 0x8;
+inline constexpr int kKeyPolygonPoint = 0x1000;
+inline constexpr int kKeyArrowMove = 0x2000;
+
 class MobjHost {
  public:
   virtual const ViewState& View() const = 0;
@@ -260,9 +268,6 @@ class Mobj {
   /// The kind that the label values and the shape description are numbered by; subtypes refine the stored kind.
   virtual MobjKind GetKind() const { return kind; }
   virtual MeaType GetMeaType() const = 0;
-  /// The kind written into the record.
-  MobjKind StoredKind() const { return kind; }
-
   // Drawing, in view coordinates of the host. An object sets the pen, brush and font it draws with and leaves the
   // painter's transform, clip and composition as it found them.
   virtual void Draw(QPainter& painter, DrawOptions options) const = 0;
@@ -391,7 +396,6 @@ class Mobj {
   void LayerChanged() const;
   void NotifyChanged(bool valuesKept, bool notify);
   void NotifyPanes(LayerCode code) const;
-  void MarkFinished(bool repaint);
   bool IsSelected() const { return Host() && Host()->IsSelected(*this); }
   bool IsBeingEdited() const { return Host() && Host()->IsBeingEdited(*this); }
   /// Changes with every change that is told or repainted, and is never the same for two states of any objects: a
@@ -420,8 +424,8 @@ class Mobj {
   bool finished = false;
 
  protected:
-  /// Creation keeps bits 0x1000 (a point added by the polygon tool) and 0x2000 (a move by the arrow keys) apart.
-  static bool KeepsValues(int keyFlags) { return (keyFlags & (0x1000 | 0x2000)) == 0; }
+  /// A point added by the polygon tool and a move by the arrow keys drop the values the object keeps.
+  static bool KeepsValues(int keyFlags) { return (keyFlags & (kKeyPolygonPoint | kKeyArrowMove)) == 0; }
 
   /// Sets a property from the property pane; a change repaints and tells the panes. Always true: the item was ours.
   template <typename Field, typename Value>
@@ -488,12 +492,6 @@ class Mobj {
   };
   HostLink host_;
 };
-
-/// Key flags as tools pass them: Shift and Ctrl, and the callers' bits.
-inline constexpr int kKeyShift = 0x4;
-inline constexpr int kKeyCtrl = 0x8;
-inline constexpr int kKeyPolygonPoint = 0x1000;
-inline constexpr int kKeyArrowMove = 0x2000;
 
 /// A shape handed to image operations, numbered like `GetKind`; `code` None when it cannot be described.
 struct ShapeDesc {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/geometry.h"
-#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -221,14 +221,14 @@ bool Between(double first, double second, double v) {
 }
 
 bool WithinSegment(const Line& line, QPointF point) {
-  constexpr double kEpsilon = 2.220446049250313e-16;
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
   if (std::abs(line.start.x() - line.end.x()) < kEpsilon) return Between(line.start.y(), line.end.y(), point.y());
   return Between(line.start.x(), line.end.x(), point.x());
 }
 
 /// Where the two infinite lines cross, when they do and the point lies on both segments.
 std::optional<QPointF> Crossing(const Line& a, const Line& b) {
-  constexpr double kEpsilon = 2.220446049250313e-16;
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
   const QPointF r = a.end - a.start, s = b.end - b.start;
   const double det = r.x() * s.y() - r.y() * s.x();
   if (std::abs(det) <= kEpsilon) return std::nullopt;

@@ -399,7 +399,7 @@ QString RectMobj::BuildLabelText() const {
   const MeasureDisplay& display = Display();
   const bool calibrated = IsCalibrated();
   const bool several = LabelHasValues(labelMix, luaKeys);
-  const auto line = [&](LabelValueId id, const QString& value, const char* key, QString suffix = {}) {
+  const auto line = [&](LabelValueId id, const QString& value, const char* key, const QString& suffix = {}) {
     if ((labelMix & LabelBit(id)) && !value.isEmpty()) AppendLabelLine(text, value + suffix, key, several);
   };
   const QString unit = UnitSuffix(display, calibrated);
@@ -458,7 +458,7 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
       items.AddValue(ResultItemId::Midpoint, (options & kRectMidpoint) ? 1 : 0);
       items.AddValue(ResultItemId::AuxiliaryLines, (options & kRectAuxiliaryLines) ? 1 : 0);
     } else if (subtype == S::Arrow) {
-      items.AddRange(ResultItemId::PenWidth, pen.width, 0, 8);
+      items.AddRange(ResultItemId::PenWidth, pen.width, 0, kMaxPenWidth);
       items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
       items.AddRange(ResultItemId::ArrowHead, static_cast<int32_t>(endArrow), 0, 1);
     } else if (IsThreePoint()) {
@@ -602,7 +602,7 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
     case S::HLine: {
       DrawArrowLine(painter, p1, p2, startArrow, endArrow, outline, headPen, colour);
       if (this->options & kRectMidpoint) {
-        const QPointF middle = ToView(view, QPointF((box.x1 + box.x2) / 2, (box.y1 + box.y2) / 2));
+        const QPointF middle = ToView(view, QPointF(WholeShare(box.First() + box.Second(), 2)));
         DrawPointMarkers(painter, std::span(&middle, 1), view.handleHalf, colour);
       }
       if ((this->options & kRectAuxiliaryLines) && IsBeingEdited()) DrawAuxiliaryLines(painter);

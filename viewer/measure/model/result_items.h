@@ -80,6 +80,10 @@ struct PointRow {
 
 /// A read-only value of the property pane.
 struct ValueRow {
+  /// The longest name and value that a row keeps.
+  static constexpr int kMaxName = 63;
+  static constexpr int kMaxValue = 127;
+
   int id = 0;
   const Mobj* object = nullptr;
   QString name;
@@ -115,7 +119,7 @@ struct ResultItems {
   /// The points of an object given by a list of them; the pane shows one at a time. An empty list shows nothing.
   void AddPointList(std::vector<QPoint> list) { points.push_back({{}, {}, std::move(list)}); }
   void AddNameValue(const QString& name, const QString& value, int id) {
-    values.push_back({id, nullptr, name.left(63), value.left(127)});
+    values.push_back({id, nullptr, name.left(ValueRow::kMaxName), value.left(ValueRow::kMaxValue)});
   }
 };
 

@@ -18,6 +18,11 @@ namespace skylarq {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+/// Pen and text sizes are percentages of their standard sizes on a picture this wide.
+constexpr int kStandardImageWidth = 1024;
+constexpr int kStandardPenPixels = 8;
+constexpr int kStandardTextPixels = 16;
+constexpr int kPercentScale = kStandardImageWidth * 100;
 constexpr int kMinPercent = 25;
 constexpr int kMaxPercent = 400;
 constexpr uint32_t kWeightBits = kScaleBarWeightNormal | kScaleBarWeightBold | kScaleBarWeightHeavy;
@@ -35,7 +40,7 @@ int32_t PercentOfOlder(int32_t stored, int64_t imageWidth, int32_t unit) {
   if (imageWidth < 1 || unit < 1) return 100;
   // In 64 bits: a damaged record may give any width, and the product would not fit 32.
   const int64_t divisor = imageWidth * unit;
-  const int64_t percent = (int64_t{stored} * 102400 + divisor / 2) / divisor;
+  const int64_t percent = (int64_t{stored} * kPercentScale + divisor / 2) / divisor;
   return percent >= kMinPercent && percent <= kMaxPercent ? static_cast<int32_t>(percent) : 100;
 }
 
@@ -73,18 +78,18 @@ int ScaleBarMobj::Weight() const { return (flags & kScaleBarWeightHeavy) ? 2 : (
 int ScaleBarMobj::PixelLength() const {
   if (pixelLength > 0) return pixelLength;
   const double resolution = View().resolution;
-  if (length > kEpsilon && resolution > kEpsilon) return static_cast<int>(length * resolution + 0.5);
+  if (length > kEpsilon && resolution > kEpsilon) return static_cast<int>(std::lround(length * resolution));
   return 0;
 }
 
 int ScaleBarMobj::PenPixels() const {
   const Box image = View().imageRect.Normalised();
-  return MulDiv(pen.width * 8, image.x2 - image.x1, 102400);
+  return MulDiv(pen.width * kStandardPenPixels, image.x2 - image.x1, kPercentScale);
 }
 
 int ScaleBarMobj::TextPixels() const {
   const Box image = View().imageRect.Normalised();
-  return MulDiv(fontPercent * 16, image.x2 - image.x1, 102400);
+  return MulDiv(fontPercent * kStandardTextPixels, image.x2 - image.x1, kPercentScale);
 }
 
 QString ScaleBarMobj::FormatText() const {
@@ -117,12 +122,13 @@ std::optional<double> ScaleBarMobj::Length() const {
 std::optional<QRectF> ScaleBarMobj::BarRect() const {
   const int l = PixelLength();
   if (l <= 0) return std::nullopt;
-  const int p = PenPixels();
+  const int pen = HalfPixels(PenPixels());
+  const int half = HalfPixels(l);
   const int x1 = box.x1, y1 = box.y1;
   if (rotation == 1 || rotation == 3) {
-    return QRectF(QPointF(x1 - p / 2, y1 - l / 2 - p / 2), QPointF(x1 + p / 2, y1 + l - l / 2 + p / 2));
+    return QRectF(QPointF(x1 - pen, y1 - half - pen), QPointF(x1 + pen, y1 + l - half + pen));
   }
-  return QRectF(QPointF(x1 - l / 2 - p / 2, y1 - p / 2), QPointF(x1 + l - l / 2 + p / 2, y1 + p / 2));
+  return QRectF(QPointF(x1 - half - pen, y1 - pen), QPointF(x1 + l - half + pen, y1 + pen));
 }
 
 std::pair<QRectF, QRectF> ScaleBarMobj::TextRects() const {
@@ -143,8 +149,8 @@ QRectF ScaleBarMobj::Extent() const {
   const auto bar = BarRect();
   if (!bar) return {};
   const double margin = View().handleHalf;
-  const int p = PenPixels();
-  const QRectF around = bar->adjusted(-margin - p / 2, -margin - p / 2, margin + p / 2, margin + p / 2);
+  const int halfPen = HalfPixels(PenPixels());
+  const QRectF around = bar->adjusted(-margin - halfPen, -margin - halfPen, margin + halfPen, margin + halfPen);
   const auto [text, magnification] = TextRects();
   const bool vertical = rotation == 1 || rotation == 3;
   const auto widen = [&](const QRectF& rect) {
@@ -195,8 +201,8 @@ void ScaleBarMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
   const double p = PenPixels() * zoom;
   const double penWidth = std::max(1.0, p);
   const double margin = view.handleHalf * zoom;
-  const double left = anchor.x() - (l / 2) * zoom;
-  const double right = anchor.x() + (l - l / 2) * zoom;
+  const double left = anchor.x() - HalfPixels(l) * zoom;
+  const double right = anchor.x() + (l - HalfPixels(l)) * zoom;
 
   painter.save();
   if (rotation != 0) {
@@ -241,7 +247,7 @@ void ScaleBarMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
     if (!magnification.isEmpty()) painter.drawText(magRect, flagsOfText, magnification);
   };
   if (!(flags & kScaleBarTransparent)) {
-    const double halfPen = (PenPixels() / 2) * zoom;
+    const double halfPen = HalfPixels(PenPixels()) * zoom;
     QRectF background(QPointF(left - halfPen - margin, anchor.y() - p - margin),
                       QPointF(right + halfPen + margin, anchor.y() + p + margin));
     if (!text.isEmpty()) background = background.united(Widened(textRect, margin));
@@ -274,8 +280,8 @@ bool ScaleBarMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version)
   rotation = std::clamp(rotation, 0, 3);
   if (version < 8) {
     const Box image = View().imageRect.Normalised();
-    fontPercent = PercentOfOlder(fontPercent, int64_t{image.x2} - image.x1, 16);
-    pen.width = PercentOfOlder(pen.width, int64_t{image.x2} - image.x1, 8);
+    fontPercent = PercentOfOlder(fontPercent, int64_t{image.x2} - image.x1, kStandardTextPixels);
+    pen.width = PercentOfOlder(pen.width, int64_t{image.x2} - image.x1, kStandardPenPixels);
   }
   if (!std::isfinite(length)) length = 0;
   return in.Ok();

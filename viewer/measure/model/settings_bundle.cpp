@@ -47,9 +47,10 @@ std::optional<int64_t> Whole(const QJsonValue& value) {
 
 std::optional<QByteArray> ReadBytes(const QJsonValue& value) {
   if (!value.isArray()) return std::nullopt;
+  const QJsonArray array = value.toArray();
   QByteArray bytes;
-  for (const QJsonValue& element : value.toArray()) {
-    const auto byte = Whole(element);
+  for (qsizetype i = 0; i < array.size(); ++i) {
+    const auto byte = Whole(array[i]);
     if (!byte || *byte < 0 || *byte > 255) return std::nullopt;
     bytes.append(static_cast<char>(*byte));
   }

@@ -23,6 +23,9 @@ namespace {
 using P = DefaultProperty;
 
 constexpr int64_t kNotStored = std::numeric_limits<int64_t>::min();
+/// Font heights are kept in the pixels of a screen of this many to the inch.
+constexpr int kFontHeightDpi = 96;
+constexpr int kPointsPerInch = 72;
 constexpr int kMaxFaceName = 31;
 constexpr int kStatisticsCount = 6;
 const std::array<const char*, kStatisticsCount> kStatisticsNames{"StaCount", "StaMean", "StaPopulation",
@@ -54,8 +57,6 @@ MenuFont SystemMenuFont() {
   return menu;
 }
 
-int MenuFontHeight(const MenuFont& menu) { return -static_cast<int>(std::lround(menu.points * 96 / 72)); }
-
 bool IsListed(const MeasureTypeDefaults& type, DefaultProperty property) {
   return std::ranges::find(type.properties, property) != type.properties.end();
 }
@@ -63,6 +64,14 @@ bool IsListed(const MeasureTypeDefaults& type, DefaultProperty property) {
 const MeasureTypeDefaults* TypeOf(const QString& prefix) { return FindMeasureType(prefix); }
 
 }  // namespace
+
+int FontHeightOfPoints(double points) {
+  return -static_cast<int>(std::lround(points * kFontHeightDpi / kPointsPerInch));
+}
+
+double PointsOfFontHeight(int height) {
+  return std::abs(height) * static_cast<double>(kPointsPerInch) / kFontHeightDpi;
+}
 
 int64_t IntegerSquareRoot(int64_t value) {
   if (value < 2) return value;
@@ -80,7 +89,7 @@ ToolDefaults::ToolDefaults() {
     if (type.kind != MobjKind::None) labelMasks_[type.prefix] = ReadLabelMask(type, std::nullopt);
   }
   const MenuFont menu = SystemMenuFont();
-  textFont_ = {.height = ReadFontHeight(2 * MenuFontHeight(menu)), .face = menu.face};
+  textFont_ = {.height = ReadFontHeight(2 * FontHeightOfPoints(menu.points)), .face = menu.face};
   display_.labelFontSize = static_cast<int>(menu.points * 125 / 100);
 }
 

@@ -22,6 +22,10 @@ struct TextFontDefaults {
   bool operator==(const TextFontDefaults&) const = default;
 };
 
+/// A size in points, of 1/72 inch, as the height that `TextFontDefaults` keeps, and back.
+int FontHeightOfPoints(double points);
+double PointsOfFontHeight(int height);
+
 /// How measurements are shown, kept beside the tool defaults.
 struct DisplayDefaults {
   int decimals = 2;

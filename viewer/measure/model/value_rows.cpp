@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/values.h"

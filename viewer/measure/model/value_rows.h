@@ -45,9 +45,4 @@ class ValueRows {
   const Mobj& object_;
 };
 
-/// The factors from radians to each angle unit: radians, degrees and multiples of pi.
-inline constexpr double kAngleUnitFactors[] = {1, 57.29577951308232, 0.3183098861837907};
-/// The text keys of the angle units, in the same order.
-inline constexpr const char* kAngleUnitKeys[] = {"ids_angle0", "ids_angle1", "ids_angle2"};
-
 }  // namespace skylarq

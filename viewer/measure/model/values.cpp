@@ -14,6 +14,12 @@ namespace {
 
 bool Finite(double value) { return std::isfinite(value); }
 
+/// The display's angle unit: degrees without a unit table, and radians for a unit the table does not know.
+size_t AngleUnitOf(const MeasureDisplay& display) {
+  const int unit = display.units ? display.units->angleUnit : 1;
+  return unit >= 0 && unit < std::ssize(kAngleUnitFactors) ? static_cast<size_t>(unit) : 0;
+}
+
 struct TypeText {
   const char* key;
   const char* detail;
@@ -126,9 +132,7 @@ QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square) 
 
 QString AngleSuffix(const MeasureDisplay& display) {
   if (!display.showUnit) return {};
-  static constexpr const char* kSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
-  const int unit = display.units ? display.units->angleUnit : 1;
-  return Tr(kSymbols[unit >= 0 && unit < 3 ? unit : 0]);
+  return Tr(kAngleUnitSymbolKeys[AngleUnitOf(display)]);
 }
 
 void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id) {
@@ -136,10 +140,7 @@ void AddValueRow(ResultItems& items, const char* captionKey, const QString& valu
 }
 
 double DisplayAngle(double radians, const MeasureDisplay& display) {
-  static constexpr double kFactors[] = {1, 180 / std::numbers::pi, 1 / std::numbers::pi};
-  // Without a unit table the default unit, degrees; a unit the table does not know leaves radians.
-  const int unit = display.units ? display.units->angleUnit : 1;
-  return radians * kFactors[unit >= 0 && unit < 3 ? unit : 0];
+  return radians * kAngleUnitFactors[AngleUnitOf(display)];
 }
 
 bool IsDisplayedRightAngle(double radians, const MeasureDisplay& display) {
@@ -235,11 +236,6 @@ QString FormatSegmentCount(const Mobj& object) {
                                           MobjKind::VerticalAny};
   return std::ranges::find(kCounted, object.GetKind()) != std::end(kCounted) ? QString::number(object.SegmentCount())
                                                                              : QString();
-}
-
-const char* MeaTypeTextKey(MeaType type) {
-  const auto index = static_cast<size_t>(type);
-  return index < kTypeTexts.size() ? kTypeTexts[index].key : nullptr;
 }
 
 QString FormatTypeName(MeaType type) {

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -31,6 +32,12 @@ void AddValueRow(ResultItems& items, const char* captionKey, const QString& valu
 QString UnitAbbreviation(const UnitEntry& unit);
 /// The table that values are shown in: the display's, else the built-in one.
 const UnitTable& DisplayUnits(const MeasureDisplay& display);
+
+/// The factors from radians to each angle unit: radians, degrees and multiples of pi.
+inline constexpr double kAngleUnitFactors[] = {1, 180 / std::numbers::pi, 1 / std::numbers::pi};
+/// The text keys of the angle units' names and of their symbols, in the same order.
+inline constexpr const char* kAngleUnitKeys[] = {"ids_angle0", "ids_angle1", "ids_angle2"};
+inline constexpr const char* kAngleUnitSymbolKeys[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
 
 /// The angle in the display's angle unit.
 double DisplayAngle(double radians, const MeasureDisplay& display);
@@ -70,8 +77,6 @@ QString FormatPointCount(const Mobj& object);
 QString FormatSegmentCount(const Mobj& object);
 /// The display name of a measurement type's key, or empty.
 QString FormatTypeName(MeaType type);
-/// The text key of a measurement type's display name, or null for a type that has none.
-const char* MeaTypeTextKey(MeaType type);
 /// The slot of a type's automatic name prefix, 0 for none.
 int NamePrefixSlot(MeaType type);
 

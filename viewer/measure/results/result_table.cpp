@@ -159,10 +159,6 @@ const std::array<StatisticRowInfo, 6> kStatisticRows{{
     {StatisticRow::SampleStdDev, "d310811c-a204-46aa-bfa1-ad206415bd74", "ids_samstarddev"},
 }};
 
-bool IsStatisticRowKey(const QString& key) {
-  return std::ranges::any_of(kStatisticRows, [&key](const StatisticRowInfo& row) { return key == row.key; });
-}
-
 std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
   // Each object's custom measurements are looked up once, so that the walk costs the objects and members, not their
   // product: the list walks the layer again on every change.
@@ -213,10 +209,6 @@ QString ObjectCellText(const Mobj& object, const ColumnKey& column) {
   QString text = column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].text(object) : QString();
   // A script may give a kind of object the value of a built-in column that it has none of.
   return text.isEmpty() ? ScriptCellText(object, column).value_or(QString()) : text;
-}
-
-Cell ObjectCell(const Mobj& object, const ColumnKey& column) {
-  return {.text = ObjectCellText(object, column), .value = ObjectValue(object, column)};
 }
 
 std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column) {

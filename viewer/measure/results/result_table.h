@@ -34,8 +34,6 @@ struct StatisticRowInfo {
 };
 /// The six in the order in which they close the results.
 extern const std::array<StatisticRowInfo, 6> kStatisticRows;
-/// Whether an identity is one of the six.
-bool IsStatisticRowKey(const QString& key);
 
 struct ResultOptions {
   /// The members of a custom measurement have rows of their own before its row; off, its row stands for them.
@@ -67,9 +65,7 @@ struct Cell {
   std::optional<double> value;
 };
 
-/// The cell of an object's row in a column, in the object's units; empty when the object has no such value.
-Cell ObjectCell(const Mobj& object, const ColumnKey& column);
-/// Its text alone, which is what painting a cell needs.
+/// The text of an object's cell in a column, in the object's units; empty when the object has no such value.
 QString ObjectCellText(const Mobj& object, const ColumnKey& column);
 
 /// The number that the statistics of a column take from an object; none when the object has none there.

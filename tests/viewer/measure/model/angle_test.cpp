@@ -9,7 +9,6 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/angle.h"
 #include "viewer/measure/model/geometry.h"
-#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {

@@ -26,7 +26,7 @@ TEST_F(ColumnPresetsTest, APresetGivesALayoutOfTheColumnsThatStillExist) {
   EXPECT_FALSE(layout->visible[4]);
   EXPECT_TRUE(ValidateColumnLayout(*layout, std::vector<std::string>{"a", "b"}));
 
-  const auto refused = [](std::vector<int32_t> ids) {
+  const auto refused = [](const std::vector<int32_t>& ids) {
     ColumnPreset preset{.name = "x"};
     for (const int32_t id : ids) preset.items.push_back({.column = id, .width = 50, .visible = 1});
     return !LayoutOfPreset(preset, {});

@@ -148,7 +148,7 @@ TEST_F(CustomMeasurementsTest, ARowScriptSeesEveryMeasuredObjectOfTheLayer) {
 }
 
 /// A script over a group: the sum of its values, and what the first member is told of its group.
-ScriptDefinition GroupScript(std::string body) {
+ScriptDefinition GroupScript(const std::string& body) {
   return {.id = "9f5c8a6e-4d7b-4cae-8ec0-b16c5d4e7f80",
           .script = "function main(o) " + body + " end",
           .column = 9,

@@ -6,7 +6,6 @@
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/drawing.h"
-#include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"

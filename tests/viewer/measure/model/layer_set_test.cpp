@@ -35,6 +35,7 @@ class LayerSetTest : public ModelTest {
   /// Points at x = 0, 10, 20...; their handles.
   std::vector<ObjectHandle> AddPoints(int count) {
     std::vector<ObjectHandle> handles;
+    handles.reserve(count);
     for (int i = 0; i < count; ++i) handles.push_back(AddPoint({10 * i, 5}));
     return handles;
   }
@@ -43,6 +44,7 @@ class LayerSetTest : public ModelTest {
   std::vector<int> Order() const {
     std::vector<int> xs;
     const Layer& layer = *set.CurrentLayer();
+    xs.reserve(layer.Count());
     for (int i = 0; i < layer.Count(); ++i) xs.push_back(layer.At(i).box.x1 / 10);
     return xs;
   }
@@ -51,7 +53,7 @@ class LayerSetTest : public ModelTest {
     ASSERT_TRUE(set.CurrentLayer()->AddGroup({.typeName = std::move(type), .members = std::move(members)}));
   }
 
-  void SelectOnly(std::vector<ObjectHandle> objects) {
+  void SelectOnly(const std::vector<ObjectHandle>& objects) {
     set.ClearSelection(false);
     for (ObjectHandle object : objects) set.Select(object, false, true);
   }
@@ -238,6 +240,7 @@ TEST_F(LayerSetTest, DrawingOrderMovesAGroupAsOneBlock) {
     set.AddLayer();
     const std::vector<ObjectHandle> p = AddPoints(6);
     std::vector<ObjectHandle> moved;
+    moved.reserve(c.groups.size());
     for (int position : c.groups) moved.push_back(p[position]);
     if (moved.size() > 1) Group(moved);
     if (c.other == 2) Group({p[2], p[3]});
@@ -566,6 +569,7 @@ TEST_F(LayerBlockTest, PastedObjectsKeepTheirCoordinatesAndBecomeTheSelection) {
                         Case{"the first member alone", {0}, 0}, Case{"two plain objects", {3, 0}, 0}}) {
     SCOPED_TRACE(c.what);
     std::vector<ObjectHandle> copied;
+    copied.reserve(c.copied.size());
     for (int i : c.copied) copied.push_back(p[i]);
     SelectOnly(copied);
     const QByteArray block = WriteClipboardBlock(set);

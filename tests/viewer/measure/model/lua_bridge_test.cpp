@@ -149,8 +149,8 @@ TEST_F(LuaBridgeTest, ASortOfAHugeTableIsEndedByTheTimeLimit) {
   const char* scripts[] = {
       "function main() local t = {} for i = 1, 3e6 do t[i] = (i * 7919) % 3e6 end table.sort(t) return t[1] end",
       "function main() local t = {} for i = 1, 3e6 do t[i] = (i * 7919) % 3e6 end pcall(table.sort, t) return 1 end",
-      "function main() local t = {} for i = 1, 1e5 do t[i] = (i * 7919) % 1e5 end "
-      "while true do pcall(table.sort, t, function(a, b) return a > b end) end end",
+      ("function main() local t = {} for i = 1, 1e5 do t[i] = (i * 7919) % 1e5 end "
+       "while true do pcall(table.sort, t, function(a, b) return a > b end) end end"),
   };
   for (const char* script : scripts) {
     const auto start = std::chrono::steady_clock::now();

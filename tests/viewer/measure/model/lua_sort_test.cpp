@@ -94,8 +94,8 @@ TEST_F(LuaSortTest, SortsAsTheBuiltInSort) {
       // a comparator that answers a value other than a truth value
       "values = {4, 2, 3, 1, 5} comparator = function(a, b) return a < b and 0 or nil end",
       // tables ordered by their own less-than
-      "local m = {__lt = function(a, b) return a.key < b.key end} "
-      "values = {} for i = 1, 50 do values[i] = setmetatable({key = (i * 37) % 50}, m) end",
+      ("local m = {__lt = function(a, b) return a.key < b.key end} "
+       "values = {} for i = 1, 50 do values[i] = setmetatable({key = (i * 37) % 50}, m) end"),
       // an organ pipe and a sawtooth, which make a quicksort go deep
       "values = {} for i = 1, 300 do values[i] = i <= 150 and i or 301 - i end",
       "values = {} for i = 1, 1000 do values[i] = i % 17 end",

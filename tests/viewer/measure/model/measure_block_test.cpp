@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/measure_block.h"
 
 namespace skylarq {
 namespace {
 
 /// An object record as the block frames it: its size, a kind, and a body.
-QByteArray Record(int32_t kind, QByteArray body) {
+QByteArray Record(int32_t kind, const QByteArray& body) {
   orvex::ByteWriter out;
   out.Le<uint32_t>(static_cast<uint32_t>(8 + body.size())).Le<int32_t>(kind);
   QByteArray record(reinterpret_cast<const char*>(out.View().data()), 8);

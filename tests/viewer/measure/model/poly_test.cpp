@@ -6,7 +6,6 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/values.h"

@@ -67,7 +67,8 @@ TEST_F(RecordTest, EveryClassRoundTripsShiftedByTheWriteOffset) {
     ASSERT_EQ(bytes.size(), object->RecordSize()) << int(object->GetMeaType());
     const auto back = ReadBack(bytes);
     ASSERT_TRUE(back) << int(object->GetMeaType());
-    EXPECT_EQ(typeid(*back), typeid(*object));
+    const Mobj& read = *back;
+    EXPECT_EQ(typeid(read), typeid(*object));
     EXPECT_EQ(back->box, (Box{object->box.x1 - 10, object->box.y1 - 20, object->box.x2 - 10, object->box.y2 - 20}));
     EXPECT_EQ(back->pen, object->pen);
     EXPECT_EQ(back->name, object->name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -63,8 +64,8 @@ Region RandomRegion(std::mt19937& random, int kind) {
   const auto bounds = [](double cx, double cy, double r) {
     return Region{.left = static_cast<int>(cx - r),
                   .top = static_cast<int>(cy - r),
-                  .right = static_cast<int>(cx + r + 0.5),
-                  .bottom = static_cast<int>(cy + r + 0.5)};
+                  .right = static_cast<int>(std::lround(cx + r)),
+                  .bottom = static_cast<int>(std::lround(cy + r))};
   };
   switch (kind) {
     case 0: {
