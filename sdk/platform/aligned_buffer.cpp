@@ -14,13 +14,23 @@ constexpr bool kChecked = false;
 /// From this size on, the heap would hand the block out of memory that it keeps, once its threshold has grown.
 constexpr size_t kPagedFrom = size_t{128} * 1024;
 
+bool IsPaged(size_t size, size_t alignment) {
+  return !kChecked && size >= kPagedFrom && alignment <= AlignedBuffer::kPage;
+}
+
 }  // namespace
 
-void AlignedBuffer::Release::operator()(uint8_t* bytes) const {
-  if (pagedSize != 0) {
-    FreePages(bytes, pagedSize);
+void* AllocateBlock(size_t size, size_t alignment) noexcept {
+  if (IsPaged(size, alignment)) return AllocatePages(size);
+  return ::operator new (size, std::align_val_t{alignment}, std::nothrow);
+}
+
+void FreeBlock(void* block, size_t size, size_t alignment) noexcept {
+  if (block == nullptr) return;
+  if (IsPaged(size, alignment)) {
+    FreePages(block, size);
   } else {
-    ::operator delete(bytes, alignment);
+    ::operator delete (block, std::align_val_t{alignment});
   }
 }
 
@@ -32,13 +42,7 @@ AlignedBuffer AlignedBuffer::TryAllocate(size_t size, size_t alignment) noexcept
   AlignedBuffer buffer;
   // The allocator rounds the size up to the alignment, which must not wrap.
   if (size == 0 || size > PTRDIFF_MAX) return buffer;
-  const std::align_val_t boundary{alignment};
-  if (!kChecked && size >= kPagedFrom && alignment <= kPage) {
-    buffer.bytes_ = {static_cast<uint8_t*>(AllocatePages(size)), Release{boundary, size}};
-    if (buffer.bytes_) buffer.size_ = size;
-    return buffer;
-  }
-  buffer.bytes_ = {static_cast<uint8_t*>(::operator new(size, boundary, std::nothrow)), Release{boundary}};
+  buffer.bytes_ = {static_cast<uint8_t*>(AllocateBlock(size, alignment)), Release{size, alignment}};
   if (buffer.bytes_) buffer.size_ = size;
   return buffer;
 }

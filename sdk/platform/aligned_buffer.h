@@ -1,13 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace orvex {
+
+/// `size` bytes that start at a multiple of `alignment`, a power of two. A block of a frame's size comes straight from
+/// the system's pages rather than the heap: glibc, once it has seen such a block freed, serves the next ones of that
+/// size from the heaps that it keeps, and lets the heap of each thread keep twice as much free memory resident. Null
+/// when memory is short.
+[[nodiscard]] void* AllocateBlock(size_t size, size_t alignment) noexcept;
+/// `size` and `alignment` are those that the block was asked for with.
+void FreeBlock(void* block, size_t size, size_t alignment) noexcept;
 
 /// Owned, uninitialised bytes whose start suits vector instructions, or whatever stricter alignment is asked for.
 class AlignedBuffer {
@@ -43,16 +53,44 @@ class AlignedBuffer {
   }
 
  private:
-  /// Frame-sized buffers come from the system's pages rather than the heap: a heap that has served them keeps their
-  /// memory resident after they are freed, once buffers of changing sizes have come and gone.
   struct Release {
-    std::align_val_t alignment;
-    size_t pagedSize = 0;  ///< Of pages from the system; 0 for memory from the heap.
-    void operator()(uint8_t* bytes) const;
+    size_t size = 0;
+    size_t alignment = 0;
+    void operator()(uint8_t* bytes) const { FreeBlock(bytes, size, alignment); }
   };
 
   std::unique_ptr<uint8_t, Release> bytes_{nullptr, Release{}};
   size_t size_ = 0;
 };
+
+/// For a container that may grow to the size of a frame: its memory is taken as `AllocateBlock` takes it.
+template <typename T>
+class FrameAllocator {
+ public:
+  using value_type = T;
+
+  FrameAllocator() = default;
+  template <typename U>
+  explicit(false) FrameAllocator(const FrameAllocator<U>& /*other*/) noexcept {}
+
+  [[nodiscard]] T* allocate(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* const block = AllocateBlock(count * sizeof(T), kAlignment);
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t count) noexcept { FreeBlock(block, count * sizeof(T), kAlignment); }
+
+  template <typename U>
+  bool operator==(const FrameAllocator<U>& /*other*/) const noexcept {
+    return true;
+  }
+
+ private:
+  static constexpr size_t kAlignment = std::max(alignof(T), alignof(std::max_align_t));
+};
+
+template <typename T>
+using FrameVector = std::vector<T, FrameAllocator<T>>;
 
 }  // namespace orvex

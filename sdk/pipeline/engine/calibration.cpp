@@ -58,7 +58,7 @@ bool Calibration::Capture(const CalibrationFrame<T>& frame, WorkerPool& pool) {
 
   auto table = std::make_shared<CalibrationTable>(shape);
   if (Compute<T>(*table, frame.sites)) Install(std::move(table), frame.sites);
-  sums_ = std::vector<uint32_t>();
+  sums_ = FrameVector<uint32_t>();
   capturing_ = false;
   return true;
 }

@@ -12,6 +12,7 @@
 #include "sdk/kernels/simd.h"
 #include "sdk/kernels/worker_pool.h"
 #include "sdk/pipeline/calibration_file.h"
+#include "sdk/platform/aligned_buffer.h"
 
 namespace orvex {
 
@@ -91,7 +92,7 @@ class Calibration {
   uint8_t framesWanted_ = 0;
   int framesSummed_ = 0;
   CalibrationShape sumsShape_;
-  std::vector<uint32_t> sums_;
+  FrameVector<uint32_t> sums_;
 };
 
 }  // namespace orvex

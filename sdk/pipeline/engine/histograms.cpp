@@ -65,7 +65,7 @@ Histograms HistogramCounter::Coarse() const {
 }
 
 std::span<const uint32_t> HistogramCounter::FullDepth() {
-  std::vector<uint32_t>& total = fullDepth_.front();
+  FrameVector<uint32_t>& total = fullDepth_.front();
   for (const auto& counts : std::span(fullDepth_).subspan(1)) {
     std::ranges::transform(total, counts, total.begin(), std::plus{});
   }

@@ -7,6 +7,7 @@
 
 #include "sdk/kernels/histogram.h"
 #include "sdk/pipeline/engine/trailer.h"
+#include "sdk/platform/aligned_buffer.h"
 
 namespace orvex {
 
@@ -36,7 +37,7 @@ class HistogramCounter {
  private:
   Request request_;
   std::vector<HistogramCounts> coarse_;
-  std::vector<std::vector<uint32_t>> fullDepth_;
+  std::vector<FrameVector<uint32_t>> fullDepth_;
 };
 
 /// The levels that leave 0.6 % of the pixels outside at each end, in whichever histogram that is furthest out.

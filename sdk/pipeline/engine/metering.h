@@ -10,6 +10,7 @@
 #include "sdk/pipeline/engine/trailer.h"
 #include "sdk/pipeline/engine_settings.h"
 #include "sdk/pipeline/video_frame.h"
+#include "sdk/platform/aligned_buffer.h"
 
 namespace orvex {
 
@@ -56,7 +57,7 @@ class BrightnessMeter {
   int64_t FromSums(const Trailer::Sums& sums, const MeasuredArea& area) const;
 
   const EngineConfig& config_;
-  std::vector<uint32_t> counts_;
+  FrameVector<uint32_t> counts_;
 };
 
 }  // namespace orvex

@@ -11,6 +11,7 @@
 #include "sdk/pipeline/engine/histograms.h"
 #include "sdk/pipeline/engine/output_stage.h"
 #include "sdk/pipeline/engine/stage_tables.h"
+#include "sdk/platform/aligned_buffer.h"
 
 namespace orvex {
 
@@ -97,7 +98,7 @@ class Renderer {
   const int bitDepth_;
   std::unique_ptr<WorkerPool> pool_;
   std::vector<Bands> bands_;
-  std::vector<T> intermediate_;
+  FrameVector<T> intermediate_;
   StageTables<T> tables_;
   OutputStage<T> output_;
   HistogramCounter counter_;

@@ -46,13 +46,15 @@ bool HasExternalCameras() {
 }
 
 bool All(uint64_t frames, uint64_t externalFrames, int cycles, int faultLimit, uint32_t networkFrames, bool brief) {
-  bool good = RunStreams({.frames = frames, .changes = false, .judgeFlat = !brief});
-  good = RunStreams({.frames = frames, .judgeFlat = !brief}) && good;
+  // The library's memory is judged first, while the heap has not yet served the cameras simulated in this process.
+  bool good = true;
   if (HasExternalCameras()) {
-    good = RunStreams({.frames = externalFrames, .external = true, .judgeFlat = !brief}) && good;
+    good = RunStreams({.frames = externalFrames, .external = true, .judgeFlat = !brief});
   } else {
     std::printf("== memory not judged: run under orvex-sim %s\n", kExternalCameras);
   }
+  good = RunStreams({.frames = frames, .changes = false, .judgeFlat = !brief}) && good;
+  good = RunStreams({.frames = frames, .judgeFlat = !brief}) && good;
   good = RunReplugs(cycles) && good;
   good = RunRequestFaults(faultLimit) && good;
   return RunNetworkLoss(networkFrames) && good;

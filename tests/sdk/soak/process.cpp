@@ -5,12 +5,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace orvex::soak {
 namespace {
+
+#ifdef __GLIBC__
+int CountHeaps() {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* const stream = open_memstream(&text, &length);
+  if (stream == nullptr) return -1;
+  malloc_info(0, stream);
+  std::fclose(stream);
+  int heaps = 0;
+  for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++heaps;
+  std::free(text);
+  return heaps;
+}
+#endif
 
 int CountEntries(const char* folder) {
   std::error_code error;
@@ -27,19 +43,22 @@ Footprint Footprint::Now() {
   statm >> pages >> resident;
   constexpr double kMiB = 1024.0 * 1024.0;
   // Listing the descriptors opens one more for a moment.
-  double inUse = 0;
+  Footprint footprint{static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB,
+                      CountEntries("/proc/self/task"), CountEntries("/proc/self/fd") - 1};
 #ifdef __GLIBC__
   const struct mallinfo2 heap = mallinfo2();
-  inUse = static_cast<double>(heap.uordblks + heap.hblkhd) / kMiB;
+  footprint.heapInUseMiB = static_cast<double>(heap.uordblks + heap.hblkhd) / kMiB;
+  footprint.heapFreeMiB = static_cast<double>(heap.fordblks) / kMiB;
+  footprint.heaps = CountHeaps();
 #endif
-  return {static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB,
-          CountEntries("/proc/self/task"), CountEntries("/proc/self/fd") - 1, inUse};
+  return footprint;
 }
 
 std::string Footprint::Text() const {
-  char text[128];
-  std::snprintf(text, sizeof text, "%.1f MiB resident (%.1f MiB allocated), %d threads, %d descriptors", residentMiB,
-                heapInUseMiB, threads, descriptors);
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%.1f MiB resident (%.1f MiB allocated, %.1f MiB free in %d heaps), %d threads, %d descriptors",
+                residentMiB, heapInUseMiB, heapFreeMiB, heaps, threads, descriptors);
   return text;
 }
 

@@ -21,6 +21,8 @@ struct Footprint {
   int threads = 0;
   int descriptors = 0;
   double heapInUseMiB = 0;  ///< What the program has allocated and not freed, whatever is resident.
+  double heapFreeMiB = 0;   ///< What the heap holds free, some of it resident.
+  int heaps = 0;            ///< glibc gives threads heaps of their own, as many as ran at once.
 
   static Footprint Now();
   std::string Text() const;

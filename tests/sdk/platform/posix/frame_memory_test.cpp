@@ -19,7 +19,13 @@ size_t ResidentBytes() {
   return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-TEST(AlignedBuffer, FreedFrameBuffersLeaveNoMemoryResidentAfterSizesChange) {
+/// Each kind of memory that frames are kept in, made of a size.
+template <typename Block>
+class FrameMemory : public testing::Test {};
+using FrameBlocks = testing::Types<AlignedBuffer, FrameVector<uint8_t>>;
+TYPED_TEST_SUITE(FrameMemory, FrameBlocks);
+
+TYPED_TEST(FrameMemory, FreedFrameBuffersLeaveNoMemoryResidentAfterSizesChange) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address checker keeps freed memory on purpose";
 #endif
@@ -28,11 +34,11 @@ TEST(AlignedBuffer, FreedFrameBuffersLeaveNoMemoryResidentAfterSizesChange) {
   // A large buffer freed first teaches a heap to serve the smaller ones from memory that it keeps; small blocks
   // allocated between them, as a stream's bookkeeping is, keep that memory from shrinking back.
   {
-    AlignedBuffer largest(16 * kMiB);
+    TypeParam largest(16 * kMiB);
     std::memset(largest.data(), 1, largest.size());
   }
   const size_t before = ResidentBytes();
-  std::vector<AlignedBuffer> buffers;
+  std::vector<TypeParam> buffers;
   std::vector<std::unique_ptr<char[]>> bookkeeping;
   for (int i = 0; i < kBuffers; ++i) {
     std::memset(buffers.emplace_back(4 * kMiB).data(), 1, 4 * kMiB);
