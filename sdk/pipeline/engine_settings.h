@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/preset_record.h"
@@ -110,6 +111,32 @@ struct FrameCallbacks {
   Callback<OrvexHistogramCallbackV2> histogramStream;
 };
 
+/// The callbacks that the application has installed now. A frame plans its road from the copy in its settings but
+/// calls through here, and replacing a callback waits for a call of it that is running, so that once the setter has
+/// returned the old callback and its context are never used again.
+class CallbackGate {
+ public:
+  template <typename Function>
+  void Install(Callback<Function> FrameCallbacks::*which, Callback<Function> callback) {
+    const std::lock_guard lock(mutex_);
+    current_.*which = callback;
+  }
+
+  /// Says whether there was a callback to call.
+  template <typename Function, typename... Args>
+  bool Call(Callback<Function> FrameCallbacks::*which, Args... args) {
+    const std::lock_guard lock(mutex_);
+    const Callback<Function> callback = current_.*which;
+    callback(args...);
+    return static_cast<bool>(callback);
+  }
+
+ private:
+  // Recursive, so that a callback may remove or replace itself, or another, from within its own call.
+  std::recursive_mutex mutex_;
+  FrameCallbacks current_;
+};
+
 /// A look-up table that never changes once it is made, so that the pointer stands for its content.
 using SharedTable = std::shared_ptr<const std::vector<uint16_t>>;
 
@@ -122,9 +149,22 @@ struct EngineSettings : PlSettings {
   Sharpening sharpening;
   bool colorBgr = true;
   bool showAeRect = false;
-  SharedTable linearTable;  ///< A copy of the caller's.
-  SharedTable curveTable;   ///< A copy of the caller's, at the depth at which the curve is applied.
-  FrameCallbacks callbacks;
+  SharedTable linearTable;   ///< A copy of the caller's.
+  SharedTable curveTable;    ///< A copy of the caller's, at the depth at which the curve is applied.
+  FrameCallbacks callbacks;  ///< As they were when the frame began; `Call` reaches them.
+  std::shared_ptr<CallbackGate> callbackGate;
+
+  /// Calls the application's callback when the frame began with one and it is still installed, and says whether
+  /// it did.
+  template <typename Function, typename... Args>
+  bool Call(Callback<Function> FrameCallbacks::*which, Args... args) const {
+    if (!(callbacks.*which)) return false;
+    if (!callbackGate) {
+      (callbacks.*which)(args...);
+      return true;
+    }
+    return callbackGate->Call(which, args...);
+  }
 
   const Rect& RectPx(AuxRect which) const { return auxRectsPx[static_cast<size_t>(which)]; }
   bool Has(uint32_t flag) const { return (flags & flag) != 0; }

@@ -460,6 +460,8 @@ class PlBase {
   const std::unique_ptr<Host> host_;
   const std::unique_ptr<DefectStore> defects_;
   Guarded<Links> links_;
+  /// Shared with every engine's settings, so that an engine which outlives the control may still ask it.
+  const std::shared_ptr<CallbackGate> callbackGate_ = std::make_shared<CallbackGate>();
 
   // What the device last accepted; guarded by the device's lock.
   uint32_t lastExpoTime_ = 0;

@@ -235,6 +235,8 @@ template <typename Function>
 void PlBase::InstallCallback(Callback<Function> FrameCallbacks::*which, Callback<Function> callback) {
   links_.Update([&](Links& links) { links.callbacks.*which = callback; });
   Edit(Live(), [&](EngineSettings& settings) { settings.callbacks.*which = callback; });
+  // Last, and under no other lock: this waits for a call of the old callback that is running.
+  callbackGate_->Install(which, callback);
 }
 
 void PlBase::SetProcessCallback(OrvexProcessCallback callback, void* context) {

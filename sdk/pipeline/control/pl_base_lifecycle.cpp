@@ -117,6 +117,7 @@ bool PlBase::PLNew(const EngineConfig& config, const PlSettings& block) {
   ApplySettings(config, block, settings);
   settings.colorBgr = state.colorBgr;
   settings.callbacks = links_.Get(&Links::callbacks);
+  settings.callbackGate = callbackGate_;
   settings.showAeRect = previous && previous->Settings().Get(&EngineSettings::showAeRect);
   if (!config.capabilities.Has(Capability::Sharpen)) settings.sharpening = state.sharpening;
 

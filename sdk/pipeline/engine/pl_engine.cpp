@@ -181,8 +181,8 @@ RawStages PlEngine<T>::StagesFor(const EngineSettings& settings, Pending pending
 template <Sample T>
 void PlEngine<T>::CallProcess(char stage, bool still, ImageView<T> image, const EngineSettings& settings) const {
   if (config_.HasColorPixels()) return;
-  settings.callbacks.process(static_cast<uint8_t>(stage), still, kFourCcMono, image.width, image.height, image.data,
-                             CodeOf(config_.pixelFormat));
+  settings.Call(&FrameCallbacks::process, static_cast<uint8_t>(stage), still, kFourCcMono, image.width, image.height,
+                image.data, CodeOf(config_.pixelFormat));
 }
 
 /// Each capture sees the frame as the calibrations before it have corrected it.
@@ -267,17 +267,17 @@ std::optional<Rect> PlEngine<T>::ExposureAreaIn(const VideoFrame& frame, const E
 
 template <Sample T>
 void PlEngine<T>::DeliverHistograms(const RenderJob& job, bool requested, const Trailer& trailer) {
-  const FrameCallbacks& callbacks = job.settings.callbacks;
   if (requested) {
     const auto fresh = job.histogram ? renderer_.Counter().Coarse() : trailer.Histogram();
     if (fresh) PublishHistograms(*fresh);
     const Histograms histograms = LastHistograms();
-    callbacks.histogram(histograms[0].data(), histograms[1].data(), histograms[2].data(), histograms[3].data());
+    job.settings.Call(&FrameCallbacks::histogram, histograms[0].data(), histograms[1].data(), histograms[2].data(),
+                      histograms[3].data());
   }
   if (job.histogramStream) {
     const bool grey = config_.IsMono() || job.settings.monochrome;
     const unsigned format = static_cast<unsigned>(config_.SampleDepth()) | (grey ? ORVEX_HISTOGRAM_MONO : 0);
-    callbacks.histogramStream(renderer_.Counter().FullDepth().data(), format);
+    job.settings.Call(&FrameCallbacks::histogramStream, renderer_.Counter().FullDepth().data(), format);
   }
 }
 

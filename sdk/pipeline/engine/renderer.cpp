@@ -76,8 +76,8 @@ void Renderer<T>::RenderRaw(const RenderJob& job, ImageView<T> raw, const RawSta
   if (conditionFirst) Condition(raw, stages, sites_);
   if (repairsRaw && !Interrupted()) DynamicDefect(raw, settings.defectT1, settings.defectT2, *pool_, AllowedSimd());
   if (Interrupted() || !job.buffers.Any()) return;
-  callbacks.process(ORVEX_STAGE_BEFORE_DEMOSAIC, job.still, kFourCcMono, raw.width, raw.height, raw.data,
-                    CodeOf(config_.pixelFormat));
+  settings.Call(&FrameCallbacks::process, ORVEX_STAGE_BEFORE_DEMOSAIC, job.still, kFourCcMono, raw.width, raw.height,
+                raw.data, CodeOf(config_.pixelFormat));
 
   if (!developsWhole && !plan_.sharpen && !plan_.repairDefects) {
     return ForEachBand([&](RowRange rows, int worker) {
@@ -89,10 +89,11 @@ void Renderer<T>::RenderRaw(const RenderJob& job, ImageView<T> raw, const RawSta
   }
 
   const ImageView<T> image = WholeImage(static_cast<bool>(callbacks.demosaic));
-  if (callbacks.demosaic) {
-    callbacks.demosaic(config_.IsMono() ? kFourCcMono : FourCc(job.bayerOrder), raw.width, raw.height, raw.data,
-                       image.data, static_cast<uint8_t>(bitDepth_));
-  } else if (developsWhole) {
+  // A callback removed since the frame began leaves the frame to the engine's own demosaic.
+  const bool byApplication =
+      settings.Call(&FrameCallbacks::demosaic, config_.IsMono() ? kFourCcMono : FourCc(job.bayerOrder), raw.width,
+                    raw.height, raw.data, image.data, static_cast<uint8_t>(bitDepth_));
+  if (!byApplication && developsWhole) {
     Demosaic<T>(method_, {raw, sites_, bitDepth_}, config_.upsideDown ? image : image.UpsideDown(), *pool_,
                 AllowedSimd());
   }

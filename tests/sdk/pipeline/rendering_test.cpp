@@ -319,6 +319,42 @@ TEST(Rendering, TheApplicationSeesEachStageAndMayDemosaic) {
   EXPECT_EQ(seen, "");
 }
 
+/// The callbacks of one frame, in the order they came; the first one removes them all, itself included.
+struct Removals {
+  PlBase& control;
+  std::string seen;
+
+  static Removals& Of(void* context) { return *static_cast<Removals*>(context); }
+  void RemoveAll() {
+    control.SetProcessCallback(nullptr, nullptr);
+    control.SetDemosaicCallback(nullptr, nullptr);
+    control.SetHistogramCallback(nullptr, nullptr, 0);
+    control.SetHistogramStreamCallback(nullptr, nullptr);
+  }
+};
+
+TEST(Rendering, CallbacksRemovedWhileAFrameIsUnderWayAreNotCalledByIt) {
+  Rig rig;
+  Removals removals{rig.Start().control, ""};
+  rig->SetProcessCallback(
+      [](unsigned char stage, int, unsigned, int, int, void*, unsigned char, void* context) {
+        Removals::Of(context).seen += static_cast<char>(stage);
+        Removals::Of(context).RemoveAll();
+      },
+      &removals);
+  rig->SetDemosaicCallback([](unsigned, int, int, const void*, void*, unsigned char,
+                              void* context) { Removals::Of(context).seen += " demosaic"; },
+                           &removals);
+  rig->SetHistogramCallback([](const float*, const float*, const float*, const float*,
+                               void* context) { Removals::Of(context).seen += " histogram"; },
+                            &removals, 1);
+  rig->SetHistogramStreamCallback(
+      [](const unsigned*, unsigned, void* context) { Removals::Of(context).seen += " stream"; }, &removals);
+  const auto developed = rig.Process(Flat(20));
+  EXPECT_EQ(removals.seen, "F");
+  EXPECT_EQ(developed, rig.Process(Flat(20))) << "the engine develops the frame that its callback would have";
+}
+
 TEST(Rendering, ColourPixelsAreConvertedIntoTheOutputLayout) {
   Rig rig(TestModel(ModelFlag::Rgb888 | ModelFlag::Uyvy | ModelFlag::Yuv444 | ModelFlag::Yuv411));
   for (const RgbMode mode : {RgbMode::Rgb24, RgbMode::Rgb32}) {

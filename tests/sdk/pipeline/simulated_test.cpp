@@ -1,6 +1,8 @@
 // The pipeline as an application meets it, with simulated cameras behind the real drivers.
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/usb/camera_test.h"
@@ -170,6 +172,49 @@ TEST_F(Pipeline, RewritingTheDefectTableKeepsTheSerialNumber) {
     EXPECT_EQ(serial, sim::SerialNumberOf(1));
     EXPECT_TRUE(SUCCEEDED(ExtWriteDefect(camera, nullptr, 0)));
   }
+}
+
+/// Counts its calls, and lingers in each so that a removal meets one that is running.
+struct LingeringCalls {
+  std::atomic<int> count = 0;
+  std::atomic<bool> running = false;
+
+  static void Record(const unsigned*, unsigned, void* context) {
+    auto& calls = *static_cast<LingeringCalls*>(context);
+    calls.running = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ++calls.count;
+    calls.running = false;
+  }
+};
+
+TEST_F(Pipeline, AHistogramCallbackIsNeverCalledOnceItsRemovalHasReturned) {
+  constexpr int kRounds = 8;
+  constexpr int kFramesAfter = 3;
+  sim::UsbCamera& device = bus.Attach(kMonoCamera);
+  OpenCamera camera = Open(device);
+  ASSERT_EQ(camera.Start(), S_OK);
+  std::atomic<int> pulled = 0;
+  std::atomic<bool> done = false;
+  std::thread puller([&] {
+    while (!done) {
+      camera.Pull(8);
+      ++pulled;
+    }
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    LingeringCalls calls;
+    ASSERT_EQ(Orvex_GetHistogramV2(camera, LingeringCalls::Record, &calls), S_OK);
+    ASSERT_TRUE(Eventually([&] { return calls.running.load(); }));
+    ASSERT_EQ(Orvex_GetHistogramV2(camera, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(calls.running) << "the removal waits for the call that is running";
+    const int count = calls.count;
+    const int frames = pulled;
+    ASSERT_TRUE(Eventually([&] { return pulled >= frames + kFramesAfter; }));
+    EXPECT_EQ(calls.count, count) << "frames that began before the removal do not call it";
+  }
+  done = true;
+  puller.join();
 }
 
 }  // namespace
