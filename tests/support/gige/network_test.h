@@ -2,10 +2,19 @@
 
 #include <atomic>
 
+#include "sdk/base/options.h"
 #include "sim/gige/server/camera_server.h"
 #include "tests/support/usb/camera_test.h"
 
 namespace orvex {
+
+/// Gives every network camera opened from now on the most patience that the library allows, for a busy computer.
+/// The command channel's time-out is an option of each open camera and of the options file, not a library-wide one
+/// that `Orvex_put_Option` takes without a camera, so it is set where those both read it from.
+inline void AllowTheMostTimeForAnswers() {
+  SetLiveOption<uint16_t>(&SdkOptions::gvcpTimeout, 150);
+  SetLiveOption<uint16_t>(&SdkOptions::gvcpRetry, 16);
+}
 
 /// The base of tests that use a simulated network camera as an application does. Link sdk_api, support_usb and
 /// sim_network, and launch the program with `orvex-sim --network --`.
@@ -25,9 +34,7 @@ class NetworkTest : public testing::Test {
     // This throws outside the private network, so it comes before discovery is switched on.
     sim::CameraServer& server = server_.emplace(description);
 
-    // The most patience that the library has, for a busy computer.
-    Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_TIMEOUT, 150);
-    Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_RETRY, 16);
+    AllowTheMostTimeForAnswers();
     Orvex_GigeEnable([](void*) { ++changes; }, nullptr);
     if (!Eventually([this] { return IsListed(); })) throw std::runtime_error("the camera is not found");
     return server;
