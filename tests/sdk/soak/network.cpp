@@ -9,6 +9,7 @@
 #include "sim/gige/server/camera_server.h"
 #include "tests/sdk/soak/modes.h"
 #include "tests/sdk/soak/process.h"
+#include "tests/support/gige/answer_time.h"
 #include "tests/support/usb/simulated_bus.h"
 
 namespace orvex::soak {
@@ -53,8 +54,7 @@ bool RunNetworkLoss(uint32_t frames) {
   server->With([&](sim::NetworkCamera& device) {
     device.faults = {.loss = kPercent, .duplication = kPercent, .reordering = kPercent};
   });
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_TIMEOUT, 150);
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_RETRY, 16);
+  AllowTheMostTimeForAnswers();
   Orvex_GigeEnable(nullptr, nullptr);
   const std::string id = "sn:" + description.serial;
   char serial[ORVEX_MAX_TEXT];
