@@ -9,6 +9,7 @@
 #include "sim/gige/server/camera_server.h"
 #include "tests/sdk/soak/modes.h"
 #include "tests/sdk/soak/process.h"
+#include "tests/support/gige/answer_time.h"
 #include "tests/support/usb/simulated_bus.h"
 
 namespace orvex::soak {
@@ -16,9 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The most patient command channel that the library allows, so that a lost command is sent again rather than failed.
-constexpr int kCommandWaitMs = 150;
-constexpr int kCommandRetries = 16;
 /// Any pattern but 0 makes the simulated camera send the one that `sim::FillPattern` draws.
 constexpr int kTestPattern = 3;
 
@@ -59,8 +57,7 @@ bool RunNetworkLoss(uint32_t frames) {
   server->With([&](sim::NetworkCamera& device) {
     device.faults = {.loss = kPercent, .duplication = kPercent, .reordering = kPercent};
   });
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_TIMEOUT, kCommandWaitMs);
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_RETRY, kCommandRetries);
+  AllowTheMostTimeForAnswers();
   Orvex_GigeEnable(nullptr, nullptr);
   const std::string id = "sn:" + description.serial;
   char serial[ORVEX_MAX_TEXT];

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "sim/gige/server/camera_server.h"
+#include "tests/support/gige/answer_time.h"
 #include "tests/support/usb/camera_test.h"
 
 namespace orvex {
@@ -25,9 +26,7 @@ class NetworkTest : public testing::Test {
     // This throws outside the private network, so it comes before discovery is switched on.
     sim::CameraServer& server = server_.emplace(description);
 
-    // The most patience that the library has, for a busy computer.
-    Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_TIMEOUT, 150);
-    Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_RETRY, 16);
+    AllowTheMostTimeForAnswers();
     Orvex_GigeEnable([](void*) { ++changes; }, nullptr);
     if (!Eventually([this] { return IsListed(); })) throw std::runtime_error("the camera is not found");
     return server;

@@ -138,9 +138,8 @@ TEST(NetworkOtherProcess, DISABLED_IsToldBusy) {
   const char* id = std::getenv("BUSY_CAMERA");
   ASSERT_NE(id, nullptr);
   // The camera answers from the other process, which a sanitizer and a busy machine can keep from answering within
-  // the short time-out of the other tests: what is tested is its answer, not its speed.
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_TIMEOUT, 1000);
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_RETRY, 16);
+  // the library's usual time-out: what is tested is its answer, not its speed.
+  AllowTheMostTimeForAnswers();
   Orvex_GigeEnable(nullptr, nullptr);
   char serial[ORVEX_MAX_TEXT];
   ASSERT_TRUE(Eventually([&] { return Orvex_query_SerialNumber(id, serial) == S_OK; }));
