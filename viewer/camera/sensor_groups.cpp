@@ -46,6 +46,8 @@ struct OptionRow {
   void (*told)(const GroupContext&) = nullptr;
   /// The labels of a slider's ends.
   void (*ends)(SliderRow&) = nullptr;
+  /// What a box's caption is made of instead of its key alone.
+  QString (*text)() = nullptr;
 };
 
 struct OptionGroupSpec {
@@ -324,18 +326,20 @@ constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip,
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {
     {Kind::Slider, "ids_lightlevel", LightSource, nullptr, nullptr, nullptr, ShowLightSourceEnds}};
-constexpr OptionRow kMicroscopyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
-                                             {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates},
-                                             {Kind::Check, "ids_lowpower", LowPower},
-                                             {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
-                                             {Kind::Choice, "ids_tonemap", ToneCurve, nullptr, ToneCurves},
-                                             {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
-constexpr OptionRow kAstronomyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
-                                            {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates},
-                                            {Kind::Check, "ids_lowpower", LowPower},
-                                            {Kind::Check, "ids_fullwell", HighFullWell},
-                                            {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
-                                            {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
+constexpr OptionRow kMicroscopyMiscRows[] = {
+    {Kind::Check, "ids_negative", Negative},
+    {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
+    {Kind::Check, "ids_lowpower", LowPower},
+    {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
+    {Kind::Choice, "ids_tonemap", ToneCurve, nullptr, ToneCurves},
+    {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
+constexpr OptionRow kAstronomyMiscRows[] = {
+    {Kind::Check, "ids_negative", Negative},
+    {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
+    {Kind::Check, "ids_lowpower", LowPower},
+    {Kind::Check, "ids_fullwell", HighFullWell},
+    {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
+    {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
 constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, TwoGains}};
 constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, GainsWithHdr}};
 constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, ThreeGains}};
@@ -358,7 +362,7 @@ class OptionGroup final : public CameraGroup {
           break;
         }
         case Kind::Check: {
-          auto* check = new CheckRow(Tr(row.caption), row.make(camera_), 0, 1, Teller(row));
+          auto* check = new CheckRow(row.text ? row.text() : Tr(row.caption), row.make(camera_), 0, 1, Teller(row));
           layout->addWidget(check);
           checks_.push_back(check);
           break;
@@ -478,6 +482,9 @@ const OptionGroupSpec kGainsWithHdr{.rows = kGainWithHdrRows, .limitsFrameRate =
 const OptionGroupSpec kThreeGains{.rows = kThreeGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
 
 }  // namespace
+
+// The mode costs frame rate, which the box says.
+QString LowNoiseCaption() { return QStringLiteral("%1 (%2)").arg(Tr("ids_lownoise"), Tr("ids_lntip")); }
 
 void ShowLightSourceEnds(SliderRow& row) { row.SetEndLabels(Tr("ids_off").remove(u'&'), Tr("ids_high")); }
 
