@@ -60,6 +60,8 @@ struct OptionGroupSpec {
   bool limitsFrameRate = false;
   /// A disabled setting shows no value, rather than a zero that reads as a level, until it is read again.
   bool blankWhenDisabled = false;
+  /// The boxes that the camera lacks stand greyed, where the group always offers the same settings.
+  bool greyMissingBoxes = false;
 };
 
 int Option(ICam& camera, unsigned id, int fallback = 0) {
@@ -363,6 +365,10 @@ class OptionGroup final : public CameraGroup {
         }
         case Kind::Check: {
           auto* check = new CheckRow(row.text ? row.text() : Tr(row.caption), row.make(camera_), 0, 1, Teller(row));
+          if (spec_.greyMissingBoxes && !check->GetControl().Exists()) {
+            check->setVisible(true);
+            check->setEnabled(false);
+          }
           layout->addWidget(check);
           checks_.push_back(check);
           break;
@@ -475,8 +481,9 @@ const OptionGroupSpec kColourMode{kColourModeRows};
 const OptionGroupSpec kSampling{.rows = kSamplingRows, .limitsFrameRate = true};
 const OptionGroupSpec kReadout{kReadoutRows};
 const OptionGroupSpec kLightSource{kLightSourceRows};
-const OptionGroupSpec kMicroscopyMisc{kMicroscopyMiscRows, MicroscopyDefaults};
-const OptionGroupSpec kAstronomyMisc{kAstronomyMiscRows, ImageDefaults};
+const OptionGroupSpec kMicroscopyMisc{
+    .rows = kMicroscopyMiscRows, .defaults = MicroscopyDefaults, .greyMissingBoxes = true};
+const OptionGroupSpec kAstronomyMisc{.rows = kAstronomyMiscRows, .defaults = ImageDefaults, .greyMissingBoxes = true};
 const OptionGroupSpec kTwoGains{.rows = kTwoGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
 const OptionGroupSpec kGainsWithHdr{.rows = kGainWithHdrRows, .limitsFrameRate = true};
 const OptionGroupSpec kThreeGains{.rows = kThreeGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
