@@ -27,9 +27,10 @@ std::optional<ExposureState> CameraExposure::Read() const {
 }
 
 void CameraExposure::ApplyExposure(uint32_t timeUs, uint32_t gain, bool automatic) {
-  if (!Readable()) return;
+  // Automatic exposure, the time and the gain are those of video: a triggered camera keeps them as they are.
+  if (!Readable() || Triggered()) return;
   automatic_->Set(automatic ? automaticValue_ : manual_);
-  if (!automatic && !Triggered()) {
+  if (!automatic) {
     // To the nearest time the camera can count, within its range.
     const Range& range = time_->GetRange();
     const int64_t units = (int64_t{timeUs} + microsecondsPerUnit_ / 2) / microsecondsPerUnit_;

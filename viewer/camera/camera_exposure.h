@@ -33,8 +33,8 @@ class CameraExposure {
   bool Readable() const { return automatic_ && time_ && gain_ && (!owned_ || owner_); }
   /// Nothing when the camera is not readable or a read failed.
   std::optional<ExposureState> Read() const;
-  /// Sets the camera; the time and gain only when the exposure is manual, and, as they are those of video, only
-  /// while the camera is not triggered. The pane's groups then show it.
+  /// Sets the camera; the time and gain only when the exposure is manual. As all three are those of video, nothing
+  /// is set while the camera is triggered. The pane's groups then show it.
   void ApplyExposure(uint32_t timeUs, uint32_t gain, bool automatic);
 
   /// The pane's camera, or none; `changed` makes the pane read the camera again. The controls of an SDK camera are

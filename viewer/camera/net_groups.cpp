@@ -1,5 +1,6 @@
 #include <QFormLayout>
 #include <QLabel>
+#include <string_view>
 
 #include "viewer/base/oem_config.h"
 #include "viewer/camera/camera_exposure.h"
@@ -532,7 +533,9 @@ class NetSensorMiscGroup final : public NetGroup {
     negative_ = AddBox(QUINTEL_PARA_COUNT, "ids_negative", NetNegative(camera_), {}, Missing::Disabled);
     const bool astronomy = context.traits.astronomy;
     for (const char* caption : {"ids_lownoise", "ids_lowpower", astronomy ? "ids_fullwell" : nullptr}) {
-      if (caption) AddBox(QUINTEL_PARA_COUNT, caption, Control(std::nullopt, {}, {}), {}, Missing::Disabled);
+      if (!caption) continue;
+      CheckRow* box = AddBox(QUINTEL_PARA_COUNT, caption, Control(std::nullopt, {}, {}), {}, Missing::Disabled);
+      if (caption == std::string_view("ids_lownoise")) box->setText(LowNoiseCaption());
     }
     AddChoice("ids_debayer", {{Tr("ids_na"), 0}});
     if (!astronomy) AddChoice("ids_tonemap", {{Tr("ids_log"), 2}, {Tr("ids_poly"), 1}, {Tr("ids_dis"), 0}});

@@ -13,6 +13,7 @@
 
 #include "viewer/calibration/magnification.h"
 #include "viewer/calibration/options_store.h"
+#include "viewer/calibration/units.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/calibration_dialog.h"
@@ -137,7 +138,8 @@ void NosepieceDialog::ShowPositions() {
 
 void NosepieceDialog::ShowResolution(int row) {
   const double resolution = working_.positions[row].resolution;
-  auto* item = new QTableWidgetItem(resolution > 0 ? QString::number(resolution) : QString());
+  // With the decimals of every other resolution the viewer shows.
+  auto* item = new QTableWidgetItem(resolution > 0 ? FormatDecimals(resolution) : QString());
   item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   const QSignalBlocker blocker(list_);
   list_->setItem(row, kResolutionColumn, item);

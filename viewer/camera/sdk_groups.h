@@ -30,6 +30,8 @@ CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
 CameraGroup* MakeHardwareBinGroup(const GroupContext& context);
 // Of sensor_groups.cpp: the ends of a lamp's level, from off to high, which serve every kind of camera.
 void ShowLightSourceEnds(SliderRow& row);
+// Of sensor_groups.cpp: the caption of the sensor's low-noise mode, which network cameras show too.
+QString LowNoiseCaption();
 // Of correction_group.cpp.
 CameraGroup* MakeDarkFieldGroup(const GroupContext& context);
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context);

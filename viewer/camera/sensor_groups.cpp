@@ -45,6 +45,8 @@ struct OptionRow {
   void (*told)(const GroupContext&) = nullptr;
   /// The labels of a slider's ends.
   void (*ends)(SliderRow&) = nullptr;
+  /// What a box's caption is made of instead of its key alone.
+  QString (*text)() = nullptr;
 };
 
 struct OptionGroupSpec {
@@ -57,6 +59,8 @@ struct OptionGroupSpec {
   bool limitsFrameRate = false;
   /// A disabled setting shows no value, rather than a zero that reads as a level, until it is read again.
   bool blankWhenDisabled = false;
+  /// The boxes that the camera lacks stand greyed, where the group always offers the same settings.
+  bool greyMissingBoxes = false;
 };
 
 int Option(ICam& camera, unsigned id, int fallback = 0) {
@@ -323,18 +327,20 @@ constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip,
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {
     {Kind::Slider, "ids_lightlevel", LightSource, nullptr, nullptr, nullptr, ShowLightSourceEnds}};
-constexpr OptionRow kMicroscopyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
-                                             {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates},
-                                             {Kind::Check, "ids_lowpower", LowPower},
-                                             {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
-                                             {Kind::Choice, "ids_tonemap", ToneCurve, nullptr, ToneCurves},
-                                             {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
-constexpr OptionRow kAstronomyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
-                                            {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates},
-                                            {Kind::Check, "ids_lowpower", LowPower},
-                                            {Kind::Check, "ids_fullwell", HighFullWell},
-                                            {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
-                                            {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
+constexpr OptionRow kMicroscopyMiscRows[] = {
+    {Kind::Check, "ids_negative", Negative},
+    {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
+    {Kind::Check, "ids_lowpower", LowPower},
+    {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
+    {Kind::Choice, "ids_tonemap", ToneCurve, nullptr, ToneCurves},
+    {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
+constexpr OptionRow kAstronomyMiscRows[] = {
+    {Kind::Check, "ids_negative", Negative},
+    {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
+    {Kind::Check, "ids_lowpower", LowPower},
+    {Kind::Check, "ids_fullwell", HighFullWell},
+    {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
+    {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
 constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, TwoGains}};
 constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, GainsWithHdr}};
 constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, ThreeGains}};
@@ -357,7 +363,11 @@ class OptionGroup final : public CameraGroup {
           break;
         }
         case Kind::Check: {
-          auto* check = new CheckRow(Tr(row.caption), row.make(camera_), 0, 1, Teller(row));
+          auto* check = new CheckRow(row.text ? row.text() : Tr(row.caption), row.make(camera_), 0, 1, Teller(row));
+          if (spec_.greyMissingBoxes && !check->GetControl().Exists()) {
+            check->setVisible(true);
+            check->setEnabled(false);
+          }
           layout->addWidget(check);
           checks_.push_back(check);
           break;
@@ -470,13 +480,17 @@ const OptionGroupSpec kColourMode{kColourModeRows};
 const OptionGroupSpec kSampling{.rows = kSamplingRows, .limitsFrameRate = true};
 const OptionGroupSpec kReadout{kReadoutRows};
 const OptionGroupSpec kLightSource{kLightSourceRows};
-const OptionGroupSpec kMicroscopyMisc{kMicroscopyMiscRows, MicroscopyDefaults};
-const OptionGroupSpec kAstronomyMisc{kAstronomyMiscRows, ImageDefaults};
+const OptionGroupSpec kMicroscopyMisc{
+    .rows = kMicroscopyMiscRows, .defaults = MicroscopyDefaults, .greyMissingBoxes = true};
+const OptionGroupSpec kAstronomyMisc{.rows = kAstronomyMiscRows, .defaults = ImageDefaults, .greyMissingBoxes = true};
 const OptionGroupSpec kTwoGains{.rows = kTwoGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
 const OptionGroupSpec kGainsWithHdr{.rows = kGainWithHdrRows, .limitsFrameRate = true};
 const OptionGroupSpec kThreeGains{.rows = kThreeGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
 
 }  // namespace
+
+// The mode costs frame rate, which the box says.
+QString LowNoiseCaption() { return QStringLiteral("%1 (%2)").arg(Tr("ids_lownoise"), Tr("ids_lntip")); }
 
 void ShowLightSourceEnds(SliderRow& row) { row.SetEndLabels(Tr("ids_off").remove(u'&'), Tr("ids_high")); }
 

@@ -13,6 +13,7 @@
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -674,7 +675,7 @@ TEST_F(NetPaneTest, CamerasWithABalanceSwitchTakeTheSdkMiscGroupWithOnlyTheNegat
     EXPECT_EQ(sharpness, !one.sensorStyle);
     if (one.sensorStyle) {
       EXPECT_EQ(boxes, (std::map<QString, bool>{
-                           {Tr("ids_negative"), true}, {Tr("ids_lownoise"), false}, {Tr("ids_lowpower"), false}}));
+                           {Tr("ids_negative"), true}, {LowNoiseCaption(), false}, {Tr("ids_lowpower"), false}}));
       const QList<ChoiceRow*> lists = group.findChildren<ChoiceRow*>();
       ASSERT_EQ(lists.size(), 3);
       EXPECT_EQ(lists[0]->currentText(), Tr("ids_na"));

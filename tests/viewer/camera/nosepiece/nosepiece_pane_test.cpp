@@ -234,11 +234,11 @@ TEST_F(NosepiecePaneTest, AnObjectiveOfTheDefinitionBeingEditedIsCalibratedOnThe
   calibration->findChild<QLineEdit*>("length")->setText("100");  // micrometres
   calibration->accept();
   QCoreApplication::processEvents();
-  EXPECT_EQ(list->item(2, 1)->text(), QString::number(5e6));
+  EXPECT_EQ(list->item(2, 1)->text(), "5000000.00") << "in the measurements' decimals";
   EXPECT_EQ(Service().Definition().positions[2].resolution, 0) << "only the copy, until OK";
   // The objective in use, calibrated meanwhile from the menu, keeps its calibration through OK.
   shell->Service<CurrentMagnification>().GetObjectives().calibrate(0, 2e6, "um");
-  EXPECT_EQ(list->item(0, 1)->text(), QString::number(2e6));
+  EXPECT_EQ(list->item(0, 1)->text(), "2000000.00");
   ClickButton(dialog, "OK");
   EXPECT_EQ(Service().Definition().positions[0].resolution, 2e6);
   EXPECT_EQ(Service().Definition().positions[2].resolution, 5e6);

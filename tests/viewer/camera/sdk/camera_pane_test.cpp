@@ -759,7 +759,7 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   ChooseInCapture({Tr("ids_videomode")});
 }
 
-TEST_F(CameraPaneTest, TheSharedExposureSetsTheTimeAndGainOfVideoOnlyWhileTheCameraRunsAsVideo) {
+TEST_F(CameraPaneTest, TheSharedExposureSetsTheExposureOfVideoOnlyWhileTheCameraRunsAsVideo) {
   Open(false);
   Camera().put_AutoExpoEnable(1);
   CameraExposure& exposure = shell->Service<CameraExposure>();
@@ -778,15 +778,17 @@ TEST_F(CameraPaneTest, TheSharedExposureSetsTheTimeAndGainOfVideoOnlyWhileTheCam
   const unsigned short gain = gainOfCamera();
   ASSERT_NE(gain, otherGain);
   exposure.ApplyExposure(triggerTime + 1000, otherGain, false);
-  int automatic = 1;
+  int automatic = 0;
   Camera().get_AutoExpoEnable(&automatic);
-  EXPECT_EQ(automatic, 0) << "automatic exposure is still set";
+  EXPECT_EQ(automatic, 1) << "the video's automatic exposure stays as it was";
   EXPECT_EQ(ExposureTime(), triggerTime) << "triggered frames keep their time";
   EXPECT_EQ(gainOfCamera(), gain);
 
   ChooseInCapture({Tr("ids_videomode")});
   const unsigned videoTime = ExposureTime();
   exposure.ApplyExposure(videoTime + 1000, otherGain, false);
+  Camera().get_AutoExpoEnable(&automatic);
+  EXPECT_EQ(automatic, 0);
   EXPECT_EQ(ExposureTime(), videoTime + 1000);
   EXPECT_EQ(gainOfCamera(), otherGain);
 }

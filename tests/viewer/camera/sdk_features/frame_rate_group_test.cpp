@@ -6,6 +6,7 @@
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -99,7 +100,7 @@ TEST_F(FrameRateGroupTest, GroupsThatSlowTheSensorHaveItReadTheLimitsAgain) {
   SliderRow& rate = Row(Tr("ids_preciserate"));
   const auto lowNoise = [this] {
     for (QCheckBox* box : Group(GroupId::Misc).findChildren<QCheckBox*>()) {
-      if (box->text() == Tr("ids_lownoise")) return box->click();
+      if (box->text() == LowNoiseCaption()) return box->click();
     }
     FAIL() << "There is no low-noise box.";
   };

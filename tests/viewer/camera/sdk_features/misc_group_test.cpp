@@ -8,6 +8,7 @@
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -67,6 +68,19 @@ TEST_F(MiscGroupTest, PassesTheChoicesToTheCameraAndRestoresItsDefaults) {
   EXPECT_FALSE(negative->isChecked());
   EXPECT_EQ(Option(ORVEX_OPTION_DEMOSAIC), 0);
   EXPECT_EQ(demosaic->currentText(), Tr("ids_bilinear"));
+}
+
+TEST_F(MiscGroupTest, ShowsThePowerModesThatTheCameraLacksGreyed) {
+  Open("Orvex M22");
+  for (const QString& caption : {LowNoiseCaption(), Tr("ids_lowpower")}) {
+    QCheckBox* box = nullptr;
+    for (QCheckBox* each : Group(GroupId::Misc).findChildren<QCheckBox*>()) {
+      if (each->text() == caption) box = each;
+    }
+    ASSERT_TRUE(box) << caption.toStdString();
+    EXPECT_FALSE(box->isHidden()) << caption.toStdString();
+    EXPECT_FALSE(box->isEnabled()) << caption.toStdString();
+  }
 }
 
 TEST_F(MiscGroupTest, StandsBeforeTheFilterWheelAndThePresets) {
