@@ -77,8 +77,9 @@ DeviceType KeywordType(const QString& keyword) {
 bool IsSdkLayout(DeviceType type) { return type == DeviceType::Sdk || IsTriggerLayout(type); }
 
 const Setting<int> kDeviceType("CameraPane/DeviceType", -1);
-/// The groups of the last camera by their ids, in the order shown.
-const Setting<QString> kLastGroups("CameraPane/Groups");
+/// The groups of the last camera by their rows in its layout's table: an id may stand on several rows, of which the
+/// camera shows one.
+const Setting<QString> kLastGroups("CameraPane/GroupRows");
 
 /// The layout of the last camera, or the OEM file's when none was kept or it is not one of this mode.
 DeviceType StoredDeviceType() {
@@ -294,15 +295,17 @@ void CameraPane::Build() {
                              }};
   const DeviceType type = traits_.layout;
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-  QStringList shownIds;
+  QStringList shownRows;
   std::vector<GroupSpec> specs;
   // The objective in use matters to every camera of a microscope.
   if (!AstronomyMode() && shell_.Service<Nosepiece>().Definition().IsComplete()) specs.push_back(NosepieceGroup());
+  const size_t firstRow = specs.size();
   std::ranges::copy(GroupsOf(type), std::back_inserter(specs));
-  for (const GroupSpec& spec : specs) {
+  for (size_t row = 0; row < specs.size(); ++row) {
+    const GroupSpec& spec = specs[row];
     if (!spec.shown(traits_)) continue;
     // A group that the user hid is kept in the layout, so that it is there again once shown.
-    shownIds << QString::number(static_cast<unsigned>(spec.id));
+    if (row >= firstRow) shownRows << QString::number(row - firstRow);
     if (!IsVisible(spec)) continue;
     auto* section = new GroupSection(spec, spec.make(context), [this] { UpdateAreas(); });
     layout->insertWidget(layout->count() - 1, section);
@@ -311,7 +314,7 @@ void CameraPane::Build() {
   deviceType_ = static_cast<int>(type);
   // The pane shows this layout, disabled, until the next camera opens, also after a restart.
   if (kDeviceType.Get() != static_cast<int>(type)) kDeviceType.Set(static_cast<int>(type));
-  if (const QString ids = shownIds.join(u','); kLastGroups.Get() != ids) kLastGroups.Set(ids);
+  if (const QString rows = shownRows.join(u','); kLastGroups.Get() != rows) kLastGroups.Set(rows);
   // Turning the wheel scrolls the pane; it changes a setting only in the control that the user has clicked.
   for (QWidget* control : content_->findChildren<QWidget*>()) {
     if (qobject_cast<QAbstractSlider*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
@@ -428,13 +431,15 @@ void CameraPane::ShowLastLayout() {
   ClearLastLayout();
   const DeviceType type = StoredDeviceType();
   const bool kept = kLastGroups.IsStored() && kDeviceType.Get() == static_cast<int>(type);
-  const QStringList ids = kLastGroups.Get().split(u',', Qt::SkipEmptyParts);
+  const QStringList rows = kLastGroups.Get().split(u',', Qt::SkipEmptyParts);
   // Before any camera has been opened, the groups that the OEM file's layout shows for a camera that has them.
   CameraTraits fallback;
   fallback.layout = type;
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-  for (const GroupSpec& spec : GroupsOf(type)) {
-    const bool shown = kept ? ids.contains(QString::number(static_cast<unsigned>(spec.id))) : spec.shown(fallback);
+  const std::span<const GroupSpec> groups = GroupsOf(type);
+  for (size_t row = 0; row < groups.size(); ++row) {
+    const GroupSpec& spec = groups[row];
+    const bool shown = kept ? rows.contains(QString::number(row)) : spec.shown(fallback);
     if (!shown || !IsVisible(spec)) continue;
     // Only the caption: there is no camera for the group's controls to read.
     auto* section = new GroupSection(spec, new CameraGroup, {});

@@ -606,12 +606,12 @@ TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
   for (const auto& [oem, stored, groups] : cases) {
     UseOem(oem);
     const Setting<int> type("CameraPane/DeviceType");
-    const Setting<QString> ids("CameraPane/Groups");
+    const Setting<QString> rows("CameraPane/GroupRows");
     type.Reset();
-    ids.Reset();
+    rows.Reset();
     if (stored) {
       type.Set(1);
-      ids.Set("0,1");
+      rows.Set("0,1");
     }
     StartLiveShell({RegisterCameraPane});
     EXPECT_EQ(LastLayout(Pane()).size(), groups) << oem.cameraSidebar.toStdString() << oem.astronomy;

@@ -162,6 +162,10 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   // Every control of the groups went with them; one that never found a place would be left over as a window.
   EXPECT_TRUE(std::ranges::none_of(QApplication::topLevelWidgets(),
                                    [](QWidget* widget) { return qobject_cast<QComboBox*>(widget) != nullptr; }));
+  // Until the next camera opens, the groups stay as captions, each once, though some stand on two rows of the table.
+  std::vector<GroupId> captions;
+  for (const GroupSection* section : Pane().LastLayout()) captions.push_back(section->Id());
+  EXPECT_EQ(captions, ids);
   LiveSession& mono = OpenCamera(1);
   ASSERT_TRUE(mono.Device().HasFlag(ORVEX_FLAG_MONO));
   EXPECT_FALSE(Pane().Section(GroupId::WhiteBalance));
