@@ -16,7 +16,6 @@
 #include "viewer/capture/external_app.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/compare_window.h"
-#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
@@ -95,12 +94,6 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
     shell_.Commands().FillMenu(menu, kMenu);
     menu.exec(at);
   });
-  if (LiveSession* session = shell.Service<LiveVideo>().Session()) {
-    connect(session, &LiveSession::FrameChanged, this, &ThumbnailWindow::RenewLive);
-  }
-  connect(&shell.Service<LiveVideo>(), &LiveVideo::Started, this, [this](LiveSession* session) {
-    connect(session, &LiveSession::FrameChanged, this, &ThumbnailWindow::RenewLive);
-  });
   UpdateStatus();
 }
 
@@ -127,31 +120,38 @@ void ThumbnailWindow::Remove(DocumentWindow* window) {
   shown_.removeAt(index);
   view_->Tiles().erase(view_->Tiles().begin() + index);
   disconnect(window->Document().get(), nullptr, this, nullptr);
+  renewals_.remove(window);
   view_->Relayout();
   UpdateStatus();
 }
 
 void ThumbnailWindow::Renew(DocumentWindow* window) {
   if (!shown_.contains(window)) return;
+  Renewal& renewal = renewals_[window];
+  renewal.wanted = true;
+  // The live video changes its picture with every frame: while a tile is being made, or cannot be seen, the frames
+  // are skipped as the screen skips them, and the newest is made once it can.
+  if (renewal.running || (!IsStillKind(window->Document()->Kind()) && !isVisible())) return;
+  renewal = {.running = true};
   RunInBackground(
       this, [image = window->Document()->Image(), ratio = devicePixelRatioF()] { return Pictures(image, ratio); },
-      [this, window](const std::pair<QImage, QImage>& pictures) { SetPictures(window, pictures); });
+      [this, window](const std::pair<QImage, QImage>& pictures) {
+        const auto entry = renewals_.find(window);
+        if (entry == renewals_.end()) return;  // its window closed meanwhile
+        entry->running = false;
+        const bool wanted = entry->wanted;
+        SetPictures(window, pictures);
+        if (wanted) Renew(window);
+      });
 }
 
-void ThumbnailWindow::RenewLive() {
-  DocumentWindow* live = shell_.LiveWindow();
-  LiveSession* session = shell_.Service<LiveVideo>().Session();
-  // One frame at a time, and only while the tiles can be seen; the rest are skipped as the screen skips them.
-  if (!live || !session || liveBusy_ || !isVisible() || !shown_.contains(live)) return;
-  const SharedImage image = session->CurrentFrame().image;
-  if (!image) return;
-  liveBusy_ = true;
-  RunInBackground(
-      this, [image, ratio = devicePixelRatioF()] { return Pictures(image, ratio); },
-      [this, live](const std::pair<QImage, QImage>& pictures) {
-        liveBusy_ = false;
-        SetPictures(live, pictures);
-      });
+void ThumbnailWindow::showEvent(QShowEvent* event) {
+  DocumentWindow::showEvent(event);
+  QList<DocumentWindow*> stale;
+  for (auto it = renewals_.cbegin(); it != renewals_.cend(); ++it) {
+    if (it->wanted && !it->running) stale << it.key();
+  }
+  for (DocumentWindow* window : stale) Renew(window);
 }
 
 void ThumbnailWindow::SetPictures(DocumentWindow* window, const std::pair<QImage, QImage>& pictures) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include "viewer/browse/tile_view.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/edit_target.h"
@@ -28,18 +30,28 @@ class ThumbnailWindow : public DocumentWindow, public EditTarget {
   bool CanEdit(Edit edit) const override;
   void RunEdit(Edit edit) override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  /// What became of the last change of a tile's picture.
+  struct Renewal {
+    bool running = false;  // its picture is being made
+    bool wanted = false;   // it changed since, or while the tiles could not be seen
+  };
+
   void Add(DocumentWindow* window);
   void Remove(DocumentWindow* window);
+  /// Makes a tile's picture anew off the user-interface thread, one job per tile at a time; a change meanwhile is made
+  /// next, from the newest picture. A video tile follows only while the tiles can be seen.
   void Renew(DocumentWindow* window);
-  void RenewLive();
   void SetPictures(DocumentWindow* window, const std::pair<QImage, QImage>& pictures);
   void UpdateStatus();
 
   Shell& shell_;
   TileView* view_;
   QList<DocumentWindow*> shown_;
-  bool liveBusy_ = false;
+  QHash<DocumentWindow*, Renewal> renewals_;
 };
 
 /// The window of tiles and its commands.

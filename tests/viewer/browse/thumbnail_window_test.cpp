@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -204,7 +205,45 @@ TEST_F(ThumbnailWindowTest, HandsTheOneSelectedPictureToTheExternalApplicationOn
   EXPECT_EQ(dialogs.Messages().size(), 1) << "nothing started, so nothing failed";
 }
 
-class LiveThumbnailTest : public LiveTest {};
+class LiveThumbnailTest : public LiveTest {
+ protected:
+  /// A video frame of one grey level, which its thumbnail keeps.
+  static SharedImage Frame(int grey) {
+    ImageDib frame = ImageDib::Create(64, 48, {24});
+    std::ranges::fill(frame.Bytes(), static_cast<uint8_t>(grey));
+    return Share(std::move(frame));
+  }
+  static int GreyOf(const Tile& tile) {
+    return qRed(tile.large.pixel(tile.large.width() / 2, tile.large.height() / 2));
+  }
+  /// The thumbnail jobs not yet taken back: each holds a watcher under its window until then.
+  static qsizetype JobsOf(const ThumbnailWindow& tiles) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return tiles.findChildren<QFutureWatcherBase*>().size();
+  }
+};
+
+TEST_F(LiveThumbnailTest, TheLiveTileMakesOnePictureAtATimeFromTheNewestFrameWhileItCanBeSeen) {
+  StartLiveShell({RegisterThumbnails});
+  OpenCamera();
+  NextFrame();
+  RunCommand("window.thumbnails");
+  ThumbnailWindow& tiles = *shell->ActiveWindowAs<ThumbnailWindow>();
+  ImageDocument& video = *tiles.Shown()[0]->Document();
+  for (int grey = 1; grey <= 100; ++grey) video.ShowImage(Frame(grey));
+  EXPECT_LE(JobsOf(tiles), 1) << "one job for a burst of frames, not one a frame";
+  EXPECT_TRUE(WaitFor([&] { return GreyOf(tiles.View().Tiles()[0]) == 100; })) << "the newest frame comes next";
+
+  // Behind another window the tile makes nothing, and shows the newest frame once it is seen again.
+  shell->OpenImageWindow({.image = Frame(7), .name = "A"});
+  ASSERT_FALSE(tiles.isVisible());
+  ASSERT_TRUE(WaitFor([&] { return JobsOf(tiles) == 0 && GreyOf(tiles.View().Tiles()[1]) == 7; }))
+      << "a picture's tile is made while the tiles are hidden";
+  for (int grey = 150; grey <= 160; ++grey) video.ShowImage(Frame(grey));
+  EXPECT_EQ(JobsOf(tiles), 0);
+  shell->ActivateWindow(tiles);
+  EXPECT_TRUE(WaitFor([&] { return GreyOf(tiles.View().Tiles()[0]) == 160; }));
+}
 
 TEST_F(LiveThumbnailTest, TheLiveVideoIsTheFirstTileAndNoPictureOfTheSelection) {
   StartLiveShell({RegisterThumbnails});
