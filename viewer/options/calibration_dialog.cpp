@@ -242,7 +242,7 @@ void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
 
 QString CalibrationDialog::LineLabel() const {
   if (unit_->currentIndex() < 0) return {};
-  const QString pixels = QString::asprintf("%.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")));
+  QString pixels = QString::asprintf("%.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")));
   // Until a length is typed there is none to show, rather than a length of nought.
   const std::optional<double> length = ParseWholeNumber(length_->text());
   if (!length) return pixels;
