@@ -81,10 +81,11 @@ NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
   listButtons->addStretch(1);
   listButtons->addWidget(calibrate_);
   layout->addLayout(listButtons);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
   layout->addWidget(buttons);
+  // OK closes the dialog only once the nosepiece has taken the positions.
+  disconnect(buttons, &QDialogButtonBox::accepted, this, nullptr);
   connect(buttons, &QDialogButtonBox::accepted, this, &NosepieceDialog::Accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(count_, &QSpinBox::valueChanged, this, &NosepieceDialog::ShowPositions);
   connect(list_, &QTableWidget::itemChanged, this, &NosepieceDialog::Rename);
   connect(list_, &QTableWidget::itemSelectionChanged, this, &NosepieceDialog::UpdateCalibrate);

@@ -93,11 +93,9 @@ class PropertiesDialog final : public QDialog {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setWidget(body);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(area);
-    layout->addWidget(buttons);
+    layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Close));
   }
 };
 
@@ -151,11 +149,9 @@ class StreamFormatDialog final : public QDialog {
         return source.V4l2() && source.V4l2()->Ioctl(VIDIOC_S_PARM, &parameters) == 0 ? ORVEX_S_OK : ORVEX_E_FAIL;
       });
     });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Close));
     Fill();
   }
 

@@ -64,10 +64,7 @@ class WheelDialog final : public QDialog {
     names_->setHorizontalHeaderLabels({Tr("ids_name")});
     names_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(names_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(MakeDialogButtons(*this));
     connect(count_, &QComboBox::currentIndexChanged, this, &WheelDialog::ShowRows);
     ShowRows();
   }

@@ -106,10 +106,7 @@ class SourceImagesDialog : public QDialog {
     layout->addWidget(remove_, 0, 1);
     layout->addWidget(up_, 1, 1);
     layout->addWidget(down_, 2, 1);
-    auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons, 4, 0, 1, 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(MakeDialogButtons(*this), 4, 0, 1, 2);
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { Refresh(); });
     connect(up_, &QPushButton::clicked, this, [this] { Shift(-1); });
     connect(down_, &QPushButton::clicked, this, [this] { Shift(1); });

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
@@ -18,13 +19,14 @@ CompositeOptionsDialog::CompositeOptionsDialog(QWidget* parent) : QDialog(parent
     layout->addWidget(box);
     boxes.emplace_back(option, box);
   }
-  auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  QDialogButtonBox* const buttons = MakeDialogButtons(*this);
   layout->addWidget(buttons);
+  // The options are kept before the dialog closes, so that its caller reads them new.
+  disconnect(buttons, &QDialogButtonBox::accepted, this, nullptr);
   connect(buttons, &QDialogButtonBox::accepted, this, [this, boxes] {
     for (const auto& [option, box] : boxes) option->setting.Set(box->isChecked());
     accept();
   });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 }  // namespace skylarq

@@ -1,6 +1,5 @@
 #include "viewer/compose/composite_preset_dialogs.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -46,10 +45,7 @@ class ManageDialog : public QDialog {
     export_ = new QPushButton(Tr("ids_compositeexportpresets"), this);
     int place = 0;
     for (QPushButton* button : {rename_, remove_, import, export_}) layout->addWidget(button, place++, 1);
-    auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons, 5, 0, 1, 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(MakeDialogButtons(*this), 5, 0, 1, 2);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { Refresh(); });
     connect(rename_, &QPushButton::clicked, this, [this] { Rename(); });
     connect(remove_, &QPushButton::clicked, this, [this] {

@@ -31,19 +31,19 @@ class SplitTool : public Overlay {
   }
   bool Press(const PointerEvent& event) override {
     if (event.button != Qt::LeftButton || !CountEngine::StateOf(&document_)) return false;
-    from_ = to_ = Pixel(event.image);
+    from_ = to_ = WholePixel(event.image);
     Repaint();
     return true;
   }
   void Drag(const PointerEvent& event) override {
-    to_ = Pixel(event.image);
+    to_ = WholePixel(event.image);
     Repaint();
   }
   void Release(const PointerEvent& event) override {
     if (!from_) return;
     const QPoint from = *std::exchange(from_, std::nullopt);
     Repaint();
-    engine_.Split(document_, from, Pixel(event.image));
+    engine_.Split(document_, from, WholePixel(event.image));
   }
   void Cancel() override {
     from_.reset();
@@ -51,10 +51,6 @@ class SplitTool : public Overlay {
   }
 
  private:
-  static QPoint Pixel(QPointF image) {
-    return {static_cast<int>(std::floor(image.x())), static_cast<int>(std::floor(image.y()))};
-  }
-
   CountEngine& engine_;
   ImageDocument& document_;
   std::optional<QPoint> from_;
@@ -70,7 +66,7 @@ class PickTool : public Overlay {
   bool Press(const PointerEvent& event) override {
     CountAutoDialog* dialog = window_ ? CountAutoDialog::Of(*window_) : nullptr;
     if (event.button != Qt::LeftButton || !dialog) return false;
-    dialog->PickColour({static_cast<int>(std::floor(event.image.x())), static_cast<int>(std::floor(event.image.y()))});
+    dialog->PickColour(WholePixel(event.image));
     return true;
   }
   std::optional<QCursor> Hover(const PointerEvent&) override { return QCursor(Qt::CrossCursor); }

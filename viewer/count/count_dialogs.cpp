@@ -34,13 +34,6 @@ QComboBox* Combo(std::initializer_list<const char*> texts, int current, QWidget*
   return combo;
 }
 
-QDialogButtonBox* Buttons(QDialog& dialog, QDialogButtonBox::StandardButtons buttons) {
-  auto* box = new QDialogButtonBox(buttons, &dialog);
-  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  return box;
-}
-
 constexpr int kPresetOpenFailed = -4;
 constexpr int kPresetBadFile = -5;
 
@@ -88,7 +81,7 @@ CountOptionDialog::CountOptionDialog(const CountOptions& options, QWidget* paren
   area_ = AddFilter(form, "ids_countareafilter", options.areaOn, options.minAreaText, options.maxAreaText);
   perimeter_ = AddFilter(form, "ids_countperimeterfilter", options.perimeterOn, options.minPerimeterText,
                          options.maxPerimeterText);
-  auto* buttons = Buttons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  auto* buttons = MakeDialogButtons(*this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   ok_->setEnabled(false);
   auto* preset = new QPushButton(Tr("ids_countpreset"), this);
@@ -237,7 +230,7 @@ CountSettingsDialog::CountSettingsDialog(QWidget* parent) : QDialog(parent) {
   form->addRow(Tr("ids_countlabeltype"), labelType_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(Buttons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+  layout->addWidget(MakeDialogButtons(*this));
   const auto showScenario = [this] {
     const bool phases = scenario_->currentIndex() == static_cast<int>(pixwerk::CountScenario::Phases);
     for (QWidget* control : std::initializer_list<QWidget*>{cleanBorders_, label_, labelType_})
@@ -332,7 +325,7 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   auto* presetMenu = new QMenu(preset);
   preset->setMenu(presetMenu);
   connect(presetMenu, &QMenu::aboutToShow, this, [this, presetMenu] { FillPresetMenu(*presetMenu); });
-  auto* buttons = Buttons(*this, QDialogButtonBox::Close);
+  auto* buttons = MakeDialogButtons(*this, QDialogButtonBox::Close);
   buttons->addButton(preset, QDialogButtonBox::ActionRole);
   buttons->addButton(options, QDialogButtonBox::ActionRole);
   auto* layout = new QVBoxLayout(this);

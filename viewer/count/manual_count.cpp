@@ -21,6 +21,7 @@
 #include "viewer/view/tool.h"
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/export_options_dialog.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -145,8 +146,7 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   auto* copy = new QPushButton(Tr("ids_countcopy"), this);
   auto* clear = new QPushButton(Tr("ids_countclear"), this);
   auto* exportImage = new QPushButton(Tr("ids_countexportimage"), this);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this, QDialogButtonBox::Close);
   auto* actions = new QHBoxLayout;
   actions->addWidget(copy);
   actions->addWidget(clear);

@@ -64,9 +64,8 @@ class ValueListDialog : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(only_);
     layout->addLayout(ListBeside(list_, {add, remove}));
+    buttons_ = MakeDialogButtons(*this);
     layout->addWidget(buttons_);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(only_, &QCheckBox::toggled, this, [this] { Update(); });
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
     connect(remove, &QPushButton::clicked, this, [this] {
@@ -111,7 +110,7 @@ class ValueListDialog : public QDialog {
   std::vector<std::string> items_;
   QCheckBox* only_ = new QCheckBox;
   QListWidget* list_ = new QListWidget;
-  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* buttons_ = nullptr;
 };
 
 // One column's settings. `others` are the other columns, whose names and display names it must not repeat.
@@ -154,9 +153,8 @@ class ColumnDialog : public QDialog {
     form->addRow(index_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    buttons_ = MakeDialogButtons(*this);
     layout->addWidget(buttons_);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(name_, &QLineEdit::textChanged, this, [this] { Update(); });
     connect(type_, &QComboBox::currentIndexChanged, this, [this] { Update(); });
     connect(values, &QPushButton::clicked, this, [this] {
@@ -246,7 +244,7 @@ class ColumnDialog : public QDialog {
   QComboBox* default_ = new QComboBox;
   QCheckBox* index_ = new QCheckBox;
   QPushButton* values_ = nullptr;
-  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* buttons_ = nullptr;
 };
 
 // The columns of a new database, in their order: the fixed three first, which can only be renamed, then the user's,
@@ -262,9 +260,8 @@ class ColumnsDialog : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Tr("ids_dbcolumns")));
     layout->addLayout(ListBeside(list_, {add, edit_, remove_, up_, down_}));
+    buttons_ = MakeDialogButtons(*this);
     layout->addWidget(buttons_);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, [this] { Edit(-1); });
     connect(edit_, &QPushButton::clicked, this, [this] { Edit(list_->currentRow()); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Edit(list_->currentRow()); });
@@ -342,7 +339,7 @@ class ColumnsDialog : public QDialog {
   QPushButton* remove_ = new QPushButton(Tr("ids_dbremove"));
   QPushButton* up_ = new QPushButton(Tr("ids_up"));
   QPushButton* down_ = new QPushButton(Tr("ids_down"));
-  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* buttons_ = nullptr;
 };
 
 // Which columns the list shows; at least two stay.
@@ -357,9 +354,8 @@ class ShowColumnsDialog : public QDialog {
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
+    buttons_ = MakeDialogButtons(*this);
     layout->addWidget(buttons_);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemChanged, this, [this] { Update(); });
     Update();
   }
@@ -376,7 +372,7 @@ class ShowColumnsDialog : public QDialog {
   }
 
   QListWidget* list_ = new QListWidget;
-  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* buttons_ = nullptr;
 };
 
 }  // namespace

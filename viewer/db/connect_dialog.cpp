@@ -15,6 +15,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/db/keyring.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq::db {
 namespace {
@@ -68,9 +69,8 @@ class ConnectDialog : public QDialog {
     form->addRow(auto_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    buttons_ = MakeDialogButtons(*this);
     layout->addWidget(buttons_);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     for (QLineEdit* edit : {host_, user_, password_, name_}) {
       connect(edit, &QLineEdit::textChanged, this, [this] { Update(); });
     }
@@ -128,7 +128,7 @@ class ConnectDialog : public QDialog {
   QLineEdit* password_ = new QLineEdit;
   QLineEdit* name_ = new QLineEdit;
   QCheckBox* auto_ = new QCheckBox;
-  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* buttons_ = nullptr;
 };
 
 }  // namespace

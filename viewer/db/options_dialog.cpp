@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq::db {
 namespace {
@@ -39,13 +39,10 @@ class OptionsDialog : public QDialog {
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_dbdecimals"), decimals_);
     form->addRow(Tr("ids_dbdateformat"), dates_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search);
     layout->addLayout(form);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(MakeDialogButtons(*this));
   }
 
   void accept() override {

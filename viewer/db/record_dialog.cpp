@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -38,13 +37,10 @@ class RecordDialog : public QDialog {
     for (std::size_t i = kFixedColumns; i < columns_.size(); ++i) {
       form->addRow(QString::fromStdString(columns_[i].displayName), MakeEditor(columns_[i]));
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch();
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(MakeDialogButtons(*this));
   }
 
   // One parameter for each user column, and the files of the file columns.

@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QKeyEvent>
-#include <QtMath>
 #include <functional>
 
 #include "viewer/measure/model/layer_set.h"
@@ -55,9 +54,6 @@ class ObjectEdits : public EditTarget {
   Shell& shell_;
   const OptionsStore& store_;
 };
-
-/// The image pixel that a pointer position lies in.
-inline QPoint WholePixel(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
 
 /// True, after a beep, when a press at `imagePoint` lies outside the canvas's picture, whose far edges count as inside:
 /// nothing is made there.

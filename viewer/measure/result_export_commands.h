@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "viewer/base/settings.h"
-#include "viewer/measure/current_results.h"
 
 namespace skylarq {
 

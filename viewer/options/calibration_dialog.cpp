@@ -156,14 +156,10 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   form->addRow(Tr("ids_actuallength"), lengthRow);
   form->addRow(Tr("ids_pixel"), pixelText_);
   form->addRow(Tr("ids_pixelpermetre"), resolutionText_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Tr("ids_ok"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Tr("ids_cancel"));
+  QDialogButtonBox* buttons =
+      MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
   apply_ = buttons->button(QDialogButtonBox::Apply);
-  apply_->setText(Tr("ids_apply"));
   ok_ = buttons->button(QDialogButtonBox::Ok);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CalibrationDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &CalibrationDialog::reject);
   connect(apply_, &QPushButton::clicked, this, &CalibrationDialog::Apply);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(ends_);
@@ -246,7 +242,7 @@ void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
 
 QString CalibrationDialog::LineLabel() const {
   if (unit_->currentIndex() < 0) return {};
-  const QString pixels = QString::asprintf("%.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")));
+  QString pixels = QString::asprintf("%.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")));
   // Until a length is typed there is none to show, rather than a length of nought.
   const std::optional<double> length = ParseWholeNumber(length_->text());
   if (!length) return pixels;

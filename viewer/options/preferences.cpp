@@ -20,6 +20,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/icons.h"
+#include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
 #include "viewer/widgets/ui_style.h"
 
@@ -201,8 +202,9 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
   if (list_->count() > 0) list_->setMinimumHeight(list_->count() * list_->sizeHintForRow(0) + 2 * list_->frameWidth());
   connect(list_, &QListWidget::currentRowChanged, pages_, &QStackedWidget::setCurrentIndex);
   list_->setCurrentRow(start);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  buttons->button(QDialogButtonBox::Close)->setText(Tr("ids_close"));
+  QDialogButtonBox* buttons = MakeDialogButtons(*this, QDialogButtonBox::Close);
+  // Close accepts the dialog here rather than rejecting it.
+  disconnect(buttons, &QDialogButtonBox::rejected, this, nullptr);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
   auto* row = new QHBoxLayout;
   row->addWidget(list_);

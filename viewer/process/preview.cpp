@@ -1,6 +1,5 @@
 #include "viewer/process/preview.h"
 
-#include <QDialogButtonBox>
 #include <QVBoxLayout>
 
 #include "viewer/base/image_convert.h"
@@ -8,6 +7,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
@@ -162,15 +162,12 @@ ProcessDialog::ProcessDialog(ImageWindow& window, const char* titleKey, int marg
       previewCheck_(new QCheckBox(Tr("ids_preview"))),
       preview_(std::make_unique<ProcessPreview>(window, margin)) {
   setWindowTitle(StepLabel(titleKey));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form_);
   layout->addWidget(previewCheck_);
-  layout->addWidget(buttons);
+  layout->addWidget(MakeDialogButtons(*this));
   previewCheck_->setChecked(true);
   connect(previewCheck_, &QCheckBox::toggled, this, &ProcessDialog::ValuesChanged);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void ProcessDialog::ValuesChanged() { preview_->SetWork(previewCheck_->isChecked() ? MakeWork() : ProcessWork()); }

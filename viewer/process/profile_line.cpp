@@ -9,11 +9,6 @@ namespace {
 constexpr double kHandleSize = 7;   // screen pixels
 constexpr double kHandleReach = 6;  // screen pixels around a handle's centre that take it
 
-/// The pixel under the pointer. A line ends on whole pixels, since it samples one for each step.
-QPoint PixelAt(QPointF image) {
-  return {static_cast<int>(std::floor(image.x())), static_cast<int>(std::floor(image.y()))};
-}
-
 QPointF Centre(QPoint pixel) { return QPointF(pixel) + QPointF(0.5, 0.5); }
 
 }  // namespace
@@ -71,7 +66,8 @@ bool ProfileLine::Press(const PointerEvent& event) {
   before_ = Line();
   dragged_ = EndAt(event);
   if (dragged_ == End::None) {
-    from_ = to_ = PixelAt(event.image);
+    // A line ends on whole pixels, since it samples one for each step.
+    from_ = to_ = WholePixel(event.image);
     dragged_ = End::To;
   }
   Repaint();
@@ -81,14 +77,14 @@ bool ProfileLine::Press(const PointerEvent& event) {
 
 void ProfileLine::Drag(const PointerEvent& event) {
   if (dragged_ == End::None) return;
-  (dragged_ == End::From ? from_ : to_) = PixelAt(event.image);
+  (dragged_ == End::From ? from_ : to_) = WholePixel(event.image);
   Repaint();
   Notify(false);
 }
 
 void ProfileLine::Release(const PointerEvent& event) {
   if (dragged_ == End::None) return;
-  (dragged_ == End::From ? from_ : to_) = PixelAt(event.image);
+  (dragged_ == End::From ? from_ : to_) = WholePixel(event.image);
   dragged_ = End::None;
   before_.reset();
   Repaint();

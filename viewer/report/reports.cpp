@@ -20,10 +20,11 @@
 #include "viewer/base/settings.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
-#include "viewer/measure/result_export_commands.h"
+#include "viewer/measure/model/values.h"
 #include "viewer/report/model/template_store.h"
 #include "viewer/report/model/word_filler.h"
 #include "viewer/report/model/workbook_filler.h"
@@ -228,8 +229,6 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Opt
                           documents.front()->Resolution() > std::numeric_limits<double>::epsilon() &&
                           units.Current().ratio > 0;
   const UnitEntry& unit = calibrated ? units.Current() : units.rows[kPixelUnit];
-  static const char* const kAngleNames[] = {"ids_angle0", "ids_angle1", "ids_angle2"};
-  static const char* const kAngleSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
   const bool knownAngle = units.angleUnit >= 0 && units.angleUnit < kAngleUnitCount;
   const std::pair<const char*, QString> fields[] = {
       {"{{YYYY}}", QString::number(date.year())},
@@ -247,8 +246,8 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Opt
       {"{{lu}}", unit.symbol},
       {"{{SU}}", unit.name + Tr("ids_square")},
       {"{{su}}", unit.symbol + Tr("ids_square")},
-      {"{{AU}}", knownAngle ? Tr(kAngleNames[units.angleUnit]) : QString()},
-      {"{{au}}", knownAngle ? Tr(kAngleSymbols[units.angleUnit]) : QString()},
+      {"{{AU}}", knownAngle ? Tr(kAngleUnitKeys[units.angleUnit]) : QString()},
+      {"{{au}}", knownAngle ? Tr(kAngleUnitSymbolKeys[units.angleUnit]) : QString()},
   };
   for (const auto& [name, value] : fields) data.fields.emplace_back(name, value.toStdString());
   const ColumnLayout layout = CurrentColumnLayout(definitions ? definitions->Get() : Definitions{});

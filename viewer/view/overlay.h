@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QtMath>
 #include <optional>
 
 #include "viewer/base/zoom.h"
@@ -35,6 +36,9 @@ struct PointerEvent {
   /// A distance on the screen in the picture's pixels, for the reach of a handle.
   double Reach(double screenPixels) const { return screenPixels / zoom.Factor(); }
 };
+
+/// The image pixel that a pointer position lies in.
+inline QPoint WholePixel(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
 
 /// The order of painting. The pointer and the keys visit overlays the other way round.
 enum class OverlayLevel { Picture, Grid, Objects, Selection, Areas, Tool };

@@ -7,6 +7,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/files/files.h"
 #include "viewer/measure/creation_tools.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"

@@ -25,6 +25,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/csv_append.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/defaults_page.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_files.h"

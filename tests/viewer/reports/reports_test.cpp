@@ -12,10 +12,10 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/calibration/options_store.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/rect.h"
-#include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/shell.h"
 

@@ -9,15 +9,6 @@
 
 namespace skylarq {
 
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-  if (c == 0) return 0;
-  const int64_t product = int64_t{a} * b;
-  const int64_t half = (c > 0 ? c : -c) / 2;
-  const bool negative = (product < 0) != (c < 0);
-  const int64_t magnitude = ((product < 0 ? -product : product) + half) / (c > 0 ? c : -c);
-  return static_cast<int32_t>(negative ? -magnitude : magnitude);
-}
-
 namespace {
 
 double LeastExtent(const Mobj& object) {

@@ -7,15 +7,16 @@
 #include <span>
 #include <utility>
 
+#include "viewer/base/mul_div.h"
 #include "viewer/base/zoom.h"
 #include "viewer/measure/model/mobj.h"
 
 namespace skylarq {
 
-/// a × b / c rounded half away from zero, in 64 bits; 0 when c is 0.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 /// An image coordinate in view pixels, as whole pixels (without the scroll).
-inline int32_t ZoomInt(int32_t value, Zoom zoom) { return MulDiv(value, zoom.numerator, zoom.denominator); }
+inline int32_t ZoomInt(int32_t value, Zoom zoom) {
+  return static_cast<int32_t>(MulDiv(value, zoom.numerator, zoom.denominator));
+}
 /// The same in floats, as the painter draws.
 inline double ZoomF(double value, Zoom zoom) { return value * zoom.numerator / zoom.denominator; }
 inline QPointF ZoomPoint(QPointF point, Zoom zoom) { return {ZoomF(point.x(), zoom), ZoomF(point.y(), zoom)}; }

@@ -84,12 +84,12 @@ int ScaleBarMobj::PixelLength() const {
 
 int ScaleBarMobj::PenPixels() const {
   const Box image = View().imageRect.Normalised();
-  return MulDiv(pen.width * kStandardPenPixels, image.x2 - image.x1, kPercentScale);
+  return static_cast<int>(MulDiv(pen.width * kStandardPenPixels, image.x2 - image.x1, kPercentScale));
 }
 
 int ScaleBarMobj::TextPixels() const {
   const Box image = View().imageRect.Normalised();
-  return MulDiv(fontPercent * kStandardTextPixels, image.x2 - image.x1, kPercentScale);
+  return static_cast<int>(MulDiv(fontPercent * kStandardTextPixels, image.x2 - image.x1, kPercentScale));
 }
 
 QString ScaleBarMobj::FormatText() const {

@@ -16,8 +16,8 @@ struct ViewTransform {
   QPoint scroll{};
 
   /// A length in image pixels as view pixels, and back, rounded half away from zero; neither adds the scroll offset.
-  int ScaleByZoom(int value) const { return MulDiv(value, zoom.numerator, zoom.denominator); }
-  int UnscaleByZoom(int value) const { return MulDiv(value, zoom.denominator, zoom.numerator); }
+  int ScaleByZoom(int value) const { return static_cast<int>(MulDiv(value, zoom.numerator, zoom.denominator)); }
+  int UnscaleByZoom(int value) const { return static_cast<int>(MulDiv(value, zoom.denominator, zoom.numerator)); }
 
   QPoint ToView(QPoint image) const;
   QPoint ToImage(QPoint view) const;
