@@ -5,6 +5,7 @@
 
 #include "bench/bench.h"
 #include "bench/kernels/scene.h"
+#include "common/scope_exit.h"
 #include "sdk/base/log.h"
 #include "sdk/pipeline/control/stored_settings.h"
 #include "sdk/pipeline/engine/engine.h"
@@ -56,6 +57,8 @@ double OurRate(const cv::Mat& raw, PixelFormat format, RgbMode mode, int threads
 /// The peer gets white balance for nothing, folded into its matrix. Its tables take 8 bits only, so a deep image is
 /// reduced before the curve.
 double PeerRate(const cv::Mat& raw, bool color, int threads) {
+  // The cases after this one run on the library's own choice of threads.
+  const ScopeExit restoreThreads([before = cv::getNumThreads()] { cv::setNumThreads(before); });
   cv::setNumThreads(threads);
   cv::Mat matrix(3, 3, CV_32F);
   for (int i = 0; i < 9; ++i) {
