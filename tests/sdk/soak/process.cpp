@@ -10,10 +10,15 @@
 #include <fstream>
 #include <iterator>
 
+// glibc's own account of its heaps; a sanitizer replaces the heap, and its stream functions fail inside the tool.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define ORVEX_SOAK_GLIBC_HEAP 1
+#endif
+
 namespace orvex::soak {
 namespace {
 
-#ifdef __GLIBC__
+#ifdef ORVEX_SOAK_GLIBC_HEAP
 int CountHeaps() {
   char* text = nullptr;
   size_t length = 0;
@@ -45,7 +50,7 @@ Footprint Footprint::Now() {
   // Listing the descriptors opens one more for a moment.
   Footprint footprint{static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB,
                       CountEntries("/proc/self/task"), CountEntries("/proc/self/fd") - 1};
-#ifdef __GLIBC__
+#ifdef ORVEX_SOAK_GLIBC_HEAP
   const struct mallinfo2 heap = mallinfo2();
   footprint.heapInUseMiB = static_cast<double>(heap.uordblks + heap.hblkhd) / kMiB;
   footprint.heapFreeMiB = static_cast<double>(heap.fordblks) / kMiB;
