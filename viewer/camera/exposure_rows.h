@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QObject>
 #include <QPushButton>
 #include <QTimer>
