@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace skylarq {
 namespace {
@@ -69,15 +70,34 @@ ImageDib ImageDib::Create(int64_t width, int64_t height, ImageFormat format) {
   // Large blocks come zeroed from the system, so pages that a truncated file never fills cost nothing.
   image.pixels_.reset(static_cast<uint8_t*>(std::calloc(layout->bytes, 1)));
   if (!image.pixels_) return {};
-  image.size_ = QSize(static_cast<int>(width), static_cast<int>(height));
-  image.format_ = format;
-  image.form_ = *format.Form();
-  image.layout_ = *layout;
-  if (image.form_ == ImageForm::Palette) {
-    const size_t entries = size_t{1} << format.bitCount;
-    for (size_t i = 0; i < entries; ++i) image.palette_.push_back(RampEntry(i, entries));
-  }
+  image.capacity_ = layout->bytes;
+  image.Reshape(width, height, format);
   return image;
+}
+
+bool ImageDib::Reshape(int64_t width, int64_t height, ImageFormat format) {
+  const std::optional<ImageLayout> layout = ComputeImageLayout(width, height, format);
+  if (!pixels_ || !layout || layout->bytes > capacity_) return false;
+  size_ = QSize(static_cast<int>(width), static_cast<int>(height));
+  format_ = format;
+  form_ = *format.Form();
+  layout_ = *layout;
+  density_ = {0, 0};
+  palette_.clear();
+  if (form_ == ImageForm::Palette) {
+    const size_t entries = size_t{1} << format.bitCount;
+    for (size_t i = 0; i < entries; ++i) palette_.push_back(RampEntry(i, entries));
+  }
+  return true;
+}
+
+void ImageDib::FlipRows() {
+  std::vector<uint8_t> held(Stride());
+  for (int top = 0, bottom = Height() - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(held.data(), Row(top), Stride());
+    std::memcpy(Row(top), Row(bottom), Stride());
+    std::memcpy(Row(bottom), held.data(), Stride());
+  }
 }
 
 ImageDib ImageDib::Clone() const {

@@ -68,6 +68,13 @@ class ImageDib {
   static ImageDib Create(int64_t width, int64_t height, ImageFormat format);
   ImageDib Clone() const;
 
+  /// Makes the image another of `width` by `height` in `format` in the pixels that it has, which keep their bytes.
+  /// The palette becomes the grey ramp and the density unknown. False, with nothing changed, when the layout is
+  /// refused or needs more bytes than the image was made with.
+  bool Reshape(int64_t width, int64_t height, ImageFormat format);
+  /// Turns the rows over, the last becoming the first.
+  void FlipRows();
+
   bool IsNull() const { return !pixels_; }
   explicit operator bool() const { return !IsNull(); }
 
@@ -115,6 +122,7 @@ class ImageDib {
   ImageFormat format_;
   ImageForm form_ = ImageForm::Colour;
   ImageLayout layout_;
+  size_t capacity_ = 0;  ///< the bytes that the pixels were allocated with
   QSize density_{0, 0};
   std::vector<QRgb> palette_;
   std::unique_ptr<uint8_t, Free> pixels_;

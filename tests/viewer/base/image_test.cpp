@@ -65,6 +65,34 @@ TEST(ImageConvert, EveryFormBecomesItsTopEightBits) {
   }
 }
 
+TEST(ImageDib, TakesAnotherShapeOnlyInTheRoomItWasMadeWith) {
+  ImageDib image = ImageDib::Create(8, 6, {24});
+  const uint8_t* const pixels = image.Bytes().data();
+  image.Row(1)[0] = 7;
+  ASSERT_TRUE(image.Reshape(5, 4, {8}));
+  EXPECT_EQ(image.Size(), QSize(5, 4));
+  EXPECT_EQ(image.Stride(), 8u);
+  EXPECT_EQ(image.Bytes().data(), pixels);
+  EXPECT_EQ(image.Bytes()[24], 7) << "the bytes stay where they were";
+  EXPECT_TRUE(IsGrey8Dib(image));
+  EXPECT_TRUE(image.Reshape(4, 6, {48})) << "all the room";
+  EXPECT_FALSE(image.Reshape(9, 6, {24})) << "wider rows than there is room for";
+  EXPECT_FALSE(image.Reshape(4, 4, {7})) << "an illegal format";
+  EXPECT_EQ(image.Size(), QSize(4, 6)) << "a refused shape changes nothing";
+  EXPECT_FALSE(ImageDib().Reshape(1, 1, {24}));
+}
+
+TEST(ImageDib, TurnsItsRowsOver) {
+  for (const int height : {1, 4, 5}) {
+    ImageDib image = ImageDib::Create(3, height, {24});
+    for (int y = 0; y < height; ++y) std::fill_n(image.Row(y), image.Stride(), static_cast<uint8_t>(y));
+    image.FlipRows();
+    for (int y = 0; y < height; ++y) {
+      EXPECT_EQ(std::count(image.Row(y), image.Row(y) + image.Stride(), height - 1 - y), image.Stride()) << height;
+    }
+  }
+}
+
 TEST(ImageConvert, AShortPaletteIsMadeFull) {
   ImageDib image = MakeRow(2, {8}, {0, 200});
   image.SetPalette(std::array{qRgb(255, 0, 0)});

@@ -9,37 +9,50 @@ namespace {
 /// One being filled, one waiting and one on the screen, and one to spare. A burst's surplus is freed.
 constexpr size_t kSpareImages = 4;
 
+/// What an image was made for: images are shared out again only for the same.
+struct Make {
+  QSize room;
+  ImageFormat format;
+  bool operator==(const Make&) const = default;
+};
+
 }  // namespace
 
 struct ImagePool::Shelf {
-  std::unique_ptr<ImageDib> Take(QSize size, ImageFormat format) {
+  struct Spare {
+    Make make;
+    std::unique_ptr<ImageDib> image;
+  };
+
+  std::unique_ptr<ImageDib> Take(const Make& make) {
     const std::lock_guard lock(mutex);
-    std::erase_if(images, [&](const auto& image) { return image->Size() != size || image->Format() != format; });
-    if (images.empty()) return nullptr;
-    std::unique_ptr<ImageDib> image = std::move(images.back());
-    images.pop_back();
+    std::erase_if(spares, [&](const Spare& spare) { return spare.make != make; });
+    if (spares.empty()) return nullptr;
+    std::unique_ptr<ImageDib> image = std::move(spares.back().image);
+    spares.pop_back();
     return image;
   }
 
-  void Put(std::unique_ptr<ImageDib> image) {
+  void Put(const Make& make, std::unique_ptr<ImageDib> image) {
     const std::lock_guard lock(mutex);
-    if (images.size() < kSpareImages) images.push_back(std::move(image));
+    if (spares.size() < kSpareImages) spares.push_back({make, std::move(image)});
   }
 
   std::mutex mutex;
-  std::vector<std::unique_ptr<ImageDib>> images;
+  std::vector<Spare> spares;
 };
 
 ImagePool::ImagePool() : shelf_(std::make_shared<Shelf>()) {}
 
-std::shared_ptr<ImageDib> ImagePool::Take(QSize size, ImageFormat format) {
-  std::unique_ptr<ImageDib> image = shelf_->Take(size, format);
-  if (!image) image = std::make_unique<ImageDib>(ImageDib::Create(size.width(), size.height(), format));
-  if (image->IsNull()) return nullptr;
+std::shared_ptr<ImageDib> ImagePool::Take(QSize size, ImageFormat format, QSize room) {
+  const Make make{room.expandedTo(size), format};
+  std::unique_ptr<ImageDib> image = shelf_->Take(make);
+  if (!image) image = std::make_unique<ImageDib>(ImageDib::Create(make.room.width(), make.room.height(), format));
+  if (image->IsNull() || !image->Reshape(size.width(), size.height(), format)) return nullptr;
 
-  const auto giveBack = [home = std::weak_ptr(shelf_)](ImageDib* used) {
+  const auto giveBack = [home = std::weak_ptr(shelf_), make](ImageDib* used) {
     std::unique_ptr<ImageDib> owned(used);
-    if (const auto shelf = home.lock()) shelf->Put(std::move(owned));
+    if (const auto shelf = home.lock()) shelf->Put(make, std::move(owned));
   };
   return {image.release(), giveBack};
 }

@@ -12,8 +12,9 @@ class ImagePool {
  public:
   ImagePool();
 
-  /// The pixels are those of some earlier frame. Null when the layout is refused or memory is short.
-  std::shared_ptr<ImageDib> Take(QSize size, ImageFormat format);
+  /// The pixels are those of some earlier frame. An image has room for one of `room`, when that is larger, and so can
+  /// be reshaped to any size up to it. Null when the layout is refused or memory is short.
+  std::shared_ptr<ImageDib> Take(QSize size, ImageFormat format, QSize room = {});
 
  private:
   struct Shelf;

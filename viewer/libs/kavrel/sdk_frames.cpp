@@ -5,11 +5,16 @@
 namespace skylarq::kavrel {
 namespace {
 
-constexpr size_t kColourBytes = 3;
-constexpr size_t kWideBytes = 6;
+constexpr ImageFormat kColour{24};
+/// Deep colour at its widest; the frame's own depth is known only once it has come.
+constexpr ImageFormat kWidest{48};
 constexpr size_t kLargestRawBytes = 4;
 /// Covers the padding of rows, whichever way the frame is turned.
-constexpr size_t kPaddingPixels = 4;
+constexpr int kPaddingPixels = 4;
+/// A frame that fills less than three quarters of its buffer is copied: frames of a region, binned or of a smaller
+/// resolution. A frame held then keeps at most a third more memory than it needs.
+constexpr size_t kFilledQuarters = 3;
+constexpr size_t kQuarters = 4;
 
 int SampleBits(unsigned pixelFormat) {
   switch (pixelFormat) {
@@ -49,19 +54,42 @@ bool IsSensorData(unsigned fourCc) {
   return code == Rggb || code == Bggr || code == Grbg || code == Gbrg || code == Mono;
 }
 
-void* SdkFrames::BufferOf(Plane& plane, size_t bytesPerPixel) const {
-  if (!plane.buffer) {
-    const size_t pixels = (largest_.width() + kPaddingPixels) * (largest_.height() + kPaddingPixels);
-    plane.buffer.reset(new (std::nothrow) uint8_t[pixels * bytesPerPixel]);
-  }
-  return plane.buffer.get();
+SdkFrames::SdkFrames(QSize largestVideo, QSize largestStill) {
+  const QMargins padding(0, 0, kPaddingPixels, kPaddingPixels);
+  kinds_[0].room = largestVideo.grownBy(padding);
+  kinds_[1].room = largestStill.expandedTo(largestVideo).grownBy(padding);
 }
 
-void SdkFrames::Provide(CaptureFormat format, unsigned pixelFormat, void** image, void** raw, void** wide,
+void SdkFrames::Provide(bool still, CaptureFormat format, unsigned pixelFormat, void** image, void** raw, void** wide,
                         bool alsoRaw) {
-  *image = BufferOf(image_, kColourBytes);
-  if (format == CaptureFormat::Raw || alsoRaw) *raw = BufferOf(raw_, kLargestRawBytes);
-  if (format == CaptureFormat::Rgb48 && SampleBits(pixelFormat) > 8) *wide = BufferOf(wide_, kWideBytes);
+  Kind& kind = kinds_[still ? 1 : 0];
+  // What the SDK did not fill last time, because the frame failed or was copied, it gets again.
+  if (!kind.lentColour) kind.lentColour = kind.colour.Take(kind.room, kColour, kind.room);
+  *image = kind.lentColour ? kind.lentColour->Bytes().data() : nullptr;
+  if (format == CaptureFormat::Raw || alsoRaw) {
+    const size_t bytes = size_t{1} * kind.room.width() * kind.room.height() * kLargestRawBytes;
+    if (!kind.raw) kind.raw.reset(new (std::nothrow) uint8_t[bytes]);
+    *raw = kind.raw.get();
+  }
+  if (format == CaptureFormat::Rgb48 && SampleBits(pixelFormat) > 8) {
+    if (!kind.lentWide) kind.lentWide = kind.wide.Take(kind.room, kWidest, kind.room);
+    *wide = kind.lentWide ? kind.lentWide->Bytes().data() : nullptr;
+  }
+}
+
+SharedImage SdkFrames::Adopt(std::shared_ptr<ImageDib> Kind::*lent, ImagePool& copies, const void* pixels, QSize size,
+                             ImageFormat format) {
+  // The SDK delivers a still from the stream in a buffer that it asked for as video.
+  for (Kind& kind : kinds_) {
+    std::shared_ptr<ImageDib>& buffer = kind.*lent;
+    if (!buffer || buffer->Bytes().data() != pixels) continue;
+    const std::optional<ImageLayout> layout = ComputeImageLayout(size.width(), size.height(), format);
+    const bool fillsMost = layout && layout->bytes * kQuarters >= buffer->Bytes().size() * kFilledQuarters;
+    if (!fillsMost || !buffer->Reshape(size.width(), size.height(), format)) break;
+    buffer->FlipRows();
+    return std::move(buffer);
+  }
+  return CopyUpright(copies, pixels, size, format);
 }
 
 Frame SdkFrames::Collect(const void* image, const void* raw, const void* wide, const OrvexFrameInfoExt& info,
@@ -71,12 +99,12 @@ Frame SdkFrames::Collect(const void* image, const void* raw, const void* wide, c
 
   Frame frame{.info = info};
   // A deep still comes in one buffer, under both names.
-  if (image && image != wide) frame.image = CopyUpright(image_.pool, image, size, {24});
-  if (wide) frame.deep = CopyUpright(wide_.pool, wide, size, {3 * bits});
+  if (image && image != wide) frame.image = Adopt(&Kind::lentColour, colourCopies_, image, size, kColour);
+  if (wide) frame.deep = Adopt(&Kind::lentWide, wideCopies_, wide, size, {3 * bits});
   if (raw && IsSensorData(fourCc)) {
     const QSize rawSize = rawIsTransposed ? size.transposed() : size;
     const BayerCode code = FlipBayerRows(static_cast<BayerCode>(fourCc), rawSize.height());
-    frame.raw = CopyUpright(raw_.pool, raw, rawSize, {bits, code});
+    frame.raw = CopyUpright(raw_, raw, rawSize, {bits, code});
   }
   return frame;
 }

@@ -9,32 +9,44 @@ namespace skylarq::kavrel {
 /// camera that processes its frames itself.
 bool IsSensorData(unsigned fourCc);
 
-/// Lends the SDK the buffers that it renders into, and makes frames of them. Used on the SDK's pipeline thread.
+/// Lends the SDK the buffers that it renders into, and makes frames of them, on the SDK's pipeline thread. Video and
+/// stills are lent buffers of their own, each with room for the largest frame of its kind.
 ///
-/// The SDK asks for buffers without saying how large the frame will be, and writes rows from the bottom up. So it
-/// gets room for the largest frame there can be, and the copy into an image of the true size turns the rows over.
+/// The SDK asks for buffers without saying how large the frame will be, and writes rows from the bottom up. A colour
+/// frame that fills most of its buffer becomes the frame, its rows turned over where they are: that reads and writes
+/// memory that the SDK has just filled, where a copy would also fill a second frame's worth. A smaller one is copied,
+/// so that a frame held, as a recording's queue holds them, keeps no more memory than it needs. Raw samples are
+/// copied, turned over.
 class SdkFrames {
  public:
-  explicit SdkFrames(QSize largest) : largest_(largest) {}
+  SdkFrames(QSize largestVideo, QSize largestStill);
 
   /// `alsoRaw` asks for the sensor's samples whatever the format.
-  void Provide(CaptureFormat format, unsigned pixelFormat, void** image, void** raw, void** wide, bool alsoRaw = false);
-  /// Takes what the data callback got; any of the three may be null.
+  void Provide(bool still, CaptureFormat format, unsigned pixelFormat, void** image, void** raw, void** wide,
+               bool alsoRaw = false);
+  /// Takes what the data callback got, of either kind; any of the three may be null.
   Frame Collect(const void* image, const void* raw, const void* wide, const OrvexFrameInfoExt& info,
                 unsigned pixelFormat, unsigned fourCc, bool rawIsTransposed);
 
  private:
-  struct Plane {
-    std::unique_ptr<uint8_t[]> buffer;
-    ImagePool pool;
+  /// What the SDK is lent for one kind of frame.
+  struct Kind {
+    QSize room;
+    ImagePool colour;
+    ImagePool wide;
+    std::shared_ptr<ImageDib> lentColour;
+    std::shared_ptr<ImageDib> lentWide;
+    std::unique_ptr<uint8_t[]> raw;
   };
 
-  void* BufferOf(Plane& plane, size_t bytesPerPixel) const;
+  /// The lent buffer that holds `pixels` made the frame's, of `size` and `format`; else an upright copy of them.
+  SharedImage Adopt(std::shared_ptr<ImageDib> Kind::*lent, ImagePool& copies, const void* pixels, QSize size,
+                    ImageFormat format);
 
-  const QSize largest_;
-  Plane image_;
-  Plane raw_;
-  Plane wide_;
+  Kind kinds_[2];  ///< video, still
+  ImagePool colourCopies_;
+  ImagePool wideCopies_;
+  ImagePool raw_;
 };
 
 }  // namespace skylarq::kavrel

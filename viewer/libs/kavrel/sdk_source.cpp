@@ -44,9 +44,15 @@ QList<QSize> VideoSizes(orvex::ICam& camera) {
   return ListSizes(camera.get_ResolutionNumber(), std::bind_front(&orvex::ICam::get_Resolution, &camera));
 }
 
-QSize LargestSize(orvex::ICam& camera) {
+QList<QSize> StillSizes(orvex::IStillImage* stills) {
+  if (!stills) return {};
+  return ListSizes(stills->get_StillResolutionNumber(),
+                   std::bind_front(&orvex::IStillImage::get_StillResolution, stills));
+}
+
+QSize Largest(const QList<QSize>& sizes) {
   QSize largest(0, 0);
-  for (const QSize size : VideoSizes(camera)) largest = largest.expandedTo(size);
+  for (const QSize size : sizes) largest = largest.expandedTo(size);
   return largest;
 }
 
@@ -66,7 +72,10 @@ constexpr AreaCalls kMeasuringAreas[] = {
 class SdkSource final : public Source {
  public:
   SdkSource(const DeviceInfo& info, orvex::ICam& camera)
-      : Source(info), camera_(camera), stills_(orvex::Query<orvex::IStillImage>(camera)), frames_(LargestSize(camera)) {
+      : Source(info),
+        camera_(camera),
+        stills_(orvex::Query<orvex::IStillImage>(camera)),
+        frames_(Largest(VideoSizes(camera)), Largest(StillSizes(stills_))) {
     AskForViewerFrames(camera_);
     // A mono sensor has no mosaic, and the hook is not told how many samples its output pixels have.
     if (LibraryDemosaics() && !info.HasFlag(ORVEX_FLAG_MONO)) camera_.put_Demosaic(&DemosaicInLibrary, &camera_);
@@ -148,11 +157,7 @@ class SdkSource final : public Source {
   }
   void SetSendsRaw(bool on) override { sendsRaw_ = on; }
 
-  QList<QSize> StillResolutions() override {
-    if (!stills_) return {};
-    return ListSizes(stills_->get_StillResolutionNumber(),
-                     std::bind_front(&orvex::IStillImage::get_StillResolution, stills_));
-  }
+  QList<QSize> StillResolutions() override { return StillSizes(stills_); }
 
   int StillResolution() override {
     unsigned index = 0;
@@ -198,7 +203,7 @@ class SdkSource final : public Source {
   static void OnBuffersWanted(int still, void** image, void** raw, void** wide, unsigned pixelFormat, void* context) {
     auto& self = *static_cast<SdkSource*>(context);
     const CaptureFormat format = still ? self.stillFormat_.load() : self.format_.load();
-    self.frames_.Provide(format, pixelFormat, image, raw, wide, !still && self.sendsRaw_);
+    self.frames_.Provide(still != 0, format, pixelFormat, image, raw, wide, !still && self.sendsRaw_);
   }
 
   static void OnData(const void* image, const OrvexBitmapHeader*, int still, const void* raw, const void* wide,

@@ -63,5 +63,16 @@ TEST(ImagePool, ReusesAnImageOnlyOnceNobodyHoldsIt) {
   EXPECT_EQ(second->Width(), 8);
 }
 
+TEST(ImagePool, ReshapesAnImageWithRoomToTheSizeAskedFor) {
+  ImagePool pool;
+  auto large = pool.Take({8, 8}, {24}, {8, 8});
+  const uint8_t* const pixels = large->Bytes().data();
+  large.reset();
+  const auto small = pool.Take({4, 2}, {24}, {8, 8});
+  EXPECT_EQ(small->Size(), QSize(4, 2));
+  EXPECT_EQ(small->Bytes().data(), pixels) << "the same pixels, with room to grow again";
+  EXPECT_TRUE(pool.Take({9, 8}, {24}, {8, 8})->Size() == QSize(9, 8)) << "more than the room makes a new one";
+}
+
 }  // namespace
 }  // namespace skylarq::kavrel
