@@ -120,10 +120,13 @@ bool HistogramCtrl::PaintCurves(QPainter& painter) const {
   if (highest <= 0) return false;
 
   constexpr Channel kColours[] = {Channel::Red, Channel::Green, Channel::Blue};
+  std::vector<HistogramCurve> curves;
+  curves.reserve(static_cast<size_t>(histogram_.Blocks()));
   for (int block = 0; block < histogram_.Blocks(); ++block) {
-    PaintHistogramCurve(painter, std::span(heights).subspan(block * histogram_.Levels(), histogram_.Levels()), highest,
-                        ZoomedArea(), GraphArea(), histogram_.grey ? Channel::Grey : kColours[block]);
+    curves.push_back({std::span(heights).subspan(block * histogram_.Levels(), histogram_.Levels()), highest,
+                      histogram_.grey ? Channel::Grey : kColours[block]});
   }
+  PaintHistogramCurves(painter, curves, ZoomedArea(), GraphArea());
   return true;
 }
 

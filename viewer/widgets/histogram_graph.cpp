@@ -1,6 +1,7 @@
 #include "viewer/widgets/histogram_graph.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace skylarq {
@@ -46,33 +47,99 @@ QFont HistogramFont(QFont font) {
 
 double LogHeight(double count) { return count > 1 ? std::log10(count) : 0; }
 
-void PaintHistogramCurve(QPainter& painter, std::span<const double> heights, double highest, const QRectF& area,
-                         const QRect& visible, Channel channel) {
-  const auto levels = static_cast<int>(heights.size());
+namespace {
+
+/// The points of a curve, one for each column of levels that `visible` shows, and one to either side.
+QPolygonF CurvePoints(const HistogramCurve& curve, const QRectF& area, const QRect& visible) {
+  const auto levels = static_cast<int>(curve.heights.size());
   const double levelWidth = area.width() / levels;
   const int perPoint = std::max(static_cast<int>(std::ceil(1 / levelWidth)), 1);
   const auto levelAt = [&](int x) { return static_cast<int>((x - area.left()) / levelWidth) / perPoint * perPoint; };
   const int end = std::min(levelAt(visible.right()) + 2 * perPoint, levels);
 
-  QPolygonF curve;
+  QPolygonF points;
   for (int level = std::max(levelAt(visible.left()) - perPoint, 0); level < end; level += perPoint) {
-    const auto group = heights.subspan(level, std::min(perPoint, levels - level));
-    curve << QPointF(area.left() + (level + perPoint / 2.0) * levelWidth,
-                     area.bottom() - 0.5 - (area.height() - 1) * std::ranges::max(group) / highest);
+    const auto group = curve.heights.subspan(level, std::min(perPoint, levels - level));
+    points << QPointF(area.left() + (level + perPoint / 2.0) * levelWidth,
+                      area.bottom() - 0.5 - (area.height() - 1) * std::ranges::max(group) / curve.highest);
   }
-  if (curve.isEmpty()) return;
+  return points;
+}
+
+/// The height of the line through `points`, whose x grow, at `x` inside them.
+double HeightAt(const QPolygonF& points, qsizetype& segment, double x) {
+  while (segment + 2 < points.size() && points[segment + 1].x() <= x) ++segment;
+  const QPointF& left = points[segment];
+  const QPointF& right = points[segment + 1];
+  return left.y() + (right.y() - left.y()) * (x - left.x()) / (right.x() - left.x());
+}
+
+/// The translucent areas under the curves, laid over one another in one picture of `visible`. Each takes the pixels
+/// whose centres lie under its line, as a polygon does; a general polygon of hundreds of corners costs the painter
+/// many times as much.
+QImage CurveAreas(std::span<const HistogramCurve> curves, std::span<const QPolygonF> points, const QRectF& area,
+                  const QRect& visible, qreal pixelRatio) {
+  // Every combination of areas, each laid over those before it, premultiplied.
+  std::vector<QRgb> blends(size_t{1} << curves.size());
+  for (size_t mask = 0; mask < blends.size(); ++mask) {
+    double alpha = 0;
+    std::array<double, 3> colour{};
+    for (size_t i = 0; i < curves.size(); ++i) {
+      if ((mask >> i & 1) == 0) continue;
+      const QColor fill = ChannelFill(curves[i].channel);
+      const std::array<double, 3> own{fill.redF(), fill.greenF(), fill.blueF()};
+      for (size_t c = 0; c < colour.size(); ++c) colour[c] = own[c] * kFillOpacity + colour[c] * (1 - kFillOpacity);
+      alpha = kFillOpacity + alpha * (1 - kFillOpacity);
+    }
+    const auto level = [](double value) { return static_cast<int>(std::lround(value * 255)); };
+    blends[mask] = qRgba(level(colour[0]), level(colour[1]), level(colour[2]), level(alpha));
+  }
+
+  const QSize size = (QSizeF(visible.size()) * pixelRatio).toSize();
+  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(pixelRatio);
+  layer.fill(Qt::transparent);
+  std::vector<qsizetype> segments(curves.size(), 0);
+  std::vector<uint8_t> column(static_cast<size_t>(size.height()));
+  const double bottom = (area.bottom() - visible.top()) * pixelRatio;
+  for (int x = 0; x < size.width(); ++x) {
+    std::ranges::fill(column, 0);
+    bool covered = false;
+    const double centre = visible.left() + (x + 0.5) / pixelRatio;
+    for (size_t i = 0; i < curves.size(); ++i) {
+      const QPolygonF& line = points[i];
+      if (line.size() < 2 || centre <= line.front().x() || centre >= line.back().x()) continue;
+      const double top = (HeightAt(line, segments[i], centre) - visible.top()) * pixelRatio;
+      const int first = std::max(static_cast<int>(std::ceil(top - 0.5)), 0);
+      const int end = std::min(static_cast<int>(std::ceil(bottom - 0.5)), size.height());
+      for (int y = first; y < end; ++y) column[static_cast<size_t>(y)] |= static_cast<uint8_t>(1 << i);
+      covered = covered || first < end;
+    }
+    if (!covered) continue;
+    for (int y = 0; y < size.height(); ++y) {
+      if (column[static_cast<size_t>(y)] != 0) reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = blends[column[y]];
+    }
+  }
+  return layer;
+}
+
+}  // namespace
+
+void PaintHistogramCurves(QPainter& painter, std::span<const HistogramCurve> curves, const QRectF& area,
+                          const QRect& visible) {
+  std::vector<QPolygonF> points;
+  for (const HistogramCurve& curve : curves) points.push_back(CurvePoints(curve, area, visible));
+  if (std::ranges::all_of(points, &QPolygonF::isEmpty)) return;
 
   painter.save();
   painter.setClipRect(visible);
-  QColor fill = ChannelFill(channel);
-  fill.setAlphaF(kFillOpacity);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawPolygon(QPolygonF(curve) << QPointF(curve.back().x(), area.bottom())
-                                       << QPointF(curve.front().x(), area.bottom()));
+  painter.drawImage(visible.topLeft(),
+                    CurveAreas(curves, points, area, visible, painter.device()->devicePixelRatioF()));
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(ChannelLine(channel), 0));
-  painter.drawPolyline(curve);
+  for (size_t i = 0; i < curves.size(); ++i) {
+    painter.setPen(QPen(ChannelLine(curves[i].channel), 0));
+    painter.drawPolyline(points[i]);
+  }
   painter.restore();
 }
 
@@ -112,12 +179,9 @@ void HistogramGraph::paintEvent(QPaintEvent*) {
 
   if (options_.curvesShown && width() >= kNarrowestGraph) {
     const Selection selected = options_.channel;
-    bool hasData = false;
-    if (selected == kAllColours || options_.allColourCurves) {
-      for (const Selection colour : {kBlue, kGreen, kRed}) hasData = PaintCurve(painter, colour) || hasData;
-    } else {
-      hasData = PaintCurve(painter, selected);
-    }
+    constexpr Selection kColours[] = {kBlue, kGreen, kRed};
+    const bool allColours = selected == kAllColours || options_.allColourCurves;
+    const bool hasData = allColours ? PaintCurves(painter, kColours) : PaintCurves(painter, {&selected, 1});
     for (const Selection channel : {kRed, kGreen, kBlue, kGrey}) {
       if (hasData && (selected == channel || (selected == kAllColours && channel != kGrey)))
         PaintRange(painter, channel);
@@ -141,14 +205,19 @@ void HistogramGraph::PaintTicks(QPainter& painter) const {
 }
 
 /// False when there is nothing to draw. Each curve has a scale of its own.
-bool HistogramGraph::PaintCurve(QPainter& painter, Selection channel) const {
+bool HistogramGraph::PaintCurves(QPainter& painter, std::span<const Selection> channels) const {
   if (values_.empty()) return false;
-  const auto block = std::span(values_).subspan((channel + 1) % kBlocks * (top_ + 1), top_ + 1);
-  std::vector<double> heights(block.begin(), block.end());
-  if (!options_.linear) std::ranges::transform(heights, heights.begin(), LogHeight);
-  const double highest = std::ranges::max(heights);
-  if (highest > 0) PaintHistogramCurve(painter, heights, highest, GraphArea(), GraphArea(), kChannels[channel]);
-  return highest > 0;
+  std::vector<std::vector<double>> heights;
+  heights.reserve(channels.size());  // the curves hold on to them
+  std::vector<HistogramCurve> curves;
+  for (const Selection channel : channels) {
+    const auto block = std::span(values_).subspan((channel + 1) % kBlocks * (top_ + 1), top_ + 1);
+    std::vector<double>& own = heights.emplace_back(block.begin(), block.end());
+    if (!options_.linear) std::ranges::transform(own, own.begin(), LogHeight);
+    if (const double highest = std::ranges::max(own); highest > 0) curves.push_back({own, highest, kChannels[channel]});
+  }
+  PaintHistogramCurves(painter, curves, GraphArea(), GraphArea());
+  return !curves.empty();
 }
 
 void HistogramGraph::PaintRange(QPainter& painter, Selection channel) const {

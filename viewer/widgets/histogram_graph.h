@@ -64,7 +64,7 @@ class HistogramGraph : public QWidget {
   Handle HitTest(QPoint point) const;
   LevelRange RangeWith(Handle handle, int x) const;
   void PaintTicks(QPainter& painter) const;
-  bool PaintCurve(QPainter& painter, Selection channel) const;
+  bool PaintCurves(QPainter& painter, std::span<const Selection> channels) const;
   void PaintRange(QPainter& painter, Selection channel) const;
 
   const int top_;
@@ -80,9 +80,16 @@ class HistogramGraph : public QWidget {
 QFont HistogramFont(QFont font);
 /// The height of a count on a logarithmic axis.
 double LogHeight(double count);
-/// Draws one height for each level across `area`, whose top stands for `highest`. Where several levels share a column
-/// of pixels, it shows the greatest. Only the part inside `visible` is worked out.
-void PaintHistogramCurve(QPainter& painter, std::span<const double> heights, double highest, const QRectF& area,
-                         const QRect& visible, Channel channel);
+/// One height for each level, drawn across the graph whose top stands for `highest`.
+struct HistogramCurve {
+  std::span<const double> heights;
+  double highest = 0;
+  Channel channel = Channel::Grey;
+};
+
+/// Draws the curves across `area`, each over the area under it, in their order. Where several levels share a column
+/// of pixels, a curve shows the greatest. Only the part inside `visible` is worked out.
+void PaintHistogramCurves(QPainter& painter, std::span<const HistogramCurve> curves, const QRectF& area,
+                          const QRect& visible);
 
 }  // namespace skylarq
