@@ -82,7 +82,8 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
     revisions[row] = objects[row]->Revision();
   }
   const Basis basis = BasisOf(set.get());
-  const bool sameRows = set_ && entries == entries_ && basis.layer == basis_.layer;
+  // A picture without objects has no set; live video brings one such picture after another, with nothing to show.
+  const bool sameRows = (set_ != nullptr) == (set != nullptr) && entries == entries_ && basis.layer == basis_.layer;
   if (!sameRows) {
     beginResetModel();
     cache_.assign(columns_.size(), {});

@@ -181,7 +181,14 @@ void CommandRegistry::Refresh(Entry& entry) {
     const char* icon = command.currentIcon();
     if (qstrcmp(std::exchange(entry.shownIcon, icon), icon) != 0) action.setIcon(Icon(icon));
   }
-  action.setToolTip(ToolTip(action));
+  // Most polls change no text, and making a tip of every command's text is what the poll would cost the most.
+  QString text = action.text();
+  QKeySequence shortcut = action.shortcut();
+  if (text != entry.tipText || shortcut != entry.tipShortcut) {
+    action.setToolTip(ToolTip(action));
+    entry.tipText = std::move(text);
+    entry.tipShortcut = std::move(shortcut);
+  }
 }
 
 }  // namespace skylarq

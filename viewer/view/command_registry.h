@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 #include <functional>
@@ -100,6 +101,9 @@ class CommandRegistry : public QObject {
     QAction* action = nullptr;
     std::unique_ptr<QMenu> menu;
     const char* shownIcon = nullptr;
+    /// What the tool tip was made of; made anew only when that changes.
+    QString tipText;
+    QKeySequence tipShortcut;
   };
 
   void OnIdle();

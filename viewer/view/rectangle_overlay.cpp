@@ -86,14 +86,25 @@ QRect RectangleOverlay::PlaceLabel(QSize label, const QRect& box, const QRect& b
   return place;
 }
 
-void RectangleOverlay::PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context) const {
+void RectangleOverlay::PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context) {
   if (style_.label.isEmpty()) return;
-  const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, style_.label).grownBy(kLabelPadding);
+  // The size of a font's text depends on the screen too.
+  const int dpi = painter.device()->logicalDpiY();
+  if (labelText_.text().isEmpty() || painter.font() != labelFont_ || dpi != labelDpi_) {
+    labelFont_ = painter.font();
+    labelDpi_ = dpi;
+    labelSize_ = painter.fontMetrics().size(Qt::TextSingleLine, style_.label);
+    labelText_.setTextFormat(Qt::PlainText);
+    labelText_.setText(style_.label);
+    labelText_.prepare({}, labelFont_);
+  }
+  const QSize text = labelSize_;
   const QRect picture = context.Scaled(QRectF(QPointF(), QSizeF(context.imageSize))).toRect();
-  const QRect label = PlaceLabel(size, box, context.visible & picture, labelRow_);
+  const QRect label = PlaceLabel(text.grownBy(kLabelPadding), box, context.visible & picture, labelRow_);
   painter.fillRect(label, kShadow);
   painter.setPen(style_.color);
-  painter.drawText(label, Qt::AlignCenter, style_.label);
+  painter.drawStaticText(
+      label.topLeft() + QPoint((label.width() - text.width()) / 2, (label.height() - text.height()) / 2), labelText_);
 }
 
 std::optional<RectangleOverlay::Grip> RectangleOverlay::GripAt(const PointerEvent& event, bool anywhere) const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QSize>
+#include <QStaticText>
 #include <functional>
 
 #include "viewer/view/overlay.h"
@@ -56,11 +59,16 @@ class RectangleOverlay : public Overlay {
   std::optional<QCursor> CursorAt(const PointerEvent& event, bool anywhere) const;
   QRect Dragged(const Grip& grip, QPointF to) const;
   void Change(const QRect& rect);
-  void PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context) const;
+  void PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context);
 
   const Style style_;
   QRect rect_;
   int labelRow_ = 0;
+  /// Laid out once: on live video the label is drawn with every frame.
+  QStaticText labelText_;
+  QFont labelFont_;
+  int labelDpi_ = 0;
+  QSize labelSize_;
   std::optional<Grip> grip_;
 };
 

@@ -1,9 +1,12 @@
 #include "viewer/view/resample.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <numeric>
 
@@ -85,6 +88,27 @@ struct Taps {
   std::vector<int16_t> weights;
 };
 
+/// Live video scales frame after frame alike: the taps of the last few axes are kept, on each thread that scales.
+std::shared_ptr<const Taps> TapsFor(int source, int scaled, int origin, int length, Interpolation kernel,
+                                    FixedPoint sums) {
+  constexpr size_t kKeptAxes = 4;
+  using Key = std::array<int, 6>;
+  struct Kept {
+    Key key;
+    std::shared_ptr<const Taps> taps;
+  };
+  thread_local std::vector<Kept> kept;
+  const Key key{source, scaled, origin, length, static_cast<int>(kernel), sums.shift};
+  if (const auto found = std::ranges::find(kept, key, &Kept::key); found != kept.end()) {
+    std::rotate(kept.begin(), found, found + 1);
+    return kept.front().taps;
+  }
+  auto taps = std::make_shared<const Taps>(source, scaled, origin, length, kernel, sums);
+  if (kept.size() == kKeptAxes) kept.pop_back();
+  kept.insert(kept.begin(), {key, taps});
+  return taps;
+}
+
 /// Scales down the columns first, where whole rows go through the vector unit, and then along the few rows left.
 class Scaler {
  public:
@@ -163,8 +187,10 @@ void Resample(const ImageDib& image, QSize scaledSize, QPoint origin, Interpolat
   if (image.IsNull() || scaledSize.isEmpty() || target.isNull()) return;
   const bool hasLobes = interpolation == Interpolation::Cubic || interpolation == Interpolation::Lanczos;
   const FixedPoint sums = hasLobes ? kSignedSums : kPositiveSums;
-  const Taps columns(image.Width(), scaledSize.width(), origin.x(), target.width(), interpolation, sums);
-  const Taps rows(image.Height(), scaledSize.height(), origin.y(), target.height(), interpolation, sums);
+  const auto columnTaps = TapsFor(image.Width(), scaledSize.width(), origin.x(), target.width(), interpolation, sums);
+  const auto rowTaps = TapsFor(image.Height(), scaledSize.height(), origin.y(), target.height(), interpolation, sums);
+  const Taps& columns = *columnTaps;
+  const Taps& rows = *rowTaps;
 
   // Indices cannot be averaged, so their colours are looked up first.
   const bool indexed = image.Form() == ImageForm::Palette && !IsGrey8Dib(image);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "viewer/base/image_convert.h"
 
@@ -70,6 +71,34 @@ TEST(Resample, ShrinksFineStripesToGreyAndOvershootsNoEdge) {
 
   const QImage enlarged = Scaled(edge, {2400, 8}, Interpolation::Cubic);
   for (int x = 1; x < 2400; ++x) ASSERT_GE(enlarged.pixel(x, 3), enlarged.pixel(x - 1, 3)) << x;
+}
+
+TEST(Resample, KeepsTheWeightsOfEachScaleApart) {
+  // More scales than are kept, each asked for twice, the second time in the other order.
+  const ImageDib image = Noise({97, 61}, {24});
+  struct Scale {
+    QSize size;
+    Interpolation kernel;
+    QRect part;
+  };
+  const Scale kScales[] = {{{40, 30}, Interpolation::Automatic, {}},
+                           {{40, 30}, Interpolation::Cubic, {}},
+                           {{40, 30}, Interpolation::Linear, {5, 3, 20, 20}},
+                           {{40, 30}, Interpolation::Linear, {10, 6, 20, 20}},
+                           {{61, 97}, Interpolation::Lanczos, {}},
+                           {{30, 40}, Interpolation::Automatic, {}},
+                           {{200, 150}, Interpolation::Cubic, {7, 9, 40, 30}}};
+  std::vector<QImage> first;
+  for (const Scale& scale : kScales) first.push_back(Scaled(image, scale.size, scale.kernel, scale.part));
+  for (size_t i = std::size(kScales); i-- > 0;) {
+    const Scale& scale = kScales[i];
+    SCOPED_TRACE(i);
+    // A fresh thread computes every weight anew.
+    QImage fresh;
+    std::thread([&] { fresh = Scaled(image, scale.size, scale.kernel, scale.part); }).join();
+    EXPECT_EQ(Scaled(image, scale.size, scale.kernel, scale.part), first[i]);
+    EXPECT_EQ(first[i], fresh);
+  }
 }
 
 }  // namespace
