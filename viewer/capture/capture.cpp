@@ -425,8 +425,8 @@ bool Capture::StartRecording(bool allowRename) {
   if (!request || !session || !FitContainer(*session, *request)) return false;
   const int bitrate =
       request->container == static_cast<int>(capture::Container::Mp4) ? settings::kRecordBitrate.Get() : 0;
-  auto recorder =
-      std::make_unique<capture::Recorder>(*session, request->path, request->container, request->limits, now_, bitrate);
+  auto recorder = std::make_unique<capture::Recorder>(*session, request->path, request->container, request->limits,
+                                                      now_, bitrate, recordSink_);
   if (const QString failure = recorder->Start(); !failure.isEmpty()) {
     ShowWarning(failure);
     return false;
@@ -450,6 +450,7 @@ void Capture::ToggleRecord() {
     recorder_->Stop();
     return;
   }
+  droppedShown_ = false;
   StartRecording(true);
 }
 
@@ -460,17 +461,23 @@ void Capture::ToggleBatchRecord() {
     if (IsRecording()) recorder_->Stop();
     return;
   }
+  droppedShown_ = false;
   batch_.emplace(capture::BatchPlan{.number = settings::kBatchNumber.Get(), .interval = BatchIntervalSeconds()});
   if (!StartRecording(false)) batch_.reset();
 }
 
-void Capture::OnRecordingFinished(const QString& path, qint64 frames, const QString& message) {
+void Capture::OnRecordingFinished(const QString& path, qint64 frames, qint64 dropped, const QString& message) {
   emit RecordingFinished(path, frames, message);
+  // Frames left out do not end a batch, whose later files may well keep up; its user hears of them once.
+  const bool tellDropped = dropped > 0 && !std::exchange(droppedShown_, batch_.has_value());
+  const QString lost = tellDropped ? Tr("ids_capdropped", dropped, QFileInfo(path).fileName()) : QString();
   if (!message.isEmpty()) {
     batch_.reset();
-    ShowWarning(message);
+    ShowWarning(lost.isEmpty() ? message : message + "\n\n" + lost);
     return;
   }
+  // Queued, so that a batch goes on while the message is open.
+  if (!lost.isEmpty()) Tell(lost);
   if (!batch_) return;
   const std::optional<capture::Instant> next = batch_->Ended(now_());
   if (!next) {

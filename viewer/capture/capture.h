@@ -62,6 +62,8 @@ class Capture : public QObject {
 
   /// Where the clock for limits and intervals comes from; tests put their own.
   void SetClock(capture::Recorder::Now now) { now_ = std::move(now); }
+  /// Where recordings write; tests put their own.
+  void SetRecordSink(capture::RecordSink sink) { recordSink_ = std::move(sink); }
 
   /// Saved path of a quick-saved still, on the user-interface thread.
   using Written = std::function<void(const QString& path)>;
@@ -102,7 +104,7 @@ class Capture : public QObject {
   bool StartRecording(bool allowRename);
   std::optional<RecordRequest> AstroRecordRequest(bool allowRename);
   std::optional<RecordRequest> MicroRecordRequest();
-  void OnRecordingFinished(const QString& path, qint64 frames, const QString& message);
+  void OnRecordingFinished(const QString& path, qint64 frames, qint64 dropped, const QString& message);
   void OnStill(const kavrel::Frame& still);
   void OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session);
   void OnFrameForTimeLapse();
@@ -118,6 +120,7 @@ class Capture : public QObject {
 
   Shell& shell_;
   capture::Recorder::Now now_;
+  capture::RecordSink recordSink_;
   CaptureNamer stillNames_;
   capture::RecordNamer recordNames_;
   std::unique_ptr<capture::SaveQueue> queue_;
@@ -139,6 +142,8 @@ class Capture : public QObject {
   uint64_t quickSaveTag_ = 0;
   bool queueFullShown_ = false;
   bool saveFailureShown_ = false;
+  /// Frames left out of a recording of this batch have been told of.
+  bool droppedShown_ = false;
 };
 
 void RegisterCapture(Shell& shell);

@@ -10,8 +10,6 @@ namespace skylarq::capture {
 namespace {
 
 constexpr int kCheckMilliseconds = 250;
-/// How much may wait for the disk: a few seconds of the largest pictures.
-constexpr int64_t kMaxPendingBytes = int64_t{512} << 20;
 /// Of a recording that waits for the sensor's samples: frames that may come without them before it gives up.
 constexpr int kFramesWithoutRaw = 30;
 /// The rate written into a video when the source does not say its own.
@@ -55,13 +53,15 @@ bool OutputVanished(const QString& path, bool& fileSeen) {
   return fileSeen && !file.exists();
 }
 
-Recorder::Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now, int bitratePercent)
+Recorder::Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now, int bitratePercent,
+                   RecordSink sink)
     : session_(session),
       path_(std::move(path)),
       container_(container),
       limits_(limits),
       bitratePercent_(bitratePercent),
-      now_(std::move(now)) {
+      now_(std::move(now)),
+      sink_(std::move(sink)) {
   timer_.setInterval(kCheckMilliseconds);
   connect(&timer_, &QTimer::timeout, this, &Recorder::Check);
 }
@@ -78,7 +78,7 @@ QString Recorder::Start() {
     session_.Source().SetSendsRaw(true);
   } else {
     QString error;
-    writer_ = CreateVideoWriter(container_, path_, *video, error);
+    writer_ = sink_.open(container_, path_, *video, error);
     if (!writer_) return error;
   }
   started_ = now_();
@@ -125,12 +125,12 @@ void Recorder::OnFrame(kavrel::Frame& frame) {
                             .frameRate = frameRate_,
                             .bitratePercent = bitratePercent_};
     QString error;
-    writer_ = CreateVideoWriter(container_, path_, video, error);
+    writer_ = sink_.open(container_, path_, video, error);
     if (!writer_) return PostStop(error);
   }
   if (!limiter_->Admit(now_())) return PostStop({});
   const auto size = static_cast<int64_t>(picture->Bytes().size());
-  if (pendingBytes_ > 0 && pendingBytes_ + size > kMaxPendingBytes) {
+  if (pendingBytes_ > 0 && pendingBytes_ + size > sink_.maxPendingBytes) {
     limiter_->Unadmit();
     ++dropped_;
     return;
@@ -206,7 +206,7 @@ void Recorder::Stop(const QString& reason) {
   }
   if (keepsRaw_) session_.Source().SetSendsRaw(false);
   session_.SetActivity(Activity::Recording, false);
-  emit Finished(path_, frames, message);
+  emit Finished(path_, frames, dropped_, message);
 }
 
 }  // namespace skylarq::capture

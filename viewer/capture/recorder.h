@@ -31,10 +31,20 @@ std::optional<int> FittingContainer(int container, const VideoFormat& format);
 /// instead of the picture, whatever the capture format, so it needs no other container.
 std::optional<int> FittingContainer(LiveSession& session, int container, const VideoFormat& format);
 
+/// Where a recording's frames go: the writer of its file, and how much may wait for the disk. Tests give writers of
+/// their own.
+struct RecordSink {
+  using Open = std::function<std::unique_ptr<VideoWriter>(int container, const QString& path, const VideoFormat& format,
+                                                          QString& error)>;
+  Open open = CreateVideoWriter;
+  /// A few seconds of the largest pictures.
+  int64_t maxPendingBytes = int64_t{512} << 20;
+};
+
 /// One recording of the live video into a file. It takes every frame that the source delivers, after the hooks that
 /// change pictures, until its limit, a stop, a change of the picture's size, the end of the source or a failure to
 /// write; in each case the file is finished and plays. A thread of its own writes, so the camera never waits for the
-/// disk; frames that come while too many wait are left out and not counted.
+/// disk; frames that come while too many wait are left out, and not counted against the frame limit.
 class Recorder : public QObject {
   Q_OBJECT
 
@@ -42,7 +52,8 @@ class Recorder : public QObject {
   using Now = std::function<Instant()>;
 
   /// `bitratePercent` is that of `VideoFormat`.
-  Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now, int bitratePercent = 0);
+  Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now, int bitratePercent = 0,
+           RecordSink sink = {});
   ~Recorder() override;
 
   /// An empty text when it runs; the reason otherwise, and then there is no file.
@@ -60,8 +71,8 @@ class Recorder : public QObject {
   QString StatusText() const;
 
  signals:
-  /// Once. The message is empty when the recording ended as planned.
-  void Finished(const QString& path, qint64 frames, const QString& message);
+  /// Once. The message is empty when the recording ended as planned; `dropped` frames were left out all the same.
+  void Finished(const QString& path, qint64 frames, qint64 dropped, const QString& message);
   /// Now and then while it runs, with `StatusText`.
   void Progress(const QString& status);
 
@@ -77,6 +88,7 @@ class Recorder : public QObject {
   const RecordLimits limits_;
   const int bitratePercent_;
   const Now now_;
+  const RecordSink sink_;
   Instant started_{};
   kavrel::CaptureFormat format_{};
   /// The file holds the sensor's samples, and is made with the first frame that carries them.

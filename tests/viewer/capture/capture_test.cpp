@@ -26,6 +26,7 @@
 namespace skylarq {
 namespace {
 
+using testing::AllOf;
 using testing::AnyOf;
 using testing::HasSubstr;
 
@@ -44,6 +45,52 @@ int ProbeFrames(const QString& path) {
 }
 
 using orvex::FileSizeLimit;
+
+/// A disk that takes nothing until it is let go: every recording's writer waits in its first frame till then, and
+/// whatever comes while a frame waits finds no room.
+class StalledDisk {
+ public:
+  capture::RecordSink Sink() const {
+    return {.open = [gate = gate_](int container, const QString& path, const capture::VideoFormat& format,
+                                   QString& error) -> std::unique_ptr<capture::VideoWriter> {
+              std::unique_ptr<capture::VideoWriter> writer = capture::CreateVideoWriter(container, path, format, error);
+              if (!writer) return nullptr;
+              return std::make_unique<Writer>(std::move(writer), gate);
+            },
+            .maxPendingBytes = 1};
+  }
+  void Release() const {
+    const std::scoped_lock lock(gate_->mutex);
+    gate_->released = true;
+    gate_->changed.notify_all();
+  }
+
+ private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+  };
+  class Writer : public capture::VideoWriter {
+   public:
+    Writer(std::unique_ptr<capture::VideoWriter> writer, std::shared_ptr<Gate> gate)
+        : writer_(std::move(writer)), gate_(std::move(gate)) {}
+    QString Append(const ImageDib& frame) override {
+      std::unique_lock lock(gate_->mutex);
+      gate_->changed.wait(lock, [this] { return gate_->released; });
+      return writer_->Append(frame);
+    }
+    QString Finish() override { return writer_->Finish(); }
+    int64_t Frames() const override { return writer_->Frames(); }
+    int64_t Bytes() const override { return writer_->Bytes(); }
+
+   private:
+    std::unique_ptr<capture::VideoWriter> writer_;
+    std::shared_ptr<Gate> gate_;
+  };
+
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
 
 class CaptureTest : public LiveTest {
  protected:
@@ -79,6 +126,30 @@ class CaptureTest : public LiveTest {
     const uint64_t wanted = session.DeliveredFrames() + count;
     for (int i = 0; i < count; ++i) Fake().Deliver(static_cast<uint8_t>(i * 20));
     ASSERT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= wanted; }));
+  }
+
+  /// Asks for a batch of two recordings, one right after the other.
+  static void AskForABatchOfTwo() {
+    settings::kBatchNumber.Set(2);
+    settings::kBatchInterval.Set(0);
+  }
+
+  /// The batch of two has ended, each recording in its numbered file.
+  void ExpectTheBatchOfTwoEnded() {
+    EXPECT_TRUE(WaitFor([&] { return !capture().IsBatchRecording(); }));
+    EXPECT_EQ(QDir(TempPath("rec")).entryList(QDir::Files), (QStringList{"0001.ser", "0002.ser"}));
+  }
+
+  /// Starts a raw recording whose disk takes its first frame only after the next two found no room, then lets the disk
+  /// go.
+  void RecordPastAStalledDisk(const std::function<void()>& start) {
+    const StalledDisk disk;
+    capture().SetRecordSink(disk.Sink());
+    Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+    DeliverRaw(1);
+    start();
+    for (uint8_t level = 2; level < 5; ++level) DeliverRaw(level);
+    disk.Release();
   }
 
   /// Waits for the end of the recording, and gives its path and what it said.
@@ -307,8 +378,7 @@ TEST_F(CaptureTest, AnUnpluggedCameraEndsTheRecordingWithItsFrames) {
 }
 
 TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
-  settings::kBatchNumber.Set(2);
-  settings::kBatchInterval.Set(0);
+  AskForABatchOfTwo();
   settings::kMicroRecordFrameLimitOn.Set(true);
   settings::kMicroRecordFrameLimit.Set(2);
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
@@ -317,9 +387,42 @@ TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
   capture().ToggleBatchRecord();  // the command belongs to the astronomy edition
   for (uint8_t level = 2; finished.size() < 2 && level < 100; ++level) DeliverRaw(level);
   ASSERT_EQ(finished.size(), 2);
-  EXPECT_TRUE(WaitFor([&] { return !capture().IsBatchRecording(); }));
-  EXPECT_EQ(QDir(TempPath("rec")).entryList(QDir::Files), (QStringList{"0001.ser", "0002.ser"}));
+  ExpectTheBatchOfTwoEnded();
   for (const QList<QVariant>& arguments : finished) EXPECT_EQ(arguments.at(1).toLongLong(), 2);
+}
+
+TEST_F(CaptureTest, FramesThatTheDiskCouldNotTakeAreToldAtTheEnd) {
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RecordPastAStalledDisk([this] { RunCommand("capture.record"); });
+  const qsizetype told = dialogs.Messages().size();
+  dialogs.Press("OK");
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "") << "it ended as asked";
+  ASSERT_TRUE(WaitFor([&] { return dialogs.Messages().size() > told; }));
+  EXPECT_THAT(dialogs.Messages().last().toStdString(), AllOf(HasSubstr("2 of them"), HasSubstr("0001.ser")));
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  EXPECT_EQ(ser.FrameCount(), 1);
+}
+
+TEST_F(CaptureTest, FramesLeftOutDoNotEndABatchAndAreToldOnce) {
+  AskForABatchOfTwo();
+  settings::kMicroRecordTimeLimitOn.Set(true);
+  settings::kMicroRecordTimeLimit.Set(60);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RecordPastAStalledDisk([this] { capture().ToggleBatchRecord(); });
+  const qsizetype told = dialogs.Messages().size();
+  dialogs.Press("OK");
+  for (uint8_t level = 5; finished.size() < 2 && level < 100; ++level) {
+    now += std::chrono::seconds(30);
+    DeliverRaw(level);
+    QTest::qWait(300);  // the time limit is looked at four times a second
+  }
+  ASSERT_EQ(finished.size(), 2);
+  ExpectTheBatchOfTwoEnded();
+  EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  EXPECT_EQ(dialogs.Messages().size(), told + 1);
 }
 
 TEST(RecordingOutputTest, AFileNotYetWrittenHasNotVanishedButOneRemovedHas) {
