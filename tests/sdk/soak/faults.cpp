@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -12,6 +11,7 @@
 
 #include "tests/sdk/soak/modes.h"
 #include "tests/sdk/soak/process.h"
+#include "tests/sdk/soak/stream_counts.h"
 #include "tests/support/usb/simulated_bus.h"
 
 namespace orvex::soak {
@@ -93,25 +93,14 @@ class Injector {
   bool retried_ = false;
 };
 
-struct Counts {
-  std::atomic<uint64_t> frames = 0;
-  std::atomic<int> errors = 0;
-};
-
-void OnFrame(const void* /*image*/, const OrvexFrameInfoExt* /*info*/, int /*still*/, void* context) {
-  ++static_cast<Counts*>(context)->frames;
-}
-
-void OnEvent(unsigned event, void* context) {
-  if (event == ORVEX_EVENT_ERROR || event == ORVEX_EVENT_DISCONNECTED || event == ORVEX_EVENT_NO_FRAME_TIMEOUT)
-    ++static_cast<Counts*>(context)->errors;
-}
+/// The events with which a stream says that it stopped.
+constexpr std::array kStops{ORVEX_EVENT_ERROR, ORVEX_EVENT_DISCONNECTED, ORVEX_EVENT_NO_FRAME_TIMEOUT};
 
 /// Whether frames arrive, or the stream says why not.
-bool StreamsOrSaysWhy(Counts& counts) {
+bool StreamsOrSaysWhy(StreamCounts& counts) {
   const uint64_t before = counts.frames;
-  const int errors = counts.errors;
-  return Eventually([&] { return counts.frames >= before + kFramesOfAStream || counts.errors > errors; }, kPatience);
+  const int stops = counts.events;
+  return Eventually([&] { return counts.frames >= before + kFramesOfAStream || counts.events > stops; }, kPatience);
 }
 
 struct Call {
@@ -197,9 +186,9 @@ bool FailDuringOpen(sim::UsbCamera& device, const std::string& id, int limit, Wa
       // to every call that needs the device.
       int openResult = S_OK;
       Orvex_get_Option(camera, ORVEX_OPTION_OPEN_RESULT, &openResult);
-      Counts counts;
+      StreamCounts counts{.counted = kStops};
       Orvex_put_AutoExpoEnable(camera, 0);
-      const HRESULT started = Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts);
+      const HRESULT started = StartCounting(camera, counts);
       const bool streams =
           SUCCEEDED(started) && Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience);
       Orvex_Close(camera);
@@ -226,7 +215,7 @@ bool FailDuringOpen(sim::UsbCamera& device, const std::string& id, int limit, Wa
 /// changes of the script. Returns the number of requests from the first change to the close.
 int StreamAndFail(sim::UsbCamera& device, const std::string& id, int nth, RequestFault fault, Tally* tally,
                   Watchdog& watchdog) {
-  Counts counts;
+  StreamCounts counts{.counted = kStops};
   watchdog.Beat("opening to stream");
   const OrvexHandle camera = OpenId(id);
   if (camera == nullptr) {
@@ -234,7 +223,7 @@ int StreamAndFail(sim::UsbCamera& device, const std::string& id, int nth, Reques
     return 0;
   }
   Orvex_put_AutoExpoEnable(camera, 0);
-  Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts);
+  StartCounting(camera, counts);
   // A camera that does not stream is caught after the changes, as one that stopped.
   static_cast<void>(Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience));
 

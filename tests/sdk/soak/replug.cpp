@@ -1,10 +1,11 @@
 // A streaming camera pulled out and plugged in again, over and over.
 
-#include <atomic>
+#include <array>
 #include <cstdio>
 
 #include "tests/sdk/soak/modes.h"
 #include "tests/sdk/soak/process.h"
+#include "tests/sdk/soak/stream_counts.h"
 #include "tests/support/usb/simulated_bus.h"
 
 namespace orvex::soak {
@@ -17,29 +18,19 @@ constexpr int kFailuresNamed = 5;
 /// How often the figures are printed as the cycles go.
 constexpr int kCyclesPerLine = 100;
 
-struct Counts {
-  std::atomic<uint64_t> frames = 0;
-  std::atomic<int> disconnections = 0;
-};
-
-void OnFrame(const void* /*image*/, const OrvexFrameInfoExt* /*info*/, int /*still*/, void* context) {
-  ++static_cast<Counts*>(context)->frames;
-}
-
-void OnEvent(unsigned event, void* context) {
-  if (event == ORVEX_EVENT_DISCONNECTED) ++static_cast<Counts*>(context)->disconnections;
-}
+/// The event that a cycle waits for once the cable is out.
+constexpr std::array kDisconnection{ORVEX_EVENT_DISCONNECTED};
 
 /// One cycle: open, stream, pull the cable, see it reported, close, plug in. Returns what went wrong, or null.
 const char* Cycle(sim::UsbCamera& device, const std::string& id, Watchdog& watchdog) {
-  Counts counts;
+  StreamCounts counts{.counted = kDisconnection};
   watchdog.Beat("opening");
   const OrvexHandle camera = OpenId(id);
   if (camera == nullptr) return "the camera does not open after being plugged in";
   Orvex_put_AutoExpoEnable(camera, 0);
   const char* failure = nullptr;
   watchdog.Beat("starting");
-  if (FAILED(Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts))) {
+  if (FAILED(StartCounting(camera, counts))) {
     failure = "the camera does not start";
   } else if (watchdog.Beat("waiting for frames");
              !Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience)) {
@@ -47,7 +38,7 @@ const char* Cycle(sim::UsbCamera& device, const std::string& id, Watchdog& watch
   } else {
     watchdog.Beat("unplugging");
     device.Unplug();
-    if (!Eventually([&] { return counts.disconnections > 0; }, kPatience)) failure = "the unplugging is not reported";
+    if (!Eventually([&] { return counts.events > 0; }, kPatience)) failure = "the unplugging is not reported";
   }
   watchdog.Beat("closing");
   Orvex_Close(camera);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "include/orvex/helpers.h"
 #include "tests/sdk/soak/modes.h"
 #include "tests/sdk/soak/process.h"
 #include "tests/support/usb/simulated_bus.h"
@@ -147,18 +148,22 @@ class Streamer {
   struct Figures {
     uint64_t produced = 0, delivered = 0, reportedDrops = 0, flushedAtRestart = 0, unreportedGaps = 0;
     uint64_t wrongSize = 0, backwards = 0, changes = 0;
+    uint64_t grabRetries = 0, grabErrors = 0, blockRetries = 0;
   };
   Figures Result() {
     const std::lock_guard lock(mutex_);
     const uint64_t wrong = std::ranges::count_if(suspects_, [&](const FrameSize& size) { return !IsAllowed(size); });
     return {produced_,
             delivered_,
-            reportedDrops_,
+            runDrops_.total,
             restartGaps_,
-            plainGaps_ > reportedDrops_ ? plainGaps_ - reportedDrops_ : 0,
+            plainGaps_ > runDrops_.total ? plainGaps_ - runDrops_.total : 0,
             wrong,
             backwards_,
-            changes_};
+            changes_,
+            grabRetries_.total,
+            grabErrors_.total,
+            blockRetries_.total};
   }
 
  private:
@@ -176,17 +181,21 @@ class Streamer {
   }
 
   /// Overflow counters begin again at each start; this adds what the current run has reported since the last call.
+  /// The stream's own counters of frames it gave up on are kept beside them, to tell where a gap came from.
   void NoteDrops() {
     int front = 0;
     int back = 0;
+    OrvexFrameStats stats{};
+    const bool counted = SUCCEEDED(DllReadPtr(handle_, "stat", 0, &stats));
     if (FAILED(Orvex_get_Option(handle_, ORVEX_OPTION_FRONTEND_OVERFLOW, &front)) ||
         FAILED(Orvex_get_Option(handle_, ORVEX_OPTION_BACKEND_OVERFLOW, &back)))
       return;
-    const auto count = static_cast<uint64_t>(front) + static_cast<uint64_t>(back);
     const std::lock_guard lock(mutex_);
-    if (static_cast<uint64_t>(count) < runDrops_) runDrops_ = 0;
-    reportedDrops_ += count - runDrops_;
-    runDrops_ = static_cast<uint64_t>(count);
+    runDrops_.Add(static_cast<uint64_t>(front) + static_cast<uint64_t>(back));
+    if (!counted) return;
+    grabRetries_.Add(stats.retries);
+    grabErrors_.Add(stats.errors);
+    blockRetries_.Add(stats.transfer[0]);
   }
 
   void Allow() {
@@ -236,7 +245,17 @@ class Streamer {
   std::deque<FrameSize> allowed_;
   std::vector<FrameSize> suspects_;
   std::atomic<uint64_t> delivered_ = 0;
-  uint64_t reportedDrops_ = 0, runDrops_ = 0;
+  /// A counter that the library may set back to zero, summed over its runs.
+  struct RunningCount {
+    uint64_t total = 0;
+    uint64_t run = 0;
+    void Add(uint64_t now) {
+      if (now < run) run = 0;
+      total += now - run;
+      run = now;
+    }
+  };
+  RunningCount runDrops_, grabRetries_, grabErrors_, blockRetries_;
   uint64_t restartGaps_ = 0, plainGaps_ = 0, backwards_ = 0;
   bool seen_ = false;
   uint32_t firstSeq_ = 0;
@@ -301,14 +320,16 @@ bool RunStreams(const StreamLoad& load) {
 
   double peak = 0;
   double low = 1e12;
+  // Frames that came while a sample settled the cameras count as progress too: on a loaded machine a sample can take
+  // longer than the next one's share of frames.
+  uint64_t last = 0;
   for (int sample = 1; sample <= kSamples; ++sample) {
     const uint64_t target = load.frames * sample / kSamples;
-    uint64_t last = delivered();
-    while (last < target) {
-      std::this_thread::sleep_for(50ms);
-      const uint64_t now = delivered();
+    for (uint64_t now = delivered();; now = delivered()) {
       if (now != last) watchdog.Beat("streaming");
       last = now;
+      if (now >= target) break;
+      std::this_thread::sleep_for(50ms);
     }
     const Footprint during = measure();
     std::printf("  %7llu frames, %6.1f s: %.1f MiB resident\n", static_cast<unsigned long long>(last),
@@ -334,6 +355,9 @@ bool RunStreams(const StreamLoad& load) {
         (unsigned long long)f.flushedAtRestart, (unsigned long long)f.unreportedGaps, (unsigned long long)f.wrongSize,
         (unsigned long long)f.backwards, (unsigned long long)f.changes);
     std::printf("    refused:%s\n", camera->Refusals().c_str());
+    std::printf("    the stream's own count: grabs that came to nothing %llu, failed %llu, frames begun again %llu\n",
+                (unsigned long long)f.grabRetries, (unsigned long long)f.grabErrors,
+                (unsigned long long)f.blockRetries);
     sum.delivered += f.delivered;
     sum.unreportedGaps += f.unreportedGaps;
     sum.wrongSize += f.wrongSize;
