@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "include/orvex/constants.h"
 #include "tests/support/windows/simulated_machine.h"
 #include "twain/protocol.h"
 
@@ -28,6 +30,8 @@ constexpr int kIdZoom = 1152;
 constexpr int kIdPreview = 1103;
 constexpr int kIdLiveList = 1143;
 constexpr int kIdSnapList = 1147;
+/// The message by which the source's dialog hears of its camera's events.
+constexpr UINT kMsgCameraEvent = WM_APP + 100;
 
 /// The first control of the dialog or of its pages with this id, and with this text when one is given.
 HWND Control(HWND dialog, int id, const wchar_t* text = nullptr) {
@@ -137,10 +141,14 @@ class Host {
     app_.protocolMinor = 4;
     std::strcpy(app_.manufacturer, "Test house");
     std::strcpy(app_.productName, "Test host");
+    news_ = SetWindowsHookExW(WH_GETMESSAGE, &Host::CountNews, nullptr, GetCurrentThreadId());
+    frames_ = 0;
+    settledAfter_ = -1;
   }
   ~Host() {
     Call(kDgControl, kDatUserInterface, kMsgDisableDs, &ui_);
     Call(kDgControl, kDatIdentity, kMsgCloseDs, &identity_);
+    if (news_) UnhookWindowsHookEx(news_);
   }
 
   bool Loaded() const { return entry_ && notices_; }
@@ -179,6 +187,29 @@ class Host {
     }
   }
   Identity& App() { return app_; }
+
+  /// Pumps messages until the camera has said that automatic exposure settled, and `kFreshFrames` video frames have
+  /// reached the source since then and since this call. Only then does a transfer show the picture as it now is: two
+  /// transfers in a row can take the same frame, and the frames on their way when something changed were exposed or
+  /// processed before. False when that takes too long.
+  bool AwaitSettledFrames() {
+    // The frame being processed and the one that waits for it may still come from before.
+    constexpr int kFreshFrames = 3;
+    constexpr DWORD kPatience = 30000;
+    MSG message;
+    // What waits already was posted before this call, and does not count.
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) Dispatch(message);
+    const int since = frames_;
+    const DWORD end = GetTickCount() + kPatience;
+    while (settledAfter_ < 0 || frames_ - std::max(since, settledAfter_) < kFreshFrames) {
+      if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+      if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        Dispatch(message);
+      else
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+  }
 
   /// Pixels of a native transfer, or empty.
   std::vector<uint8_t> Native(BITMAPINFOHEADER* header = nullptr) {
@@ -236,6 +267,25 @@ class Host {
   Identity app_{};
   Identity identity_{};
   UserInterface ui_{};
+  HHOOK news_ = nullptr;
+
+  static void Dispatch(MSG& message) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  /// Counts the camera's news as this thread takes it, also where the source pumps messages itself.
+  static LRESULT CALLBACK CountNews(int code, WPARAM removal, LPARAM data) {
+    const auto& message = *reinterpret_cast<const MSG*>(data);
+    if (code == HC_ACTION && removal == PM_REMOVE && message.message == kMsgCameraEvent) {
+      if (message.wParam == ORVEX_EVENT_IMAGE) ++frames_;
+      if (message.wParam == ORVEX_EVENT_AUTOEXPO_DONE && settledAfter_ < 0) settledAfter_ = frames_;
+    }
+    return CallNextHookEx(nullptr, code, removal, data);
+  }
+  /// Video frames that the source heard of, and how many it had heard of when the camera first said that automatic
+  /// exposure had settled, or -1.
+  static inline int frames_ = 0;
+  static inline int settledAfter_ = -1;
 };
 
 /// Opens the source and enables it with its dialog: the dialog, or null when the source refused.
@@ -335,15 +385,9 @@ TEST_F(TwainSource, DeliversTheSamePixelsByNativeMemoryAndFileTransfer) {
   EXPECT_EQ(info.bitsPerPixel, 24);
 
   BITMAPINFOHEADER header{};
-  // Each transfer takes the newest frame: wait until automatic exposure has settled and frames repeat.
-  std::vector<uint8_t> native = host.Native(&header);
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    ASSERT_EQ(host.EndTransfer(), kRcSuccess);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    std::vector<uint8_t> next = host.Native(&header);
-    if (next == native) break;
-    native = std::move(next);
-  }
+  // Each transfer takes the newest frame: the first ones are exposed before automatic exposure has settled.
+  ASSERT_TRUE(host.AwaitSettledFrames());
+  const std::vector<uint8_t> native = host.Native(&header);
   ASSERT_EQ(native.size(), 2448u * 3 * 2048);
   EXPECT_EQ(header.biWidth, 2448);
   EXPECT_EQ(header.biHeight, 2048);
@@ -628,10 +672,14 @@ TEST_F(TwainSource, ScrollsAndPansAPreviewLargerThanItsWindow) {
   EXPECT_TRUE(EqualRect(&before, &after));
 }
 
-/// A frame of the dialog's camera once frames repeat; the transfer is reset again.
+/// A frame of the dialog's camera once its picture has settled and frames repeat; the transfer is reset again.
 std::vector<uint8_t> SettledSnap(Host& host, HWND dialog, BITMAPINFOHEADER* header = nullptr) {
   std::vector<uint8_t> image;
-  for (int attempt = 0; attempt < 200; ++attempt) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (!host.AwaitSettledFrames()) {
+      ADD_FAILURE() << "the camera's picture did not settle";
+      return {};
+    }
     host.Snap(dialog);
     std::vector<uint8_t> next = host.Native(header);
     EXPECT_EQ(host.EndTransfer(), kRcSuccess);
