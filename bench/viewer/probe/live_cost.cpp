@@ -1,13 +1,18 @@
 #include "bench/viewer/probe/live_cost.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -36,6 +41,30 @@ double ProcessorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+/// Processor seconds of the process's threads, summed by name: the SDK's, the pool's and the program's own.
+std::map<std::string, double> ThreadSeconds() {
+  std::map<std::string, double> seconds;
+#if defined(__linux__)
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream file(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), {});
+    // The name is in brackets and may hold spaces; the times are the 12th and 13th fields after it.
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string skipped;
+    for (int field = 0; field < 11; ++field) fields >> skipped;
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    seconds[stat.substr(open + 1, close - open - 1)] += (user + system) / tick;
+  }
+#endif
+  return seconds;
+}
+
 /// Delivered and shown frames.
 using FrameCounts = std::pair<uint64_t, uint64_t>;
 
@@ -45,13 +74,21 @@ LiveCost Measure(std::chrono::seconds interval, Frames frames, Wait wait) {
   wait(kWarmUp);
   const FrameCounts first = frames();
   const double firstProcessor = ProcessorSeconds();
+  // Threads that end meanwhile are missing from the shares, which the pool's and the SDK's do not.
+  const std::map<std::string, double> firstThreads = ThreadSeconds();
   QElapsedTimer clock;
   clock.start();
   wait(interval);
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
   const FrameCounts last = frames();
-  return {static_cast<double>(last.first - first.first) / seconds,
-          static_cast<double>(last.second - first.second) / seconds, (ProcessorSeconds() - firstProcessor) / seconds};
+  LiveCost cost{static_cast<double>(last.first - first.first) / seconds,
+                static_cast<double>(last.second - first.second) / seconds,
+                (ProcessorSeconds() - firstProcessor) / seconds};
+  for (const auto& [name, spent] : ThreadSeconds()) {
+    const auto before = firstThreads.find(name);
+    cost.threadShares[name] = (spent - (before != firstThreads.end() ? before->second : 0)) / seconds;
+  }
+  return cost;
 }
 
 /// The highest speed, so that the camera runs as fast as its link allows. Automatic exposure stays, as a user has it.
@@ -137,7 +174,7 @@ LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interva
   LiveSession& session = *live.Session();
   SetTopRate(*session.Camera());
   const ImageCanvas& shown = live.Window()->Canvas();
-  const LiveCost cost = Measure(
+  LiveCost cost = Measure(
       interval, [&] { return FrameCounts(session.DeliveredFrames(), shown.PaintedImages()); },
       [](auto time) { RunEventsFor(time); });
   canvas = shown.viewport()->size();

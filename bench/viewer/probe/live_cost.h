@@ -2,6 +2,8 @@
 
 #include <QSize>
 #include <chrono>
+#include <map>
+#include <string>
 
 #include "viewer/view/shell.h"
 
@@ -13,6 +15,8 @@ struct LiveCost {
   double framesPerSecond = 0;
   double shownPerSecond = 0;
   double coreShare = 0;
+  /// The share of each kind of thread, by name; empty where the system does not tell.
+  std::map<std::string, double> threadShares;
 };
 
 /// The camera's own pipeline alone: the first camera through the SDK, in the form the viewer asks for, each frame

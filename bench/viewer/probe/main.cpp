@@ -151,6 +151,8 @@ bool MeasureCost(const QString& name) {
   const auto print = [](const char* what, const LiveCost& cost) {
     std::printf("%s: %.1f frames/s delivered, %.1f shown, %.1f %% of one core\n", what, cost.framesPerSecond,
                 cost.shownPerSecond, cost.coreShare * 100);
+    for (const auto& [thread, share] : cost.threadShares)
+      std::printf("  %-16s %5.1f %%\n", thread.c_str(), share * 100);
   };
   if (name == "cost-resample") {
     const QStringList sizes = QApplication::arguments().mid(2);
