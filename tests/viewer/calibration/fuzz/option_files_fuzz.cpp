@@ -14,10 +14,11 @@ constexpr qsizetype kDigestSize = 16;
 /// A kind in braces with its NUL, the longest that the files begin with.
 constexpr qsizetype kLongestKind = 39;
 
-/// One of the option files: sound files, what its reader makes of bytes (and whether a file that loads writes one
-/// that loads the same), and which bytes its digest covers.
+/// One of the option files: sound files, how they begin, what its reader makes of bytes (and whether a file that
+/// loads writes one that loads the same), and which bytes its digest covers.
 struct Format {
   std::vector<QByteArray> seeds;  ///< the newest layout first
+  QByteArray head;
   std::function<void(const QByteArray&)> read;
   std::function<QByteArray(const QByteArray&)> hashed;
 };
@@ -64,13 +65,13 @@ std::vector<Format> Formats() {
 
   const QStringList targets{"Objektiv 1", QString::fromUtf8("Glas é"), ""};
   const auto readTargets = [](QByteArrayView file, QStringList& into) { return ReadTargetFile(file, into); };
-  formats.push_back({{WriteTargetFile(targets)}, Reader(QStringList{"x"}, readTargets, &WriteTargetFile), {}});
+  formats.push_back({{WriteTargetFile(targets)}, {}, Reader(QStringList{"x"}, readTargets, &WriteTargetFile), {}});
 
   const QList<GridPreset> grids{
       {.name = "G", .lines = {{GuideLine::kVertical, 30, 0}, {GuideLine::kGrid | GuideLine::kPhysical, 10, 1e-5}}},
       {.name = "H", .lines = {{0, 4, 0}}}};
   const auto readGrids = [](QByteArrayView file, QList<GridPreset>& into) { return ReadGridFile(file, into); };
-  formats.push_back({{WriteGridFile(grids)}, Reader(QList<GridPreset>{}, readGrids, &WriteGridFile), {}});
+  formats.push_back({{WriteGridFile(grids)}, {}, Reader(QList<GridPreset>{}, readGrids, &WriteGridFile), {}});
 
   MagnificationTable magnifications;
   magnifications.entries[0] = {.name = "4X", .resolution = 2e5, .unit = "mm"};
@@ -89,15 +90,16 @@ std::vector<Format> Formats() {
     const QByteArray body = newest.first(size - kDigestSize);
     layouts.push_back(body + QCryptographicHash::hash(body, QCryptographicHash::Md5));
   }
-  formats.push_back({layouts, Reader(MagnificationTable{}, readMagnifications, writeMagnifications), {}});
+  formats.push_back({layouts, {}, Reader(MagnificationTable{}, readMagnifications, writeMagnifications), {}});
 
   UnitTable units = UnitTable::BuiltIn();
   Require(units.AddUserUnit("furlong", "fur", 1.0 / 201.168));
   units.currentUnit = 10;
   const auto readUnits = [](QByteArrayView file, UnitTable& into) { return ReadUnitFile(file, into); };
-  formats.push_back({{WriteUnitFile(units)}, Reader(UnitTable::BuiltIn(), readUnits, &WriteUnitFile), &UnitHashed});
+  formats.push_back({{WriteUnitFile(units)}, {}, Reader(UnitTable::BuiltIn(), readUnits, &WriteUnitFile), &UnitHashed});
 
   for (Format& format : formats) {
+    format.head = format.seeds.front().left(kLongestKind);
     if (!format.hashed) format.hashed = HashedAfterKind(format.seeds.front());
     for (const QByteArray& seed : format.seeds) {
       Require(QCryptographicHash::hash(format.hashed(seed), QCryptographicHash::Md5) == seed.right(kDigestSize));
@@ -110,15 +112,11 @@ std::vector<Format> Formats() {
 }  // namespace
 }  // namespace skylarq
 
-/// The first byte picks the file; with its top bit set, the digest is made to fit what the edits left.
 void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const std::vector<Format> formats = Formats();
-  const uint8_t choice = input.U8();
-  const Format& format = formats[choice % formats.size()];
-  QByteArray file = FuzzedFile(format.seeds, input, format.seeds.front().left(kLongestKind));
-  if (choice & 0x80 && file.size() > kLongestKind + kDigestSize) {
+  ReadFuzzedFile(formats, input, [](const Format& format, QByteArray& file) {
+    if (file.size() <= kLongestKind + kDigestSize) return;
     file.replace(file.size() - kDigestSize, kDigestSize,
                  QCryptographicHash::hash(format.hashed(file), QCryptographicHash::Md5));
-  }
-  format.read(file);
+  });
 }

@@ -26,8 +26,10 @@ std::vector<CountOptionPreset> CountSample() {
 /// The four files, each read by the function that opens it.
 struct Format {
   const char* extension;
-  QByteArray seed;
+  std::vector<QByteArray> seeds;
   std::function<bool(const QByteArray&)> read;  ///< whether it read, and wrote back the same
+  /// Its mark, with room for the digest behind it.
+  QByteArray head = PresetFileMark(extension) + QByteArray(kDigestSize, '\0');
 };
 
 template <typename Preset>
@@ -40,7 +42,7 @@ bool ReadsBack(const std::optional<std::vector<Preset>>& read,
 
 std::vector<Format> Formats() {
   std::vector<Format> formats;
-  formats.push_back({kCountPresetExtension, CountPresetFile(CountSample()), [](const QByteArray& file) {
+  formats.push_back({kCountPresetExtension, {CountPresetFile(CountSample())}, [](const QByteArray& file) {
                        return ReadsBack<CountOptionPreset>(ReadCountPresetFile(file), [](const auto& presets) {
                          return ReadCountPresetFile(CountPresetFile(presets));
                        });
@@ -48,28 +50,25 @@ std::vector<Format> Formats() {
   for (pixwerk::CountMethod method :
        {pixwerk::CountMethod::Otsu, pixwerk::CountMethod::Histogram, pixwerk::CountMethod::ColourCube}) {
     formats.push_back(
-        {MethodPresetExtension(method), MethodPresetFile(MethodSample(), method), [method](const QByteArray& file) {
+        {MethodPresetExtension(method), {MethodPresetFile(MethodSample(), method)}, [method](const QByteArray& file) {
            return ReadsBack<MethodPreset>(ReadMethodPresetFile(file, method), [method](const auto& p) {
              return ReadMethodPresetFile(MethodPresetFile(p, method), method);
            });
          }});
   }
-  for (const Format& format : formats) Require(format.read(format.seed));
+  for (const Format& format : formats) Require(format.read(format.seeds.front()));
   return formats;
 }
 
 }  // namespace
 }  // namespace skylarq
 
-/// The first byte picks the file; with its top bit set, the digest is made to fit what the edits left.
 void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const std::vector<Format> formats = Formats();
-  const uint8_t choice = input.U8();
-  const Format& format = formats[choice % formats.size()];
-  const QByteArray mark = PresetFileMark(format.extension);
-  QByteArray file = FuzzedFile({format.seed}, input, mark + QByteArray(kDigestSize, '\0'));
-  if (choice & 0x80 && file.startsWith(mark) && file.size() > mark.size() + kDigestSize) {
-    file = mark + DigestedPayload(file.mid(mark.size() + kDigestSize));
-  }
-  format.read(file);
+  ReadFuzzedFile(formats, input, [](const Format& format, QByteArray& file) {
+    const QByteArray mark = PresetFileMark(format.extension);
+    if (file.startsWith(mark) && file.size() > mark.size() + kDigestSize) {
+      file = mark + DigestedPayload(file.mid(mark.size() + kDigestSize));
+    }
+  });
 }
