@@ -319,6 +319,10 @@ FocusStackingChoice FocusStackingDialog::Choice() const {
 
 QList<OpenPicture> FocusStackingDialog::Chosen() const { return list_ ? list_->Chosen() : QList<OpenPicture>(); }
 
+void FocusStackingDialog::NoteLeftOut(const QStringList& names) {
+  if (list_) list_->NoteLeftOut(names, "ids_edfnotcolour");
+}
+
 void FocusStackingDialog::accept() {
   if (list_ && Chosen().size() < 2) return;
   Choice().Save();
@@ -397,6 +401,11 @@ void StackOpenImages(Shell& shell) {
   const QList<OpenPicture> open = OpenPictures(shell, IsSource);
   if (open.size() < 2) return;
   FocusStackingDialog dialog(open, shell.MainWindow());
+  // Grey pictures are not offered; without a word they would seem lost.
+  QStringList leftOut;
+  for (const OpenPicture& picture : OpenPictures(shell, [](const ImageDib& image) { return !IsSource(image); }))
+    leftOut << picture.name;
+  dialog.NoteLeftOut(leftOut);
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
   edf::Job job = MakeJob(dialog.Choice());

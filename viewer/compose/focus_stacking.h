@@ -34,7 +34,8 @@ int SliderToAngleTenths(int position);
 /// The position that shows `tenths`. It rounds up, so that storing and reading a position keeps the angle.
 int AngleTenthsToSlider(int tenths);
 
-/// The pyramid gains that "Defaults" restores for a method.
+/// The pyramid gains that "Defaults" restores for a method. A fresh profile starts both rules at the maximum rule's
+/// gains, so the weighted rule's own are reached only through Defaults.
 edf::Params DefaultGains(edf::Method method);
 
 /// The options of a focus-stacking job as a wizard: the open pictures to choose from when there are any, the method,
@@ -51,6 +52,8 @@ class FocusStackingDialog : public QWizard {
   FocusStackingChoice Choice() const;
   /// The chosen pictures, in the order of the list.
   QList<OpenPicture> Chosen() const;
+  /// Names, under the pictures to choose from, the open ones that cannot be stacked.
+  void NoteLeftOut(const QStringList& names);
 
   void accept() override;
 

@@ -133,9 +133,9 @@ PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, PictureSizes s
   UpdateButtons();
 }
 
-void PictureChoiceList::NoteLeftOut(const QStringList& names) {
+void PictureChoiceList::NoteLeftOut(const QStringList& names, const char* reason) {
   if (names.isEmpty()) return;
-  auto* note = new QLabel(Tr("ids_picturesotherdepth", names.join(", ")));
+  auto* note = new QLabel(Tr(reason, names.join(", ")));
   note->setObjectName("leftOut");
   note->setWordWrap(true);
   static_cast<QGridLayout*>(layout())->addWidget(note, 2, 0, 1, 3);

@@ -90,7 +90,8 @@ class PictureChoiceList : public QWidget {
   void RemoveHighlighted();
   void Clear();
   /// Names, under the lists, the open pictures that are not offered for their depth; nothing when there are none.
-  void NoteLeftOut(const QStringList& names);
+  /// `reason` is the text that names them, its %s the list of names.
+  void NoteLeftOut(const QStringList& names, const char* reason = "ids_picturesotherdepth");
 
   QListWidget* Available() const { return available_; }
   QListWidget* Selected() const { return selected_; }

@@ -81,18 +81,38 @@ pixwerk::StitchOptions WithListValues(pixwerk::StitchOptions options, const Stag
   return options;
 }
 
-/// Joins the pictures under a progress dialog; nothing after a cancel, and a message when they do not fit.
-std::optional<ImageDib> RunStitch(QWidget* parent, const std::vector<const ImageDib*>& images,
+/// Joins the pictures under a progress dialog; nothing after a cancel, and a message when they do not fit. A panorama
+/// that leaves some of them out comes with a warning that names them.
+std::optional<ImageDib> RunStitch(QWidget* parent, const QList<OpenPicture>& pictures,
                                   const pixwerk::StitchOptions& options) {
+  std::vector<const ImageDib*> images;
+  QStringList names;
+  for (const OpenPicture& picture : pictures) {
+    if (!picture.image) continue;
+    images.push_back(picture.image.get());
+    names.push_back(picture.name);
+  }
+  if (images.size() < 2) return std::nullopt;
   ImageDib panorama;
+  std::vector<size_t> leftOut;
   const bool finished = RunWithProgress(parent, Tr("ids_stitch"), [&](JobControl& job) {
-    panorama = pixwerk::Stitch(images, options, [&job](int percent) {
-      job.Report(percent, 100);
-      return !job.IsCancelled();
-    });
+    panorama = pixwerk::Stitch(
+        images, options,
+        [&job](int percent) {
+          job.Report(percent, 100);
+          return !job.IsCancelled();
+        },
+        &leftOut);
   });
   // A panorama that was finished when Cancel came is kept.
-  if (!panorama.IsNull()) return panorama;
+  if (!panorama.IsNull()) {
+    if (!leftOut.empty()) {
+      QStringList missing;
+      for (const size_t index : leftOut) missing.push_back(names[static_cast<qsizetype>(index)]);
+      ShowWarning(Tr("ids_stitchleftout", missing.join(", ")));
+    }
+    return panorama;
+  }
   if (finished) ShowError(Tr("ids_stitchnofit"));
   return std::nullopt;
 }
@@ -189,15 +209,13 @@ void StitchOpenImages(Shell& shell) {
   dialog.Choices()->NoteLeftOut(OpenPicturesOfOtherDepths(shell));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
-  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), ImagesOf(chosen), dialog.Options());
+  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), chosen, dialog.Options());
   // Calibration and the temporary mark follow every picture that could have taken part.
   if (panorama) OpenJoinedPicture(shell, std::move(*panorama), open);
 }
 
 void StitchImages(Shell& shell, const QList<OpenPicture>& pictures, const pixwerk::StitchOptions& options) {
-  const std::vector<const ImageDib*> pointers = ImagesOf(pictures);
-  if (pointers.size() < 2) return;
-  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), pointers, options);
+  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), pictures, options);
   if (panorama) OpenJoinedPicture(shell, std::move(*panorama), pictures);
 }
 

@@ -105,6 +105,10 @@ void StackVideoFile(Shell& shell, const QString& path) {
     return;
   }
   OpenComputedPicture(shell, {.image = Share(std::move(result.average))});
+  // The average is there, but it is not of every frame: say how many stayed out.
+  if (result.skipped > 0) {
+    ShowInformation(Tr("ids_stackingskipped", result.skipped, result.stacked + result.skipped, result.stacked));
+  }
 }
 
 void RegisterVideoStacking(Shell& shell) {

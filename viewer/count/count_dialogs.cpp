@@ -337,6 +337,16 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
     const bool several = method_->currentIndex() != 0;
     pages->setCurrentIndex(method_->currentIndex());
     for (QWidget* widget : std::initializer_list<QWidget*>{list_, add, remove}) widget->setVisible(several);
+    // The stack would keep room for its largest page, the histogram's, below the few rows of the others: the pages
+    // not shown take none, and the dialog fits the one that is.
+    for (int i = 0; i < pages->count(); ++i) {
+      const auto policy = i == pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+      pages->widget(i)->setSizePolicy(policy, policy);
+    }
+    // Now, not once the posted layout requests come, so that the dialog may also shrink.
+    pages->updateGeometry();
+    QDialog::layout()->activate();
+    adjustSize();
   };
   showMethod();
   ShowCategory();

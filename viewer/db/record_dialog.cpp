@@ -123,7 +123,10 @@ class RecordDialog : public QDialog {
       const std::vector<std::string> items =
           HasValueList(column.type) ? SplitValueList(column.valueList) : std::vector<std::string>{};
       if (items.empty()) {
-        editor = new QLineEdit(initial);
+        auto* line = new QLineEdit(initial);
+        // Typing replaces a value given in advance, as the next record usually differs; a click keeps it to edit.
+        line->selectAll();
+        editor = line;
       } else {
         auto* combo = new QComboBox;
         for (const std::string& item : items) {
@@ -136,6 +139,7 @@ class RecordDialog : public QDialog {
         } else {
           combo->setCurrentText(initial);
         }
+        if (combo->lineEdit()) combo->lineEdit()->selectAll();
         editor = combo;
       }
     }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "viewer/calibration/options_store.h"
@@ -136,8 +137,11 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
   tree_->setEditTriggers(QAbstractItemView::AllEditTriggers);
   tree_->expandAll();
   // Groups that are filled again open again.
-  connect(&model_, &QAbstractItemModel::rowsInserted, tree_,
-          [this](const QModelIndex& group) { tree_->expand(group); });
+  connect(&model_, &QAbstractItemModel::rowsInserted, tree_, [this](const QModelIndex& group) {
+    tree_->expand(group);
+    FitCaptions();
+  });
+  connect(&model_, &QAbstractItemModel::dataChanged, this, &PropertyPane::FitCaptions);
   model_.SetApply([this](const std::function<bool(Mobj&)>& change) { Apply(change); });
   model_.SetApplyGroup([this](int group, const ResultItem& item) { ApplyGroup(group, item); });
   model_.SetExportValues([this](const QStringList& values, int target) {
@@ -187,8 +191,17 @@ void PropertyPane::showEvent(QShowEvent* event) {
 
 void PropertyPane::resizeEvent(QResizeEvent* event) {
   DocumentPane::resizeEvent(event);
-  // The captions take half of the width, the values the rest.
-  tree_->setColumnWidth(0, tree_->viewport()->width() / 2);
+  FitCaptions();
+}
+
+void PropertyPane::FitCaptions() {
+  // The captions take half of the width, or more where the longest of them needs it and the values still fit in
+  // what is left; a caption such as "Show the midpoint" would otherwise lose its end at the pane's usual width.
+  const QAbstractItemView& view = *tree_;  // the tree keeps its override of the column's hint protected
+  const int width = tree_->viewport()->width();
+  const int captions = view.sizeHintForColumn(0);
+  const int values = view.sizeHintForColumn(1);
+  tree_->setColumnWidth(0, std::max(width / 2, std::min(captions, width - values)));
 }
 
 void PropertyPane::hideEvent(QHideEvent* event) {

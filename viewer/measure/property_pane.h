@@ -50,6 +50,8 @@ class PropertyPane final : public DocumentPane {
   /// Follows a change as its code asks.
   void Changed(LayerCode code);
   void Refresh();
+  /// Sizes the caption column to the captions shown.
+  void FitCaptions();
   void Apply(const std::function<bool(Mobj&)>& change);
   void ApplyGroup(int group, const ResultItem& item);
   /// Changes the name of the object or custom measurement shown in the name dialog, or the text of the text or the

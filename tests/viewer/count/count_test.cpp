@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <opencv2/imgproc.hpp>
@@ -466,6 +467,24 @@ TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
   again.Method().setCurrentIndex(1);
   again.FillPresetMenu(menu);
   EXPECT_EQ(menu.actions().size(), 3);  // the histogram's presets are others
+}
+
+TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  auto* pages = dialog.findChild<QStackedWidget*>();
+  ASSERT_TRUE(pages);
+  std::vector<int> heights;
+  for (const int method : {0, 1, 2, 0}) {
+    dialog.Method().setCurrentIndex(method);
+    Settle(window);
+    const QWidget& shown = *pages->currentWidget();
+    EXPECT_LE(pages->height(), shown.sizeHint().height()) << "no room kept below the page of method " << method;
+    EXPECT_GE(pages->height(), shown.minimumSizeHint().height()) << "method " << method;
+    heights.push_back(dialog.height());
+  }
+  EXPECT_GT(heights[1], heights[0]) << "the histogram is given its room";
+  EXPECT_EQ(heights[3], heights[0]) << "and gives it up again";
 }
 
 TEST_F(CountTest, PickedColoursAndTheirToleranceFindTheObjectsOfACategory) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -305,6 +306,27 @@ TEST_F(PropertyPaneTest, ALabelChoiceTheRowHasNoRoomForIsKept) {
   EXPECT_EQ(Document().AnnotationAs<LayerSet>(kMeasureLayers)->CurrentLayer()->Groups()[0].labelKeys,
             (std::vector<std::string>{"name", "s63"}))
       << "the second script unticked, the last one not shown";
+}
+
+TEST_F(PropertyPaneTest, CaptionsAndValuesShowWholeAtTheUsualWidth) {
+  QTreeView& tree = pane->Tree();
+  pane->resize(270, 600);
+  QCoreApplication::processEvents();
+  QStyleOptionViewItem option;
+  option.initFrom(&tree);
+  const auto whole = [&](const QModelIndex& cell) {
+    return tree.visualRect(cell).width() >= tree.itemDelegate()->sizeHint(option, cell).width();
+  };
+  for (const G group : {G::Appearance, G::Geometry, G::Coordinates}) {
+    for (int row = 0; row < Rows(group); ++row) {
+      const QModelIndex caption = Model().RowIndex(group, row, 0);
+      EXPECT_TRUE(whole(caption)) << caption.data().toString().toStdString();
+      const QModelIndex value = Model().RowIndex(group, row);
+      EXPECT_TRUE(whole(value)) << caption.data().toString().toStdString() << ": "
+                                << value.data().toString().toStdString();
+    }
+  }
+  EXPECT_GT(tree.columnWidth(0), tree.viewport()->width() / 2) << "\"" << Tr("ids_showmp").toStdString() << "\"";
 }
 
 TEST_F(PropertyPaneTest, TwoObjectsShowWhatIsMeasuredBetweenThemAndAHiddenPaneForgets) {

@@ -177,6 +177,22 @@ TEST_F(ResultsPaneTest, AChangedObjectRefreshesItsRowAndTheStatisticsOnly) {
   EXPECT_EQ(Statistics(kLengthColumn)[1], "36.67");
 }
 
+TEST_F(ResultsPaneTest, FramesOfAPictureWithoutObjectsLeaveTheEmptyListAlone) {
+  shell->OpenImageWindow({.image = Share(NoiseImage(64, 48, {24}))});
+  ASSERT_EQ(Model().rowCount(), 0);
+  // Live video shows one frame after another in this way; each new list would make the view lay itself out anew.
+  QSignalSpy reset(&Model(), &QAbstractItemModel::modelReset);
+  for (int frame = 0; frame < 3; ++frame) shell->ActiveDocument()->ShowImage(Share(NoiseImage(64, 48, {24})));
+  EXPECT_EQ(reset.count(), 0);
+
+  shell->OpenImageWindow({.image = Share(NoiseImage(64, 48, {24}))});
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer();
+  AddLine(*set, 10);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  EXPECT_EQ(Model().rowCount(), 7) << "the first object brings its row and the statistics";
+}
+
 TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange) {
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   definitions.columns = {{.id = "c1", .name = "Twice"}};

@@ -59,21 +59,58 @@ TEST_F(ShippedTemplatesTest, TheComparisonShowsEachImageWithItsTable) {
                 "{{IP2}} /word/media/report2.png 191 255\n");
 }
 
-TEST_F(ShippedTemplatesTest, TheSpreadsheetReportFillsEveryField) {
+TEST_F(ShippedTemplatesTest, WordTablesOfManyColumnsFillTheTextAreaInSmallType) {
+  ReportData data = Data();
+  data.columnTitles = {"No.",   "Name",     "Centre", "Diameter", "Area",        "Length",
+                       "Angle", "Distance", "Width",  "Height",   "Eccentricity"};
+  for (ReportTable& table : data.tables)
+    for (std::vector<std::string>& row : table.rows) row.resize(data.columnTitles.size(), "3840.00");
+  // Where each table's borders fall from the left margin, in twips. The indent is where the first cell's text starts,
+  // so the left border lies a cell margin before it; the right border may fall short of the text width only by what
+  // splitting it into equal columns rounds away.
+  constexpr const char* kGeometry = R"py(
+import sys, docx
+d = docx.Document(sys.argv[1])
+section = d.sections[0]
+text = (section.page_width - section.left_margin - section.right_margin) // 635
+def twips(element, path, default):
+    found = element.xpath(path)
+    return int(found[0]) if found else default
+for t in d.tables:
+    left = twips(t._tbl, "./w:tblPr/w:tblInd/@w:w", 0) - twips(t._tbl, "./w:tblPr/w:tblCellMar/w:left/@w:w", 108)
+    grid = sum(int(w) for w in t._tbl.xpath("./w:tblGrid/w:gridCol/@w:w"))
+    rows = {sum(int(w) for w in r.xpath("./w:tc/w:tcPr/w:tcW/@w:w")) for r in t._tbl.tr_lst}
+    sizes = {r.font.size and r.font.size.pt for row in t.rows for c in row.cells for p in c.paragraphs for r in p.runs}
+    print(len(t.columns), "columns from", left, "to", left + grid, "of", text, "width", twips(t._tbl, "./w:tblPr/w:tblW/@w:w", 0), "rows", sorted(rows), "type", sorted(sizes, key=str))
+)py";
+  for (const char* name : {"Report.docx", "Side by side.docx"}) {
+    ooxml::Package package = Shipped(name);
+    ASSERT_TRUE(FillWordDocument(package, data));
+    const std::string table = "11 columns from 0 to 9636 of 9638 width 9638 rows [9636] type [8.0]\n";
+    EXPECT_EQ(Reopen(package, "docx", kGeometry), std::string(name) == "Report.docx" ? table : table + table) << name;
+  }
+}
+
+TEST_F(ShippedTemplatesTest, TheSpreadsheetReportFillsEveryFieldAndItsTableLiesClearOfThePicture) {
   ooxml::Package package = Shipped("Report.xlsx");
   ASSERT_TRUE(FillWorkbook(package, Data()));
+  // The rows that hold anything, by number, and the rows the picture covers at the sheet's row height.
   EXPECT_EQ(Reopen(package, "xlsx", R"py(
-import sys, openpyxl
+import sys, math, re, zipfile, openpyxl
 sheet = openpyxl.load_workbook(sys.argv[1]).active
-for row in sheet.iter_rows(min_row=2, max_row=11, max_col=5, values_only=True): print(row)
+for number, row in enumerate(sheet.iter_rows(min_row=2, max_row=30, max_col=5, values_only=True), start=2):
+    if any(v is not None for v in row): print(number, row)
+drawing = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/drawing1.xml").decode()
+first = int(re.search(r"<xdr:from>.*?<xdr:row>(\d+)</xdr:row>", drawing).group(1)) + 1
+height = int(re.search(r'<xdr:ext cx="\d+" cy="(\d+)"', drawing).group(1)) / 12700
+print("picture", first, first + math.ceil(height / sheet.sheet_format.defaultRowHeight) - 1)
 )py"),
-            "('Date', '2026-03-07 09:05:01', None, None, None)\n"
-            "('Length unit', 'Millimetre (mm)', None, None, None)\n"
-            "('Angle unit', 'Degree (°)', None, None, None)\n"
-            "(None, None, None, None, None)\n"
-            "('No.', 'Length', 'Area', 'Angle', 'Note')\n"
-            "(1, 12, 13, 14, 15)\n(2, 22, 23, 24, 25)\n(1, 12, 13, 14, 15)\n(2, 22, 23, 24, 25)\n"
-            "(None, None, None, None, None)\n");
+            "2 ('Date', '2026-03-07 09:05:01', None, None, None)\n"
+            "3 ('Length unit', 'Millimetre (mm)', None, None, None)\n"
+            "4 ('Angle unit', 'Degree (°)', None, None, None)\n"
+            "16 ('No.', 'Length', 'Area', 'Angle', 'Note')\n"
+            "17 (1, 12, 13, 14, 15)\n18 (2, 22, 23, 24, 25)\n19 (1, 12, 13, 14, 15)\n20 (2, 22, 23, 24, 25)\n"
+            "picture 1 13\n");
 }
 
 }  // namespace

@@ -206,7 +206,9 @@ void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::v
 
 }  // namespace
 
-ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options, const StitchProgress& progress) {
+ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options, const StitchProgress& progress,
+                std::vector<size_t>* leftOut) {
+  if (leftOut) leftOut->clear();
   if (images.size() < 2 || !images[0] || !IsWorkForm(*images[0])) return {};
   const ImageDib& first = *images[0];
   for (const ImageDib* image : images) {
@@ -227,10 +229,19 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       if (!stopper.Report(static_cast<int>(kFeatures * (i + 1) / count))) return {};
     }
     Registration registration;
-    // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model.
+    // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model. Tiles
+    // in a run, each overlapping only its neighbours, often match as turned views only in part: the model that keeps
+    // more of the pictures wins.
     const bool turned = options.projection != Projection::Plane && Register(copies, options, false, registration);
     if (!stopper.Report(kMatched)) return {};
-    if (!turned && !Register(copies, options, true, registration)) return {};
+    if (!turned || registration.kept.size() < count) {
+      Registration tiles;
+      if (Register(copies, options, true, tiles) && (!turned || tiles.kept.size() > registration.kept.size())) {
+        registration = std::move(tiles);
+      } else if (!turned) {
+        return {};
+      }
+    }
     if (!stopper.Report(kRegistered)) return {};
 
     // The cameras were found on the copies; the panorama is made at full size.
@@ -316,6 +327,14 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     blended.convertTo(out, out.type(), 1 << shift);
     ClampToDepth(out, result);
     result.SetDensity(first.Density());
+    if (leftOut) {
+      for (size_t i = 0; i < count; ++i) {
+        if (std::find(registration.kept.begin(), registration.kept.end(), static_cast<int>(i)) ==
+            registration.kept.end()) {
+          leftOut->push_back(i);
+        }
+      }
+    }
     stopper.Report(kBlended);
     return result;
   } catch (const cv::Exception&) {

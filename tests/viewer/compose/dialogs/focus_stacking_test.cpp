@@ -1,6 +1,7 @@
 #include "viewer/compose/focus_stacking.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
@@ -122,6 +123,23 @@ TEST_F(FocusStackingWindows, RefusesAPictureOfAnotherSize) {
   RunCommand("image.edf");
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_TRUE(dialogs.Messages()[0].contains("odd")) << dialogs.Messages()[0];
+}
+
+TEST_F(FocusStackingWindows, NamesTheOpenPicturesThatAreNotOffered) {
+  StartShell({RegisterImageView, RegisterCompose});
+  OpenSeries(120, 90, 0);
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(120, 90, {8})), .name = "grey.png"});
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(120, 90, {48})), .name = "deep.tif"});
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_EQ(dialog.findChild<PictureChoiceList*>()->Available()->count(), kBands);
+    auto* note = dialog.findChild<QLabel*>("leftOut");
+    ASSERT_TRUE(note) << "a picture not offered is named, not silently dropped";
+    EXPECT_TRUE(note->text().contains("grey.png")) << note->text();
+    EXPECT_TRUE(note->text().contains("deep.tif")) << note->text();
+    dialog.reject();
+  });
+  RunCommand("image.edf");
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {

@@ -155,6 +155,26 @@ TEST_F(StitchingTest, PicturesThatDoNotFitGiveAMessageAndNoWindow) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
 }
 
+TEST_F(StitchingTest, APictureThatMatchesNoneOfTheOthersIsNamedAndThePanoramaStillOpens) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (ImageDib& half : Halves()) shell->OpenImageWindow({.image = Share(std::move(half)), .name = "half"});
+  ImageDib noise = ImageDib::Create(240, 240, {48});
+  cv::randu(pixwerk::MatView(noise), 0, 65535);
+  shell->OpenImageWindow({.image = Share(std::move(noise)), .name = "stranger"});
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<PictureChoiceList*>()->AddAll();
+    dialog.findChildren<QComboBox*>().at(1)->setCurrentIndex(static_cast<int>(pixwerk::Projection::Plane));
+    dialog.accept();
+  });
+  dialogs.Press("OK");
+  RunCommand("image.stitch");
+  ASSERT_EQ(shell->Windows().size(), 4) << dialogs.Messages().join(' ').toStdString();
+  EXPECT_NEAR(shell->ActiveDocument()->Image()->Width(), 400, 2);
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].contains("stranger")) << dialogs.Messages()[0].toStdString();
+  EXPECT_FALSE(dialogs.Messages()[0].contains("half"));
+}
+
 TEST_F(StitchingTest, APanoramaOfTilesKeepsTheCalibrationTheyShare) {
   StartShell({RegisterImageView, RegisterCompose});
   struct Case {

@@ -5,6 +5,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_commands.h"
 
@@ -32,7 +33,7 @@ cv::Mat Scene() {
 
 /// Has FFmpeg write `frames` losslessly: each is the scene moved a little, as a shaking camera sees it, with noise. The
 /// first, onto which the others are aligned, is in place.
-bool WriteShakyVideo(const QString& path, const cv::Mat& scene, int frames) {
+bool WriteShakyVideo(const QString& path, const cv::Mat& scene, int frames, int strangers = 0) {
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-v", "error", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
                           QString("%1x%2").arg(scene.cols).arg(scene.rows), "-r", "10", "-i", "-", "-c:v", "ffv1",
@@ -50,6 +51,8 @@ bool WriteShakyVideo(const QString& path, const cv::Mat& scene, int frames) {
     frame.convertTo(frame, CV_16SC3);
     frame += noise;
     frame.convertTo(frame, CV_8UC3);
+    // The last frames show something else, which cannot be aligned with the scene.
+    if (i >= frames - strangers) random.fill(frame, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
     ffmpeg.write(reinterpret_cast<const char*>(frame.data), static_cast<qint64>(frame.total()) * 3);
   }
   ffmpeg.closeWriteChannel();
@@ -101,6 +104,18 @@ TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
   }
   EXPECT_TRUE(dialogs.Messages().back().contains("none.mkv"));
   EXPECT_EQ(shell->Windows().size(), 0);
+
+  // An average that leaves frames out says how many.
+  const QString mixed = TempPath("mixed.mkv");
+  ASSERT_TRUE(WriteShakyVideo(mixed, Scene(), 12, 4));
+  JobControl job;
+  const StackingResult result = StackVideoFrames(mixed, job);
+  EXPECT_EQ(result.skipped, 4);
+  EXPECT_EQ(result.stacked, 8);
+  dialogs.Press("OK");
+  StackVideoFile(*shell, mixed);
+  EXPECT_EQ(shell->Windows().size(), 1);
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_stackingskipped", 4, 12, 8));
 
   JobControl cancelled;
   cancelled.Cancel();

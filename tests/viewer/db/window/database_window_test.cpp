@@ -307,6 +307,30 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
   }
 }
 
+TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsFrom) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample", "~"}}, {});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  for (const char* typed : {"liver", "kidney"}) {
+    dialogs.Then([typed](QDialog& dialog) {
+      QTest::keyClicks(dialog.findChild<QLineEdit*>(), typed);
+      dialog.accept();
+    });
+    RunCommand("db.insert");
+  }
+  EXPECT_TRUE(dialogs.IsDone());
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Statement records = connection.Query("SELECT \"Sample\" FROM TBMAINZY ORDER BY CID", {});
+  for (const char* expected : {"liver", "kidney"}) {
+    ASSERT_TRUE(records.Fetch());
+    EXPECT_EQ(records.Text(0), expected);
+  }
+}
+
 TEST_P(RecordsWindowTest, APictureFiledAsItsFileHoldsItKeepsTheFileItselfAndAnEditedOneIsEncoded) {
   MakeDatabase("DIMAGE", 0);
   StartShell({RegisterDatabase});

@@ -84,6 +84,36 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
   }
 }
 
+TEST(Stitch, ADiagonalRunOfTilesKeepsEveryTileOrNamesThoseLeftOut) {
+  // Three tiles down a diagonal, each overlapping only the next: the first and the last share nothing.
+  const cv::Mat slide = Slide(960, 720);
+  const cv::Size size(500, 600);
+  std::vector<ImageDib> tiles;
+  for (const cv::Point origin : {cv::Point(0, 0), cv::Point(230, 60), cv::Point(460, 120)}) {
+    tiles.push_back(Tile(slide, cv::Rect(origin, size), 24));
+  }
+  std::vector<const ImageDib*> pointers;
+  pointers.reserve(tiles.size());
+  for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+  for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
+    std::vector<size_t> leftOut{99};
+    const ImageDib panorama = Stitch(pointers, {.projection = projection}, {}, &leftOut);
+    ASSERT_FALSE(panorama.IsNull()) << static_cast<int>(projection);
+    EXPECT_TRUE(leftOut.empty()) << static_cast<int>(projection) << ": " << leftOut.size() << " left out";
+    EXPECT_NEAR(panorama.Width(), 960, 20) << static_cast<int>(projection);
+    EXPECT_NEAR(panorama.Height(), 720, 20) << static_cast<int>(projection);
+  }
+
+  // A tile of something else is named, and the others still join.
+  cv::Mat noise(600, 500, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  const ImageDib unrelated = Tile(noise, cv::Rect(0, 0, 500, 600), 24);
+  const ImageDib* withStranger[] = {pointers[0], &unrelated, pointers[1], pointers[2]};
+  std::vector<size_t> leftOut;
+  EXPECT_FALSE(Stitch(withStranger, {.projection = Projection::Plane}, {}, &leftOut).IsNull());
+  EXPECT_EQ(leftOut, std::vector<size_t>{1});
+}
+
 TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const cv::Mat slide = Slide(340, 255);
   const std::vector<ImageDib> tiles = Tiles(slide, 24);
