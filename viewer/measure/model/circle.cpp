@@ -1,16 +1,17 @@
+// Circles, arcs, annuli and pairs of circles: their figures, values, label, drawing and record. Editing with the mouse
+// is in circle_editing.cpp, the property pane in circle_properties.cpp.
+
 #include "viewer/measure/model/circle.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
+#include "viewer/measure/model/circle_parts.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
-#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -18,7 +19,8 @@ namespace skylarq {
 namespace {
 
 using K = CircleKind;
-constexpr double kPi = std::numbers::pi;
+using circle_detail::kPi;
+using circle_detail::Through;
 
 struct KindRow {
   MobjKind kind;
@@ -43,14 +45,6 @@ constexpr KindRow kKinds[] = {
 const KindRow& RowOf(CircleKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
 CircleShape ByCentre(QPoint centre, QPoint on) { return {QPointF(centre), PointDistance(centre, on)}; }
-
-std::optional<CircleShape> Through(const std::array<QPoint, 3>& points) {
-  return CircleFrom3Points(points[0], points[1], points[2]);
-}
-
-QPoint Aligned(QPoint at, QPoint reference, int keyFlags) {
-  return LevelOrUpright(at, reference, keyFlags, KeyOrder::ShiftFirst);
-}
 
 }  // namespace
 
@@ -96,16 +90,6 @@ bool CircleMobj::IsMeasurement() const {
     case K::TwoCircle2: return pointCount >= 4;
     default: return true;
   }
-}
-
-QPoint& CircleMobj::PointAt(int index) {
-  if (circleKind == K::TwoCircle2) return index < 2 ? points1[index] : points2[index - 2];
-  return index < 3 ? points1[index] : points2[index - 3];
-}
-
-void CircleMobj::Changed(int keyFlags) {
-  LayerChanged();
-  NotifyChanged(KeepsValues(keyFlags), true);
 }
 
 // The figures.
@@ -183,6 +167,32 @@ std::optional<CircleMobj::ArcShape> CircleMobj::ArcOf() const {
   arc.endAngle = startAtFirst ? a2 : a0;
   arc.sweep = arc.endAngle >= arc.startAngle ? arc.endAngle - arc.startAngle : 2 * kPi - arc.startAngle + arc.endAngle;
   return arc;
+}
+
+std::vector<QPoint> CircleMobj::DefiningPoints() const {
+  std::vector<QPoint> points;
+  const auto take = [&](const std::array<QPoint, 3>& from, int count) {
+    points.insert(points.end(), from.begin(), from.begin() + std::clamp(count, 0, 3));
+  };
+  switch (circleKind) {
+    case K::CenterRadius:
+    case K::Diameter: take(points1, 2); break;
+    case K::TwoCircle2:
+      take(points1, std::min(pointCount, 2));
+      take(points2, pointCount - 2);
+      break;
+    case K::TwoCircle3:
+    case K::Hollowness:
+      take(points1, pointCount);
+      take(points2, pointCount - 3);
+      break;
+    case K::Annulus3:
+      take(points1, pointCount);
+      if (pointCount >= 4) take(points2, 1);
+      break;
+    default: take(points1, pointCount); break;
+  }
+  return points;
 }
 
 // Values.
@@ -514,374 +524,6 @@ void CircleMobj::Draw(QPainter& painter, DrawOptions options) const {
   DrawLabel(painter, options);
 }
 
-// Handles.
-
-int CircleMobj::HandleCount() const {
-  switch (circleKind) {
-    case K::CenterRadius: return 2;
-    case K::Diameter: return 3;
-    case K::ThreePoint: return MainCircle() ? 4 : pointCount;
-    case K::TwoCircle2: return std::min(pointCount, 4);
-    case K::TwoCircle3:
-    case K::Hollowness:
-      return (FirstCircle() ? 4 : std::min(pointCount, 3)) + (SecondCircle() ? 4 : std::max(pointCount - 3, 0));
-    case K::Annulus3: return pointCount + (pointCount > 2 && Through(points1) ? 1 : 0);
-    default: return pointCount;
-  }
-}
-
-std::optional<QPointF> CircleMobj::HandlePos(int handle) const {
-  if (handle < 1 || handle > HandleCount()) return std::nullopt;
-  const int index = handle - 1;
-  switch (circleKind) {
-    case K::Diameter:
-      if (handle == 3) return MainCircle()->centre;
-      break;
-    case K::ThreePoint:
-      if (handle == 4) return MainCircle()->centre;
-      break;
-    case K::TwoCircle2: return QPointF(index < 2 ? points1[index] : points2[index - 2]);
-    case K::TwoCircle3:
-    case K::Hollowness: {
-      const auto first = FirstCircle();
-      const int secondFrom = first ? 4 : 3;  // the handle before the second triple
-      if (first && handle == 4) return first->centre;
-      if (index < 3) return QPointF(points1[index]);
-      if (handle - secondFrom <= 3) return QPointF(points2[handle - secondFrom - 1]);
-      if (const auto second = SecondCircle()) return second->centre;
-      return std::nullopt;
-    }
-    case K::Annulus3:
-      if (handle == 4 && pointCount >= 4) return QPointF(points2[0]);
-      if (handle >= 4) return Through(points1)->centre;
-      break;
-    default: break;
-  }
-  return QPointF(points1[std::min(index, 2)]);
-}
-
-namespace {
-
-bool IsCentreHandle(CircleKind kind, int handle, bool firstExists, bool secondExists) {
-  switch (kind) {
-    case K::CenterRadius:
-    case K::Annulus2: return handle == 1;
-    case K::Diameter: return handle == 3;
-    case K::ThreePoint: return handle == 4;
-    case K::TwoCircle2: return handle == 1 || handle == 3;
-    case K::TwoCircle3:
-    case K::Hollowness:
-      return handle == 8 || (firstExists && handle == 4) || (!firstExists && secondExists && handle == 7);
-    case K::Annulus3: return handle == 5;
-    case K::Arc: return false;
-  }
-  return false;
-}
-
-}  // namespace
-
-Qt::CursorShape CircleMobj::HandleCursor(int handle) const {
-  const bool centre = IsCentreHandle(circleKind, handle, FirstCircle().has_value(), SecondCircle().has_value());
-  return centre ? Qt::OpenHandCursor : Qt::SizeAllCursor;
-}
-
-// Hit tests.
-
-double CircleMobj::Tolerance() const {
-  const ViewState& view = View();
-  const int halfPen = pen.width / 2;
-  return std::max(4 * view.handleHalf / 3.0 / view.zoom.Factor(), static_cast<double>(halfPen));
-}
-
-bool CircleMobj::HitCircle(const CircleShape& circle, QPointF point) const {
-  const double d = PointDistance(point, circle.centre);
-  if (brushOn) return d <= circle.radius;
-  return std::abs(d - circle.radius) < Tolerance();
-}
-
-bool CircleMobj::HitPolyline(std::span<const QPoint> points, QPointF point) const {
-  for (size_t index = 1; index < points.size(); ++index) {
-    if (HitSegment(*this, points[index - 1], points[index], point)) return true;
-  }
-  return false;
-}
-
-bool CircleMobj::HitTest(QPointF point) const {
-  const Box image = View().imageRect.Normalised();
-  if (point.x() < image.x1 || point.x() > image.x2 || point.y() < image.y1 || point.y() > image.y2) return false;
-  const auto firstPlaced = std::span(points1.data(), static_cast<size_t>(std::clamp(pointCount, 0, 3)));
-  switch (circleKind) {
-    case K::Arc: {
-      const auto arc = ArcOf();
-      if (!arc) return HitPolyline(firstPlaced, point);
-      const double d = PointDistance(point, arc->circle.centre);
-      if (std::abs(d - arc->circle.radius) >= Tolerance()) return false;
-      const double theta = std::atan2(point.y() - arc->circle.centre.y(), point.x() - arc->circle.centre.x());
-      if (arc->startAngle < arc->endAngle) return theta >= arc->startAngle && theta <= arc->endAngle;
-      return theta >= arc->startAngle || theta <= arc->endAngle;
-    }
-    case K::CenterRadius:
-    case K::Diameter:
-    case K::ThreePoint: {
-      const auto circle = MainCircle();
-      return circle ? HitCircle(*circle, point) : HitPolyline(firstPlaced, point);
-    }
-    case K::Annulus2:
-    case K::Annulus3: {
-      const auto ring = AnnulusShape();
-      if (!ring || !ring->inner) return false;
-      const double d = PointDistance(point, ring->centre);
-      const double r1 = *ring->inner;
-      if (!ring->outer) return std::abs(d - r1) < Tolerance();
-      const double r2 = *ring->outer;
-      if (brushOn) return d >= std::min(r1, r2) && d <= std::max(r1, r2);
-      return std::abs(d - r2) < Tolerance() || std::abs(d - r1) < Tolerance();
-    }
-    default: {
-      const int part = HitTestPart(point);
-      if (part >= 0) return true;
-      const auto first = FirstCircle();
-      const auto second = SecondCircle();
-      if (!first || !second) return false;
-      if (circleKind == K::TwoCircle2) return HitSegment(*this, points1[0], points2[0], point);
-      return HitSegmentD(*this, first->centre, second->centre, point);
-    }
-  }
-}
-
-int CircleMobj::HitTestPart(QPointF point) const {
-  if (!IsPair()) return -1;
-  const auto hit = [&](const std::optional<CircleShape>& circle, const std::array<QPoint, 3>& points, int count) {
-    if (circle) return HitCircle(*circle, point);
-    if (circleKind == K::TwoCircle2) return false;
-    return HitPolyline(std::span(points.data(), static_cast<size_t>(std::clamp(count, 0, 3))), point);
-  };
-  if (hit(FirstCircle(), points1, pointCount)) return 0;
-  if (hit(SecondCircle(), points2, pointCount - 3)) return 1;
-  return -1;
-}
-
-std::vector<QPoint> CircleMobj::DefiningPoints() const {
-  std::vector<QPoint> points;
-  const auto take = [&](const std::array<QPoint, 3>& from, int count) {
-    points.insert(points.end(), from.begin(), from.begin() + std::clamp(count, 0, 3));
-  };
-  switch (circleKind) {
-    case K::CenterRadius:
-    case K::Diameter: take(points1, 2); break;
-    case K::TwoCircle2:
-      take(points1, std::min(pointCount, 2));
-      take(points2, pointCount - 2);
-      break;
-    case K::TwoCircle3:
-    case K::Hollowness:
-      take(points1, pointCount);
-      take(points2, pointCount - 3);
-      break;
-    case K::Annulus3:
-      take(points1, pointCount);
-      if (pointCount >= 4) take(points2, 1);
-      break;
-    default: take(points1, pointCount); break;
-  }
-  return points;
-}
-
-bool CircleMobj::IsInRect(const Box& rect) const {
-  if (circleKind == K::TwoCircle2 && pointCount < 2) return true;
-  if ((circleKind == K::TwoCircle3 || circleKind == K::Hollowness) && pointCount < 3) return true;
-  return PointsInBox(DefiningPoints(), rect);
-}
-
-// Creation.
-
-void CircleMobj::TrackPoint(QPoint at, int keyFlags) {
-  QPoint* moved = nullptr;
-  const int n = pointCount;
-  if (circleKind == K::CenterRadius || circleKind == K::Diameter) {
-    // Ctrl before Shift here, unlike the other kinds.
-    at = LevelOrUpright(at, points1[0], keyFlags, KeyOrder::CtrlFirst);
-    moved = &points1[1];
-  } else if (circleKind == K::TwoCircle2) {
-    if (n == 2) {
-      at = Aligned(at, points1[0], keyFlags);
-      moved = &points1[1];
-    } else if (n == 3) {
-      moved = &points2[0];
-    } else if (n == 4) {
-      at = Aligned(at, points2[0], keyFlags);
-      moved = &points2[1];
-    }
-  } else if (n == 2) {
-    at = Aligned(at, points1[0], keyFlags);
-    moved = &points1[1];
-  } else if (n == 3) {
-    at = SnapThirdPoint(at, points1[0], points1[1], keyFlags, circleKind == K::Annulus2);
-    moved = &points1[2];
-  } else if (n == 4) {
-    moved = &points2[0];
-  } else if (n == 5) {
-    at = Aligned(at, points2[0], keyFlags);
-    moved = &points2[1];
-  } else if (n == 6) {
-    at = SnapThirdPoint(at, points2[0], points2[1], keyFlags, false);
-    moved = &points2[2];
-  }
-  if (!moved || (*moved == at && !(keyFlags & kKeyPolygonPoint))) return;
-  *moved = at;
-  Changed(keyFlags);
-}
-
-bool CircleMobj::AddPoint(QPoint at, int keyFlags) {
-  const int n = pointCount;
-  const auto place = [&](QPoint& fixed, QPoint* next) {
-    fixed = at;
-    if (next) *next = at;
-    ++pointCount;
-    LayerChanged();
-    NotifyChanged(false, true);
-    return next == nullptr;
-  };
-  switch (circleKind) {
-    case K::CenterRadius:
-    case K::Diameter: return true;
-    case K::TwoCircle2:
-      if (n == 2) {
-        at = Aligned(at, points1[0], keyFlags);
-        return place(points1[1], &points2[0]);
-      }
-      if (n == 3) return place(points2[0], &points2[1]);
-      if (n == 4) {
-        at = Aligned(at, points2[0], keyFlags);
-        points2[1] = at;
-        Changed(0);
-      }
-      return true;
-    case K::ThreePoint:
-    case K::Arc:
-    case K::Annulus2:
-    case K::Annulus3:
-      if (n == 2) {
-        at = Aligned(at, points1[0], keyFlags);
-        return place(points1[1], &points1[2]);
-      }
-      if (n == 3) {
-        at = SnapThirdPoint(at, points1[0], points1[1], keyFlags, circleKind == K::Annulus2);
-        if (circleKind == K::Annulus3) return place(points1[2], &points2[0]);
-        points1[2] = at;
-        Changed(0);
-      }
-      return true;
-    case K::TwoCircle3:
-    case K::Hollowness:
-      if (n == 2) {
-        at = Aligned(at, points1[0], keyFlags);
-        return place(points1[1], &points1[2]);
-      }
-      if (n == 3) {
-        at = SnapThirdPoint(at, points1[0], points1[1], keyFlags, false);
-        return place(points1[2], &points2[0]);
-      }
-      if (n == 4) return place(points2[0], &points2[1]);
-      if (n == 5) {
-        at = Aligned(at, points2[0], keyFlags);
-        return place(points2[1], &points2[2]);
-      }
-      if (n == 6) {
-        at = SnapThirdPoint(at, points2[0], points2[1], keyFlags, false);
-        points2[2] = at;
-        Changed(0);
-      }
-      return true;
-  }
-  return true;
-}
-
-// Moves.
-
-bool CircleMobj::ClampOffset(QPoint& offset) const {
-  return ClampPointsOffset(offset, DefiningPoints(), View().imageRect);
-}
-
-void CircleMobj::Move(QPoint offset, int keyFlags) {
-  if (offset.isNull() || !ClampOffset(offset)) return;
-  const auto shift = [&](std::array<QPoint, 3>& points, int count) {
-    for (int index = 0; index < std::clamp(count, 0, 3); ++index) points[index] += offset;
-  };
-  switch (circleKind) {
-    case K::CenterRadius:
-    case K::Diameter: shift(points1, 2); break;
-    case K::TwoCircle2:
-      shift(points1, 2);
-      shift(points2, 2);
-      break;
-    case K::TwoCircle3:
-    case K::Hollowness:
-      shift(points1, 3);
-      shift(points2, 3);
-      break;
-    case K::Annulus3:
-      shift(points1, pointCount);
-      if (pointCount > 3) shift(points2, 1);
-      break;
-    default: shift(points1, pointCount); break;
-  }
-  Changed(keyFlags);
-}
-
-void CircleMobj::MoveCircle(bool second, QPoint offset, int keyFlags) {
-  if (offset.isNull() || !ClampOffset(offset)) return;
-  std::array<QPoint, 3>& points = second ? points2 : points1;
-  for (int index = 0; index < (circleKind == K::TwoCircle2 ? 2 : 3); ++index) points[index] += offset;
-  Changed(keyFlags);
-}
-
-void CircleMobj::MovePart(int part, QPoint offset, int keyFlags) {
-  if (!IsPair() || offset.isNull() || (part != 0 && part != 1)) return;
-  const int per = circleKind == K::TwoCircle2 ? 2 : 3;
-  std::array<QPoint, 3>& points = part == 0 ? points1 : points2;
-  const int count = std::clamp(part == 0 ? pointCount : pointCount - per, 0, per);
-  if (!ClampPartOffset(offset, DefiningPoints(), std::span(points.data(), static_cast<size_t>(count)),
-                       View().imageRect)) {
-    return;
-  }
-  for (int index = 0; index < count; ++index) points[index] += offset;
-  Changed(keyFlags);
-}
-
-void CircleMobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
-  const bool firstExists = FirstCircle().has_value();
-  if (IsCentreHandle(circleKind, handle, firstExists, SecondCircle().has_value())) {
-    const auto position = HandlePos(handle);
-    if (!position) return;
-    const QPointF delta = QPointF(imagePoint) - *position;
-    const QPoint offset(static_cast<int>(RoundAs(delta.x(), Rounding::Half)),
-                        static_cast<int>(RoundAs(delta.y(), Rounding::Half)));
-    if (circleKind == K::TwoCircle2) return MoveCircle(handle == 3, offset, keyFlags);
-    if (IsPair()) return MoveCircle(!(firstExists && handle == 4), offset, keyFlags);
-    return Move(offset, keyFlags);
-  }
-  QPoint* moved = nullptr;
-  if (handle >= 1 && handle <= 3 && !(circleKind == K::TwoCircle2 && handle == 3)) moved = &points1[handle - 1];
-  if (circleKind == K::TwoCircle2 && handle == 4) moved = &points2[1];
-  if (IsPair() && circleKind != K::TwoCircle2) {
-    const int from = firstExists ? 5 : 4;
-    if (handle >= from && handle < from + 3) moved = &points2[handle - from];
-  }
-  if (circleKind == K::Annulus3 && handle == 4) moved = &points2[0];
-  if (!moved || handle > HandleCount()) return;
-  const QPoint at = ClampToBox(imagePoint, View().imageRect);
-  if (at == *moved) return;
-  *moved = at;
-  Changed(keyFlags);
-}
-
-void CircleMobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  for (QPoint& point : points1) point -= QPoint(dx, dy);
-  for (QPoint& point : points2) point -= QPoint(dx, dy);
-}
-
 // The record.
 
 void CircleMobj::WriteRecord(orvex::ByteWriter& out, QPoint offset) const {
@@ -925,137 +567,5 @@ bool CircleMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
 }
 
 uint32_t CircleMobj::RecordSize() const { return Mobj::RecordSize() + 76; }
-
-// The property pane.
-
-void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
-  if (items.Wants(ResultItems::kProperties)) {
-    AddNameItems(items);
-    if (IsCircleKind()) items.AddValue(ResultItemId::LabelPosition, labelPos);
-    AddPenItems(items);
-    if (circleKind != K::Arc && circleKind != K::Hollowness) {
-      items.AddValue(ResultItemId::FillOn, brushOn ? 1 : 0);
-      items.AddValue(ResultItemId::FillColour, static_cast<int32_t>(brush.colour));
-    }
-    if (IsCircleKind()) {
-      items.AddValue(ResultItemId::CircleDiameter, (circleFlags & kCircleShowDiameter) ? 1 : 0);
-      items.AddValue(ResultItemId::CircleCentre, (circleFlags & kCircleShowCentre) ? 1 : 0);
-    }
-  }
-  if (items.Wants(ResultItems::kValues)) {
-    if (circleKind != K::Arc && circleKind != K::Hollowness) AddStatisticsRow(items, useCache);
-    const int decimals = Display().decimals;
-    const auto number = [decimals](std::optional<double> value) {
-      return value && std::isfinite(*value) ? FormatNumber(*value, decimals) : QString();
-    };
-    const auto numbered = [&](const char* key, int circle, const QString& value, int id) {
-      items.AddNameValue(QStringLiteral("%1.%2").arg(Tr(key)).arg(circle), value.isEmpty() ? Tr("ids_na") : value, id);
-    };
-    if (IsCircleKind() || IsAnnulus() || circleKind == K::Arc) {
-      AddValueRow(items, "ids_center", FormatCenter(*this), 6);
-      AddValueRow(items, "ids_sheet3", FormatDiameter(*this), 8);
-      AddValueRow(items, "ids_radius", FormatRadius(*this), 7);
-      AddValueRow(items, circleKind == K::Arc ? "ids_arclength" : "ids_perimeter", FormatPerimeter(*this), 0);
-      if (circleKind == K::Arc) {
-        ValueRows(items, *this).Angles();
-      } else {
-        AddValueRow(items, "ids_sheet4", FormatArea(*this), 1);
-      }
-    } else {
-      const double s = UnitScale();
-      const auto first = FirstCircle();
-      const auto second = SecondCircle();
-      const auto radius = [&](const std::optional<CircleShape>& c, double factor) {
-        return c ? std::optional(c->radius * factor / s) : std::nullopt;
-      };
-      const auto area = [&](const std::optional<CircleShape>& c) {
-        return c ? std::optional(kPi * c->radius * c->radius / (s * s)) : std::nullopt;
-      };
-      if (circleKind == K::Hollowness) {
-        numbered("ids_sheet3", 1, number(radius(first, 2)), 8);
-        numbered("ids_sheet3", 2, number(radius(second, 2)), 8);
-        numbered("ids_radius", 1, number(radius(first, 1)), 7);
-        numbered("ids_radius", 2, number(radius(second, 1)), 7);
-        numbered("ids_sheet4", 1, number(area(first)), 1);
-        numbered("ids_sheet4", 2, number(area(second)), 1);
-        AddValueRow(items, "ids_hollowness", FormatHollowness(*this), 18);
-      } else {
-        const auto centre = [&](const std::optional<CircleShape>& c) {
-          return c ? FormatPointValue(c->centre / s, decimals) : QString();
-        };
-        const bool both = first && second;
-        numbered("ids_center", 1, centre(first), 6);
-        numbered("ids_center", 2, centre(second), 6);
-        numbered("ids_sheet3", 1, number(radius(first, 2)), 8);
-        numbered("ids_sheet3", 2, number(radius(second, 2)), 8);
-        if (both) AddValueRow(items, "ids_avg", number((first->radius + second->radius) / s), 20);
-        numbered("ids_radius", 1, number(radius(first, 1)), 7);
-        numbered("ids_radius", 2, number(radius(second, 1)), 7);
-        if (both) AddValueRow(items, "ids_avg", number((first->radius + second->radius) / (2 * s)), 21);
-        numbered("ids_perimeter", 1, number(Length()), 0);
-        numbered("ids_perimeter", 2, number(Length2()), 0);
-        if (both) AddValueRow(items, "ids_avg", number(kPi * (first->radius + second->radius) / s), 17);
-        numbered("ids_sheet4", 1, number(area(first)), 1);
-        numbered("ids_sheet4", 2, number(area(second)), 1);
-        if (both) {
-          const double squares = first->radius * first->radius + second->radius * second->radius;
-          AddValueRow(items, "ids_avg", number(kPi * squares / (2 * s * s)), 19);
-        }
-        AddValueRow(items, "ids_sheet9", FormatDistance(*this), 10);
-        const auto both3 = BothCircles();
-        const bool sloped = circleKind == K::TwoCircle3 ? both3.has_value() : pointCount == 4;
-        if (sloped) {
-          const QPointF a = circleKind == K::TwoCircle3 ? both3->first.centre : QPointF(points1[0]);
-          const QPointF b = circleKind == K::TwoCircle3 ? both3->second.centre : QPointF(points2[0]);
-          const QString slope = a.y() == b.y()   ? FormatNumber(0, decimals)
-                                : a.x() == b.x() ? QString()
-                                                 : FormatNumber(-(a.y() - b.y()) / (a.x() - b.x()), decimals);
-          AddValueRow(items, "ids_slope", slope, 3);
-        } else if (circleKind == K::TwoCircle3) {
-          AddValueRow(items, "ids_slope", {}, 3);
-        }
-        // Two three-point circles keep their rows while a centre cannot be found, empty.
-        if (sloped || circleKind == K::TwoCircle3) ValueRows(items, *this).Angles();
-      }
-    }
-  }
-  if (items.Wants(ResultItems::kPoints)) {
-    const std::vector<QPoint> points = DefiningPoints();
-    for (size_t index = 0; index < points.size(); ++index) {
-      QString caption = Tr("ids_pointname", static_cast<int>(index + 1));
-      if (circleKind == K::CenterRadius) caption = Tr(index == 0 ? "ids_center" : "ids_point");
-      if (circleKind == K::Annulus2)
-        caption = index == 0 ? Tr("ids_center") : Tr("ids_pointname", static_cast<int>(index));
-      items.AddPointRow(caption, points[index]);
-    }
-  }
-}
-
-bool CircleMobj::ApplyPointEdit(int index, QPoint point) {
-  const int limit = circleKind == K::CenterRadius || circleKind == K::Diameter ? 2 : pointCount;
-  if (index < 0 || index >= limit) return false;
-  return SetTypedPoint(*this, PointAt(index), point);
-}
-
-bool CircleMobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto flag = [&](int32_t bit) {
-    return SetProperty(circleFlags, item.value1 ? (circleFlags | bit) : (circleFlags & ~bit));
-  };
-  switch (item.id) {
-    case ResultItemId::CircleDiameter: return IsCircleKind() && flag(kCircleShowDiameter);
-    case ResultItemId::CircleCentre: return IsCircleKind() && flag(kCircleShowCentre);
-    case ResultItemId::LabelPosition: return IsCircleKind() && Mobj::ApplyPropertyEdit(item);
-    case ResultItemId::FillOn:
-    case ResultItemId::FillColour: {
-      if (circleKind == K::Arc || circleKind == K::Hollowness) return false;
-      const bool filled = brushOn;
-      Mobj::ApplyPropertyEdit(item);
-      // The fill decides whether an annulus measures its ring.
-      if (IsAnnulus() && filled != brushOn) NotifyChanged(false, true);
-      return true;
-    }
-    default: return Mobj::ApplyPropertyEdit(item);
-  }
-}
 
 }  // namespace skylarq

@@ -1,14 +1,16 @@
+// Relations between straight lines: their values, labels and tags, drawing and record. Editing with the mouse is in
+// line2_editing.cpp, the property pane in line2_properties.cpp.
+
 #include "viewer/measure/model/line2.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
-#include "viewer/measure/model/value_rows.h"
+#include "viewer/measure/model/line2_parts.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -16,6 +18,8 @@ namespace skylarq {
 namespace {
 
 using L = Line2Kind;
+using line2_detail::Number;
+using line2_detail::ParallelThrough;
 constexpr double kEpsilon = 1.1920928955078125e-7;
 
 struct KindRow {
@@ -45,21 +49,6 @@ double Length(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a
 
 /// The length of p-q in the current unit, from the calibrated coordinates (not from whole ones).
 double Length(QPoint p, QPoint q, double s) { return Length(QPointF(p) / s, QPointF(q) / s); }
-
-/// The copy of the base a-b centred on p.
-std::pair<QPointF, QPointF> ParallelThrough(QPointF a, QPointF b, QPointF p) {
-  const QPointF shift = p - (a + b) / 2;
-  return {a + shift, b + shift};
-}
-
-/// Puts p on the line through q in the direction of r0-r1, or across it, by the orthogonal projection.
-QPoint ProjectOnto(QPoint p, QPoint q, QPoint r0, QPoint r1, bool perpendicular) {
-  QPoint direction = r1 - r0;
-  if (perpendicular) direction = {-direction.y(), direction.x()};
-  if (direction.x() == 0) return {q.x(), p.y()};
-  if (direction.y() == 0) return {p.x(), q.y()};
-  return FootOfPerpendicular(q, q + direction, p, Rounding::Half).toPoint();
-}
 
 }  // namespace
 
@@ -121,52 +110,6 @@ std::vector<QPoint> Line2Mobj::DefiningPoints() const {
   std::vector<QPoint> all = AllPoints();
   if (lineType == L::Vertical3 && all.size() > 3) all.resize(3);
   return all;
-}
-
-void Line2Mobj::Changed(int keyFlags) {
-  LayerChanged();
-  NotifyChanged(KeepsValues(keyFlags), true);
-}
-
-// Constraints.
-
-void Line2Mobj::SlideFoot(QPoint foot) {
-  // The perpendicular keeps its length: the point moves with its foot.
-  const QPoint before = points[3];
-  points[3] = foot;
-  points[2] += foot - before;
-}
-
-void Line2Mobj::UpdateFoot() {
-  if (lineType != L::Vertical3 || pointCount != 4) return;
-  points[3] = FootOfPerpendicular(points[0], points[1], points[2], Rounding::Truncate).toPoint();
-}
-
-void Line2Mobj::ConstrainFourthPoint() {
-  if (pointCount != 4) return;
-  if (lineType == L::Parallel2) points[3] = ProjectOnto(points[3], points[2], points[0], points[1], false);
-  if (lineType == L::Vertical4) points[3] = ProjectOnto(points[3], points[2], points[0], points[1], true);
-}
-
-void Line2Mobj::Project(int i, bool perpendicular) {
-  const int j = i ^ 1;
-  const int reference = i < 2 ? 2 : 0;
-  points[i] = ProjectOnto(points[i], points[j], points[reference], points[reference + 1], perpendicular);
-}
-
-void Line2Mobj::KeepParallel4(int i) {
-  const int reference = i < 2 ? 2 : 0;
-  points[i] = ProjectOnto(points[i], points[i ^ 1], points[reference], points[reference + 1], false);
-}
-
-void Line2Mobj::RotateAllParallel4(int i) {
-  const int first = i & ~1;
-  const QPoint a = points[first], b = points[first + 1];
-  for (int segment = 0; segment < 4; ++segment) {
-    if (segment * 2 == first) continue;
-    const int moved = segment * 2 + (i & 1);
-    points[moved] = ProjectOnto(points[moved], points[moved ^ 1], a, b, false);
-  }
 }
 
 // Values.
@@ -328,14 +271,6 @@ void Line2Mobj::DescribeShape(ShapeDesc& shape) const {
 }
 
 // Labels and tags.
-
-namespace {
-
-QString Number(std::optional<double> value, int decimals) {
-  return value && std::isfinite(*value) ? FormatNumber(*value, decimals) : QString();
-}
-
-}  // namespace
 
 QString Line2Mobj::BuildLabelText() const {
   QString text;
@@ -566,294 +501,6 @@ void Line2Mobj::Draw(QPainter& painter, DrawOptions options) const {
   DrawLabel(painter, options);
 }
 
-// Hit tests.
-
-bool Line2Mobj::HitTest(QPointF point) const {
-  const auto hits = [&](const std::pair<QPointF, QPointF>& segment) {
-    return HitSegmentD(*this, segment.first, segment.second, point);
-  };
-  if (IsList()) {
-    const auto segments = Segments();
-    return std::ranges::any_of(segments, hits);
-  }
-  if (lineType == L::Parallel3) {
-    if (pointCount < 2) return false;
-    if (hits({points[0], points[1]})) return true;
-    if (pointCount < 3) return false;
-    return hits(ParallelThrough(points[0], points[1], points[2])) ||
-           hits({points[2], FootOfPerpendicular(points[0], points[1], points[2])});
-  }
-  return HitTestPart(point) >= 0;
-}
-
-int Line2Mobj::HitTestPart(QPointF point) const {
-  const auto hits = [&](QPointF a, QPointF b) { return HitSegmentD(*this, a, b, point); };
-  if (IsList()) return hits(pointList[0], pointList[1]) ? 0 : -1;
-  if (lineType == L::Parallel4) {
-    for (int segment = 0; 2 * segment + 1 < pointCount; ++segment) {
-      if (hits(points[2 * segment], points[2 * segment + 1])) return segment;
-    }
-    if (auxOn && pointCount >= 4) {
-      const auto [a, b] = CentreLine(0);
-      if (hits(a, b)) return 10;
-    }
-    if (auxOn && pointCount == 8) {
-      const auto [c, d] = CentreLine(4);
-      if (hits(c, d)) return 11;
-    }
-    return -1;
-  }
-  if (lineType == L::Parallel3 || pointCount < 3) return -1;
-  if (hits(points[0], points[1])) return 0;
-  if (pointCount == 4 && hits(points[2], points[3])) return lineType == L::Vertical3 ? 0 : 1;
-  return -1;
-}
-
-bool Line2Mobj::HitTestLabel(QPoint viewPoint, int* part) const {
-  const auto answer = [part](int which) {
-    if (part) *part = which;
-    return true;
-  };
-  if ((lineType == L::Parallel2 || lineType == L::Parallel4) && (labelMix & LabelBit(LabelValueId::Distance))) {
-    const ViewState& view = View();
-    const QPointF image = QPointF(viewPoint - view.scroll) / view.zoom.Factor();
-    if (const auto dimension = DimensionLine();
-        dimension && HitSegmentD(*this, dimension->first, dimension->second, image)) {
-      return answer(1);
-    }
-  }
-  if (!label2Rect_.isEmpty() && label2Rect_.contains(viewPoint)) return answer(1);
-  if (!labelRect_.isEmpty() && labelRect_.contains(viewPoint)) return answer(0);
-  return false;
-}
-
-void Line2Mobj::MoveLabel(QPoint viewOffset, int label) {
-  if (label == 0) return Mobj::MoveLabel(viewOffset, label);
-  if (label == 1 && (lineType == L::Parallel2 || lineType == L::Parallel4 || lineType == L::Vertical4)) {
-    // The tag stays inside the picture, as the label does; before it was drawn there is nothing to keep in.
-    const double factor = View().zoom.Factor();
-    const QPoint step = label2Rect_.isEmpty() ? QPoint(static_cast<int>(std::lround(viewOffset.x() / factor)),
-                                                       static_cast<int>(std::lround(viewOffset.y() / factor)))
-                                              : LabelStepInImage(viewOffset, label2Rect_);
-    if (step.isNull()) return;
-    offset2 += step;
-    label2Rect_.translate(static_cast<int>(std::lround(step.x() * factor)),
-                          static_cast<int>(std::lround(step.y() * factor)));
-    LayerChanged();
-    return;
-  }
-  if (label < 0 && (lineType == L::Parallel2 || lineType == L::Parallel4)) {
-    const QPoint d = points[1] - points[0];
-    const bool steep = d.x() == 0 || (d.y() != 0 && std::abs(d.y()) >= std::abs(d.x()));
-    if (steep) {
-      offset2.setX(0);
-    } else {
-      offset2.setY(0);
-    }
-  }
-}
-
-bool Line2Mobj::IsInRect(const Box& rect) const {
-  if (IsList() || lineType == L::Parallel4 || lineType == L::Parallel3) return PointsInBox(AllPoints(), rect);
-  std::vector<QPoint> tested{points[0], points[1]};
-  if (pointCount == 4) {
-    tested.push_back(points[2]);
-    if (lineType == L::Vertical4) tested.push_back(points[3]);
-  }
-  return PointsInBox(tested, rect);
-}
-
-// Editing.
-
-int Line2Mobj::HandleCount() const { return IsList() ? static_cast<int>(pointList.size()) : pointCount; }
-
-std::optional<QPointF> Line2Mobj::HandlePos(int handle) const {
-  if (handle < 1 || handle > HandleCount()) return std::nullopt;
-  return QPointF(IsList() ? pointList[handle - 1] : points[handle - 1]);
-}
-
-bool Line2Mobj::ClampOffset(QPoint& offset) const {
-  std::vector<QPoint> considered = AllPoints();
-  if (IsFixed() && lineType != L::Parallel4 && lineType != L::Parallel3) {
-    const int count = pointCount == 3 ? 2 : (lineType == L::Vertical3 && pointCount == 4 ? 3 : pointCount);
-    considered.resize(std::min<size_t>(considered.size(), count));
-  }
-  return ClampPointsOffset(offset, considered, View().imageRect);
-}
-
-void Line2Mobj::BeginHandleDrag(int /*handle*/, int /*keyFlags*/) {
-  // Kept whatever the keys: Ctrl may be pressed only once the drag is under way.
-  if (IsFixed()) saved_ = points;
-}
-
-void Line2Mobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
-  if (handle < 1 || handle > HandleCount()) return;
-  const QPoint at = ClampToBox(imagePoint, View().imageRect);
-  const bool ctrl = (keyFlags & kKeyCtrl) != 0;
-  const int index = handle - 1;
-  if (IsList()) {
-    const QPoint moved = index < 2 ? LevelOrUpright(at, pointList[1 - index], keyFlags, KeyOrder::CtrlFirst) : at;
-    if (pointList[index] == moved) return;
-    pointList[index] = moved;
-    return Changed(keyFlags);
-  }
-  if (points[index] == at) return;
-  if (lineType == L::Parallel4) {
-    if (ctrl) {
-      points = saved_;
-      points[index] = at;
-      RotateAllParallel4(index);
-    } else {
-      points[index] = at;
-      KeepParallel4(index);
-    }
-  } else if (lineType == L::Vertical3) {
-    if (index < 3) {
-      points[index] = at;
-      UpdateFoot();
-    } else {
-      SlideFoot(FootOfPerpendicular(points[0], points[1], at, Rounding::Half).toPoint());
-    }
-  } else {
-    points[index] = at;
-    int constrained = index;
-    if (ctrl) {
-      constrained = index ^ 2;
-      points[constrained] = saved_[constrained];
-    }
-    if (lineType == L::Parallel2) Project(constrained, false);
-    if (lineType == L::Vertical4) Project(constrained, true);
-  }
-  Changed(keyFlags);
-}
-
-void Line2Mobj::TrackPoint(QPoint at, int keyFlags) {
-  if (IsList()) {
-    if (pointList.size() == 2) at = LevelOrUpright(at, pointList[0], keyFlags, KeyOrder::CtrlFirst);
-    if (pointList.back() == at && !(keyFlags & kKeyPolygonPoint)) return;
-    pointList.back() = at;
-    return Changed(keyFlags);
-  }
-  const int n = pointCount;
-  if (n == 2) at = LevelOrUpright(at, points[0], keyFlags, KeyOrder::CtrlFirst);
-  const int tracked = (lineType == L::Vertical3 || lineType == L::Parallel3) && n == 3 ? 2 : n - 1;
-  if (n < 2 || tracked > 7) return;
-  if (points[tracked] == at && !(keyFlags & kKeyPolygonPoint)) return;
-  points[tracked] = at;
-  if (lineType == L::Parallel4) {
-    if (n == 4 || n == 6 || n == 8) KeepParallel4(n - 1);
-  } else if (lineType == L::Vertical3 && n == 3) {
-    points[3] = FootOfPerpendicular(points[0], points[1], points[2], Rounding::Truncate).toPoint();
-  } else if (n == 4) {
-    ConstrainFourthPoint();
-  }
-  Changed(keyFlags);
-}
-
-bool Line2Mobj::AddPoint(QPoint at, int keyFlags) {
-  const auto placed = [this](bool complete) {
-    LayerChanged();
-    NotifyChanged(false, true);
-    return complete;
-  };
-  if (IsList()) {
-    if (pointList.size() == 2) pointList[1] = LevelOrUpright(at, pointList[0], keyFlags, KeyOrder::CtrlFirst);
-    pointList.push_back(at);
-    return placed(false);
-  }
-  const int n = pointCount;
-  if (n == 2) at = LevelOrUpright(at, points[0], keyFlags, KeyOrder::CtrlFirst);
-  if (lineType == L::Parallel4) {
-    if (n >= 8) return true;
-    points[n - 1] = points[n] = at;
-    pointCount = n + 1;
-    if (pointCount == 4 || pointCount == 5) KeepParallel4(3);
-    if (pointCount == 6 || pointCount == 7) KeepParallel4(5);
-    if (pointCount == 8) KeepParallel4(7);
-    return placed(false);
-  }
-  if (n == 2) {
-    points[1] = points[2] = at;
-    pointCount = 3;
-    if (lineType == L::Vertical3) {
-      points[3] = FootOfPerpendicular(points[0], points[1], at, Rounding::Truncate).toPoint();
-    }
-    return placed(false);
-  }
-  if (n == 3) {
-    points[2] = at;
-    if (lineType == L::Parallel3) return placed(true);
-    points[3] = at;
-    pointCount = 4;
-    if (lineType == L::Vertical3) {
-      UpdateFoot();
-      return placed(true);
-    }
-    return placed(false);
-  }
-  if (n == 4) {
-    points[3] = at;
-    ConstrainFourthPoint();
-    return placed(true);
-  }
-  return true;
-}
-
-bool Line2Mobj::EndList() {
-  if (!IsList() || pointList.size() < 2) return false;
-  pointList.pop_back();
-  if (pointList.size() < 3) return false;
-  LayerChanged();
-  NotifyChanged(false, true);
-  return true;
-}
-
-void Line2Mobj::Move(QPoint offset, int keyFlags) {
-  if (offset.isNull() || !ClampOffset(offset)) return;
-  if (IsList()) {
-    for (QPoint& point : pointList) point += offset;
-  } else {
-    for (int index = 0; index < std::min(pointCount, kMaxPoints); ++index) points[index] += offset;
-    UpdateFoot();
-  }
-  Changed(keyFlags);
-}
-
-void Line2Mobj::MovePart(int part, QPoint offset, int keyFlags) {
-  if (offset.isNull()) return;
-  if (IsList()) {
-    if (part != 0) return;
-    pointList[0] += offset;
-    pointList[1] += offset;
-    return Changed(keyFlags);
-  }
-  int first = 0, count = 2;
-  if (lineType == L::Parallel4) {
-    if (part >= 0 && part <= 3) {
-      first = 2 * part;
-    } else if (part == 10 || part == 11) {
-      first = part == 10 ? 0 : 4;
-      count = 4;
-    } else {
-      return;
-    }
-  } else if (part != 0) {
-    if (pointCount != 4) return;
-    first = 2;
-  }
-  if (first + count > pointCount) return;
-  if (!ClampPartOffset(offset, AllPoints(), std::span(points.data() + first, count), View().imageRect)) return;
-  for (int index = first; index < first + count; ++index) points[index] += offset;
-  UpdateFoot();
-  Changed(keyFlags);
-}
-
-void Line2Mobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  for (QPoint& point : points) point -= QPoint(dx, dy);
-  for (QPoint& point : pointList) point -= QPoint(dx, dy);
-}
-
 // The record.
 
 void Line2Mobj::WriteRecord(orvex::ByteWriter& out, QPoint offset) const {
@@ -911,154 +558,6 @@ bool Line2Mobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
 uint32_t Line2Mobj::RecordSize() const {
   const uint32_t list = IsList() ? 4 + 8 * static_cast<uint32_t>(pointList.size()) : 0;
   return Mobj::RecordSize() + 104 + list;
-}
-
-// The property pane.
-
-void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
-  if (items.Wants(ResultItems::kProperties)) {
-    AddNameItems(items);
-    AddPenItems(items);
-    if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio && lineType != L::Parallel3) {
-      items.AddValue(ResultItemId::AuxiliaryLines, auxOn ? 1 : 0);
-      items.AddRange(ResultItemId::AuxiliaryWidth, auxPen.width, 0, 8);
-      items.AddValue(ResultItemId::AuxiliaryColour, static_cast<int32_t>(auxPen.colour));
-      items.AddRange(ResultItemId::AuxiliaryStyle, static_cast<int32_t>(auxPen.style), 0, kPenStyleCount - 1);
-    }
-    if (lineType == L::ParallelAny) items.AddValue(ResultItemId::Cumulative, (lineFlags & kLine2Cumulative) ? 1 : 0);
-  }
-  if (items.Wants(ResultItems::kValues)) {
-    const int decimals = Display().decimals;
-    switch (lineType) {
-      case L::Vertical4:
-        AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), 0);
-        if (pointCount == 4) AddValueRow(items, "ids_foot", FormatPointValue(*Crossing() / UnitScale(), decimals), 13);
-        break;
-      case L::Parallel3: AddValueRow(items, "ids_sheet9", FormatDistance(*this), 10); break;
-      case L::VerticalAny:
-        AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), 0);
-        AddValueRow(items, "ids_ttldistance", FormatDistance(*this), 10);
-        break;
-      case L::ParallelAny: AddValueRow(items, "ids_ttldistance", FormatDistance(*this), 10); break;
-      case L::Parallel4: break;
-      default: AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), 0); break;
-    }
-    if (lineType == L::FlatnessRatio) AddValueRow(items, "ids_fratio", Number(FlatnessRatio(), decimals), 27);
-    if (lineType == L::ProfileDegree) AddValueRow(items, "ids_pdegree", Number(ProfileDegree(), decimals), 25);
-    if (lineType == L::Parallel2 || lineType == L::Parallel4) {
-      AddValueRow(items, "ids_sheet9", FormatDistance(*this), 10);
-    }
-    if (IsList()) {
-      AddValueRow(items, "ids_avgdistance", Number(SegmentMean(), decimals), 17);
-      AddValueRow(items, "ids_starddev", Number(SegmentStdDev(), decimals), 22);
-      ValueRows(items, *this).Object("ids_segdistance", kSegmentListRow);
-    }
-    if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio) {
-      ValueRows(items, *this).Angles();
-      const auto slope = [decimals](QPoint a, QPoint b) -> QString {
-        if (a.x() == b.x()) return {};
-        if (a.y() == b.y()) return FormatNumber(0, decimals);
-        return FormatNumber(-double(a.y() - b.y()) / (a.x() - b.x()), decimals);
-      };
-      if ((lineType == L::Vertical4 || lineType == L::Vertical3) && pointCount == 4) {
-        const QString first = points[0].x() == points[1].x() ? QStringLiteral("NA") : slope(points[0], points[1]);
-        const QString second = points[2].x() == points[3].x() ? Tr("ids_na") : slope(points[2], points[3]);
-        items.AddNameValue(Tr("ids_slope"), first + ", " + second, 3);
-      } else if (IsList() || pointCount >= 2) {
-        const QPoint a = IsList() ? pointList[0] : points[0], b = IsList() ? pointList[1] : points[1];
-        AddValueRow(items, "ids_slope", slope(a, b), 3);
-      }
-    }
-  }
-  if (items.Wants(ResultItems::kPoints)) {
-    if (IsList()) {
-      items.AddPointList(pointList);
-    } else {
-      for (int index = 0; index < pointCount; ++index) {
-        const bool foot = lineType == L::Vertical3 && index == 3;
-        const QString caption =
-            foot ? Tr("ids_foot")
-                 : QStringLiteral("%1.%2").arg(Tr(index % 2 ? "ids_sheet8" : "ids_sheet7")).arg(index / 2 + 1);
-        items.AddPointRow(caption, points[index]);
-      }
-    }
-  }
-}
-
-bool Line2Mobj::ApplyPointEdit(int index, QPoint point) {
-  if (IsList()) {
-    return index >= 0 && index < static_cast<int>(pointList.size()) && SetTypedPoint(*this, pointList[index], point);
-  }
-  // Typed points of a half-made object would have nothing to keep their constraint against.
-  const bool complete = lineType == L::Parallel3 ? pointCount == 3 : pointCount == Needed();
-  if (index < 0 || index >= pointCount || !complete) return false;
-  if (points[index] == point) return true;
-  if (lineType == L::Vertical3 && index == 3) {
-    // The typed coordinate is taken, and the other one found on the base.
-    const QPoint typed =
-        point.x() != points[3].x() ? QPoint(point.x(), points[3].y()) : QPoint(points[3].x(), point.y());
-    SlideFoot(ProjectOntoLine(points[0], points[1], typed));
-  } else if (lineType == L::Parallel2 || lineType == L::Vertical4 || lineType == L::Parallel4) {
-    // The typed coordinate is taken and the other one follows the constraint line through the segment's partner.
-    const int reference = index < 2 ? 2 : 0;
-    const bool across = lineType == L::Vertical4;
-    QPoint direction = points[reference + 1] - points[reference];
-    if (across) direction = {-direction.y(), direction.x()};
-    QPoint& edited = points[index];
-    QPoint& partner = points[index ^ 1];
-    const auto edit = [&](bool alongX, int value) {
-      if (direction.y() == 0) {
-        // A level constraint line: y is shared with the partner.
-        if (alongX) {
-          edited.setX(value);
-        } else {
-          edited.setY(value);
-          partner.setY(value);
-        }
-      } else if (direction.x() == 0) {
-        if (alongX) {
-          edited.setX(value);
-          partner.setX(value);
-        } else {
-          edited.setY(value);
-        }
-      } else {
-        const double l = double(direction.y()) / direction.x();
-        const double m = partner.y() - partner.x() * l;
-        edited = alongX ? QPoint(value, static_cast<int>(RoundAs(value * l + m, Rounding::Half)))
-                        : QPoint(static_cast<int>(RoundAs((value - m) / l, Rounding::Half)), value);
-      }
-    };
-    const QPoint before = edited;
-    if (point.x() != before.x()) edit(true, point.x());
-    if (point.y() != before.y()) edit(false, point.y());
-  } else {
-    points[index] = point;
-    UpdateFoot();
-  }
-  LayerChanged();
-  NotifyChanged(false, true);
-  return true;
-}
-
-bool Line2Mobj::ApplyPropertyEdit(const ResultItem& item) {
-  switch (item.id) {
-    case ResultItemId::AuxiliaryLines: return SetProperty(auxOn, item.value1 != 0);
-    case ResultItemId::AuxiliaryWidth: return SetProperty(auxPen.width, std::clamp(item.value1, 0, kMaxPenWidth));
-    case ResultItemId::AuxiliaryColour: return SetProperty(auxPen.colour, static_cast<uint32_t>(item.value1));
-    case ResultItemId::AuxiliaryStyle:
-      return SetProperty(auxPen.style, static_cast<uint32_t>(std::clamp<int32_t>(item.value1, 0, kPenStyleCount - 1)));
-    case ResultItemId::Cumulative: {
-      if (lineType != L::ParallelAny) return false;
-      const int32_t flags = item.value1 ? (lineFlags | kLine2Cumulative) : (lineFlags & ~kLine2Cumulative);
-      if (flags == lineFlags) return true;
-      SetProperty(lineFlags, flags);
-      // The segments measure from elsewhere now.
-      NotifyChanged(false, true);
-      return true;
-    }
-    default: return Mobj::ApplyPropertyEdit(item);
-  }
 }
 
 }  // namespace skylarq

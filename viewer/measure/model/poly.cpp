@@ -1,17 +1,18 @@
+// Shapes given by lists of points: their values, label, drawing and record. Editing with the mouse is in
+// poly_editing.cpp, the property pane in poly_properties.cpp.
+
 #include "viewer/measure/model/poly.h"
 
 #include <QPainter>
-#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/poly_parts.h"
 #include "viewer/measure/model/rect.h"
-#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -19,6 +20,7 @@ namespace skylarq {
 namespace {
 
 using K = MobjKind;
+using poly_detail::IsOneOf;
 
 struct KindRow {
   MobjKind kind;
@@ -69,22 +71,10 @@ constexpr TypeShape kTypeShapes[] = {
     {MeaType::Ncr2, K::FreeNcr, 0},
 };
 
-/// A computed coordinate becomes a whole pixel as stored coordinates always have: half up, then toward zero.
-int32_t Whole(double value) { return static_cast<int32_t>(std::trunc(value + 0.5)); }
-
-QPoint ClampToImage(const Mobj& object, QPoint point) {
-  const Box image = object.View().imageRect.Normalised();
-  return {std::clamp(point.x(), image.x1, image.x2), std::clamp(point.y(), image.y1, image.y2)};
-}
-
 QPointF MeanOf(const std::vector<QPoint>& points) {
   QPointF sum;
   for (const QPoint& point : points) sum += point;
   return sum / static_cast<double>(points.size());
-}
-
-bool IsOneOf(MobjKind kind, std::initializer_list<MobjKind> kinds) {
-  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
 /// The fewest points that a stored list of each kind can have; a shorter one is damaged.
@@ -125,13 +115,6 @@ std::vector<QPointF> ToViewPoints(const ViewState& view, const std::vector<QPoin
   out.reserve(points.size());
   for (const QPoint& point : points) out.push_back(ToView(view, point));
   return out;
-}
-
-bool HitEdges(const Mobj& object, const std::vector<QPoint>& points, bool closed, QPointF at) {
-  for (size_t index = 0; index + 1 < points.size(); ++index) {
-    if (HitSegment(object, points[index], points[index + 1], at)) return true;
-  }
-  return closed && points.size() > 2 && HitSegment(object, points.back(), points.front(), at);
 }
 
 }  // namespace
@@ -240,234 +223,6 @@ void PolyMobj::AfterPointsChanged(bool valuesKept) {
   if (!UpdateBounds()) LayerChanged();
   Refit();
   NotifyChanged(valuesKept, true);
-}
-
-// Creation.
-
-QPoint PolyMobj::AlongThePath(QPoint p, int keyFlags) const {
-  const size_t n = points.size();
-  // Shift wins over Ctrl: square to the last edge, where Ctrl continues it.
-  if (keyFlags & kKeyShift) {
-    if (n == 2) return {points[0].x(), p.y()};
-    if (n > 2) return ProjectOntoPerpendicular(points[n - 3], points[n - 2], p);
-  } else if (keyFlags & kKeyCtrl) {
-    if (n == 2) return {p.x(), points[0].y()};
-    if (n > 2) return ProjectOntoLine(points[n - 3], points[n - 2], p);
-  }
-  return p;
-}
-
-QPoint PolyMobj::OnTheLine(QPoint p, int keyFlags) const {
-  const size_t n = points.size();
-  if (n == 2) {
-    if (keyFlags & kKeyShift) return {points[0].x(), p.y()};
-    if (keyFlags & kKeyCtrl) return {p.x(), points[0].y()};
-    return p;
-  }
-  return n >= 3 ? ProjectOntoLine(points[0], points[1], p) : p;
-}
-
-bool PolyMobj::AddPoint(QPoint p, int keyFlags) {
-  std::vector<QPoint>& list = ActiveList();
-  if (list.size() >= static_cast<size_t>(kMaxPolyPoints)) return false;
-  const size_t n = points.size();
-  QPoint q = p;
-  switch (kind) {
-    case K::Polygon:
-    case K::Polyline: q = AlongThePath(p, keyFlags); break;
-    case K::PolyHollowness:
-    case K::Ncr:
-      if (list.size() == 2 && (keyFlags & kKeyShift)) q = {list[0].x(), p.y()};
-      break;
-    case K::LineMulti:
-      q = OnTheLine(p, keyFlags);
-      if (n >= 2) {
-        // The floating point stops where the new one starts, which is held on the first segment's line.
-        points[n - 1] = q;
-        if (points[0].y() == points[1].y()) {
-          q.setY(points[0].y());
-        } else if (points[0].x() == points[1].x()) {
-          q.setX(points[0].x());
-        } else {
-          q = ProjectOntoLine(points[0], points[1], q);
-        }
-      }
-      break;
-    default: break;
-  }
-  if (IsFreehand() && !(keyFlags & kKeyPolygonPoint) && !list.empty()) {
-    const int64_t dx = q.x() - list.back().x(), dy = q.y() - list.back().y();
-    if (dx * dx + dy * dy < freehandSpacingSquared) return false;
-  }
-  list.push_back(q);
-  AfterPointsChanged(false);
-  return true;
-}
-
-void PolyMobj::TrackPoint(QPoint p, int keyFlags) {
-  std::vector<QPoint>& list = ActiveList();
-  if (list.empty()) return;
-  if (!(keyFlags & kKeyPolygonPoint) && list.back() == p) return;
-  const size_t n = points.size();
-  const size_t c = list.size();
-  QPoint q = p;
-  switch (kind) {
-    case K::LineMulti: q = OnTheLine(p, keyFlags); break;
-    case K::Polygon:
-    case K::Polyline: q = AlongThePath(p, keyFlags); break;
-    case K::Rect:
-      if (n > 2) q = ProjectOntoPerpendicular(points[0], points[1], p);
-      break;
-    case K::Ellipse:
-      if ((options & kPolyThreePointEllipse) && n > 2) q = ProjectOntoPerpendicular(points[0], points[1], p);
-      break;
-    case K::PolyHollowness:
-    case K::Ncr:
-      if (c > 2 && (keyFlags & kKeyCtrl)) q = ProjectOntoLine(list[c - 3], list[c - 2], p);
-      break;
-    default: break;
-  }
-  list.back() = q;
-  AfterPointsChanged(KeepsValues(keyFlags));
-}
-
-bool PolyMobj::FinishCreation() {
-  bool done = true;
-  if (HasTwoContours() && onSecondContour) {
-    // Three fixed points and the floating one.
-    if (points2.size() < 4) {
-      points2.clear();
-      done = false;
-    } else {
-      points2.pop_back();
-    }
-  } else if (kind == K::Ellipse && (options & kPolyThreePointEllipse)) {
-    return true;
-  } else if (kind == K::Ellipse || kind == K::Rect) {
-    if (points.size() < 3) return false;
-    if (kind == K::Ellipse) fit.reset();
-    points.pop_back();
-  } else {
-    if (points.size() < 4) return false;
-    points.pop_back();
-    if (HasTwoContours()) onSecondContour = !onSecondContour;
-  }
-  if (!UpdateBounds()) LayerChanged();
-  NotifyChanged(false, true);
-  return done;
-}
-
-bool PolyMobj::DeleteVertex(int index, bool inner) {
-  std::vector<QPoint>& list = inner ? points2 : points;
-  if (index < 0 || static_cast<size_t>(index) >= list.size() || list.size() <= 3) return false;
-  list.erase(list.begin() + index);
-  AfterPointsChanged(false);
-  return true;
-}
-
-int PolyMobj::InsertVertex(int handle, QPoint imagePoint) {
-  const int outer = static_cast<int>(points.size());
-  if (handle < 1 || handle > HandleCount()) return 0;
-  const bool inner = HasTwoContours() && handle > outer;
-  std::vector<QPoint>& list = inner ? points2 : points;
-  const int at = inner ? handle - outer : handle;
-  if (list.size() >= static_cast<size_t>(kMaxPolyPoints)) return 0;
-  list.insert(list.begin() + at, imagePoint);
-  AfterPointsChanged(false);
-  return handle + 1;
-}
-
-// Handles and moves.
-
-std::optional<QPointF> PolyMobj::HandlePos(int handle) const {
-  if (handle < 1) return std::nullopt;
-  const auto index = static_cast<size_t>(handle - 1);
-  if (index < points.size()) return QPointF(points[index]);
-  if (index - points.size() < points2.size()) return QPointF(points2[index - points.size()]);
-  return std::nullopt;
-}
-
-void PolyMobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
-  if (handle < 1 || handle > HandleCount()) return;
-  QPoint at = ClampToImage(*this, imagePoint);
-  const auto index = static_cast<size_t>(handle - 1);
-  QPoint& moved = index < points.size() ? points[index] : points2[index - points.size()];
-  if (moved == at) return;
-  const size_t n = points.size();
-  if (kind == K::LineMulti && n >= 3) {
-    const QPoint r = handle == 1 ? points[1] : handle == 2 ? points[n - 1] : points[1];
-    const QPoint o = handle == 1 ? points[n - 1] : points[0];
-    if (r.y() == o.y()) {
-      at.setY(o.y());
-    } else if (r.x() == o.x()) {
-      at.setX(o.x());
-    } else {
-      at.setY(Whole(static_cast<double>(r.y() - o.y()) / (r.x() - o.x()) * (at.x() - o.x()) + o.y()));
-    }
-  }
-  moved = at;
-  if (n >= 3 && (kind == K::Rect || (kind == K::Ellipse && (options & kPolyThreePointEllipse)))) {
-    points[2] = ProjectOntoPerpendicular(points[0], points[1], points[2]);
-  }
-  AfterPointsChanged(KeepsValues(keyFlags));
-}
-
-bool PolyMobj::ClampOffset(QPoint& offset) const {
-  const Box image = View().imageRect.Normalised();
-  const bool outside = std::any_of(points.begin(), points.end(), [&](QPoint p) { return !image.Contains(p); }) ||
-                       std::any_of(points2.begin(), points2.end(), [&](QPoint p) { return !image.Contains(p); });
-  if (outside || points.empty()) return true;
-  int minX = image.x1 - points[0].x(), maxX = image.x2 - points[0].x();
-  int minY = image.y1 - points[0].y(), maxY = image.y2 - points[0].y();
-  for (const QPoint& p : points) {
-    minX = std::max(minX, image.x1 - p.x());
-    maxX = std::min(maxX, image.x2 - p.x());
-    minY = std::max(minY, image.y1 - p.y());
-    maxY = std::min(maxY, image.y2 - p.y());
-  }
-  offset.setX(std::clamp(offset.x(), minX, std::max(minX, maxX)));
-  offset.setY(std::clamp(offset.y(), minY, std::max(minY, maxY)));
-  return !offset.isNull();
-}
-
-void PolyMobj::Move(QPoint offset, int keyFlags) {
-  if (offset.isNull() || !ClampOffset(offset)) return;
-  for (QPoint& p : points) p += offset;
-  for (QPoint& p : points2) p += offset;
-  box = {box.x1 + offset.x(), box.y1 + offset.y(), box.x2 + offset.x(), box.y2 + offset.y()};
-  Refit();
-  LayerChanged();
-  NotifyChanged(KeepsValues(keyFlags), true);
-}
-
-void PolyMobj::MovePart(int part, QPoint offset, int keyFlags) {
-  if (!ClampOffset(offset)) return;
-  for (QPoint& p : part == 1 ? points2 : points) p += offset;
-  UpdateBounds();
-  LayerChanged();
-  NotifyChanged(KeepsValues(keyFlags), true);
-}
-
-int PolyMobj::HitTestPart(QPointF at) const {
-  if (!HasTwoContours() || points2.empty()) return -1;
-  if (HitEdges(*this, points2, true, at)) return 1;
-  if (HitEdges(*this, points, true, at)) return 0;
-  return -1;
-}
-
-void PolyMobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  for (QPoint& p : points) p -= QPoint(dx, dy);
-  for (QPoint& p : points2) p -= QPoint(dx, dy);
-  Refit();
-}
-
-bool PolyMobj::IsInRect(const Box& rect) const {
-  const auto inside = [&rect](QPoint p) { return rect.Contains(p); };
-  if (!std::all_of(points.begin(), points.end(), inside) || !std::all_of(points2.begin(), points2.end(), inside)) {
-    return false;
-  }
-  return kind != K::Rect || points.size() < 3 || inside(FourthCorner());
 }
 
 // The record.
@@ -719,132 +474,7 @@ std::optional<Region> PolyMobj::StatisticsRegion() const {
   return std::nullopt;
 }
 
-// The property pane.
-
-void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
-  const bool creating = Creating();
-  const size_t n = points.size();
-  if (items.Wants(ResultItems::kProperties)) {
-    AddNameItems(items);
-    const auto fill = [&] {
-      items.AddValue(ResultItemId::FillOn, brushOn ? 1 : 0);
-      items.AddValue(ResultItemId::FillColour, static_cast<int32_t>(brush.colour));
-    };
-    const auto flag = [&](ResultItemId id, uint32_t bit) { items.AddValue(id, (options & bit) ? 1 : 0); };
-    if (IsOneOf(kind, {K::Polyline, K::LineMulti})) items.AddValue(ResultItemId::LabelPosition, labelPos);
-    AddPenItems(items);
-    if (IsOneOf(kind, {K::Polygon, K::Rect, K::Ellipse})) fill();
-    if (IsOneOf(kind, {K::Rect, K::Ellipse})) flag(ResultItemId::Cross, kPolyCross);
-    if (IsOneOf(kind, {K::Polygon, K::Curve, K::Polyline})) flag(ResultItemId::ConnectionPoints, kPolyConnectionPoints);
-  }
-  if (items.Wants(ResultItems::kValues)) {
-    const bool hasStatistics =
-        IsOneOf(kind, {K::Polygon, K::FreePolygon}) || (kind == K::Rect && n >= 3) || (kind == K::Ellipse && fit);
-    if (hasStatistics) AddStatisticsRow(items, useCache);
-    ValueRows rows(items, *this);
-    switch (kind) {
-      case K::Polygon:
-        rows.PointCount("ids_edges");
-        rows.Length("ids_perimeter");
-        rows.Area();
-        rows.MeanSegment("ids_avgedge");
-        rows.SegmentStdDev();
-        rows.Segments("ids_edgelen", creating);
-        rows.Corners(creating);
-        break;
-      case K::FreePolygon:
-        rows.Length("ids_perimeter");
-        rows.Area();
-        break;
-      case K::Ellipse:
-        rows.Centre("ids_sheet2");
-        if (fit) {
-          rows.Text("ids_axes", FormatDiameter(*this), 11);
-          rows.Length("ids_perimeter");
-          rows.Area();
-          rows.Text("ids_ecce", FormatEccentricity(*this), 9);
-          rows.Angles();
-        }
-        break;
-      case K::Rect:
-        rows.Centre("ids_sheet2");
-        if (n > 2) {
-          rows.Length("ids_perimeter");
-          rows.Area();
-          rows.Angles();
-        }
-        break;
-      case K::PolyHollowness:
-        rows.Area();
-        rows.Text("ids_hollowness", FormatHollowness(*this), 26);
-        break;
-      case K::Ncr:
-      case K::FreeNcr:
-        rows.Area();
-        rows.Text("ids_ncr", FormatNcr(*this), 28);
-        break;
-      case K::Polyline:
-      case K::LineMulti:
-        rows.PointCount("ids_segts");
-        if (kind == K::LineMulti && n > 1) {
-          rows.Angles();
-          rows.Slope(points[0] - points[1]);
-        }
-        rows.Length("ids_ttllength");
-        if (n > 1) {
-          rows.MeanSegment("ids_avglength");
-          rows.SegmentStdDev();
-          rows.Segments("ids_seglength", creating);
-        }
-        if (kind == K::Polyline) rows.Corners(creating);
-        break;
-      default: rows.Length("ids_sheet5"); break;
-    }
-  }
-  if (items.Wants(ResultItems::kPoints) && kind == K::Polygon) {
-    // However many vertices, one at a time by its number: the number of points never changes through the pane.
-    items.AddPointList(points);
-  } else if (items.Wants(ResultItems::kPoints) && IsOneOf(kind, {K::Rect, K::Ellipse})) {
-    for (size_t index = 0; index < n; ++index) {
-      items.AddPointRow(Tr("ids_pointname", static_cast<int>(index + 1)), points[index]);
-    }
-  }
-  Mobj::AddResultItems(items, useCache);
-}
-
-bool PolyMobj::ApplyPointEdit(int index, QPoint point) {
-  if (!IsOneOf(kind, {K::Polygon, K::Rect, K::Ellipse})) return false;
-  if (index < 0 || static_cast<size_t>(index) >= points.size() || points[index] == point) return false;
-  points[index] = point;
-  if (kind == K::Rect && points.size() >= 3) points[2] = ProjectOntoPerpendicular(points[0], points[1], points[2]);
-  AfterPointsChanged(false);
-  return true;
-}
-
-bool PolyMobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto flag = [&](uint32_t bit) {
-    return SetProperty(options, item.value1 ? (options | bit) : (options & ~bit));
-  };
-  switch (item.id) {
-    case ResultItemId::LabelPosition:
-      if (!IsOneOf(kind, {K::Polyline, K::LineMulti})) return false;
-      break;
-    case ResultItemId::Cross:
-      if (IsOneOf(kind, {K::Rect, K::Ellipse})) return flag(kPolyCross);
-      return false;
-    case ResultItemId::ConnectionPoints:
-      if (IsOneOf(kind, {K::Polygon, K::Curve, K::Polyline})) return flag(kPolyConnectionPoints);
-      return false;
-    case ResultItemId::FillOn:
-    case ResultItemId::FillColour:
-      if (HasTwoContours()) return false;
-      break;
-    default: break;
-  }
-  return Mobj::ApplyPropertyEdit(item);
-}
-
-// Drawing and hit tests.
+// Drawing.
 
 void PolyMobj::Draw(QPainter& painter, DrawOptions drawOptions) const {
   if (points.empty()) return;
@@ -936,52 +566,6 @@ void PolyMobj::DrawSegmentTexts(QPainter& painter) const {
     painter.drawText(rect, kLabelTextFlags, text);
   }
   painter.restore();
-}
-
-bool PolyMobj::HitTest(QPointF at) const {
-  const ViewState& view = View();
-  const double zoom = view.zoom.Factor();
-  const int width = pen.width;
-  const size_t n = points.size();
-  if (kind == K::Ellipse) {
-    if (fit) {
-      const int c = width / 2;
-      if (std::abs(at.x() - fit->centre.x()) > fit->major + c || std::abs(at.y() - fit->centre.y()) > fit->major + c) {
-        return false;
-      }
-      const double d = PointDistance(at, fit->focus1) + PointDistance(at, fit->focus2);
-      if (brushOn) return d <= 2 * fit->major;
-      return std::abs(2 * fit->major - d) <= view.hitExtent / zoom;
-    }
-    const int halfWidth = width / 2;
-    const auto e = static_cast<int>(view.hitExtent / zoom + halfWidth);
-    return std::any_of(points.begin(), points.end(),
-                       [&](QPoint p) { return std::abs(p.x() - at.x()) <= e && std::abs(p.y() - at.y()) <= e; });
-  }
-  if (n > 2 && brushOn && !HasTwoContours()) {
-    if (kind == K::Rect) {
-      const auto theta = Angle();
-      if (!theta) return false;
-      const double cs = std::cos(*theta), sn = std::sin(*theta);
-      const auto turn = [&](QPointF p) { return QPointF(p.x() * cs - p.y() * sn, p.y() * cs + p.x() * sn); };
-      const QPointF p = turn(at), a = turn(points[0]), b = turn(points[2]);
-      return p.x() > std::min(a.x(), b.x()) && p.x() < std::max(a.x(), b.x()) && p.y() > std::min(a.y(), b.y()) &&
-             p.y() < std::max(a.y(), b.y());
-    }
-    QPolygonF polygon;
-    for (const QPoint& p : points) polygon << QPointF(p);
-    return polygon.containsPoint(at, Qt::OddEvenFill);
-  }
-  if (n > 2) {
-    if (HitEdges(*this, points, IsClosed(), at)) return true;
-    if (kind == K::Rect) {
-      const QPoint fourth = FourthCorner();
-      return HitSegment(*this, points[2], fourth, at) || HitSegment(*this, points[0], fourth, at);
-    }
-    return HasTwoContours() && HitEdges(*this, points2, true, at);
-  }
-  if (n == 2) return HitSegment(*this, points[0], points[1], at);
-  return false;
 }
 
 }  // namespace skylarq

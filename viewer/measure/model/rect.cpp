@@ -1,16 +1,16 @@
+// Shapes given by two points, and the three-point lines: their values, label, drawing and record. Editing with the
+// mouse is in rect_editing.cpp, the property pane in rect_properties.cpp.
+
 #include "viewer/measure/model/rect.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
-#include "viewer/measure/model/value_rows.h"
+#include "viewer/measure/model/rect_parts.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -18,6 +18,7 @@ namespace skylarq {
 namespace {
 
 using S = RectSubtype;
+using rect_detail::ArrowOf;
 
 struct SubtypeRow {
   MeaType type;
@@ -43,14 +44,6 @@ const SubtypeRow& RowOf(RectSubtype subtype) {
 constexpr int kLabelGap = 4;
 /// How far the extension lines of a three-point line reach past the measuring line, in image pixels.
 constexpr double kExtension = 7;
-
-// Every handle stops at the edge of the image, as the corners of other objects do.
-QPoint ClampToImage(const Mobj& object, QPoint point) {
-  const Box image = object.View().imageRect.Normalised();
-  return {std::clamp(point.x(), image.x1, image.x2), std::clamp(point.y(), image.y1, image.y2)};
-}
-
-ArrowStyle ArrowOf(int32_t value, int32_t maximum) { return static_cast<ArrowStyle>(std::clamp(value, 0, maximum)); }
 
 }  // namespace
 
@@ -212,121 +205,6 @@ std::vector<QPointF> RectMobj::CalibratedPoints() const {
   return {QPointF(box.First()) / s, QPointF(box.Second()) / s};
 }
 
-// Handles and editing.
-
-int RectMobj::HandleCount() const {
-  if (IsLine() || subtype == S::Arrow) return 2;
-  if (IsThreePoint()) return pointCount;
-  return 8;
-}
-
-std::optional<QPointF> RectMobj::HandlePos(int handle) const {
-  if (IsLine() || subtype == S::Arrow || IsThreePoint()) {
-    if (handle == 1) return QPointF(box.First());
-    if (handle == 2) return QPointF(box.Second());
-    if (handle == 3 && IsThreePoint()) return QPointF(thirdPoint);
-    return std::nullopt;
-  }
-  return Mobj::HandlePos(handle);
-}
-
-Qt::CursorShape RectMobj::HandleCursor(int handle) const {
-  if (IsLine() || IsThreePoint()) return Qt::SizeAllCursor;
-  return Mobj::HandleCursor(handle);
-}
-
-void RectMobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
-  const bool ctrl = (keyFlags & kKeyCtrl) != 0;
-  if ((subtype == S::VLine || subtype == S::HLine) && (handle == 1 || handle == 2)) {
-    const bool horizontal = subtype == S::HLine;
-    int32_t& mx = handle == 1 ? box.x1 : box.x2;
-    int32_t& my = handle == 1 ? box.y1 : box.y2;
-    int32_t& ox = handle == 1 ? box.x2 : box.x1;
-    int32_t& oy = handle == 1 ? box.y2 : box.y1;
-    const QPoint at = ClampToImage(*this, imagePoint);
-    mx = at.x();
-    my = at.y();
-    if (ctrl) {
-      if (horizontal)
-        oy = my;
-      else
-        ox = mx;
-    } else {
-      if (horizontal)
-        my = oy;
-      else
-        mx = ox;
-    }
-    LayerChanged();
-    NotifyChanged(KeepsValues(keyFlags), true);
-    return;
-  }
-  if (IsThreePoint() && handle == 3) {
-    const QPoint at = ClampToImage(*this, imagePoint);
-    if (at == thirdPoint) return;
-    thirdPoint = at;
-    LayerChanged();
-    NotifyChanged(KeepsValues(keyFlags), true);
-    return;
-  }
-  if (handle == 2 && (subtype == S::Line || subtype == S::Arrow || IsThreePoint())) handle = 5;
-  Mobj::MoveHandle(handle, imagePoint, keyFlags);
-}
-
-void RectMobj::TrackPoint(QPoint imagePoint, int keyFlags) {
-  if (Complete3()) {
-    if (thirdPoint == imagePoint) return;
-    thirdPoint = imagePoint;
-  } else {
-    if (!(keyFlags & kKeyPolygonPoint) && box.Second() == imagePoint) return;
-    box.x2 = imagePoint.x();
-    box.y2 = imagePoint.y();
-    if (subtype == S::HLine || subtype == S::HLine3P || (keyFlags & kKeyCtrl)) {
-      box.y2 = box.y1;
-    } else if (subtype == S::VLine || subtype == S::VLine3P || (keyFlags & kKeyShift)) {
-      box.x2 = box.x1;
-    }
-  }
-  LayerChanged();
-  NotifyChanged(KeepsValues(keyFlags), true);
-}
-
-bool RectMobj::AddPoint(QPoint imagePoint, int /*keyFlags*/) {
-  if (!IsThreePoint() || pointCount != 2) return false;
-  thirdPoint = imagePoint;
-  pointCount = 3;
-  return true;
-}
-
-bool RectMobj::ClampOffset(QPoint& offset) const {
-  const Box image = View().imageRect.Normalised();
-  if (Complete3()) {
-    if (!image.Contains(thirdPoint)) return true;
-    offset.setX(std::clamp(offset.x(), image.x1 - thirdPoint.x(), image.x2 - thirdPoint.x()));
-    offset.setY(std::clamp(offset.y(), image.y1 - thirdPoint.y(), image.y2 - thirdPoint.y()));
-    if (offset.isNull()) return false;
-  }
-  return ClampOffsetInRect(offset, box, image);
-}
-
-void RectMobj::Move(QPoint offset, int keyFlags) {
-  if (offset.isNull() || !ClampOffset(offset)) return;
-  box = {box.x1 + offset.x(), box.y1 + offset.y(), box.x2 + offset.x(), box.y2 + offset.y()};
-  if (Complete3()) thirdPoint += offset;
-  LayerChanged();
-  NotifyChanged(KeepsValues(keyFlags), true);
-}
-
-void RectMobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  if (IsThreePoint()) thirdPoint -= QPoint(dx, dy);
-}
-
-bool RectMobj::IsInRect(const Box& rect) const {
-  if (!Mobj::IsInRect(rect)) return false;
-  return !Complete3() || rect.Contains(thirdPoint);
-}
-
 // The record.
 
 void RectMobj::WriteRecord(orvex::ByteWriter& out, QPoint offset) const {
@@ -436,141 +314,7 @@ std::optional<Region> RectMobj::StatisticsRegion() const {
   return region;
 }
 
-// The property pane.
-
-void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
-  if (items.Wants(ResultItems::kProperties)) {
-    if (subtype == S::Arrow) {
-      items.AddText(ResultItemId::Name, name);
-    } else {
-      AddNameItems(items);
-    }
-    if (subtype == S::Rect2 || subtype == S::Ellipse2P) {
-      AddPenItems(items);
-      items.AddValue(ResultItemId::FillOn, brushOn ? 1 : 0);
-      items.AddValue(ResultItemId::FillColour, static_cast<int32_t>(brush.colour));
-      items.AddValue(ResultItemId::Cross, (options & kRectCross) ? 1 : 0);
-    } else if (IsLine()) {
-      items.AddValue(ResultItemId::LabelPosition, labelPos);
-      AddPenItems(items);
-      items.AddRange(ResultItemId::StartArrow, static_cast<int32_t>(startArrow), 0, 5);
-      items.AddRange(ResultItemId::EndArrow, static_cast<int32_t>(endArrow), 0, 5);
-      items.AddValue(ResultItemId::Midpoint, (options & kRectMidpoint) ? 1 : 0);
-      items.AddValue(ResultItemId::AuxiliaryLines, (options & kRectAuxiliaryLines) ? 1 : 0);
-    } else if (subtype == S::Arrow) {
-      items.AddRange(ResultItemId::PenWidth, pen.width, 0, kMaxPenWidth);
-      items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
-      items.AddRange(ResultItemId::ArrowHead, static_cast<int32_t>(endArrow), 0, 1);
-    } else if (IsThreePoint()) {
-      AddPenItems(items);
-      items.AddRange(ResultItemId::ThreePointArrow, static_cast<int32_t>(startArrow), 0, 2);
-    }
-  }
-  if (items.Wants(ResultItems::kValues)) {
-    const auto row = [&](const char* key, const QString& value, int id) {
-      items.AddNameValue(Tr(key), value.isEmpty() ? Tr("ids_na") : value, id);
-    };
-    if (subtype == S::Rect2) {
-      ValueRows(items, *this).BoxSize();
-      row("ids_perimeter", FormatPerimeter(*this), 0);
-      row("ids_sheet4", FormatArea(*this), 1);
-    } else if (subtype == S::Ellipse2P) {
-      row("ids_sheet2", FormatCenter(*this), 6);
-      row("ids_axes", FormatDiameter(*this), 11);
-      row("ids_perimeter", FormatPerimeter(*this), 0);
-      row("ids_sheet4", FormatArea(*this), 1);
-      row("ids_ecce", FormatEccentricity(*this), 9);
-    } else if (IsLine() || IsThreePoint()) {
-      // The first point is the end value, which the lists head "ids_sheet7"; so does the pane.
-      row("ids_sheet7", FormatEndPoint(*this), 13);
-      row("ids_sheet8", FormatStartPoint(*this), 13);
-      row("ids_sheet5", FormatPerimeter(*this), 0);
-      ValueRows rows(items, *this);
-      rows.Slope(box.First() - box.Second());
-      rows.Angles();
-    }
-    AddStatisticsRow(items, useCache);
-  }
-  Mobj::AddResultItems(items, useCache);
-  if (items.Wants(ResultItems::kPoints)) {
-    if (IsThreePoint()) {
-      items.AddPointRow(Tr("ids_pointname", 1), box.First());
-      items.AddPointRow(Tr("ids_pointname", 2), box.Second());
-      if (pointCount == 3) items.AddPointRow(Tr("ids_pointname", 3), thirdPoint);
-    } else {
-      items.AddPointRow(Tr("ids_sheet7"), box.First());
-      items.AddPointRow(Tr("ids_sheet8"), box.Second());
-    }
-  }
-}
-
-bool RectMobj::ApplyPointEdit(int index, QPoint point) {
-  if (index == 2) {
-    if (!IsThreePoint() || point == thirdPoint) return false;
-    thirdPoint = point;
-    LayerChanged();
-    NotifyChanged(false, true);
-    return true;
-  }
-  if ((subtype == S::VLine || subtype == S::HLine) && (index == 0 || index == 1)) {
-    // The line keeps its direction: only the coordinate along it is taken.
-    QPoint moved = index == 0 ? box.First() : box.Second();
-    if (subtype == S::VLine)
-      moved.setY(point.y());
-    else
-      moved.setX(point.x());
-    if (index == 0) {
-      box.x1 = moved.x();
-      box.y1 = moved.y();
-    } else {
-      box.x2 = moved.x();
-      box.y2 = moved.y();
-    }
-    LayerChanged();
-    NotifyChanged(false, true);
-    return true;
-  }
-  return Mobj::ApplyPointEdit(index, point);
-}
-
-bool RectMobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto set = [this](auto& field, auto value) { return SetProperty(field, value); };
-  const auto flag = [&](int32_t bit) { return set(options, item.value1 ? (options | bit) : (options & ~bit)); };
-  switch (item.id) {
-    case ResultItemId::Cross:
-      if (subtype == S::Rect2 || subtype == S::Ellipse2P) return flag(kRectCross);
-      break;
-    case ResultItemId::Midpoint:
-      if (IsLine()) return flag(kRectMidpoint);
-      break;
-    case ResultItemId::AuxiliaryLines:
-      if (IsLine()) return flag(kRectAuxiliaryLines);
-      break;
-    case ResultItemId::StartArrow:
-      if (IsLine()) return set(startArrow, ArrowOf(item.value1, 5));
-      break;
-    case ResultItemId::EndArrow:
-      if (IsLine()) return set(endArrow, ArrowOf(item.value1, 5));
-      break;
-    case ResultItemId::ArrowHead:
-      if (subtype == S::Arrow) return set(endArrow, ArrowOf(item.value1, 2));
-      break;
-    case ResultItemId::ThreePointArrow:
-      if (IsThreePoint()) {
-        const ArrowStyle style = ArrowOf(item.value1, 2);
-        if (startArrow == style && endArrow == style) return true;
-        startArrow = endArrow = style;
-        LayerChanged();
-        NotifyPanes(LayerCode::PropertyChanged);
-        return true;
-      }
-      break;
-    default: break;
-  }
-  return Mobj::ApplyPropertyEdit(item);
-}
-
-// Drawing and hit tests.
+// Drawing.
 
 void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
   const ViewState& view = View();
@@ -685,54 +429,6 @@ void RectMobj::DrawThreePoint(QPainter& painter, const QPen& outline, const QPen
   const auto& measured = segments.back();
   DrawArrowLine(painter, ToView(view, measured.first).toPoint(), ToView(view, measured.second).toPoint(), startArrow,
                 endArrow, outline, headPen, colour);
-}
-
-bool RectMobj::HitTest(QPointF point) const {
-  const ViewState& view = View();
-  const double tolerance = view.hitExtent / view.zoom.Factor();
-  const int halfPen = pen.width / 2;
-  const Box normal = box.Normalised();
-  switch (subtype) {
-    case S::Rect2: {
-      if (brushOn) {
-        return point.x() >= normal.x1 - halfPen && point.x() <= normal.x2 + halfPen &&
-               point.y() >= normal.y1 - halfPen && point.y() <= normal.y2 + halfPen;
-      }
-      const double t = std::max<double>(halfPen, tolerance);
-      const bool outer = point.x() >= normal.x1 - t && point.x() <= normal.x2 + t && point.y() >= normal.y1 - t &&
-                         point.y() <= normal.y2 + t;
-      const bool inner = point.x() >= normal.x1 + t && point.x() <= normal.x2 - t && point.y() >= normal.y1 + t &&
-                         point.y() <= normal.y2 - t;
-      return outer && !inner;
-    }
-    case S::Ellipse2P: {
-      const auto inside = [&](double cx, double cy, double rx, double ry) {
-        const double dx = (point.x() - cx) / rx, dy = (point.y() - cy) / ry;
-        return dx * dx + dy * dy;
-      };
-      const double cx = (normal.x1 + normal.x2) / 2.0, cy = (normal.y1 + normal.y2) / 2.0;
-      const double rx = (normal.x2 - normal.x1) / 2.0, ry = (normal.y2 - normal.y1) / 2.0;
-      if (brushOn) return inside(cx, cy, rx + halfPen, ry + halfPen) <= 1;
-      if (rx == 0 || ry == 0) return false;
-      const double g = std::max<double>(tolerance, halfPen);
-      if (inside(cx, cy, rx + g, ry + g) > 1) return false;
-      return rx - g < 0 || ry - g < 0 || inside(cx, cy, rx - g, ry - g) >= 1;
-    }
-    case S::Line:
-    case S::VLine:
-    case S::HLine:
-    case S::Arrow: return HitSegment(*this, box.First(), box.Second(), point);
-    case S::Line3P:
-    case S::VLine3P:
-    case S::HLine3P: {
-      if (pointCount != 3) return false;
-      const auto segments = ThreePointSegments();
-      return std::any_of(segments.begin(), segments.end(),
-                         [&](const auto& segment) { return HitSegmentD(*this, segment.first, segment.second, point); });
-    }
-    case S::Unused: return false;
-  }
-  return false;
 }
 
 }  // namespace skylarq
