@@ -201,6 +201,8 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
                                                std::tuple{height_, layout.page.height(), 1, kLargestPage}}) {
     spin->setRange(minimum, maximum);
     spin->setValue(value);
+    // The page and its spacing are in pixels of the page pictures, beside paper in thousandths of an inch.
+    spin->setSuffix(' ' + Tr("ids_px"));
   }
   form->addRow(Tr("ids_mosaiccolumnspacing"), columnSpacing_);
   form->addRow(Tr("ids_mosaicrowspacing"), rowSpacing_);
@@ -276,8 +278,9 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
 }
 
 void MosaicDialog::Changed() {
-  needsApply_ = true;
-  apply_->setEnabled(true);
+  // A change counts only while there are pictures to lay out: with none, Apply would make nothing.
+  needsApply_ = !Chosen().isEmpty();
+  apply_->setEnabled(needsApply_);
 }
 
 bool MosaicDialog::Apply() {

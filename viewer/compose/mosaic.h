@@ -82,8 +82,8 @@ using MosaicRender = std::function<bool(const MosaicLayout& layout, const QList<
 
 /// Chooses the pictures on one page of a sheet and the page layout on the other. The page size is the printer's paper,
 /// or a quarter of it, or typed in; each use starts with a quarter of the printer's paper, showing the page kept from
-/// the last use. Apply makes the pages and keeps the dialog open; it is enabled after a change, and OK makes the pages
-/// only when Apply would.
+/// the last use. Apply makes the pages and keeps the dialog open; it is enabled after a change while pictures are
+/// chosen, and OK makes the pages only when Apply would.
 class MosaicDialog : public QDialog {
   Q_OBJECT
 

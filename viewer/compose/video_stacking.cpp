@@ -1,6 +1,5 @@
 #include "viewer/compose/video_stacking.h"
 
-#include <QFileDialog>
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +9,9 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/align.h"
 #include "viewer/libs/pixwerk/views.h"
+#include "viewer/live/live_commands.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
 
@@ -113,7 +114,8 @@ void StackVideoFile(Shell& shell, const QString& path) {
 
 void RegisterVideoStacking(Shell& shell) {
   shell.AddCommand({.id = "image.stacking", .text = "ids_cmdimagestacking", .run = [&shell] {
-                      const QString path = QFileDialog::getOpenFileName(shell.MainWindow(), Tr("ids_stackingtitle"));
+                      const QString path = ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
+                                                            {VideoFileFilter(), AllFilesFilter()});
                       if (!path.isEmpty()) StackVideoFile(shell, path);
                     }});
 }

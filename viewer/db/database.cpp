@@ -243,7 +243,8 @@ class Database {
   }
 
   // Opens stored pictures by their content, each in a window named after its file with a star in front, bound to
-  // its blob so that a save writes it back.
+  // its blob so that a save writes it back. A picture stored without a file takes the next running number, as any
+  // picture without a name does.
   void OpenImages(const std::vector<std::string>& ids) {
     std::vector<StoredFile> files;
     if (!RunStatements(shell_.MainWindow(), "ids_dbreading", [&] {
@@ -278,7 +279,7 @@ class Database {
                                       .magnificationName = loaded.metadata.magnificationName};
       Annotations annotations = shell_.Service<AnnotationCodecs>().FromFileBlock(loaded.metadata.measureBlock, context);
       DocumentWindow* window = shell_.OpenImageWindow({.image = Share(std::move(loaded.image)),
-                                                       .name = "*" + name,
+                                                       .name = name.isEmpty() ? QString() : "*" + name,
                                                        .info = loaded.metadata.info,
                                                        .resolution = loaded.metadata.resolution,
                                                        .magnificationName = loaded.metadata.magnificationName,

@@ -23,10 +23,6 @@ constexpr int kLongestAddress = 2047;
 const Setting<QString> kLastStream{"Settings/LastStream", "rtsp://"};
 const Setting<QString> kLastBroadcast{"Broadcast/LastOpened", "udp://239.255.42.42:5004"};
 
-const QStringList kVideoPatterns = {"*.wmv", "*.asf",  "*.avi",  "*.mp4",  "*.m4v", "*.3gp",
-                                    "*.3g2", "*.3gp2", "*.3gpp", "*.mov",  "*.mkv", "*.flv",
-                                    "*.rm",  "*.rmvb", "*.264",  "*.h264", "*.265", "*.h265"};
-
 /// Passes the SDK's news of network cameras on to the shell. The SDK cannot be told to stop calling.
 class GigeWatcher {
  public:
@@ -117,7 +113,7 @@ void RegisterLiveVideo(Shell& shell) {
       kLastStream);
   AddAddressCommand(shell, {.id = "file.openbroadcast", .text = "ids_cmdopenbroadcast", .icon = "broadcast"},
                     kLastBroadcast);
-  shell.AddOpener({.filters = {{Tr("ids_videofiles"), kVideoPatterns}},
+  shell.AddOpener({.filters = {VideoFileFilter()},
                    .dialog = Opener::Dialog::Video,
                    .available = [&live] { return !live.Window(); },
                    .open = [&live](const OpenRequest& request) { live.OpenVideoFile(request.file); }});
@@ -126,6 +122,12 @@ void RegisterLiveVideo(Shell& shell) {
     if (session->Source().Player()) AddPlaybackBar(*live.Window());
   });
   shell.Hooks().createCameraChooser = [&live] { return new CameraCards(live); };
+}
+
+FileFilter VideoFileFilter() {
+  return {Tr("ids_videofiles"),
+          {"*.wmv", "*.asf", "*.avi", "*.mp4", "*.m4v", "*.3gp", "*.3g2", "*.3gp2", "*.3gpp", "*.mov", "*.mkv", "*.flv",
+           "*.rm", "*.rmvb", "*.264", "*.h264", "*.265", "*.h265"}};
 }
 
 void RegisterCameraProviders(Shell& shell) {

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
@@ -28,8 +30,9 @@ namespace {
 /// The text font of the text boxes, chosen in the font dialog.
 class FontButton final : public QPushButton {
  public:
-  explicit FontButton(QWidget* parent) : QPushButton(parent) {
-    connect(this, &QPushButton::clicked, this, [this] {
+  /// `edited` learns of a font that the user chose.
+  FontButton(QWidget* parent, std::function<void()> edited) : QPushButton(parent) {
+    connect(this, &QPushButton::clicked, this, [this, edited = std::move(edited)] {
       bool ok = false;
       const QFont chosen = QFontDialog::getFont(&ok, ToFont(font_), this, Tr("ids_font"),
                                                 QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts);
@@ -38,6 +41,7 @@ class FontButton final : public QPushButton {
                .weight = chosen.bold() ? kBoldFontWeight : kNormalFontWeight,
                .italic = chosen.italic() ? 1 : 0,
                .face = chosen.family()});
+      edited();
     });
   }
 
@@ -162,7 +166,7 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
     case DefaultKind::Colour:
       return new ColorButton(FromColorRef(static_cast<uint32_t>(BuiltInValue(type, property))), grid_);
     case DefaultKind::Flag: return MakeSwitch(false);
-    case DefaultKind::Font: return new FontButton(grid_);
+    case DefaultKind::Font: return new FontButton(grid_, [this] { Edits().Touch(); });
     default: {
       auto* spin = new QSpinBox(grid_);
       spin->setRange(row.minimum, row.maximum);
@@ -235,12 +239,15 @@ void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
 }
 
 void DefaultsPage::Rebuild() {
+  // Showing the kept values is no edit.
+  const QSignalBlocker quiet(&Edits());
   grid_->clear();
   families_.clear();
   customGroups_.clear();
   for (const MeasureTypeDefaults& type : MeasureTypes()) AddFamily(type);
   for (const CustomMeaType& type : store_.Get().customTypes) AddCustomGroup(type);
   grid_->collapseAll();
+  Edits().Watch();
 }
 
 QString DefaultsPage::Objection() const {
@@ -318,6 +325,8 @@ void DefaultsPage::ResetToBuiltIn() {
     for (size_t i = 0; i < custom.options.size(); ++i) custom.label->SetCheck(static_cast<int>(i), true);
     custom.showSubLabels->setCurrentIndex(1);
   }
+  // The colours and the font change no field that tells.
+  Edits().Touch();
 }
 
 }  // namespace skylarq

@@ -250,8 +250,14 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
       MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
-  buttons->button(QDialogButtonBox::Apply)->setObjectName("apply");
-  connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { Apply(); });
+  apply_ = buttons->button(QDialogButtonBox::Apply);
+  apply_->setObjectName("apply");
+  connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
+  for (MeasureOptionsPage* page : pages_) {
+    page->Edits().Watch();
+    connect(&page->Edits(), &EditWatcher::Edited, this, [this] { SetModified(true); });
+  }
+  SetModified(false);
   auto* pages = new QHBoxLayout;
   pages->addWidget(list_);
   pages->addWidget(stack_, 1);
@@ -275,12 +281,16 @@ bool MeasureOptionsDialog::Apply() {
   applying_ = true;
   for (MeasureOptionsPage* page : pages_) page->Apply();
   applying_ = false;
+  // The pages show what was kept, which their own changes while applying said was an edit.
+  SetModified(false);
   shell_.Service<ToolDefaults>().Load();
   // Names, labels and the results follow what was kept at once.
   for (ResultsPane* results : shell_.MainWindow()->findChildren<ResultsPane*>()) results->ApplySettings();
   for (DocumentWindow* window : shell_.Windows()) window->update();
   return true;
 }
+
+void MeasureOptionsDialog::SetModified(bool modified) { apply_->setEnabled(modified); }
 
 void MeasureOptionsDialog::accept() {
   if (Apply()) QDialog::accept();

@@ -4,7 +4,10 @@
 #include <QString>
 #include <vector>
 
+#include "viewer/widgets/edit_watcher.h"
+
 class QListWidget;
+class QPushButton;
 class QStackedWidget;
 
 namespace skylarq {
@@ -22,10 +25,18 @@ class MeasureOptionsPage : public QWidget {
   virtual void Apply() = 0;
   /// The user's definitions changed while the dialog was open, by another page.
   virtual void Rebuild() {}
+
+  /// Says when a field of the page changed, which marks the page modified. A page that makes fields anew watches them
+  /// again; one that changes what no field shows touches it.
+  EditWatcher& Edits() const { return *edits_; }
+
+ private:
+  EditWatcher* edits_ = new EditWatcher(*this);
 };
 
 /// How measurements are computed, labelled and listed, on five pages: general, length unit, angle unit, the results
-/// list and the defaults of new objects. Apply keeps every page's values and leaves the dialog open.
+/// list and the defaults of new objects. Apply keeps every page's values and leaves the dialog open; it is enabled
+/// while a page is modified, from a change of one of its fields until the values are kept.
 class MeasureOptionsDialog final : public QDialog {
  public:
   enum class Page { General, LengthUnit, AngleUnit, Results, Defaults };
@@ -39,12 +50,14 @@ class MeasureOptionsDialog final : public QDialog {
 
  private:
   void accept() override;
+  void SetModified(bool modified);
 
   Shell& shell_;
   QListWidget* list_;
   QStackedWidget* stack_;
   std::vector<MeasureOptionsPage*> pages_;
-  bool applying_ = false;  ///< the pages' own changes rebuild none of them
+  QPushButton* apply_ = nullptr;  ///< enabled while a page is modified
+  bool applying_ = false;         ///< the pages' own changes rebuild none of them
 };
 
 /// Opens the measurement options at a page.

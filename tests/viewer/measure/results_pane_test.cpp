@@ -3,6 +3,7 @@
 #include "viewer/measure/settings_transfer.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDialog>
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <QSpinBox>
+#include <functional>
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
@@ -454,6 +456,48 @@ TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
   EXPECT_EQ(shell->Service<ToolDefaults>().Value("LINE", DefaultProperty::Width), 8);
   EXPECT_EQ(lineWidth->value(), 8);
   EXPECT_EQ(shell->Service<ToolDefaults>().Value("SCALEBAR", DefaultProperty::Rotation), 3) << "270 degrees";
+}
+
+TEST_F(ResultsPaneTest, ApplyWaitsForAChangeOnAnyPageAndGreysAgainOnceTheValuesAreKept) {
+  using Page = MeasureOptionsDialog::Page;
+  struct Case {
+    Page page;
+    const char* what;
+    std::function<void(QWidget&)> edit;
+  };
+  const auto nextChoice = [](QComboBox* box) { box->setCurrentIndex((box->currentIndex() + 1) % box->count()); };
+  const Case cases[] = {
+      {Page::General, "decimals", [&](QWidget& page) { nextChoice(page.findChild<QComboBox*>()); }},
+      {Page::LengthUnit, "another current unit",
+       [](QWidget& page) { page.findChild<QTreeWidget*>()->topLevelItem(2)->setCheckState(1, Qt::Checked); }},
+      {Page::AngleUnit, "the angle unit", [&](QWidget& page) { nextChoice(page.findChild<QComboBox*>()); }},
+      {Page::Results, "a statistic row", [](QWidget& page) { page.findChild<QCheckBox*>()->toggle(); }},
+      {Page::Defaults, "a number",
+       [](QWidget& page) {
+         auto* spin = page.findChild<QTreeWidget*>()->findChild<QSpinBox*>();
+         spin->setValue(spin->value() == spin->minimum() ? spin->maximum() : spin->minimum());
+       }},
+      {Page::Defaults, "Defaults", [](QWidget& page) { page.findChild<QPushButton*>("builtIn")->click(); }},
+  };
+  for (const Case& c : cases) {
+    MeasureOptionsDialog options(*shell, shell->MainWindow(), c.page);
+    auto* apply = options.findChild<QPushButton*>("apply");
+    ASSERT_TRUE(apply);
+    EXPECT_FALSE(apply->isEnabled()) << "nothing changed yet: " << c.what;
+    c.edit(options.PageAt(c.page));
+    EXPECT_TRUE(apply->isEnabled()) << c.what;
+    apply->click();
+    EXPECT_FALSE(apply->isEnabled()) << "kept: " << c.what;
+  }
+
+  // A page that refuses keeps its changes, and Apply stays enabled for another try.
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), Page::Defaults);
+  auto* apply = options.findChild<QPushButton*>("apply");
+  DefaultsEditor<QLineEdit>(options, "LINE", "ids_nameprefix")->clear();
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  apply->click();
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_errnullname"));
+  EXPECT_TRUE(apply->isEnabled());
 }
 
 TEST_F(ResultsPaneTest, TheGeneralPageShowsAndKeepsTheFreehandSpacingAsItIsStored) {

@@ -141,9 +141,13 @@ TEST_F(MosaicTest, ApplyMakesThePagesAfterAChangeAndKeepsTheDialogOpen) {
   EXPECT_EQ(shell->Windows().size(), 2);
 
   dialogs.Then([](QDialog& dialog) {
+    QPushButton* apply = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
     auto* list = dialog.findChild<PictureChoiceList*>();
     list->AddAll();
     list->Clear();
+    EXPECT_FALSE(apply->isEnabled()) << "no pictures, nothing to apply";
+    dialog.findChild<QLineEdit*>()->setText("Other");
+    EXPECT_FALSE(apply->isEnabled()) << "a layout without pictures makes nothing either";
     dialog.accept();
   });
   RunCommand("image.mosaic");
@@ -182,6 +186,8 @@ TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
   EXPECT_FALSE(width->isEnabled());
   EXPECT_TRUE(quarter->isEnabled());
   EXPECT_EQ(dialog.Layout().page, QSize(700, 900)) << "the page kept from the last use";
+  EXPECT_EQ(width->text(), "700 " + Tr("ids_px")) << "the page is in pixels";
+  EXPECT_EQ(height->text(), "900 " + Tr("ids_px"));
   EXPECT_FALSE(dialog.Layout().font) << "each use starts with the system's font";
 
   dialog.TakePaper({8267, 11692}, {1200, 1200});

@@ -1,9 +1,12 @@
 #include "viewer/compose/video_stacking.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QProcess>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/compose/compose.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
@@ -120,6 +123,33 @@ TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
   JobControl cancelled;
   cancelled.Cancel();
   EXPECT_EQ(StackVideoFrames(single, cancelled).failure, StackingFailure::TooFewFrames) << "nothing to cancel";
+}
+
+TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesItsFolder) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const QString last = TempPath("pictures");
+  const QString videos = TempPath("videos");
+  ASSERT_TRUE(QDir().mkpath(last) && QDir().mkpath(videos));
+  const QString single = videos + "/single.mkv";
+  ASSERT_TRUE(WriteShakyVideo(single, Scene(), 1));
+  settings::kCurrentDirectory.Set(last);
+  QString start;
+  QStringList filters;
+  dialogs.Then([&](QDialog& dialog) {
+    auto& files = dynamic_cast<QFileDialog&>(dialog);
+    start = files.directory().absolutePath();
+    filters = files.nameFilters();
+    files.selectFile(single);
+    QMetaObject::invokeMethod(&files, "accept");
+  });
+  dialogs.Press("OK");
+  RunCommand("image.stacking");
+  EXPECT_EQ(start, last);
+  ASSERT_EQ(filters.size(), 2);
+  EXPECT_TRUE(filters[0].startsWith(Tr("ids_videofiles")) && filters[0].contains("*.mkv")) << filters[0];
+  EXPECT_TRUE(filters[1].startsWith(Tr("ids_allfiles")));
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_stackingfail")) << "the chosen video was stacked";
+  EXPECT_EQ(settings::kCurrentDirectory.Get(), videos);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -569,7 +570,9 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   DocumentWindow* opened = shell->ActiveWindow();
   ASSERT_TRUE(opened && opened->Document());
   const DocumentPtr document = opened->Document();
-  EXPECT_EQ(document->Title(), "*");
+  EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(document->Title()).hasMatch())
+      << "stored without a file, it takes the next running number: " << document->Title().toStdString();
+  EXPECT_NE(document->Title(), inserted->Title());
   EXPECT_EQ(document->Image()->Width(), 20);
   EXPECT_EQ(document->Image()->Row<uint8_t>(0)[0], 55);
 
