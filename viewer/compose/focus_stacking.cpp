@@ -401,11 +401,8 @@ void StackOpenImages(Shell& shell) {
   const QList<OpenPicture> open = OpenPictures(shell, IsSource);
   if (open.size() < 2) return;
   FocusStackingDialog dialog(open, shell.MainWindow());
-  // Grey pictures are not offered; without a word they would seem lost.
-  QStringList leftOut;
-  for (const OpenPicture& picture : OpenPictures(shell, [](const ImageDib& image) { return !IsSource(image); }))
-    leftOut << picture.name;
-  dialog.NoteLeftOut(leftOut);
+  // Only colour pictures of 24 bits are offered; without a word the others would seem lost.
+  dialog.NoteLeftOut(OpenPictureNames(shell, [](const ImageDib& image) { return !IsSource(image); }));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
   edf::Job job = MakeJob(dialog.Choice());

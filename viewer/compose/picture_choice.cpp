@@ -81,10 +81,8 @@ QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell) {
 
 QStringList OpenPicturesOfOtherDepths(const Shell& shell) {
   OneDepth depth;
-  QStringList names;
-  const auto leftOut = [&depth](const ImageDib& image) { return !depth.Takes(image) && OneDepth::IsJoinable(image); };
-  for (const OpenPicture& picture : OpenPictures(shell, leftOut)) names << picture.name;
-  return names;
+  return OpenPictureNames(
+      shell, [&depth](const ImageDib& image) { return !depth.Takes(image) && OneDepth::IsJoinable(image); });
 }
 
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible) {
@@ -95,6 +93,12 @@ QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(con
     if (eligible(*document.Image())) pictures.push_back(PictureOf(document));
   }
   return pictures;
+}
+
+QStringList OpenPictureNames(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible) {
+  QStringList names;
+  for (const OpenPicture& picture : OpenPictures(shell, eligible)) names << picture.name;
+  return names;
 }
 
 PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, PictureSizes sizes, PictureRepeats repeats,

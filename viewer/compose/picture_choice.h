@@ -43,6 +43,8 @@ void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& 
 
 /// The pictures of the open still windows that `eligible` takes, in the order of their windows.
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible);
+/// The names of those pictures, as a dialog lists the ones that it leaves out.
+QStringList OpenPictureNames(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible);
 
 /// Picks, one by one, the pictures that panoramas and exposure merges take: grey or colour of 8 to 16 bits a sample,
 /// all of the depth of the first such picture.

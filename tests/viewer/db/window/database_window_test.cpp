@@ -309,15 +309,29 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
 }
 
 TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsFrom) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample", "~"}}, {});
+  // A plain field, and one with a list of values that may also be typed.
+  MakeDatabase("DIMAGE",
+               {{ColumnType::Text, "Sample", "Sample", "~"},
+                {.type = ColumnType::Text,
+                 .name = "Stain",
+                 .displayName = "Stain",
+                 .defaultValue = "~",
+                 .valueList = "HE;Gram"}},
+               {});
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
   RunCommand("db.connect");
   auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
   shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
-  for (const char* typed : {"liver", "kidney"}) {
-    dialogs.Then([typed](QDialog& dialog) {
-      QTest::keyClicks(dialog.findChild<QLineEdit*>(), typed);
+  const std::pair<const char*, const char*> kTyped[] = {{"liver", "Giemsa"}, {"kidney", "Masson"}};
+  for (const auto& [sample, stain] : kTyped) {
+    dialogs.Then([sample, stain](QDialog& dialog) {
+      auto* list = dialog.findChild<QComboBox*>();
+      ASSERT_TRUE(list && list->lineEdit());
+      for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+        if (field != list->lineEdit()) QTest::keyClicks(field, sample);
+      }
+      QTest::keyClicks(list->lineEdit(), stain);
       dialog.accept();
     });
     RunCommand("db.insert");
@@ -325,10 +339,11 @@ TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsF
   EXPECT_TRUE(dialogs.IsDone());
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
-  Statement records = connection.Query("SELECT \"Sample\" FROM TBMAINZY ORDER BY CID", {});
-  for (const char* expected : {"liver", "kidney"}) {
+  Statement records = connection.Query("SELECT \"Sample\", \"Stain\" FROM TBMAINZY ORDER BY CID", {});
+  for (const auto& [sample, stain] : kTyped) {
     ASSERT_TRUE(records.Fetch());
-    EXPECT_EQ(records.Text(0), expected);
+    EXPECT_EQ(records.Text(0), sample);
+    EXPECT_EQ(records.Text(1), stain);
   }
 }
 
