@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -21,6 +20,7 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/db/column_dialogs.h"
+#include "viewer/db/field_delegate.h"
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -29,80 +29,6 @@
 
 namespace skylarq::db {
 namespace {
-
-// The editor of a field, by its column's type; it starts from the stored value, whole.
-class FieldDelegate : public QStyledItemDelegate {
- public:
-  FieldDelegate(const PageModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const DbColumn& column = model_.Column(index.column());
-    if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
-      auto* time = new QDateTimeEdit(parent);
-      time->setDisplayFormat(TimeFormat(column.type));
-      return time;
-    }
-    const std::vector<std::string> items =
-        HasValueList(column.type) ? SplitValueList(column.valueList) : std::vector<std::string>{};
-    if (column.type == ColumnType::Bool || !items.empty()) {
-      auto* combo = new QComboBox(parent);
-      if (column.type == ColumnType::Bool) {
-        combo->addItem(Tr("ids_true"), "1");
-        combo->addItem(Tr("ids_false"), "0");
-      } else {
-        for (const std::string& item : items) {
-          combo->addItem(QString::fromStdString(item), QString::fromStdString(item));
-        }
-        combo->setEditable(!column.enumerationOnly);
-      }
-      return combo;
-    }
-    return QStyledItemDelegate::createEditor(parent, option, index);
-  }
-
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    const QString stored = index.data(Qt::EditRole).toString();
-    if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-      const QDateTime value = QDateTime::fromString(stored.left(19), Qt::ISODate);
-      const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
-      time->setDateTime(value.isValid() ? value : day.isValid() ? day.startOfDay() : QDateTime::currentDateTime());
-    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-      const int found = combo->findData(stored);
-      if (found >= 0 || !combo->isEditable()) {
-        combo->setCurrentIndex(found);
-      } else {
-        combo->setCurrentText(stored);
-      }
-    } else {
-      QStyledItemDelegate::setEditorData(editor, index);
-      // The view selects the whole text once it has set it; typing goes on from its end instead.
-      if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        QTimer::singleShot(0, line, [line] { line->end(false); });
-      }
-    }
-  }
-
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-      model->setData(index, time->dateTime().toString(TimeFormat(model_.Column(index.column()).type)));
-    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-      const bool typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex());
-      // Nothing chosen from a closed list leaves the field as it was.
-      if (combo->currentIndex() >= 0 || typed) {
-        model->setData(index, typed ? combo->currentText() : combo->currentData().toString());
-      }
-    } else {
-      QStyledItemDelegate::setModelData(editor, model, index);
-    }
-  }
-
- private:
-  static QString TimeFormat(ColumnType type) {
-    return type == ColumnType::Date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-  }
-
-  const PageModel& model_;
-};
 
 const Setting<QString> kSearchField{"Db/Findid"};
 constexpr int kSearchHistory = 10;
