@@ -7,11 +7,14 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QWidget>
 
 #include "viewer/widgets/check_combo_box.h"
 #include "viewer/widgets/color_button.h"
 
 namespace skylarq {
+
+EditWatcher::EditWatcher(QWidget& root) : QObject(&root), root_(root) {}
 
 void EditWatcher::Watch() {
   // Unique connections, so that a page watched again after it rebuilt some of its fields tells each edit once.

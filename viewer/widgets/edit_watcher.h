@@ -14,7 +14,7 @@ class EditWatcher final : public QObject {
 
  public:
   /// Watches nothing yet: the owner calls `Watch` once its fields are made.
-  explicit EditWatcher(QWidget& root) : QObject(&root), root_(root) {}
+  explicit EditWatcher(QWidget& root);
 
   /// Watches the fields that the root holds now; those already watched are not watched twice.
   void Watch();
