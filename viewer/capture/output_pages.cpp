@@ -25,6 +25,7 @@
 #include "viewer/widgets/bound_controls.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -72,14 +73,12 @@ QWidget* RecordPage(QWidget* parent) {
   auto* options = new QPushButton(Tr("ids_recordoptions"));
   options->setEnabled(settings::kRecordContainer.Get() == kMp4);
   QObject::connect(options, &QPushButton::clicked, page, [page] { ShowRecordOptions(page); });
-  OutputLocation::Binding binding =
-      RecordBinding(settings::kRecordFolder, settings::kRecordSubfolder, settings::kRecordTitle,
-                    settings::kRecordNameStyle, settings::kRecordContainer, true);
-  binding.setType = [options](int container) {
-    settings::kRecordContainer.Set(container);
-    options->setEnabled(container == kMp4);
-  };
-  layout->addWidget(new OutputLocation(std::move(binding)));
+  auto* location =
+      new OutputLocation(RecordBinding(settings::kRecordFolder, settings::kRecordSubfolder, settings::kRecordTitle,
+                                       settings::kRecordNameStyle, settings::kRecordContainer, true));
+  QObject::connect(location, &OutputLocation::TypeChanged, options,
+                   [options](int container) { options->setEnabled(container == kMp4); });
+  layout->addWidget(location);
 
   auto* rename = new BoundCheck(settings::kRecordRename, Tr("ids_showrename"));
   auto* limits = new QFormLayout;
@@ -97,7 +96,8 @@ QWidget* BatchRecordPage(QWidget* parent) {
   auto* form = new QFormLayout(page);
   auto* number = NumberBox(settings::kBatchNumber);
   auto* interval = NumberBox(0, 36000, BatchIntervalSeconds());
-  QObject::connect(interval, &QSpinBox::valueChanged, [](int value) { settings::kBatchInterval.Set(value); });
+  QObject::connect(interval, &QSpinBox::valueChanged, interval,
+                   [interval](int value) { WriteSetting(*interval, settings::kBatchInterval, value); });
   form->addRow(Tr("ids_numvideos"), number);
   form->addRow(Tr("ids_videointerval"), interval);
   return page;
@@ -121,8 +121,8 @@ QWidget* CapturePage(QWidget* parent, kavrel::CaptureFormat format) {
   (settings::kAstroEveryFrame.Get() ? every : slot)->setChecked(true);
   interval->setEnabled(slot->isChecked());
   count->setEnabled(total->isChecked());
-  QObject::connect(every, &QRadioButton::toggled, interval, [interval](bool on) {
-    settings::kAstroEveryFrame.Set(on);
+  QObject::connect(every, &QRadioButton::toggled, interval, [every, interval](bool on) {
+    WriteSetting(*every, settings::kAstroEveryFrame, on);
     interval->setEnabled(!on);
   });
   QObject::connect(total, &QCheckBox::toggled, count, &QWidget::setEnabled);
@@ -144,8 +144,9 @@ QWidget* QuickSavePage(QWidget* parent) {
   auto* raw = new QComboBox;
   for (const QString& type : RawTypes()) raw->addItem(FormatListText(type));
   raw->setCurrentIndex(CaptureNameSettings::Load().rawFormat == "raw" ? 1 : 0);
-  QObject::connect(raw, &QComboBox::currentIndexChanged,
-                   [](int index) { settings::kCaptureRawFormat.Set(index == 1 ? "raw" : "dng"); });
+  QObject::connect(raw, &QComboBox::currentIndexChanged, raw, [raw](int index) {
+    WriteSetting(*raw, settings::kCaptureRawFormat, QString(index == 1 ? "raw" : "dng"));
+  });
   auto* rename = new BoundCheck(settings::kQuickSaveRename, Tr("ids_showrename"));
   location->AddRow(Tr("ids_rawtype"), raw);
   layout->addWidget(rename);
@@ -251,12 +252,9 @@ SequenceStart::SequenceStart()
 }
 
 OutputLocation* SequenceStart::AddLocation(OutputLocation::Binding binding, QBoxLayout& layout) {
-  binding.setNameStyle = [this](int style) {
-    settings::kCaptureNameStyle.Set(style);
-    Update();
-  };
   binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
   auto* location = new OutputLocation(std::move(binding));
+  QObject::connect(location, &OutputLocation::NameStyleChanged, location, [this] { Update(); });
   QObject::connect(numbered_, &QCheckBox::toggled, location, &OutputLocation::UpdateSample);
   QObject::connect(start_, &QSpinBox::valueChanged, location, &OutputLocation::UpdateSample);
   auto* form = new QFormLayout;
@@ -373,16 +371,19 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   connect(folder_, &QLineEdit::textChanged, this, &OutputLocation::UpdateSample);
   connect(prefix_, &QLineEdit::textEdited, this, &OutputLocation::CommitPrefix);
   connect(subfolder_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    binding_.subfolder->Set(index);
+    WriteSetting(*this, *binding_.subfolder, index);
     UpdateSample();
   });
   connect(nameStyle_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    binding_.setNameStyle(index);
+    WriteChange(*this, &binding_.setNameStyle, index == binding_.nameStyle(),
+                [this, index] { binding_.setNameStyle(index); });
     UpdateSample();
+    emit NameStyleChanged(index);
   });
   connect(type_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    binding_.setType(index);
+    WriteChange(*this, &binding_.setType, index == binding_.type(), [this, index] { binding_.setType(index); });
     UpdateSample();
+    emit TypeChanged(index);
   });
   UpdateSample();
 }
@@ -414,14 +415,19 @@ QString OutputLocation::CheckedFolder() {
     folder_->setFocus();
     return {};
   }
-  binding_.folder->Set(folder);
+  WriteSetting(*this, *binding_.folder, folder);
   folder_->setText(folder);
   return folder;
 }
 
 void OutputLocation::CommitFolder() {
-  // Leaving the field again, or closing the dialog, does not repeat what the user was told about this text.
   const QString text = folder_->text().trimmed();
+  if (CheckOnApply()) {
+    WriteChange(*this, binding_.folder, text == binding_.folder->Get(),
+                [folder = binding_.folder, text] { folder->Set(text); });
+    return;
+  }
+  // Leaving the field again, or closing the dialog, does not repeat what the user was told about this text.
   if (text == binding_.folder->Get() || text == refused_) return;
   const QString folder = CheckOutputDirectory(text);
   if (folder.isEmpty()) {
@@ -443,10 +449,24 @@ std::optional<QString> OutputLocation::CheckedPrefix() {
   return prefix;
 }
 
+bool OutputLocation::CheckOnApply() {
+  PendingChanges* pending = PendingChanges::Of(*this);
+  if (!pending) return false;
+  // The checks of OK, which store the folder as it is checked.
+  pending->Check(this, [this]() -> QWidget* {
+    if (CheckedFolder().isEmpty()) return folder_;
+    if (!CheckedPrefix()) return prefix_;
+    return nullptr;
+  });
+  return true;
+}
+
 void OutputLocation::CommitPrefix() {
+  CheckOnApply();
   const std::optional<QString> prefix = CheckedPrefix();
   if (!prefix) return;
-  binding_.setPrefix(*prefix);
+  WriteChange(*this, &binding_.setPrefix, *prefix == binding_.prefix(),
+              [this, kept = *prefix] { binding_.setPrefix(kept); });
   UpdateSample();
 }
 

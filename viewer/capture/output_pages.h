@@ -57,9 +57,16 @@ class OutputLocation : public QWidget {
   /// hold it.
   std::optional<QString> CheckedPrefix();
 
+ signals:
+  /// The user chose another entry of a list; on a sheet with Apply, before the choice is kept.
+  void NameStyleChanged(int style);
+  void TypeChanged(int type);
+
  private:
   void CommitFolder();
   void CommitPrefix();
+  /// On a sheet with Apply, has the sheet check the folder and the prefix when it applies; false elsewhere.
+  bool CheckOnApply();
 
   Binding binding_;
   PathEdit* folder_;

@@ -7,6 +7,7 @@
 
 #include "viewer/files/format_options.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -44,8 +45,11 @@ FileFormatPage::FileFormatPage(QWidget* parent) : QWidget(parent) {
   layout->addWidget(list);
   layout->addWidget(options, 0, Qt::AlignRight);
 
-  connect(list, &QTreeWidget::itemChanged, this, [](const QTreeWidgetItem* row) {
-    EnableExtension(row->text(kExtension), row->checkState(kShown) == Qt::Checked);
+  connect(list, &QTreeWidget::itemChanged, this, [this](const QTreeWidgetItem* row) {
+    const QString extension = row->text(kExtension);
+    const bool shown = row->checkState(kShown) == Qt::Checked;
+    WriteChange(*this, row, shown == IsExtensionEnabled(extension),
+                [extension, shown] { EnableExtension(extension, shown); });
   });
   connect(list, &QTreeWidget::currentItemChanged, this,
           [options](const QTreeWidgetItem* row) { options->setEnabled(HasFormatOptions(FormatOf(row))); });

@@ -10,6 +10,7 @@
 #include "viewer/files/keyword_dialogs.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -39,7 +40,7 @@ MetadataPage::MetadataPage(QWidget* parent) : QWidget(parent), list_(new QTreeWi
   connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
     *rows_.at(static_cast<size_t>(list_->indexOfTopLevelItem(item))).enabled =
         item->checkState(kEnabled) == Qt::Checked;
-    store_.Save();
+    Keep();
   });
   connect(list_, &QTreeWidget::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.column() != kEnabled || index.row() == std::ssize(rows_)) EditRow(index.row());
@@ -76,8 +77,13 @@ void MetadataPage::AddRow(const Row& row, const QString& keyword, const QString&
   list_->addTopLevelItem(item);
 }
 
+void MetadataPage::Keep() {
+  // The page's copy of the fields is saved whole, as it stands when the sheet applies.
+  WriteChange(*this, &store_, false, [this] { store_.Save(); });
+}
+
 void MetadataPage::Commit(int currentRow) {
-  store_.Save();
+  Keep();
   FillList();
   list_->setCurrentItem(list_->topLevelItem(currentRow));
 }
@@ -92,7 +98,7 @@ void MetadataPage::EditRow(int index) {
   if (row.type == FieldType::Automatic) return;
   if (const std::optional<QString> value = AskFieldValue(this, row.name, row.type, *row.value)) {
     *row.value = *value;
-    list_->topLevelItem(index)->setText(kValue, *value);  // which saves the store
+    list_->topLevelItem(index)->setText(kValue, *value);  // which keeps the store
   }
 }
 

@@ -24,6 +24,8 @@ class MetadataPage : public QWidget {
 
   void FillList();
   void AddRow(const Row& row, const QString& keyword, const QString& exifName, const QString& description);
+  /// Saves the page's copy of the fields, or has the sheet save it when it applies.
+  void Keep();
   void Commit(int currentRow);
   void EditRow(int index);
   void DeleteRow(int index);

@@ -38,6 +38,7 @@
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 
@@ -193,9 +194,10 @@ QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
   auto* colour = new ColorButton(FromColorRef(255), page);
   colour->SetColor(FromColorRef(static_cast<uint32_t>(kGridColour.Get())));
   QObject::connect(width, &QComboBox::currentIndexChanged, page,
-                   [](int item) { kGridPixel.Set(item == 0 ? 0 : item + 1); });
-  QObject::connect(colour, &ColorButton::ColorChosen, page,
-                   [](const QColor& chosen) { kGridColour.Set(static_cast<int>(ToColorRef(chosen))); });
+                   [width](int item) { WriteSetting(*width, kGridPixel, item == 0 ? 0 : item + 1); });
+  QObject::connect(colour, &ColorButton::ColorChosen, page, [colour](const QColor& chosen) {
+    WriteSetting(*colour, kGridColour, static_cast<int>(ToColorRef(chosen)));
+  });
   auto* form = new QFormLayout(page);
   form->addRow(Tr("ids_linestyle"), style);
   form->addRow(Tr("ids_linewidth"), width);
@@ -203,8 +205,9 @@ QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
   if (AstronomyMode()) {
     auto* reticle = new ColorButton(FromColorRef(255), page);
     reticle->SetColor(FromColorRef(static_cast<uint32_t>(kReticleColour.Get())));
-    QObject::connect(reticle, &ColorButton::ColorChosen, page,
-                     [](const QColor& chosen) { kReticleColour.Set(static_cast<int>(ToColorRef(chosen))); });
+    QObject::connect(reticle, &ColorButton::ColorChosen, page, [reticle](const QColor& chosen) {
+      WriteSetting(*reticle, kReticleColour, static_cast<int>(ToColorRef(chosen)));
+    });
     form->addRow(Tr("ids_reticlecolor"), reticle);
   }
   auto* capture = new BoundCheck(kCaptureWithGrid, Tr("ids_capturewithgrid"), page);
@@ -215,13 +218,13 @@ QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
   return page;
 }
 
-/// Edits the targets; every change is applied at once.
+/// Edits a copy of the targets, which the sheet keeps when it applies.
 QWidget* MakeTargetPage(QWidget* parent, OptionsStore& store) {
   auto targets = std::make_shared<QStringList>(store.Targets());
   const FileFilter filter{Tr("ids_targetfiles"), {"*.tgt"}};
   auto* page = new QWidget(parent);
-  const auto commit = [targets, &store](std::optional<int> select) {
-    store.SetTargets(*targets);
+  const auto commit = [targets, page, &store](std::optional<int> select) {
+    WriteChange(*page, &store, *targets == store.Targets(), [&store, kept = *targets] { store.SetTargets(kept); });
     return select;
   };
   NamedListActions actions{

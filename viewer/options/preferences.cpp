@@ -22,6 +22,7 @@
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
+#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
@@ -71,7 +72,8 @@ int PageRank(const QString& id) {
 
 }  // namespace
 
-MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QWidget(parent), options_(options) {
+MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
+    : QWidget(parent), options_(options), shown_(options.size()) {
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(2);
@@ -96,6 +98,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
       group->setFont(0, bold);
     }
     const int value = option.get ? option.get() : 0;
+    shown_[index] = value;
     // A choice that is its group's only subject puts its buttons straight into the group.
     const bool ownGroup = option.kind == MiscOption::Kind::Choice && QByteArrayView(option.caption) == option.group;
     QTreeWidgetItem* item = ownGroup ? group : new QTreeWidgetItem(group, {Caption(option.caption, option.hint)});
@@ -127,9 +130,9 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
           spin->setValue(double(value) / option.scale);
           spin->setToolTip(QString("%1 .. %2").arg(spin->minimum(), 0, 'f', 2).arg(spin->maximum(), 0, 'f', 2));
           tree_->setItemWidget(item, 1, spin);
-          connect(spin, &QDoubleSpinBox::valueChanged, this, [&option](double changed) {
+          connect(spin, &QDoubleSpinBox::valueChanged, this, [this, index, &option](double changed) {
             // The float epsilon keeps 2.2 from becoming 219.
-            option.set(static_cast<int>(std::floor(changed * option.scale + 0x1p-23)));
+            Write(index, static_cast<int>(std::floor(changed * option.scale + 0x1p-23)));
           });
           break;
         }
@@ -138,7 +141,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
         spin->setValue(value);
         spin->setToolTip(QString("%1 .. %2").arg(option.minimum).arg(option.maximum));
         tree_->setItemWidget(item, 1, spin);
-        connect(spin, &QSpinBox::valueChanged, this, [&option](int changed) { option.set(changed); });
+        connect(spin, &QSpinBox::valueChanged, this, [this, index](int changed) { Write(index, changed); });
         break;
       }
       case MiscOption::Kind::Path: {
@@ -147,7 +150,10 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
         edit->setText(option.getText());
         edit->setClearButtonEnabled(true);
         tree_->setItemWidget(item, 1, edit);
-        connect(edit, &PathEdit::editingFinished, this, [&option, edit] { option.setText(edit->text()); });
+        connect(edit, &PathEdit::editingFinished, this, [this, &option, edit] {
+          const QString text = edit->text();
+          WriteChange(*this, &option, text == option.getText(), [&option, text] { option.setText(text); });
+        });
         break;
       }
     }
@@ -160,9 +166,10 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
 
 void MiscPage::OnItemChanged(QTreeWidgetItem* item) {
   if (filling_) return;
-  const MiscOption& option = options_[item->data(0, kOptionRole).toInt()];
+  const auto index = static_cast<size_t>(item->data(0, kOptionRole).toInt());
+  const MiscOption& option = options_[index];
   if (option.kind == MiscOption::Kind::Check) {
-    option.set(item->checkState(0) == Qt::Checked ? 1 : 0);
+    Write(index, item->checkState(0) == Qt::Checked ? 1 : 0);
     return;
   }
   if (option.kind != MiscOption::Kind::Choice) return;
@@ -170,14 +177,20 @@ void MiscPage::OnItemChanged(QTreeWidgetItem* item) {
   filling_ = true;
   QTreeWidgetItem* parent = item->parent();
   if (item->checkState(0) == Qt::Checked) {
-    option.set(item->data(0, kChoiceRole).toInt());
+    Write(index, item->data(0, kChoiceRole).toInt());
   }
-  const int value = option.get();
+  const int value = shown_[index];
   for (int i = 0; i < parent->childCount(); ++i) {
     QTreeWidgetItem* button = parent->child(i);
     button->setCheckState(0, button->data(0, kChoiceRole).toInt() == value ? Qt::Checked : Qt::Unchecked);
   }
   filling_ = false;
+}
+
+void MiscPage::Write(size_t index, int value) {
+  const MiscOption& option = options_[index];
+  shown_[index] = value;
+  WriteChange(*this, &option, value == option.get(), [&option, value] { option.set(value); });
 }
 
 PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : QDialog(shell.MainWindow()) {
@@ -202,10 +215,18 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
   if (list_->count() > 0) list_->setMinimumHeight(list_->count() * list_->sizeHintForRow(0) + 2 * list_->frameWidth());
   connect(list_, &QListWidget::currentRowChanged, pages_, &QStackedWidget::setCurrentIndex);
   list_->setCurrentRow(start);
-  QDialogButtonBox* buttons = MakeDialogButtons(*this, QDialogButtonBox::Close);
-  // Close accepts the dialog here rather than rejecting it.
-  disconnect(buttons, &QDialogButtonBox::rejected, this, nullptr);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
+  // Each page keeps what the user changed until OK or Apply; Cancel forgets it.
+  pending_ = new PendingChanges(*this, [this](QWidget& field) {
+    for (int index = 0; index < pages_->count(); ++index) {
+      if (pages_->widget(index)->isAncestorOf(&field)) list_->setCurrentRow(index);
+    }
+  });
+  QDialogButtonBox* buttons =
+      MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+  QPushButton* apply = buttons->button(QDialogButtonBox::Apply);
+  apply->setEnabled(false);
+  connect(pending_, &PendingChanges::Changed, apply, [this, apply] { apply->setEnabled(!pending_->IsEmpty()); });
+  connect(apply, &QPushButton::clicked, pending_, &PendingChanges::Apply);
   auto* row = new QHBoxLayout;
   row->addWidget(list_);
   row->addWidget(pages_, 1);
@@ -213,6 +234,12 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
   layout->addLayout(row, 1);
   layout->addWidget(buttons);
   resize(760, 520);
+}
+
+void PreferencesDialog::accept() {
+  // A field that still has the focus says that it was edited before the sheet applies.
+  if (QWidget* focus = focusWidget()) focus->clearFocus();
+  if (pending_->Apply()) QDialog::accept();
 }
 
 void AddShellOptions(MiscOptions& options) {

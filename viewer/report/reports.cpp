@@ -34,6 +34,7 @@
 #include "viewer/widgets/export_options_dialog.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -139,7 +140,7 @@ class ReportPage : public QWidget {
     layout->addWidget(tip);
     layout->addStretch();
     connect(combo_, &QComboBox::currentIndexChanged, this, [this] {
-      if (!Selected().isEmpty()) kReportTemplate.Set(QFileInfo(Selected()).fileName());
+      KeepChoice();
       UpdateButtons();
     });
     connect(edit_, &QPushButton::clicked, this, [this] { OpenWithDesktop(Selected()); });
@@ -149,6 +150,7 @@ class ReportPage : public QWidget {
       if (!Confirm(Tr("ids_reportresall"))) return;
       Templates().Reset();
       Fill();
+      KeepChoice();
     });
     if (Templates().List().empty()) Templates().InstallMissing();
     Fill();
@@ -158,15 +160,19 @@ class ReportPage : public QWidget {
   QString Selected() const { return combo_->currentData().toString(); }
 
   void Fill() {
+    // The entry chosen stays chosen while it is there, whether or not the sheet has kept the choice yet.
+    const QString chosen = combo_->currentText();
     const QSignalBlocker blocker(combo_);
     combo_->clear();
     for (const auto& path : Templates().List()) {
       const QString full = QString::fromStdString(path.string());
       combo_->addItem(QFileInfo(full).fileName(), full);
     }
-    // The entry a report would fill: the stored template as the report resolves its name, else the first.
+    // Else the entry a report would fill: the stored template as the report resolves its name, else the first.
     const QString stored =
-        QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString()));
+        chosen.isEmpty() || combo_->findText(chosen, Qt::MatchFixedString) < 0
+            ? QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString()))
+            : chosen;
     int index = 0;
     for (int i = combo_->count() - 1; i >= 0; --i)
       if (combo_->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) index = i;
@@ -207,6 +213,12 @@ class ReportPage : public QWidget {
     if (combo_->count() <= 1 || Selected().isEmpty() || !Confirm(Tr("ids_deleteitem"))) return;
     Templates().Delete(Selected().toStdString());
     Fill();
+    KeepChoice();
+  }
+
+  /// The entry shown is the one that reports fill.
+  void KeepChoice() {
+    if (!Selected().isEmpty()) WriteSetting(*this, kReportTemplate, QFileInfo(Selected()).fileName());
   }
 
   QComboBox* combo_ = new QComboBox;

@@ -9,8 +9,8 @@
 
 namespace skylarq {
 
-/// One row of the tree of general settings. Features add theirs through `MiscOptions`; the page reads and writes
-/// each value as the user changes it.
+/// One row of the tree of general settings. Features add theirs through `MiscOptions`; the page reads each value
+/// when it opens and writes the ones that the user changed when the sheet applies.
 struct MiscOption {
   enum class Kind { Check, Choice, Number, Path };
 

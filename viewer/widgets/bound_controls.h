@@ -10,7 +10,8 @@
 namespace skylarq {
 
 // Controls over one setting each: they show its value, write it as the user changes them and follow changes made
-// elsewhere. A setting is a row of the settings table and outlives every control.
+// elsewhere. On a sheet with Apply, the sheet keeps what they write until it applies (`PendingChanges`). A setting is a
+// row of the settings table and outlives every control.
 //
 //     form->addRow(new BoundCheck(kCaptureWithGrid, Tr("ids_capturewithgrid")));
 //     form->addRow(Tr("ids_interval"), new BoundSpin(kAstroInterval));   // the range is the setting's limits

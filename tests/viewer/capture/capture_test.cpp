@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/path_edit.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -730,6 +732,40 @@ TEST_F(AstroCaptureTest, TheCapturePageTakesEveryIntervalUpToADay) {
     QTest::keyClicks(interval, typed);
     EXPECT_EQ(settings::kAstroInterval.Get(), stored) << typed;
   }
+}
+
+TEST_F(AstroCaptureTest, OnTheSheetTheRecordPageKeepsNothingUntilItsFolderIsChecked) {
+  settings::kRecordFolder.Set(TempPath("rec"));
+  settings::kRecordContainer.Set(0);
+  QDialog sheet;
+  QWidget* shownPage = nullptr;
+  PendingChanges pending(sheet, [&](QWidget& field) { shownPage = &field; });
+  QWidget* page = CreatePage(*shell, "record").release();
+  page->setParent(&sheet);
+  auto* location = page->findChild<OutputLocation*>();
+  auto* type = location->findChildren<QComboBox*>().at(2);
+  QPushButton* options = page->findChildren<QPushButton*>().at(0);
+  type->setCurrentIndex(2);
+  EXPECT_TRUE(options->isEnabled());  // the page follows its list at once
+  EXPECT_EQ(settings::kRecordContainer.Get(), 0);
+
+  // A file where the folder should be cannot hold recordings.
+  const QString blocked = WriteTempFile("blocked", "");
+  auto* folder = location->findChild<PathEdit*>();
+  folder->setText(blocked);
+  emit folder->editingFinished();
+  dialogs.Press("OK");
+  EXPECT_FALSE(pending.Apply());
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(shownPage, folder);
+  EXPECT_EQ(settings::kRecordContainer.Get(), 0);
+  EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("rec"));
+
+  folder->setText(TempPath("rec/../night"));
+  emit folder->editingFinished();
+  EXPECT_TRUE(pending.Apply());
+  EXPECT_EQ(settings::kRecordContainer.Get(), 2);
+  EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("night"));  // as checked
 }
 
 using SaveQueueTest = ViewerTest;

@@ -31,6 +31,7 @@
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 #include "viewer/widgets/path_edit.h"
+#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
@@ -470,6 +471,45 @@ TEST_F(OptionsShellTest, ThePreferencesKeepTheOrderOfTheirEditionAndOpenOnTheGri
   }
 }
 
+TEST_F(OptionsShellTest, ThePreferencesKeepTheirChangesUntilOkOrApplyAndCancelForgetsThem) {
+  Start();
+  kGridPixel.Set(0);
+  kCaptureWithGrid.Set(false);
+  const auto widthOf = [](QDialog& dialog) { return dialog.findChildren<QComboBox*>().at(1); };
+  const auto applyOf = [](QDialog& dialog) {
+    return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
+  };
+  dialogs.Then([&](QDialog& dialog) {
+    QPushButton* apply = applyOf(dialog);
+    EXPECT_FALSE(apply->isEnabled());
+    widthOf(dialog)->setCurrentIndex(2);
+    EXPECT_EQ(kGridPixel.Get(), 0);  // held by the sheet
+    EXPECT_TRUE(apply->isEnabled());
+    widthOf(dialog)->setCurrentIndex(0);  // back to what is kept
+    EXPECT_FALSE(apply->isEnabled());
+    widthOf(dialog)->setCurrentIndex(1);
+    apply->click();
+    EXPECT_EQ(kGridPixel.Get(), 2);
+    EXPECT_FALSE(apply->isEnabled());
+    widthOf(dialog)->setCurrentIndex(2);
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    dialog.reject();
+  });
+  RunCommand("grid.settings");
+  EXPECT_EQ(kGridPixel.Get(), 2);  // only what Apply kept
+  EXPECT_FALSE(kCaptureWithGrid.Get());
+
+  dialogs.Then([&](QDialog& dialog) {
+    EXPECT_EQ(widthOf(dialog)->currentIndex(), 1);
+    widthOf(dialog)->setCurrentIndex(2);
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    ClickButton(dialog, "OK");
+  });
+  RunCommand("grid.settings");
+  EXPECT_EQ(kGridPixel.Get(), 3);
+  EXPECT_TRUE(kCaptureWithGrid.Get());
+}
+
 TEST_F(OptionsShellTest, TargetsAreAddedOnceInTheirExactLettersAndMoved) {
   UseAstronomyMode();
   Start();
@@ -495,7 +535,7 @@ TEST_F(OptionsShellTest, TargetsAreAddedOnceInTheirExactLettersAndMoved) {
     list->setCurrentItem(list->topLevelItem(10));
     ClickButton(dialog, "Up");
     for (int row = 0; row < list->topLevelItemCount(); ++row) shown << list->topLevelItem(row)->text(1);
-    dialog.reject();
+    dialog.accept();  // OK keeps the copy that the page edited
   });
   dialogs.Then(name("Moon"));
   dialogs.Press("OK");  // "Moon" is in the list already
@@ -542,6 +582,23 @@ TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   EXPECT_EQ(spin->maximum(), 16);
   spin->setValue(0);
   EXPECT_EQ(kTestCount.Get(), 0);
+}
+
+TEST_F(OptionsShellTest, TheSettingsTreeOnASheetShowsItsChoicesAndKeepsThemOnApply) {
+  MiscOptions options;
+  options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_auto", "ids_interpnn", "ids_bilinear"}, -1));
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  auto* page = new MiscPage(&sheet, options.Options());
+  QTreeWidgetItem* buttons = page->findChild<QTreeWidget*>()->topLevelItem(0)->child(0);
+  buttons->child(2)->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(kTestChoice.Get(), 0);
+  EXPECT_EQ(buttons->child(1)->checkState(0), Qt::Unchecked);  // the page shows the choice that it holds
+  buttons->child(2)->setCheckState(0, Qt::Unchecked);          // unchecking the chosen one undoes nothing
+  EXPECT_EQ(buttons->child(2)->checkState(0), Qt::Checked);
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(kTestChoice.Get(), 1);
+  EXPECT_TRUE(pending.IsEmpty());
 }
 
 TEST_F(OptionsShellTest, AProgramRowIsChosenWithAFileDialogAndClearedToNone) {

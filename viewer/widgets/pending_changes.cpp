@@ -1,0 +1,66 @@
+#include "viewer/widgets/pending_changes.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace skylarq {
+
+PendingChanges::PendingChanges(QWidget& sheet, std::function<void(QWidget& field)> show)
+    : QObject(&sheet), show_(std::move(show)) {}
+
+PendingChanges* PendingChanges::Of(const QWidget& control) {
+  // A control that is not yet on a window is its own window, which holds no changes.
+  return control.window()->findChild<PendingChanges*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void PendingChanges::Hold(const void* key, std::function<void()> write) {
+  const auto held = std::ranges::find(writes_, key, &Write::key);
+  if (held != writes_.end()) {
+    held->write = std::move(write);
+  } else {
+    writes_.push_back({key, std::move(write)});
+  }
+  emit Changed();
+}
+
+void PendingChanges::Drop(const void* key) {
+  if (std::erase_if(writes_, [key](const Write& held) { return held.key == key; }) > 0) emit Changed();
+}
+
+void PendingChanges::Check(const void* key, std::function<QWidget*()> check) {
+  const auto held = std::ranges::find(checks_, key, &Checked::key);
+  if (held != checks_.end()) {
+    held->check = std::move(check);
+  } else {
+    checks_.push_back({key, std::move(check)});
+  }
+}
+
+bool PendingChanges::Apply() {
+  for (const Checked& checked : checks_) {
+    QWidget* fault = checked.check();
+    if (!fault) continue;
+    if (show_) show_(*fault);
+    fault->setFocus();
+    return false;
+  }
+  // A write may change what the pages show, and so hold again; that belongs to the next Apply.
+  std::vector<Write> writes = std::exchange(writes_, {});
+  checks_.clear();
+  for (const Write& held : writes) held.write();
+  emit Changed();
+  return true;
+}
+
+void WriteChange(const QWidget& control, const void* key, bool unchanged, std::function<void()> write) {
+  PendingChanges* pending = PendingChanges::Of(control);
+  if (!pending) {
+    write();
+  } else if (unchanged) {
+    pending->Drop(key);
+  } else {
+    pending->Hold(key, std::move(write));
+  }
+}
+
+}  // namespace skylarq

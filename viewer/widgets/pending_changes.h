@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "viewer/base/settings.h"
+
+class QWidget;
+
+namespace skylarq {
+
+/// What the pages of a sheet with OK, Cancel and Apply have changed and not yet kept. The controls on such a sheet
+/// hold their writes here; the same controls elsewhere write at once. A page that the user never changes holds
+/// nothing, so it is never applied.
+///
+///     WriteSetting(*box, kGridPixel, 2);     // kept now, or when the sheet that `box` is on applies
+///     pending.Check(this, [this] { return CheckedFolder().isEmpty() ? folder_ : nullptr; });
+///
+/// Apply asks every check first, and keeps the changes, in the order they were first made, only when none refuses.
+class PendingChanges final : public QObject {
+  Q_OBJECT
+
+ public:
+  /// Belongs to `sheet`, which shows the page of a field that a check refused.
+  PendingChanges(QWidget& sheet, std::function<void(QWidget& field)> show);
+
+  /// The changes of the sheet that `control` is on; none when it is on no such sheet.
+  static PendingChanges* Of(const QWidget& control);
+
+  /// Holds `write` back in place of what was held under `key`, so that the last change of a thing is the one kept.
+  void Hold(const void* key, std::function<void()> write);
+  /// Forgets what was held under `key`: the thing is back to what is kept.
+  void Drop(const void* key);
+  /// Asks `check` before anything is kept, once under each key. A check that refuses tells the user why and gives
+  /// the field at fault, which is shown and gets the focus; one that agrees gives none, and it may hold changes of
+  /// its own, such as the checked form of what the user typed.
+  void Check(const void* key, std::function<QWidget*()> check);
+
+  bool IsEmpty() const { return writes_.empty(); }
+  /// False, with nothing kept and the changes still held, when a check refused.
+  bool Apply();
+
+ signals:
+  /// After something was held or dropped, and after Apply.
+  void Changed();
+
+ private:
+  struct Write {
+    const void* key;
+    std::function<void()> write;
+  };
+  struct Checked {
+    const void* key;
+    std::function<QWidget*()> check;
+  };
+
+  std::function<void(QWidget&)> show_;
+  std::vector<Write> writes_;
+  std::vector<Checked> checks_;
+};
+
+/// Makes a change of the thing under `key` at once, or holds it for the sheet that `control` is on; there, a change
+/// back to what is kept (`unchanged`) drops what was held.
+void WriteChange(const QWidget& control, const void* key, bool unchanged, std::function<void()> write);
+
+/// The same for a setting, which is its own key.
+template <typename T>
+void WriteSetting(const QWidget& control, const Setting<T>& setting, const std::type_identity_t<T>& value) {
+  WriteChange(control, &setting, value == setting.Get(), [&setting, value] { setting.Set(value); });
+}
+
+}  // namespace skylarq
