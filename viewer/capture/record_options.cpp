@@ -37,7 +37,7 @@ OutputLocation::Binding MicroBinding(OutputLocation::Rows rows) {
   return binding;
 }
 
-/// The place or the name of recordings, stored as they are changed, as on the pages.
+/// The place or the name of recordings, stored as they are changed.
 void ShowLocationDialog(QWidget* parent, const char* title, OutputLocation::Rows rows) {
   QDialog dialog(parent);
   dialog.setWindowTitle(PlainText(Tr(title)));
