@@ -96,6 +96,7 @@ QWidget* BatchRecordPage(QWidget* parent) {
   auto* form = new QFormLayout(page);
   auto* number = NumberBox(settings::kBatchNumber);
   auto* interval = NumberBox(0, 36000, BatchIntervalSeconds());
+  CheckTypedNumber(*interval);
   QObject::connect(interval, &QSpinBox::valueChanged, interval,
                    [interval](int value) { WriteSetting(*interval, settings::kBatchInterval, value); });
   form->addRow(Tr("ids_numvideos"), number);

@@ -130,6 +130,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
           spin->setValue(double(value) / option.scale);
           spin->setToolTip(QString("%1 .. %2").arg(spin->minimum(), 0, 'f', 2).arg(spin->maximum(), 0, 'f', 2));
           tree_->setItemWidget(item, 1, spin);
+          CheckTypedNumber(*spin);
           connect(spin, &QDoubleSpinBox::valueChanged, this, [this, index, &option](double changed) {
             // The float epsilon keeps 2.2 from becoming 219.
             Write(index, static_cast<int>(std::floor(changed * option.scale + 0x1p-23)));
@@ -141,6 +142,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
         spin->setValue(value);
         spin->setToolTip(QString("%1 .. %2").arg(option.minimum).arg(option.maximum));
         tree_->setItemWidget(item, 1, spin);
+        CheckTypedNumber(*spin);
         connect(spin, &QSpinBox::valueChanged, this, [this, index](int changed) { Write(index, changed); });
         break;
       }
