@@ -369,6 +369,11 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   }
 
   connect(folder_, &QLineEdit::editingFinished, this, &OutputLocation::CommitFolder);
+  // On a sheet, what is typed is held at once, so that Apply can take it before the field is left; elsewhere a folder
+  // is checked only when the field is left.
+  connect(folder_, &QLineEdit::textEdited, this, [this] {
+    if (PendingChanges::Of(*this)) CommitFolder();
+  });
   connect(folder_, &QLineEdit::textChanged, this, &OutputLocation::UpdateSample);
   connect(prefix_, &QLineEdit::textEdited, this, &OutputLocation::CommitPrefix);
   connect(subfolder_, &QComboBox::currentIndexChanged, this, [this](int index) {

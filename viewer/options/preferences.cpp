@@ -152,9 +152,14 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
         edit->setText(option.getText());
         edit->setClearButtonEnabled(true);
         tree_->setItemWidget(item, 1, edit);
-        connect(edit, &PathEdit::editingFinished, this, [this, &option, edit] {
+        const auto write = [this, &option, edit] {
           const QString text = edit->text();
           WriteChange(*this, &option, text == option.getText(), [&option, text] { option.setText(text); });
+        };
+        connect(edit, &PathEdit::editingFinished, this, write);
+        // On a sheet every change is held as it is typed; elsewhere the program is taken when the field is left.
+        connect(edit, &QLineEdit::textEdited, this, [this, write] {
+          if (PendingChanges::Of(*this)) write();
         });
         break;
       }

@@ -817,6 +817,20 @@ TEST_F(AstroCaptureTest, OnTheSheetAFieldSwitchedOffIsNotChecked) {
   EXPECT_EQ(settings::kAstroInterval.Get(), 6);
 }
 
+TEST_F(AstroCaptureTest, OnTheSheetATypedFolderIsHeldBeforeTheFieldIsLeft) {
+  settings::kRecordFolder.Set(TempPath("rec"));
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  QWidget* page = CreatePage(*shell, "record").release();
+  page->setParent(&sheet);
+  auto* folder = page->findChild<OutputLocation*>()->findChild<PathEdit*>();
+  QTest::keyClicks(folder, "/../night");
+  EXPECT_FALSE(pending.IsEmpty());  // so Apply can be pressed
+  EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("rec"));
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("night"));
+}
+
 using SaveQueueTest = ViewerTest;
 
 TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {

@@ -621,6 +621,23 @@ TEST_F(OptionsShellTest, AProgramRowIsChosenWithAFileDialogAndClearedToNone) {
   EXPECT_EQ(kTestProgram.Get(), "") << "blanks are no program";
 }
 
+TEST_F(OptionsShellTest, OnASheetAProgramIsHeldAsItIsTyped) {
+  kTestProgram.Set("/usr/bin/old");
+  MiscOptions options;
+  options.Add(ProgramOption("ids_miscgeneral", "ids_miscsplash", kTestProgram));
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  auto* page = new MiscPage(&sheet, options.Options());
+  auto* tree = page->findChild<QTreeWidget*>();
+  auto* edit = dynamic_cast<PathEdit*>(tree->itemWidget(tree->topLevelItem(0)->child(0), 1));
+  ASSERT_TRUE(edit);
+  QTest::keyClicks(edit, "2");
+  EXPECT_FALSE(pending.IsEmpty());  // so Apply can be pressed before the field is left
+  EXPECT_EQ(kTestProgram.Get(), "/usr/bin/old");
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(kTestProgram.Get(), "/usr/bin/old2");
+}
+
 const MiscOption& ShellRow(const MiscOptions& options, const char* caption) {
   const auto row = std::ranges::find_if(
       options.Options(), [caption](const MiscOption& option) { return QByteArrayView(option.caption) == caption; });
