@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <limits>
 
 #include "viewer/base/app_settings.h"
@@ -342,8 +343,12 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   type_->addItems(binding_.types);
   const int type = binding_.type();
   type_->setCurrentIndex(std::max(type, 0));
-  // What the list shows is what is used.
-  if (type < 0) binding_.setType(0);
+  // What the list shows is what is used. On a sheet, which is known only once the page is on it, that waits for OK
+  // or Apply like any other change, so that Cancel keeps the stored type.
+  if (type < 0) {
+    QTimer::singleShot(0, this,
+                       [this] { WriteChange(*this, &binding_.setType, false, [this] { binding_.setType(0); }); });
+  }
   sample_->setReadOnly(true);
   // Wide enough that a whole path can be read.
   const int pathWidth = fontMetrics().averageCharWidth() * kPathCharacters;

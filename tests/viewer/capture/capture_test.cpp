@@ -697,6 +697,25 @@ TEST_F(CaptureTest, TheQuickRecordPageOffersRenamingOnlyWithQuickRecordAndOpensT
   EXPECT_EQ(sample, TempPath("rec/cells0001.mp4"));
 }
 
+TEST_F(CaptureTest, OnTheSheetATypeThatTheListLacksIsReplacedOnlyWhenTheSheetApplies) {
+  settings::kAllowBmp.Set(false);
+  settings::kCaptureFormat.Set("bmp");
+  for (const bool apply : {false, true}) {
+    QDialog sheet;
+    PendingChanges pending(sheet, {});
+    QWidget* page = CreatePage(*shell, "quicksave").release();
+    page->setParent(&sheet);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->findChild<OutputLocation*>()->findChildren<QComboBox*>().at(2)->currentText(), "png (PNG)");
+    EXPECT_EQ(settings::kCaptureFormat.Get(), "bmp");  // Cancel keeps it
+    EXPECT_FALSE(pending.IsEmpty());
+    if (apply) {
+      ASSERT_TRUE(pending.Apply());
+      EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
+    }
+  }
+}
+
 class AstroCaptureTest : public CaptureTest {
  protected:
   void SetUp() override {
