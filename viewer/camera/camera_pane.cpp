@@ -22,6 +22,7 @@
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/nosepiece_dialog.h"
 #include "viewer/camera/nosepiece_service.h"
+#include "viewer/camera/trigger_sheet.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
@@ -518,6 +519,7 @@ void RegisterCameraPane(Shell& shell) {
       [aeSheet](int value) { aeSheet().Set(value); });
   ae.rank = 1;
   options.Add(std::move(ae));
+  options.Add(CheckOption("ids_miscgeneral", "ids_triggerseqnew", kTriggerNewWindow));
   // Which of the two buttons saves at once, in the order of the setting's values.
   const auto pair = [](const char* first, const char* second) {
     return QStringLiteral("%1 + %2").arg(Tr(first), Tr(second));

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <limits>
 
 #include "viewer/base/app_settings.h"
@@ -96,6 +97,7 @@ QWidget* BatchRecordPage(QWidget* parent) {
   auto* form = new QFormLayout(page);
   auto* number = NumberBox(settings::kBatchNumber);
   auto* interval = NumberBox(0, 36000, BatchIntervalSeconds());
+  CheckTypedNumber(*interval);
   QObject::connect(interval, &QSpinBox::valueChanged, interval,
                    [interval](int value) { WriteSetting(*interval, settings::kBatchInterval, value); });
   form->addRow(Tr("ids_numvideos"), number);
@@ -341,8 +343,12 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   type_->addItems(binding_.types);
   const int type = binding_.type();
   type_->setCurrentIndex(std::max(type, 0));
-  // What the list shows is what is used.
-  if (type < 0) binding_.setType(0);
+  // What the list shows is what is used. On a sheet, which is known only once the page is on it, that waits for OK
+  // or Apply like any other change, so that Cancel keeps the stored type.
+  if (type < 0) {
+    QTimer::singleShot(0, this,
+                       [this] { WriteChange(*this, &binding_.setType, false, [this] { binding_.setType(0); }); });
+  }
   sample_->setReadOnly(true);
   // Wide enough that a whole path can be read.
   const int pathWidth = fontMetrics().averageCharWidth() * kPathCharacters;
@@ -368,6 +374,11 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   }
 
   connect(folder_, &QLineEdit::editingFinished, this, &OutputLocation::CommitFolder);
+  // On a sheet, what is typed is held at once, so that Apply can take it before the field is left; elsewhere a folder
+  // is checked only when the field is left.
+  connect(folder_, &QLineEdit::textEdited, this, [this] {
+    if (PendingChanges::Of(*this)) CommitFolder();
+  });
   connect(folder_, &QLineEdit::textChanged, this, &OutputLocation::UpdateSample);
   connect(prefix_, &QLineEdit::textEdited, this, &OutputLocation::CommitPrefix);
   connect(subfolder_, &QComboBox::currentIndexChanged, this, [this](int index) {

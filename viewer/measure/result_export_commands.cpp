@@ -21,6 +21,7 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/results/result_exports.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
@@ -158,6 +159,9 @@ void ExportSegmentValues(Shell& shell, const QStringList& values, PointsTo desti
 }
 
 void RegisterResultExports(Shell& shell) {
+  MiscOption utf8 = CheckOption("ids_miscvkf", "ids_csvutf8", kCsvUtf8);
+  utf8.modes = Modes::Microscopy;
+  shell.Service<MiscOptions>().Add(std::move(utf8));
   struct Row {
     const char* id;
     const char* text;

@@ -130,6 +130,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
           spin->setValue(double(value) / option.scale);
           spin->setToolTip(QString("%1 .. %2").arg(spin->minimum(), 0, 'f', 2).arg(spin->maximum(), 0, 'f', 2));
           tree_->setItemWidget(item, 1, spin);
+          CheckTypedNumber(*spin);
           connect(spin, &QDoubleSpinBox::valueChanged, this, [this, index, &option](double changed) {
             // The float epsilon keeps 2.2 from becoming 219.
             Write(index, static_cast<int>(std::floor(changed * option.scale + 0x1p-23)));
@@ -141,6 +142,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
         spin->setValue(value);
         spin->setToolTip(QString("%1 .. %2").arg(option.minimum).arg(option.maximum));
         tree_->setItemWidget(item, 1, spin);
+        CheckTypedNumber(*spin);
         connect(spin, &QSpinBox::valueChanged, this, [this, index](int changed) { Write(index, changed); });
         break;
       }
@@ -150,9 +152,14 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
         edit->setText(option.getText());
         edit->setClearButtonEnabled(true);
         tree_->setItemWidget(item, 1, edit);
-        connect(edit, &PathEdit::editingFinished, this, [this, &option, edit] {
+        const auto write = [this, &option, edit] {
           const QString text = edit->text();
           WriteChange(*this, &option, text == option.getText(), [&option, text] { option.setText(text); });
+        };
+        connect(edit, &PathEdit::editingFinished, this, write);
+        // On a sheet every change is held as it is typed; elsewhere the program is taken when the field is left.
+        connect(edit, &QLineEdit::textEdited, this, [this, write] {
+          if (PendingChanges::Of(*this)) write();
         });
         break;
       }

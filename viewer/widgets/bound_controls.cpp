@@ -19,6 +19,7 @@ BoundSpin::BoundSpin(const Setting<int>& setting, QWidget* parent) : QSpinBox(pa
   setValue(setting.Get());
   connect(this, &QSpinBox::valueChanged, this, [this, &setting](int value) { WriteSetting(*this, setting, value); });
   setting.OnChange(this, [this, &setting] { setValue(setting.Get()); });
+  CheckTypedNumber(*this);
 }
 
 BoundDoubleSpin::BoundDoubleSpin(const Setting<double>& setting, int decimals, QWidget* parent)
@@ -30,6 +31,7 @@ BoundDoubleSpin::BoundDoubleSpin(const Setting<double>& setting, int decimals, Q
   connect(this, &QDoubleSpinBox::valueChanged, this,
           [this, &setting](double value) { WriteSetting(*this, setting, value); });
   setting.OnChange(this, [this, &setting] { setValue(setting.Get()); });
+  CheckTypedNumber(*this);
 }
 
 BoundCombo::BoundCombo(const Setting<int>& setting, const QStringList& items, QWidget* parent) : QComboBox(parent) {

@@ -10,7 +10,8 @@
 namespace skylarq {
 
 // Controls over one setting each: they show its value, write it as the user changes them and follow changes made
-// elsewhere. On a sheet with Apply, the sheet keeps what they write until it applies (`PendingChanges`). A setting is a
+// elsewhere. On a sheet with Apply, the sheet keeps what they write until it applies (`PendingChanges`), and refuses to
+// apply while a number field holds a text that is not one of its numbers (`CheckTypedNumber`). A setting is a
 // row of the settings table and outlives every control.
 //
 //     form->addRow(new BoundCheck(kCaptureWithGrid, Tr("ids_capturewithgrid")));

@@ -1,7 +1,15 @@
 #include "viewer/widgets/pending_changes.h"
 
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
@@ -61,6 +69,54 @@ void WriteChange(const QWidget& control, const void* key, bool unchanged, std::f
   } else {
     pending->Hold(key, std::move(write));
   }
+}
+
+namespace {
+
+/// `isNumber` tells a text that is a number, only not one that the box takes, from one that is none.
+template <typename Box>
+void WatchTypedNumber(Box& box, const char* notNumber, const std::function<bool(const QString&)>& isNumber) {
+  auto* edit = box.template findChild<QLineEdit*>();
+  if (!edit) return;
+  // What the user typed last, while the box does not take it.
+  auto refused = std::make_shared<std::optional<QString>>();
+  QObject::connect(&box, &Box::valueChanged, &box, [refused] { refused->reset(); });
+  QObject::connect(edit, &QLineEdit::textEdited, &box, [&box, edit, refused, notNumber, isNumber](const QString& text) {
+    QString checked = text;
+    int position = 0;
+    if (static_cast<const QAbstractSpinBox&>(box).validate(checked, position) == QValidator::Acceptable) {
+      refused->reset();
+      return;
+    }
+    *refused = text;
+    PendingChanges* pending = PendingChanges::Of(box);
+    if (!pending) return;
+    pending->Check(&box, [&box, edit, refused, notNumber, isNumber]() -> QWidget* {
+      if (!*refused || !box.isEnabled()) return nullptr;
+      const QString typed = **refused;
+      ShowInformation(Tr(isNumber(typed.trimmed()) ? "ids_outofrange" : notNumber));
+      edit->setText(typed);
+      return &box;
+    });
+  });
+}
+
+}  // namespace
+
+void CheckTypedNumber(QSpinBox& box) {
+  WatchTypedNumber(box, "ids_integerinvalid", [&box](const QString& text) {
+    bool number = false;
+    (void)box.locale().toLongLong(text, &number);
+    return number;
+  });
+}
+
+void CheckTypedNumber(QDoubleSpinBox& box) {
+  WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) {
+    bool number = false;
+    (void)box.locale().toDouble(text, &number);
+    return number;
+  });
 }
 
 }  // namespace skylarq

@@ -8,6 +8,8 @@
 
 #include "viewer/base/settings.h"
 
+class QDoubleSpinBox;
+class QSpinBox;
 class QWidget;
 
 namespace skylarq {
@@ -65,6 +67,13 @@ class PendingChanges final : public QObject {
 /// Makes a change of the thing under `key` at once, or holds it for the sheet that `control` is on; there, a change
 /// back to what is kept (`unchanged`) drops what was held.
 void WriteChange(const QWidget& control, const void* key, bool unchanged, std::function<void()> write);
+
+/// On a sheet, has the sheet refuse to apply while the user's last text in `box` is not one of its numbers, such as
+/// a number below its minimum, or nothing: the box shows that text again and says why. A box keeps only whole
+/// numbers within its range and would put its last one back when it loses the focus, which would forget silently
+/// what the user typed. A disabled box is not asked.
+void CheckTypedNumber(QSpinBox& box);
+void CheckTypedNumber(QDoubleSpinBox& box);
 
 /// The same for a setting, which is its own key.
 template <typename T>

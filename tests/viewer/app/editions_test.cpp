@@ -6,6 +6,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/app/features.h"
 #include "viewer/app/frame/command_layout.h"
+#include "viewer/view/misc_options.h"
 
 namespace skylarq {
 namespace {
@@ -49,6 +50,15 @@ TEST_P(EditionTest, EveryCommandCanBeReachedAndDoesSomething) {
       EXPECT_EQ(std::exchange(owners[key], id), "") << id << " has the same shortcut";
     }
   }
+}
+
+TEST_P(EditionTest, TheSettingsTreeOffersWhatTriggeredFramesAndCsvFilesRead) {
+  QStringList shown;
+  for (const MiscOption& option : shell->Service<MiscOptions>().Options()) {
+    if (IsCurrentMode(option.modes)) shown << option.caption;
+  }
+  EXPECT_TRUE(shown.contains("ids_triggerseqnew"));
+  EXPECT_EQ(shown.contains("ids_csvutf8"), !AstronomyMode());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EditionTest, testing::Values("Skylarq", "Astrelle"));

@@ -1,5 +1,6 @@
 #include "viewer/capture/capture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -695,6 +697,25 @@ TEST_F(CaptureTest, TheQuickRecordPageOffersRenamingOnlyWithQuickRecordAndOpensT
   EXPECT_EQ(sample, TempPath("rec/cells0001.mp4"));
 }
 
+TEST_F(CaptureTest, OnTheSheetATypeThatTheListLacksIsReplacedOnlyWhenTheSheetApplies) {
+  settings::kAllowBmp.Set(false);
+  settings::kCaptureFormat.Set("bmp");
+  for (const bool apply : {false, true}) {
+    QDialog sheet;
+    PendingChanges pending(sheet, {});
+    QWidget* page = CreatePage(*shell, "quicksave").release();
+    page->setParent(&sheet);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->findChild<OutputLocation*>()->findChildren<QComboBox*>().at(2)->currentText(), "png (PNG)");
+    EXPECT_EQ(settings::kCaptureFormat.Get(), "bmp");  // Cancel keeps it
+    EXPECT_FALSE(pending.IsEmpty());
+    if (apply) {
+      ASSERT_TRUE(pending.Apply());
+      EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
+    }
+  }
+}
+
 class AstroCaptureTest : public CaptureTest {
  protected:
   void SetUp() override {
@@ -766,6 +787,67 @@ TEST_F(AstroCaptureTest, OnTheSheetTheRecordPageKeepsNothingUntilItsFolderIsChec
   EXPECT_TRUE(pending.Apply());
   EXPECT_EQ(settings::kRecordContainer.Get(), 2);
   EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("night"));  // as checked
+}
+
+TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShownAgain) {
+  settings::kBatchNumber.Set(10);
+  QDialog sheet;
+  QWidget* shownField = nullptr;
+  PendingChanges pending(sheet, [&](QWidget& field) { shownField = &field; });
+  QWidget* page = CreatePage(*shell, "batchrecord").release();
+  page->setParent(&sheet);
+  QSpinBox* number = page->findChildren<QSpinBox*>().at(0);
+  const std::pair<QString, QString> cases[] = {{"1", "The value is out of range."}, {"", "Enter a whole number."}};
+  for (const auto& [typed, message] : cases) {
+    number->selectAll();
+    QTest::keyClick(number, Qt::Key_Backspace);
+    QTest::keyClicks(number, typed);
+    // Leaving the field puts its last number back, as OK does before it applies.
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(number, &left);
+    ASSERT_EQ(number->text(), "10");
+    dialogs.Press("OK");
+    EXPECT_FALSE(pending.Apply()) << typed.toStdString();
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), message);
+    EXPECT_EQ(number->text(), typed);
+    EXPECT_EQ(shownField, number);
+  }
+  number->selectAll();
+  QTest::keyClicks(number, "25");
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(settings::kBatchNumber.Get(), 25);
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(AstroCaptureTest, OnTheSheetAFieldSwitchedOffIsNotChecked) {
+  settings::kAstroEveryFrame.Set(false);
+  settings::kAstroInterval.Set(6);
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  QWidget* page = CreatePage(*shell, "autocapture").release();
+  page->setParent(&sheet);
+  QSpinBox* interval = page->findChildren<QSpinBox*>().at(0);
+  interval->selectAll();
+  QTest::keyClick(interval, Qt::Key_Backspace);
+  page->findChildren<QRadioButton*>().at(0)->setChecked(true);  // every frame
+  EXPECT_FALSE(interval->isEnabled());
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_TRUE(settings::kAstroEveryFrame.Get());
+  EXPECT_EQ(settings::kAstroInterval.Get(), 6);
+}
+
+TEST_F(AstroCaptureTest, OnTheSheetATypedFolderIsHeldBeforeTheFieldIsLeft) {
+  settings::kRecordFolder.Set(TempPath("rec"));
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  QWidget* page = CreatePage(*shell, "record").release();
+  page->setParent(&sheet);
+  auto* folder = page->findChild<OutputLocation*>()->findChild<PathEdit*>();
+  QTest::keyClicks(folder, "/../night");
+  EXPECT_FALSE(pending.IsEmpty());  // so Apply can be pressed
+  EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("rec"));
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("night"));
 }
 
 using SaveQueueTest = ViewerTest;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "tests/viewer/support/live/gestures.h"
@@ -620,6 +621,23 @@ TEST_F(OptionsShellTest, AProgramRowIsChosenWithAFileDialogAndClearedToNone) {
   EXPECT_EQ(kTestProgram.Get(), "") << "blanks are no program";
 }
 
+TEST_F(OptionsShellTest, OnASheetAProgramIsHeldAsItIsTyped) {
+  kTestProgram.Set("/usr/bin/old");
+  MiscOptions options;
+  options.Add(ProgramOption("ids_miscgeneral", "ids_miscsplash", kTestProgram));
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  auto* page = new MiscPage(&sheet, options.Options());
+  auto* tree = page->findChild<QTreeWidget*>();
+  auto* edit = dynamic_cast<PathEdit*>(tree->itemWidget(tree->topLevelItem(0)->child(0), 1));
+  ASSERT_TRUE(edit);
+  QTest::keyClicks(edit, "2");
+  EXPECT_FALSE(pending.IsEmpty());  // so Apply can be pressed before the field is left
+  EXPECT_EQ(kTestProgram.Get(), "/usr/bin/old");
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(kTestProgram.Get(), "/usr/bin/old2");
+}
+
 const MiscOption& ShellRow(const MiscOptions& options, const char* caption) {
   const auto row = std::ranges::find_if(
       options.Options(), [caption](const MiscOption& option) { return QByteArrayView(option.caption) == caption; });
@@ -704,6 +722,37 @@ TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {
     EXPECT_EQ(kTestGamma.Get(), stored) << typed;
   }
   EXPECT_EQ(spin->maximum(), 4.0);  // 4.01 cannot be entered
+}
+
+TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
+  MiscOptions options;
+  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
+  gamma.scale = 100;
+  options.Add(std::move(gamma));
+  options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kTestCount));
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  auto* page = new MiscPage(&sheet, options.Options());
+  auto* tree = page->findChild<QTreeWidget*>();
+  auto* gammaBox = qobject_cast<QDoubleSpinBox*>(tree->itemWidget(tree->topLevelItem(0)->child(0), 1));
+  auto* countBox = qobject_cast<QSpinBox*>(tree->itemWidget(tree->topLevelItem(1)->child(0), 1));
+  ASSERT_TRUE(gammaBox && countBox);
+  gammaBox->selectAll();
+  QTest::keyClicks(gammaBox, "1.7");
+  countBox->selectAll();
+  QTest::keyClick(countBox, Qt::Key_Backspace);
+  dialogs.Press("OK");
+  EXPECT_FALSE(pending.Apply());
+  EXPECT_EQ(dialogs.Messages(), QStringList{"The value is out of range."});
+  gammaBox->selectAll();
+  QTest::keyClicks(gammaBox, "2.5");
+  dialogs.Press("OK");
+  EXPECT_FALSE(pending.Apply());  // the count is still empty
+  EXPECT_EQ(dialogs.Messages().value(1), "Enter a whole number.");
+  QTest::keyClicks(countBox, "7");
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(kTestGamma.Get(), 250);
+  EXPECT_EQ(kTestCount.Get(), 7);
 }
 
 }  // namespace
