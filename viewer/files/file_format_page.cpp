@@ -54,10 +54,10 @@ FileFormatPage::FileFormatPage(QWidget* parent) : QWidget(parent) {
   connect(list, &QTreeWidget::currentItemChanged, this,
           [options](const QTreeWidgetItem* row) { options->setEnabled(HasFormatOptions(FormatOf(row))); });
   connect(list, &QTreeWidget::itemDoubleClicked, this, [this](const QTreeWidgetItem* row, int column) {
-    if (column != kShown) EditDefaultOptions(this, FormatOf(row));
+    if (column != kShown) EditDefaultOptions(this, FormatOf(row), options_, ser_);
   });
   connect(options, &QPushButton::clicked, this,
-          [this, list] { EditDefaultOptions(this, FormatOf(list->currentItem())); });
+          [this, list] { EditDefaultOptions(this, FormatOf(list->currentItem()), options_, ser_); });
 }
 
 }  // namespace skylarq

@@ -69,9 +69,9 @@ void FillRaw(const Form& form) {
   form.AddByteOrder(raw.byteOrder, kRawByteOrder);
   form.AddPadding(raw.padding, kRawPadding);
   auto* editor = new RawHeaderEditor(raw.header);
-  form.dialog.AddRow({}, {.control = editor, .apply = [editor, &raw](bool asDefault) {
+  form.dialog.AddRow({}, {.control = editor, .apply = [&dialog = form.dialog, editor, &raw](bool asDefault) {
                             raw.header = editor->Header();
-                            if (asDefault) kRawHeader.Set(BuildRawPresets(raw.header));
+                            if (asDefault) dialog.StoreDefault(kRawHeader, BuildRawPresets(raw.header));
                           }});
 }
 
@@ -82,9 +82,9 @@ const std::map<FileFormat, void (*)(const Form&)> kForms = {
     {FileFormat::Raw, FillRaw},
 };
 
-void Edit(QWidget* parent, FileFormat format, OptionScope scope, int sampleBits, SaveOptions& options) {
+void Edit(QWidget* parent, FileFormat format, OptionScope scope, int sampleBits, SaveOptions& options,
+          SerOptions& ser) {
   if (!HasFormatOptions(format)) return;
-  SerOptions ser = SerOptions::Load();
   OptionsDialog dialog(parent, InfoOf(format).name, scope);
   kForms.at(format)({dialog, sampleBits, options, ser});
   dialog.exec();
@@ -95,12 +95,12 @@ void Edit(QWidget* parent, FileFormat format, OptionScope scope, int sampleBits,
 bool HasFormatOptions(FileFormat format) { return kForms.contains(format); }
 
 void EditSaveOptions(QWidget* parent, FileFormat format, int sampleBits, SaveOptions& options) {
-  Edit(parent, format, OptionScope::OneSave, sampleBits, options);
+  SerOptions ser = SerOptions::Load();
+  Edit(parent, format, OptionScope::OneSave, sampleBits, options, ser);
 }
 
-void EditDefaultOptions(QWidget* parent, FileFormat format) {
-  SaveOptions options = SaveOptions::Load();
-  Edit(parent, format, OptionScope::Defaults, kPaddedDepth, options);
+void EditDefaultOptions(QWidget* parent, FileFormat format, SaveOptions& options, SerOptions& ser) {
+  Edit(parent, format, OptionScope::Defaults, kPaddedDepth, options, ser);
 }
 
 }  // namespace skylarq

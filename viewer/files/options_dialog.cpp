@@ -36,9 +36,9 @@ QWidget* OptionsDialog::AddNumber(const QString& label, int& value, const Settin
   auto* spin = new QSpinBox;
   spin->setRange(*setting.Minimum(), *setting.Maximum());
   spin->setValue(value);
-  const auto apply = [spin, &value, &setting](bool asDefault) {
+  const auto apply = [this, spin, &value, &setting](bool asDefault) {
     value = spin->value();
-    if (asDefault) setting.Set(value);
+    if (asDefault) StoreDefault(setting, value);
   };
   AddRow(label, {spin, [spin, &setting] { spin->setValue(setting.Default()); }, apply});
   return spin;
@@ -47,9 +47,9 @@ QWidget* OptionsDialog::AddNumber(const QString& label, int& value, const Settin
 void OptionsDialog::AddCheck(const QString& text, bool& value, const Setting<bool>& setting) {
   auto* box = new QCheckBox(text);
   box->setChecked(value);
-  const auto apply = [box, &value, &setting](bool asDefault) {
+  const auto apply = [this, box, &value, &setting](bool asDefault) {
     value = box->isChecked();
-    if (asDefault) setting.Set(value);
+    if (asDefault) StoreDefault(setting, value);
   };
   AddRow({}, {box, [box, &setting] { box->setChecked(setting.Default()); }, apply});
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/base/settings.h"
+#include "viewer/widgets/pending_changes.h"
 
 class QCheckBox;
 class QFormLayout;
@@ -18,7 +19,8 @@ enum class OptionScope {
 };
 
 /// The options of one file format. Each row edits a variable of the caller's, which changes only on OK, and has the
-/// setting that holds its default. A disabled row changes neither.
+/// setting that holds its default. A disabled row changes neither. Opened from a page of the preferences, the
+/// defaults wait, as the page's other changes do, for the sheet to apply them.
 class OptionsDialog : public QDialog {
  public:
   /// What a row does on "Defaults" and on OK.
@@ -37,6 +39,9 @@ class OptionsDialog : public QDialog {
   void AddCheck(const QString& text, bool& value, const Setting<bool>& setting);
   /// An empty label gives the control the whole row.
   void AddRow(const QString& label, Binding binding);
+  /// Makes `value` the default that `setting` holds, at once or when the sheet of the dialog's parent applies.
+  template <typename T>
+  void StoreDefault(const Setting<T>& setting, const std::type_identity_t<T>& value) const;
 
   void accept() override;
 
@@ -53,12 +58,18 @@ QComboBox* OptionsDialog::AddChoice(const QString& label, const QStringList& tex
   combo->addItems(texts);
   combo->setCurrentIndex(static_cast<int>(value));
   const auto reset = [combo, setting] { combo->setCurrentIndex(setting ? static_cast<int>(setting->Default()) : 0); };
-  const auto apply = [combo, setting, &value](bool asDefault) {
+  const auto apply = [this, combo, setting, &value](bool asDefault) {
     value = static_cast<Enum>(combo->currentIndex());
-    if (asDefault && setting) setting->Set(value);
+    if (asDefault && setting) StoreDefault(*setting, value);
   };
   AddRow(label, {combo, reset, apply});
   return combo;
+}
+
+template <typename T>
+void OptionsDialog::StoreDefault(const Setting<T>& setting, const std::type_identity_t<T>& value) const {
+  const QWidget* parent = parentWidget();
+  WriteSetting(parent ? *parent : static_cast<const QWidget&>(*this), setting, value);
 }
 
 }  // namespace skylarq

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include "tests/viewer/formats/test_images.h"
@@ -13,6 +14,7 @@
 #include "viewer/files/open_dialog.h"
 #include "viewer/files/save_dialog.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/rename_dialog.h"
 
 namespace skylarq {
@@ -210,6 +212,33 @@ TEST_F(FilesTest, TheFilePageEditsDefaults) {
   Enter({"60"});
   ClickButton(page, "Options");
   EXPECT_EQ(SaveOptions::Load().jpeg.quality, 60);
+}
+
+TEST_F(FilesTest, OnTheSheetTheFilePageKeepsItsDefaultsUntilApplyOnItsOwnCopy) {
+  const int stored = SaveOptions::Load().jpeg.quality;
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  auto* page = new FileFormatPage(&sheet);
+  auto& list = *page->findChild<QTreeWidget*>();
+  QTreeWidgetItem* jpeg = list.findItems("jpg", Qt::MatchExactly).at(0);
+  list.setCurrentItem(jpeg);
+  Enter({"60"});
+  ClickButton(*page, "Options");
+  EXPECT_EQ(SaveOptions::Load().jpeg.quality, stored);
+  jpeg->setCheckState(3, Qt::Unchecked);
+  EXPECT_TRUE(IsExtensionEnabled("jpg"));
+
+  // Opened again, the options show what the page holds.
+  int shown = 0;
+  dialogs.Then([&](QDialog& dialog) {
+    shown = dialog.findChild<QSpinBox*>()->value();
+    dialog.reject();
+  });
+  ClickButton(*page, "Options");
+  EXPECT_EQ(shown, 60);
+  ASSERT_TRUE(pending.Apply());
+  EXPECT_EQ(SaveOptions::Load().jpeg.quality, 60);
+  EXPECT_FALSE(IsExtensionEnabled("jpg"));
 }
 
 TEST_F(FilesTest, TheMetadataPageEditsFieldsAndKeywords) {
