@@ -112,7 +112,11 @@ QWidget* CapturePage(QWidget* parent, kavrel::CaptureFormat format) {
   const bool raw = format == kavrel::CaptureFormat::Raw;
   OutputLocation::Binding binding = StillBinding(settings::kAstroFolder, settings::kAstroSubfolder, true,
                                                  settings::kCaptureFormat, raw ? QStringList{"fit"} : ImageTypes());
-  if (raw) binding.setType = [](int) {};
+  if (raw) {
+    // The one entry is the only choice, which changes no stored type.
+    binding.type = [] { return 0; };
+    binding.setType = [](int) {};
+  }
   if (raw || format == kavrel::CaptureFormat::Rgb48) binding.extension = [](int) { return QString("fit"); };
   layout->addWidget(new OutputLocation(std::move(binding)));
   auto* every = new QRadioButton(Tr("ids_everyframe"));

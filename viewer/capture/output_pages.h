@@ -50,8 +50,8 @@ class OutputLocation : public QWidget {
   void AddRow(const QString& label, QWidget* field);
   /// Shows the sample again, after something that it depends on changed outside the fields.
   void UpdateSample();
-  /// The folder in the field, checked as on OK: made absolute, created and stored. Empty, after telling the user why,
-  /// when it cannot be written.
+  /// The folder in the field, checked as on OK: made absolute, created and stored, or on a sheet held until it
+  /// applies. Empty, after telling the user why, when it cannot be written.
   QString CheckedFolder();
   /// The prefix in the field, trimmed; nothing, after telling the user and taking the focus, when a file name cannot
   /// hold it.

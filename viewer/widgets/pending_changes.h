@@ -68,17 +68,17 @@ class PendingChanges final : public QObject {
 /// back to what is kept (`unchanged`) drops what was held.
 void WriteChange(const QWidget& control, const void* key, bool unchanged, std::function<void()> write);
 
+/// The same for a setting, which is its own key.
+template <typename T>
+void WriteSetting(const QWidget& control, const Setting<T>& setting, const std::type_identity_t<T>& value) {
+  WriteChange(control, &setting, value == setting.Get(), [&setting, value] { setting.Set(value); });
+}
+
 /// On a sheet, has the sheet refuse to apply while the user's last text in `box` is not one of its numbers, such as
 /// a number below its minimum, or nothing: the box shows that text again and says why. A box keeps only whole
 /// numbers within its range and would put its last one back when it loses the focus, which would forget silently
 /// what the user typed. A disabled box is not asked.
 void CheckTypedNumber(QSpinBox& box);
 void CheckTypedNumber(QDoubleSpinBox& box);
-
-/// The same for a setting, which is its own key.
-template <typename T>
-void WriteSetting(const QWidget& control, const Setting<T>& setting, const std::type_identity_t<T>& value) {
-  WriteChange(control, &setting, value == setting.Get(), [&setting, value] { setting.Set(value); });
-}
 
 }  // namespace skylarq

@@ -744,6 +744,16 @@ TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
   EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
 }
 
+TEST_F(AstroCaptureTest, OnTheSheetTheRawCapturePageHoldsNothingUntilChanged) {
+  settings::kCaptureFormat.Set("png");
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  QDialog sheet;
+  PendingChanges pending(sheet, {});
+  CreatePage(*shell, "autocapture").release()->setParent(&sheet);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pending.IsEmpty());  // so Apply opens disabled
+}
+
 TEST_F(AstroCaptureTest, TheCapturePageTakesEveryIntervalUpToADay) {
   const std::unique_ptr<QWidget> page = CreatePage(*shell, "autocapture");
   QSpinBox* interval = page->findChildren<QSpinBox*>().at(0);
