@@ -19,13 +19,13 @@
 
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/live/live_test.h"
+#include "tests/viewer/support/test_sheet.h"
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/path_edit.h"
-#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -701,16 +701,14 @@ TEST_F(CaptureTest, OnTheSheetATypeThatTheListLacksIsReplacedOnlyWhenTheSheetApp
   settings::kAllowBmp.Set(false);
   settings::kCaptureFormat.Set("bmp");
   for (const bool apply : {false, true}) {
-    QDialog sheet;
-    PendingChanges pending(sheet, {});
-    QWidget* page = CreatePage(*shell, "quicksave").release();
-    page->setParent(&sheet);
+    TestSheet sheet;
+    QWidget* page = sheet.Add(CreatePage(*shell, "quicksave").release());
     QCoreApplication::processEvents();
     EXPECT_EQ(page->findChild<OutputLocation*>()->findChildren<QComboBox*>().at(2)->currentText(), "png (PNG)");
     EXPECT_EQ(settings::kCaptureFormat.Get(), "bmp");  // Cancel keeps it
-    EXPECT_FALSE(pending.IsEmpty());
+    EXPECT_FALSE(sheet.pending.IsEmpty());
     if (apply) {
-      ASSERT_TRUE(pending.Apply());
+      ASSERT_TRUE(sheet.pending.Apply());
       EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
     }
   }
@@ -747,11 +745,10 @@ TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
 TEST_F(AstroCaptureTest, OnTheSheetTheRawCapturePageHoldsNothingUntilChanged) {
   settings::kCaptureFormat.Set("png");
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
-  QDialog sheet;
-  PendingChanges pending(sheet, {});
-  CreatePage(*shell, "autocapture").release()->setParent(&sheet);
+  TestSheet sheet;
+  sheet.Add(CreatePage(*shell, "autocapture").release());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(pending.IsEmpty());  // so Apply opens disabled
+  EXPECT_TRUE(sheet.pending.IsEmpty());  // so Apply opens disabled
 }
 
 TEST_F(AstroCaptureTest, TheCapturePageTakesEveryIntervalUpToADay) {
@@ -768,11 +765,8 @@ TEST_F(AstroCaptureTest, TheCapturePageTakesEveryIntervalUpToADay) {
 TEST_F(AstroCaptureTest, OnTheSheetTheRecordPageKeepsNothingUntilItsFolderIsChecked) {
   settings::kRecordFolder.Set(TempPath("rec"));
   settings::kRecordContainer.Set(0);
-  QDialog sheet;
-  QWidget* shownPage = nullptr;
-  PendingChanges pending(sheet, [&](QWidget& field) { shownPage = &field; });
-  QWidget* page = CreatePage(*shell, "record").release();
-  page->setParent(&sheet);
+  TestSheet sheet;
+  QWidget* page = sheet.Add(CreatePage(*shell, "record").release());
   auto* location = page->findChild<OutputLocation*>();
   auto* type = location->findChildren<QComboBox*>().at(2);
   QPushButton* options = page->findChildren<QPushButton*>().at(0);
@@ -786,26 +780,23 @@ TEST_F(AstroCaptureTest, OnTheSheetTheRecordPageKeepsNothingUntilItsFolderIsChec
   folder->setText(blocked);
   emit folder->editingFinished();
   dialogs.Press("OK");
-  EXPECT_FALSE(pending.Apply());
+  EXPECT_FALSE(sheet.pending.Apply());
   EXPECT_EQ(dialogs.Messages().size(), 1);
-  EXPECT_EQ(shownPage, folder);
+  EXPECT_EQ(sheet.shown, folder);
   EXPECT_EQ(settings::kRecordContainer.Get(), 0);
   EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("rec"));
 
   folder->setText(TempPath("rec/../night"));
   emit folder->editingFinished();
-  EXPECT_TRUE(pending.Apply());
+  EXPECT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(settings::kRecordContainer.Get(), 2);
   EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("night"));  // as checked
 }
 
 TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShownAgain) {
   settings::kBatchNumber.Set(10);
-  QDialog sheet;
-  QWidget* shownField = nullptr;
-  PendingChanges pending(sheet, [&](QWidget& field) { shownField = &field; });
-  QWidget* page = CreatePage(*shell, "batchrecord").release();
-  page->setParent(&sheet);
+  TestSheet sheet;
+  QWidget* page = sheet.Add(CreatePage(*shell, "batchrecord").release());
   QSpinBox* number = page->findChildren<QSpinBox*>().at(0);
   const std::pair<QString, QString> cases[] = {{"1", "The value is out of range."}, {"", "Enter a whole number."}};
   for (const auto& [typed, message] : cases) {
@@ -817,14 +808,14 @@ TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShow
     QApplication::sendEvent(number, &left);
     ASSERT_EQ(number->text(), "10");
     dialogs.Press("OK");
-    EXPECT_FALSE(pending.Apply()) << typed.toStdString();
+    EXPECT_FALSE(sheet.pending.Apply()) << typed.toStdString();
     EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), message);
     EXPECT_EQ(number->text(), typed);
-    EXPECT_EQ(shownField, number);
+    EXPECT_EQ(sheet.shown, number);
   }
   number->selectAll();
   QTest::keyClicks(number, "25");
-  ASSERT_TRUE(pending.Apply());
+  ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(settings::kBatchNumber.Get(), 25);
   EXPECT_TRUE(dialogs.IsDone());
 }
@@ -832,31 +823,27 @@ TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShow
 TEST_F(AstroCaptureTest, OnTheSheetAFieldSwitchedOffIsNotChecked) {
   settings::kAstroEveryFrame.Set(false);
   settings::kAstroInterval.Set(6);
-  QDialog sheet;
-  PendingChanges pending(sheet, {});
-  QWidget* page = CreatePage(*shell, "autocapture").release();
-  page->setParent(&sheet);
+  TestSheet sheet;
+  QWidget* page = sheet.Add(CreatePage(*shell, "autocapture").release());
   QSpinBox* interval = page->findChildren<QSpinBox*>().at(0);
   interval->selectAll();
   QTest::keyClick(interval, Qt::Key_Backspace);
   page->findChildren<QRadioButton*>().at(0)->setChecked(true);  // every frame
   EXPECT_FALSE(interval->isEnabled());
-  ASSERT_TRUE(pending.Apply());
+  ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_TRUE(settings::kAstroEveryFrame.Get());
   EXPECT_EQ(settings::kAstroInterval.Get(), 6);
 }
 
 TEST_F(AstroCaptureTest, OnTheSheetATypedFolderIsHeldBeforeTheFieldIsLeft) {
   settings::kRecordFolder.Set(TempPath("rec"));
-  QDialog sheet;
-  PendingChanges pending(sheet, {});
-  QWidget* page = CreatePage(*shell, "record").release();
-  page->setParent(&sheet);
+  TestSheet sheet;
+  QWidget* page = sheet.Add(CreatePage(*shell, "record").release());
   auto* folder = page->findChild<OutputLocation*>()->findChild<PathEdit*>();
   QTest::keyClicks(folder, "/../night");
-  EXPECT_FALSE(pending.IsEmpty());  // so Apply can be pressed
+  EXPECT_FALSE(sheet.pending.IsEmpty());  // so Apply can be pressed
   EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("rec"));
-  ASSERT_TRUE(pending.Apply());
+  ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(settings::kRecordFolder.Get(), TempPath("night"));
 }
 

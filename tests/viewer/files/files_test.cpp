@@ -8,13 +8,13 @@
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/support/test_sheet.h"
 #include "viewer/files/file_format_page.h"
 #include "viewer/files/keyword_dialogs.h"
 #include "viewer/files/metadata_page.h"
 #include "viewer/files/open_dialog.h"
 #include "viewer/files/save_dialog.h"
 #include "viewer/formats/image_file.h"
-#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/rename_dialog.h"
 
 namespace skylarq {
@@ -216,9 +216,8 @@ TEST_F(FilesTest, TheFilePageEditsDefaults) {
 
 TEST_F(FilesTest, OnTheSheetTheFilePageKeepsItsDefaultsUntilApplyOnItsOwnCopy) {
   const int stored = SaveOptions::Load().jpeg.quality;
-  QDialog sheet;
-  PendingChanges pending(sheet, {});
-  auto* page = new FileFormatPage(&sheet);
+  TestSheet sheet;
+  auto* page = sheet.Add(new FileFormatPage(nullptr));
   auto& list = *page->findChild<QTreeWidget*>();
   QTreeWidgetItem* jpeg = list.findItems("jpg", Qt::MatchExactly).at(0);
   list.setCurrentItem(jpeg);
@@ -236,7 +235,7 @@ TEST_F(FilesTest, OnTheSheetTheFilePageKeepsItsDefaultsUntilApplyOnItsOwnCopy) {
   });
   ClickButton(*page, "Options");
   EXPECT_EQ(shown, 60);
-  ASSERT_TRUE(pending.Apply());
+  ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(SaveOptions::Load().jpeg.quality, 60);
   EXPECT_FALSE(IsExtensionEnabled("jpg"));
 }

@@ -15,6 +15,7 @@
 
 #include "tests/viewer/support/live/gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/support/test_sheet.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/options_store.h"
@@ -32,7 +33,6 @@
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 #include "viewer/widgets/path_edit.h"
-#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
@@ -588,18 +588,17 @@ TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
 TEST_F(OptionsShellTest, TheSettingsTreeOnASheetShowsItsChoicesAndKeepsThemOnApply) {
   MiscOptions options;
   options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_auto", "ids_interpnn", "ids_bilinear"}, -1));
-  QDialog sheet;
-  PendingChanges pending(sheet, {});
-  auto* page = new MiscPage(&sheet, options.Options());
+  TestSheet sheet;
+  auto* page = sheet.Add(new MiscPage(nullptr, options.Options()));
   QTreeWidgetItem* buttons = page->findChild<QTreeWidget*>()->topLevelItem(0)->child(0);
   buttons->child(2)->setCheckState(0, Qt::Checked);
   EXPECT_EQ(kTestChoice.Get(), 0);
   EXPECT_EQ(buttons->child(1)->checkState(0), Qt::Unchecked);  // the page shows the choice that it holds
   buttons->child(2)->setCheckState(0, Qt::Unchecked);          // unchecking the chosen one undoes nothing
   EXPECT_EQ(buttons->child(2)->checkState(0), Qt::Checked);
-  ASSERT_TRUE(pending.Apply());
+  ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(kTestChoice.Get(), 1);
-  EXPECT_TRUE(pending.IsEmpty());
+  EXPECT_TRUE(sheet.pending.IsEmpty());
 }
 
 TEST_F(OptionsShellTest, AProgramRowIsChosenWithAFileDialogAndClearedToNone) {
@@ -625,16 +624,15 @@ TEST_F(OptionsShellTest, OnASheetAProgramIsHeldAsItIsTyped) {
   kTestProgram.Set("/usr/bin/old");
   MiscOptions options;
   options.Add(ProgramOption("ids_miscgeneral", "ids_miscsplash", kTestProgram));
-  QDialog sheet;
-  PendingChanges pending(sheet, {});
-  auto* page = new MiscPage(&sheet, options.Options());
+  TestSheet sheet;
+  auto* page = sheet.Add(new MiscPage(nullptr, options.Options()));
   auto* tree = page->findChild<QTreeWidget*>();
   auto* edit = dynamic_cast<PathEdit*>(tree->itemWidget(tree->topLevelItem(0)->child(0), 1));
   ASSERT_TRUE(edit);
   QTest::keyClicks(edit, "2");
-  EXPECT_FALSE(pending.IsEmpty());  // so Apply can be pressed before the field is left
+  EXPECT_FALSE(sheet.pending.IsEmpty());  // so Apply can be pressed before the field is left
   EXPECT_EQ(kTestProgram.Get(), "/usr/bin/old");
-  ASSERT_TRUE(pending.Apply());
+  ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(kTestProgram.Get(), "/usr/bin/old2");
 }
 
@@ -730,9 +728,8 @@ TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
   gamma.scale = 100;
   options.Add(std::move(gamma));
   options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kTestCount));
-  QDialog sheet;
-  PendingChanges pending(sheet, {});
-  auto* page = new MiscPage(&sheet, options.Options());
+  TestSheet sheet;
+  auto* page = sheet.Add(new MiscPage(nullptr, options.Options()));
   auto* tree = page->findChild<QTreeWidget*>();
   auto* gammaBox = qobject_cast<QDoubleSpinBox*>(tree->itemWidget(tree->topLevelItem(0)->child(0), 1));
   auto* countBox = qobject_cast<QSpinBox*>(tree->itemWidget(tree->topLevelItem(1)->child(0), 1));
@@ -742,15 +739,15 @@ TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
   countBox->selectAll();
   QTest::keyClick(countBox, Qt::Key_Backspace);
   dialogs.Press("OK");
-  EXPECT_FALSE(pending.Apply());
+  EXPECT_FALSE(sheet.pending.Apply());
   EXPECT_EQ(dialogs.Messages(), QStringList{"The value is out of range."});
   gammaBox->selectAll();
   QTest::keyClicks(gammaBox, "2.5");
   dialogs.Press("OK");
-  EXPECT_FALSE(pending.Apply());  // the count is still empty
+  EXPECT_FALSE(sheet.pending.Apply());  // the count is still empty
   EXPECT_EQ(dialogs.Messages().value(1), "Enter a whole number.");
   QTest::keyClicks(countBox, "7");
-  ASSERT_TRUE(pending.Apply());
+  ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(kTestGamma.Get(), 250);
   EXPECT_EQ(kTestCount.Get(), 7);
 }
