@@ -219,7 +219,7 @@ CountSettingsDialog::CountSettingsDialog(QWidget* parent) : QDialog(parent) {
   fillHoles_->setChecked(kCountFillHoles.Get() != 0);
   cleanBorders_ = new QCheckBox(Tr("ids_countcleanborders"), this);
   cleanBorders_->setChecked(kCountCleanBorders.Get() != 0);
-  label_ = Combo({"ids_xor", "ids_countlabelcolour", "ids_countlabelselected"}, kCountLabelMethod.Get(), this);
+  label_ = Combo({"ids_xor", "ids_countlabelincolour", "ids_countlabelselected"}, kCountLabelMethod.Get(), this);
   labelType_ = Combo({"ids_index", "ids_sheet4", "ids_perimeter"}, kCountLabelType.Get(), this);
   auto* form = new QFormLayout;
   form->addRow(Tr("ids_countscenario"), scenario_);

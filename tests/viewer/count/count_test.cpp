@@ -409,6 +409,18 @@ TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {
   EXPECT_FALSE(ManualCountDialog::Of(third));
 }
 
+TEST_F(CountTest, EachWayOfDrawingTheLabelsHasANameOfItsOwn) {
+  // None of them is named as the label colour is.
+  CountSettingsDialog settings(shell->MainWindow());
+  const QList<QComboBox*> combos = settings.findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 4);
+  QComboBox& labels = *combos[2];
+  ASSERT_EQ(labels.count(), 3);
+  const QStringList methods{labels.itemText(0), labels.itemText(1), labels.itemText(2)};
+  EXPECT_EQ(QSet<QString>(methods.begin(), methods.end()).size(), 3);
+  EXPECT_FALSE(methods.contains(Tr("ids_countlabelcolour"))) << methods.join(", ");
+}
+
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
   CountTableModel model;
   const QString name(300, u'x');
