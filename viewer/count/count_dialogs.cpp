@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/calibration/digest_file.h"
+#include "viewer/calibration/units.h"
 #include "viewer/count/count_engine.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -108,7 +109,11 @@ CountOptionDialog::CountOptionDialog(const CountOptions& options, QWidget* paren
 
 CountOptionDialog::Filter CountOptionDialog::AddFilter(QFormLayout* form, const char* text, bool on,
                                                        const QString& minimum, const QString& maximum) {
-  Filter filter{new QCheckBox(Tr(text), this), new QLineEdit(minimum, this), new QLineEdit(maximum, this)};
+  // The limits are in pixels whatever unit the results are shown in.
+  const QString caption = QStringLiteral("%1 (%2)").arg(Tr(text), UnitTable::BuiltIn().rows[kPixelUnit].name);
+  Filter filter{new QCheckBox(caption, this), new QLineEdit(minimum, this), new QLineEdit(maximum, this)};
+  filter.minimum->setPlaceholderText(Tr("ids_countminimum"));
+  filter.maximum->setPlaceholderText(Tr("ids_countmaximum"));
   filter.on->setChecked(on);
   filter.minimum->setEnabled(on);
   filter.maximum->setEnabled(on);

@@ -1,5 +1,6 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
@@ -419,6 +420,16 @@ TEST_F(CountTest, EachWayOfDrawingTheLabelsHasANameOfItsOwn) {
   const QStringList methods{labels.itemText(0), labels.itemText(1), labels.itemText(2)};
   EXPECT_EQ(QSet<QString>(methods.begin(), methods.end()).size(), 3);
   EXPECT_FALSE(methods.contains(Tr("ids_countlabelcolour"))) << methods.join(", ");
+}
+
+TEST_F(CountTest, TheFiltersSayThatTheirLimitsAreInPixels) {
+  // A calibrated picture shows its areas in its unit; the filters take pixels.
+  CountOptionDialog options(StoredCountOptions(), shell->MainWindow());
+  const QString pixel = UnitTable::BuiltIn().rows[kPixelUnit].name;
+  QStringList captions;
+  for (const QCheckBox* box : options.findChildren<QCheckBox*>()) captions << box->text();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("%1 (%2)").arg(Tr("ids_countareafilter"), pixel),
+                                   QStringLiteral("%1 (%2)").arg(Tr("ids_countperimeterfilter"), pixel)}));
 }
 
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
