@@ -292,7 +292,8 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   otsuForm->addRow(Tr("ids_countlevel"), level);
 
   ranges_ = new ThresholdPanel(image, this);
-  ranges_->SetMode(ThresholdPanel::Mode::Colour);
+  // The histogram method counts by colour ranges alone.
+  ranges_->LockMode(ThresholdPanel::Mode::Colour);
   ranges_->SetColour(
       {.space = kCountHistogramRgbChannel.Get() != 0 ? pixwerk::ColourSpace::Rgb : pixwerk::ColourSpace::Hsv});
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -490,6 +491,20 @@ TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
   again.Method().setCurrentIndex(1);
   again.FillPresetMenu(menu);
   EXPECT_EQ(menu.actions().size(), 3);  // the histogram's presets are others
+}
+
+TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  Settle(window);
+  // A level range of one channel would show a histogram to drag that the count does not read.
+  auto* mode = dialog.Ranges().findChild<QComboBox*>("thresholdmode");
+  ASSERT_TRUE(mode);
+  EXPECT_FALSE(mode->isVisibleTo(&dialog));
+  EXPECT_EQ(dialog.Ranges().CurrentMode(), ThresholdPanel::Mode::Colour);
+  for (const QLabel* label : dialog.Ranges().findChildren<QLabel*>())
+    EXPECT_FALSE(label->isVisibleTo(&dialog) && label->text() == Tr("ids_thresholdby"));
 }
 
 TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
