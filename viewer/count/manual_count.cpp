@@ -187,7 +187,12 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   });
   connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(CopyText()); });
   connect(clear, &QPushButton::clicked, this, [this] {
-    if (window_) ManualMarks::Of(*window_).Clear();
+    if (!window_) return;
+    ManualMarks& shown = ManualMarks::Of(*window_);
+    // The marks cannot be had back once they are gone.
+    const size_t count = shown.Count().marks.size();
+    if (count == 0 || !Confirm(Tr("ids_countclearask", QString::number(count)))) return;
+    shown.Clear();
   });
   connect(exportImage, &QPushButton::clicked, this, &ManualCountDialog::ExportImage);
   Fill();
