@@ -143,6 +143,10 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
       counts_->setItem(row, column, item);
     }
   }
+  // Every class and the total in sight, without scrolling.
+  counts_->horizontalHeader()->setStretchLastSection(true);
+  counts_->setMinimumHeight(counts_->horizontalHeader()->sizeHint().height() + counts_->verticalHeader()->length() +
+                            2 * counts_->frameWidth());
   auto* copy = new QPushButton(Tr("ids_countcopy"), this);
   auto* clear = new QPushButton(Tr("ids_countclear"), this);
   auto* exportImage = new QPushButton(Tr("ids_countexportimage"), this);

@@ -34,6 +34,8 @@ TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedSti
   marks.Add(QPointF(200, 200));
   marks.RemoveNearest(QPointF(195, 190));  // a right click takes the nearest away
   const QTableWidget& counts = dialog->Counts();
+  // The total is in sight as the dialog opens.
+  EXPECT_TRUE(counts.viewport()->rect().contains(counts.visualItemRect(counts.item(kManualClasses, 1))));
   EXPECT_EQ(counts.item(0, 1)->text(), "5");
   EXPECT_EQ(counts.item(1, 1)->text(), "3");
   EXPECT_EQ(counts.item(kManualClasses, 1)->text(), "8");
