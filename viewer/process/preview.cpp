@@ -1,6 +1,7 @@
 #include "viewer/process/preview.h"
 
 #include <QVBoxLayout>
+#include <exception>
 
 #include "viewer/base/image_convert.h"
 #include "viewer/base/jobs.h"
@@ -46,8 +47,16 @@ bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& l
   const SharedImage source = document->Image();
   const pixwerk::Area area = workOn == WorkOn::Selection ? WorkArea(window) : pixwerk::Area{};
   ImageDib result;
-  const bool finished =
-      RunWithProgress(&window, label, [&result, &work, &source, &area](JobControl&) { result = work(*source, area); });
+  bool outOfMemory = false;
+  const bool finished = RunWithProgress(&window, label, [&](JobControl&) {
+    // A large picture and its copies may not fit: the work fails then, and the document stays as it was.
+    try {
+      result = work(*source, area);
+    } catch (const std::exception&) {  // a failed allocation, here or in the library
+      outOfMemory = true;
+    }
+  });
+  if (finished && outOfMemory) ShowError(Tr("ids_memory"));
   if (!finished || result.IsNull()) return false;
   document->ReplaceImage(Share(std::move(result)), label);
   return true;
@@ -130,11 +139,16 @@ void ProcessPreview::Start(const QRect& inner) {
   RunInBackground(
       this,
       [source, outer, part, work = work_] {
-        ImageDib converted;
-        const ImageDib& readable = pixwerk::ReadForm(*source, converted);
-        const ImageDib processed = work(CropDib(readable, outer), pixwerk::Area{part});
-        // Made into a picture here too: for a large part in sight, the conversion would hold up the screen.
-        return processed.IsNull() ? QImage() : ToQImage(Share(CropDibTo32(processed, part)));
+        // Short of memory there is no preview; OK tells why.
+        try {
+          ImageDib converted;
+          const ImageDib& readable = pixwerk::ReadForm(*source, converted);
+          const ImageDib processed = work(CropDib(readable, outer), pixwerk::Area{part});
+          // Made into a picture here too: for a large part in sight, the conversion would hold up the screen.
+          return processed.IsNull() ? QImage() : ToQImage(Share(CropDibTo32(processed, part)));
+        } catch (const std::exception&) {
+          return QImage();
+        }
       },
       [this, generation = generation_, inner](QImage picture) { Finished(generation, inner, std::move(picture)); });
 }

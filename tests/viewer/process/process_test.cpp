@@ -5,6 +5,7 @@
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/panes/undo_pane.h"
 #include "viewer/process/auto_correction.h"
@@ -181,6 +182,38 @@ TEST_F(ProcessTest, PreviewPaintsInTheBackgroundAndCancelLeavesTheDocumentAsItWa
   EXPECT_EQ(document->Image(), original);
   EXPECT_EQ(document->History().size(), 1U);
   EXPECT_FALSE(document->IsImageModified());
+}
+
+TEST_F(ProcessTest, WorkShortOfMemoryLeavesThePictureAsItWasAndSaysWhy) {
+  ImageWindow& window = Open(NoiseImage(64, 48, {24}));
+  const DocumentPtr document = window.Document();
+  const SharedImage original = document->Image();
+  // The library reports a failed allocation in either way.
+  const ProcessWork failures[] = {[](const ImageDib&, const pixwerk::Area&) -> ImageDib { throw std::bad_alloc(); },
+                                  [](const ImageDib&, const pixwerk::Area&) -> ImageDib {
+                                    throw cv::Exception(cv::Error::StsNoMem, "Failed to allocate", "Allocate", __FILE__,
+                                                        __LINE__);
+                                  }};
+  for (const ProcessWork& failing : failures) {
+    dialogs.Press("OK");
+    EXPECT_FALSE(ApplyProcess(window, failing, "Failing"));
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(document->Image(), original);
+    EXPECT_EQ(document->History().size(), 1U);
+
+    ProcessPreview preview(window, 0);
+    preview.SetWork(failing);
+    preview.Need(QRect(0, 0, 64, 48));
+    QTest::qWait(50);
+    EXPECT_FALSE(preview.IsCurrent());
+    // The preview goes on with work that fits.
+    preview.SetWork([](const ImageDib& image, const pixwerk::Area& area) {
+      return pixwerk::ApplyTables(image, pixwerk::InvertTables(8), area);
+    });
+    preview.Need(QRect(0, 0, 64, 48));
+    EXPECT_TRUE(WaitFor([&] { return preview.IsCurrent(); }));
+  }
+  EXPECT_EQ(dialogs.Messages(), QStringList(2, Tr("ids_memory")));
 }
 
 }  // namespace
