@@ -1,5 +1,7 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <fstream>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/shell/shell_test.h"
@@ -291,6 +294,40 @@ TEST_F(CountTest, ADocumentClosedWhileItsRunGoesOnLeavesNothingBusy) {
   EXPECT_FALSE(Engine().IsRunning(window.Document().get()));
   AutoCount(window);
   EXPECT_EQ(Objects(window), 50U);
+}
+
+TEST_F(CountTest, ACountShortOfMemorySaysSoAndTheViewerGoesOn) {
+#if !defined(__linux__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+#else
+  // A picture that fits, and room left for its rendering but not for the planes of its count.
+  ImageWindow& small = Open(DiscsAndSpecks());
+  AutoCount(small).close();  // the threads that count are there before the limit
+  constexpr int kSide = 8000;
+  ImageWindow& window =
+      Open(Shapes(kSide, kSide, [](cv::Mat& mask) { cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED); }));
+  const SharedImage original = window.Document()->Image();
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  const rlim_t used = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = used + 3 * static_cast<rlim_t>(kSide) * kSide * 3 / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  dialogs.Press("OK");
+  RunCommand("count.auto");
+  Settle(window);
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_memory")});
+  EXPECT_EQ(Objects(window), 0U);
+  EXPECT_EQ(window.Document()->History().front().image, original);
+  // With the memory back, the same count is made.
+  CountAutoDialog::Of(window)->Count();
+  Settle(window);
+  EXPECT_EQ(Objects(window), 1U);
+#endif
 }
 
 TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
