@@ -108,6 +108,11 @@ void ProcessPreview::SetWork(ProcessWork work) {
   Reset();
 }
 
+void ProcessPreview::SetWorkOn(WorkOn workOn) {
+  workOn_ = workOn;
+  Reset();
+}
+
 void ProcessPreview::Reset() {
   overlay_->current = ++generation_;
   overlay_->picture = {};
@@ -122,7 +127,8 @@ bool ProcessPreview::IsCurrent() const { return overlay_->generation == generati
 void ProcessPreview::Need(const QRect& visible) {
   const DocumentPtr& document = window_.Document();
   if (!work_ || !document || !document->Image()) return;
-  const QRect inner = visible.intersected(pixwerk::AreaRect(*document->Image(), WorkArea(window_)));
+  const pixwerk::Area area = workOn_ == WorkOn::Selection ? WorkArea(window_) : pixwerk::Area{};
+  const QRect inner = visible.intersected(pixwerk::AreaRect(*document->Image(), area));
   if (inner.isEmpty() || (IsCurrent() && overlay_->rect.contains(inner))) return;
   if (running_) {
     pending_ = inner;
@@ -188,7 +194,7 @@ void ProcessDialog::ValuesChanged() { preview_->SetWork(previewCheck_->isChecked
 
 bool ProcessDialog::Apply() {
   preview_->SetWork({});
-  return ApplyProcess(preview_->Window(), MakeWork(), StepLabel(titleKey_, Values()));
+  return ApplyProcess(preview_->Window(), MakeWork(), StepLabel(titleKey_, Values()), preview_->GetWorkOn());
 }
 
 void ProcessDialog::done(int result) {
