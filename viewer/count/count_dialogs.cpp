@@ -382,6 +382,8 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   });
   connect(colour_, &ColorButton::ColorChosen, this, [this](const QColor& chosen) {
     categories_[current_].category.colour = chosen.rgb();
+    // The first category's colour is the options' object colour, which they would otherwise give back.
+    if (current_ == 0) options_.objectColour = chosen.rgb();
     Count();
   });
   connect(channel_, &QComboBox::currentIndexChanged, this, &CountAutoDialog::ResetLevel);
@@ -557,6 +559,7 @@ void CountAutoDialog::ApplyPreset(const MethodPreset& preset) {
          .range = {.space = preset.space, .low = category.low, .high = category.high},
          .colours = category.colours});
   current_ = 0;
+  if (!categories_.empty()) options_.objectColour = categories_[0].category.colour;
   {
     const QSignalBlocker channel(channel_), objects(objects_), level(level_), tolerance(tolerance_), average(average_);
     channel_->setCurrentIndex(preset.channel);

@@ -34,6 +34,7 @@
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/job_list.h"
+#include "viewer/widgets/color_button.h"
 
 namespace skylarq {
 namespace {
@@ -505,6 +506,37 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>5</xdr:row>"));
   // The histogram keeps the colour space that was shown.
   EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
+}
+
+TEST_F(CountTest, TheObjectColourChosenForTheCategoryStaysThroughTheOptions) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  const QRgb blue = qRgb(0, 0, 255);
+  auto* colour = dialog.findChild<ColorButton*>();
+  ASSERT_TRUE(colour);
+  emit colour->ColorChosen(QColor(blue));
+  Settle(window);
+  // Options... with only a filter changed, then OK.
+  CountOptionDialog options(dialog.Options(), &dialog);
+  EXPECT_EQ(options.Options().objectColour, blue) << "the options show the category's colour";
+  options.accept();
+  dialog.SetOptions(options.Options());
+  Settle(window);
+  EXPECT_EQ(dialog.Categories()[0].category.colour, blue);
+  // The objects are drawn in it.
+  const auto plain = CountEngine::StateOf(window.Document().get())->plain.lock();
+  ASSERT_TRUE(plain);
+  const uint8_t* centre = plain->Row(20) + 3 * 20;
+  EXPECT_EQ(qRgb(centre[2], centre[1], centre[0]), blue);
+
+  // So for the colour of a preset.
+  MethodPreset green = dialog.CurrentPreset("green");
+  green.categories[0].colour = qRgb(0, 255, 0);
+  dialog.ApplyPreset(green);
+  CountOptionDialog again(dialog.Options(), &dialog);
+  again.accept();
+  dialog.SetOptions(again.Options());
+  EXPECT_EQ(dialog.Categories()[0].category.colour, qRgb(0, 255, 0));
 }
 
 TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
