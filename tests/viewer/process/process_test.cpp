@@ -14,6 +14,7 @@
 #include "viewer/process/preview.h"
 #include "viewer/process/value_dialog.h"
 #include "viewer/view/image_commands.h"
+#include "viewer/widgets/histogram_graph.h"
 
 namespace skylarq {
 namespace {
@@ -162,6 +163,31 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
   EXPECT_EQ(Current().Row(0)[0], 0);
   EXPECT_EQ(Current().Row(0)[60], 102);
   EXPECT_EQ(Current().Row(0)[150], 255);
+}
+
+TEST_F(ProcessTest, LevelsTakeEitherEndDraggedAloneOnTheHistogram) {
+  ImageDib ramp = ImageDib::Create(256, 1, {8});
+  for (int x = 0; x < 256; ++x) ramp.Row(0)[x] = static_cast<uint8_t>(x);
+  ImageWindow& window = Open(std::move(ramp));
+  struct Case {
+    uint16_t low, high;
+    int at50, at200;  // what 50 and 200 become
+  };
+  for (const Case& c : {Case{50, 255, 0, 187}, Case{0, 200, 64, 255}}) {
+    LevelsDialog dialog(window);
+    auto* graph = dialog.findChild<HistogramGraph*>();
+    ASSERT_TRUE(graph);
+    LevelRange range = graph->Range();
+    range.low.fill(c.low);
+    range.high.fill(c.high);
+    emit graph->RangeDragged(range);
+    EXPECT_EQ(dialog.Levels()[0].inputLow, c.low);
+    EXPECT_EQ(dialog.Levels()[0].inputHigh, c.high);
+    dialog.accept();
+    EXPECT_EQ(Current().Row(0)[50], c.at50) << c.low << "-" << c.high;
+    EXPECT_EQ(Current().Row(0)[200], c.at200) << c.low << "-" << c.high;
+    RunCommand("edit.undo");
+  }
 }
 
 TEST_F(ProcessTest, PreviewPaintsInTheBackgroundAndCancelLeavesTheDocumentAsItWas) {
