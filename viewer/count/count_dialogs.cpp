@@ -266,9 +266,13 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   FollowItsWindow(*this, shell, window);
   const auto state = CountEngine::StateOf(window.Document().get());
   const SharedImage image = state ? state->segmentation.Original() : window.Document()->Image();
-  categories_.push_back(
-      {.category = {
-           .name = Tr("ids_countobject"), .colour = options_.objectColour, .labelColour = options_.labelColour}});
+  // The histogram's ranges start in the colour space last shown.
+  const pixwerk::ColourSpace space =
+      kCountHistogramRgbChannel.Get() != 0 ? pixwerk::ColourSpace::Rgb : pixwerk::ColourSpace::Hsv;
+  categories_.push_back({.category = {.name = Tr("ids_countobject"),
+                                      .colour = options_.objectColour,
+                                      .labelColour = options_.labelColour},
+                         .range = {.space = space}});
   method_ = Combo({"ids_countotsu", "ids_counthistogram", "ids_countcube"}, 0, this);
   list_ = new QListWidget(this);
   name_ = new QLineEdit(categories_[0].category.name, this);
@@ -294,8 +298,7 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   ranges_ = new ThresholdPanel(image, this);
   // The histogram method counts by colour ranges alone.
   ranges_->LockMode(ThresholdPanel::Mode::Colour);
-  ranges_->SetColour(
-      {.space = kCountHistogramRgbChannel.Get() != 0 ? pixwerk::ColourSpace::Rgb : pixwerk::ColourSpace::Hsv});
+  ranges_->SetColour({.space = space});
 
   tolerance_ = new QSpinBox(this);
   tolerance_->setRange(0, 64);

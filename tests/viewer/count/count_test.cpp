@@ -504,8 +504,19 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   const QString path = TempPath("phases.xlsx");
   ASSERT_TRUE(Pane().ExportWorkbook(path));
   EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>5</xdr:row>"));
-  // The histogram keeps the colour space that was shown.
+  // The histogram keeps the colour space that was shown, and shows it again.
   EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
+  dialog.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  kCountScenario.Set(0);
+  for (const ColourSpace space : {ColourSpace::Hsv, ColourSpace::Rgb}) {
+    CountAutoDialog& again = AutoCount(window);
+    again.Method().setCurrentIndex(1);
+    EXPECT_EQ(again.Ranges().Colour().space, space);
+    again.Ranges().SetColour({.space = ColourSpace::Rgb});
+    again.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(CountTest, TheObjectColourChosenForTheCategoryStaysThroughTheOptions) {
