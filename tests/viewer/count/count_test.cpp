@@ -657,8 +657,11 @@ TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
   RunCommand("count.categories");
   EXPECT_EQ(written(), QByteArray("Object,2,100.00,255.00,0.00,15.00,10.00,15.00,12.50,5.50"));
   dialogs.Press("OK");
-  EXPECT_FALSE(Pane().ExportCsv(TempPath("missing/count.csv")));
+  const QString missing = TempPath("missing/count.csv");
+  EXPECT_FALSE(Pane().ExportCsv(missing));
   EXPECT_TRUE(dialogs.IsDone());
+  // The message names the file that could not be written.
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing)});
 }
 
 }  // namespace
