@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
@@ -729,6 +730,23 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
   manage(refusing, "ids_presetimport", damaged, true);
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errfileformat")});
   EXPECT_TRUE(presetNames(refusing).isEmpty()) << "a damaged file is refused whole";
+
+  // With no preset there is nothing to export; a file of none would be refused on import.
+  dialogs.Then([this, &path](QDialog& manager) {
+    QPushButton* exporting = nullptr;
+    for (QPushButton* button : manager.findChildren<QPushButton*>())
+      if (button->text() == Tr("ids_presetexport")) exporting = button;
+    ASSERT_TRUE(exporting);
+    EXPECT_FALSE(exporting->isEnabled());
+    dialogs.ChooseFile(path);
+    ClickButton(manager, PlainText(Tr("ids_presetimport")));
+    EXPECT_TRUE(exporting->isEnabled());
+    manager.reject();
+  });
+  QMenu menu;
+  refusing.FillPresetMenu(menu);
+  menu.actions()[1]->trigger();
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 }  // namespace
