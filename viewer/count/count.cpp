@@ -211,7 +211,7 @@ void RegisterCount(Shell& shell) {
                         },
                     .enabled = [&feature] { return feature.pane && !feature.pane->Table().rows.empty(); }});
   shell.AddCommand({.id = "count.settings",
-                    .text = "ids_countsettings",
+                    .text = "ids_cmdcountsettings",
                     .icon = "preferences",
                     .group = kGroup,
                     .modes = Modes::Microscopy,

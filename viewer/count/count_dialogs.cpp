@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/calibration/digest_file.h"
+#include "viewer/calibration/units.h"
 #include "viewer/count/count_engine.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -60,6 +61,8 @@ bool ManagePresetList(QWidget* parent, std::vector<Preset>& copy, const char* ex
   };
   list.errorText = [](int code) { return Tr(code == kPresetBadFile ? "ids_errfileformat" : "ids_erropenfile"); };
   list.files = {Tr("ids_countpresetfiles"), {QStringLiteral("*") + extension}};
+  // A file without presets would be refused on import.
+  list.exportsEntriesOnly = true;
   return RunListManager(parent, Tr("ids_presetmanagement"), list);
 }
 
@@ -108,7 +111,11 @@ CountOptionDialog::CountOptionDialog(const CountOptions& options, QWidget* paren
 
 CountOptionDialog::Filter CountOptionDialog::AddFilter(QFormLayout* form, const char* text, bool on,
                                                        const QString& minimum, const QString& maximum) {
-  Filter filter{new QCheckBox(Tr(text), this), new QLineEdit(minimum, this), new QLineEdit(maximum, this)};
+  // The limits are in pixels whatever unit the results are shown in.
+  const QString caption = QStringLiteral("%1 (%2)").arg(Tr(text), UnitTable::BuiltIn().rows[kPixelUnit].name);
+  Filter filter{new QCheckBox(caption, this), new QLineEdit(minimum, this), new QLineEdit(maximum, this)};
+  filter.minimum->setPlaceholderText(Tr("ids_countminimum"));
+  filter.maximum->setPlaceholderText(Tr("ids_countmaximum"));
   filter.on->setChecked(on);
   filter.minimum->setEnabled(on);
   filter.maximum->setEnabled(on);
@@ -219,7 +226,7 @@ CountSettingsDialog::CountSettingsDialog(QWidget* parent) : QDialog(parent) {
   fillHoles_->setChecked(kCountFillHoles.Get() != 0);
   cleanBorders_ = new QCheckBox(Tr("ids_countcleanborders"), this);
   cleanBorders_->setChecked(kCountCleanBorders.Get() != 0);
-  label_ = Combo({"ids_xor", "ids_countlabelcolour", "ids_countlabelselected"}, kCountLabelMethod.Get(), this);
+  label_ = Combo({"ids_xor", "ids_countlabelincolour", "ids_countlabelselected"}, kCountLabelMethod.Get(), this);
   labelType_ = Combo({"ids_index", "ids_sheet4", "ids_perimeter"}, kCountLabelType.Get(), this);
   auto* form = new QFormLayout;
   form->addRow(Tr("ids_countscenario"), scenario_);
@@ -261,9 +268,13 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   FollowItsWindow(*this, shell, window);
   const auto state = CountEngine::StateOf(window.Document().get());
   const SharedImage image = state ? state->segmentation.Original() : window.Document()->Image();
-  categories_.push_back(
-      {.category = {
-           .name = Tr("ids_countobject"), .colour = options_.objectColour, .labelColour = options_.labelColour}});
+  // The histogram's ranges start in the colour space last shown.
+  const pixwerk::ColourSpace space =
+      kCountHistogramRgbChannel.Get() != 0 ? pixwerk::ColourSpace::Rgb : pixwerk::ColourSpace::Hsv;
+  categories_.push_back({.category = {.name = Tr("ids_countobject"),
+                                      .colour = options_.objectColour,
+                                      .labelColour = options_.labelColour},
+                         .range = {.space = space}});
   method_ = Combo({"ids_countotsu", "ids_counthistogram", "ids_countcube"}, 0, this);
   list_ = new QListWidget(this);
   name_ = new QLineEdit(categories_[0].category.name, this);
@@ -287,9 +298,9 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   otsuForm->addRow(Tr("ids_countlevel"), level);
 
   ranges_ = new ThresholdPanel(image, this);
-  ranges_->SetMode(ThresholdPanel::Mode::Colour);
-  ranges_->SetColour(
-      {.space = kCountHistogramRgbChannel.Get() != 0 ? pixwerk::ColourSpace::Rgb : pixwerk::ColourSpace::Hsv});
+  // The histogram method counts by colour ranges alone.
+  ranges_->LockMode(ThresholdPanel::Mode::Colour);
+  ranges_->SetColour({.space = space});
 
   tolerance_ = new QSpinBox(this);
   tolerance_->setRange(0, 64);
@@ -376,6 +387,8 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   });
   connect(colour_, &ColorButton::ColorChosen, this, [this](const QColor& chosen) {
     categories_[current_].category.colour = chosen.rgb();
+    // The first category's colour is the options' object colour, which they would otherwise give back.
+    if (current_ == 0) options_.objectColour = chosen.rgb();
     Count();
   });
   connect(channel_, &QComboBox::currentIndexChanged, this, &CountAutoDialog::ResetLevel);
@@ -551,6 +564,7 @@ void CountAutoDialog::ApplyPreset(const MethodPreset& preset) {
          .range = {.space = preset.space, .low = category.low, .high = category.high},
          .colours = category.colours});
   current_ = 0;
+  if (!categories_.empty()) options_.objectColour = categories_[0].category.colour;
   {
     const QSignalBlocker channel(channel_), objects(objects_), level(level_), tolerance(tolerance_), average(average_);
     channel_->setCurrentIndex(preset.channel);

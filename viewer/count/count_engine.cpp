@@ -2,12 +2,14 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <exception>
 
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/job_list.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
@@ -54,6 +56,10 @@ bool CountEngine::Begin(ImageDocument& document) {
   state->segmentation = pixwerk::Segmentation(document.Image(), StoredCountGlobals());
   if (state->segmentation.IsNull()) return false;
   auto input = std::make_shared<const ImageDib>(state->segmentation.InputImage());
+  if (input->IsNull()) {
+    ShowError(Tr("ids_memory"));
+    return false;
+  }
   state->plain = input;
   TrackOf(document).plain = input;
   document.SetAnnotation(kObjectCount, state, Tr("ids_objcount"));
@@ -111,15 +117,20 @@ void CountEngine::Start(ImageDocument& document) {
       [segmentation, recipe = std::move(recipe), globals = track.globals, region = track.region](JobControl&) mutable {
         auto done = std::make_shared<RunResult>();
         // The renderings of a large picture are copies of it, made here: only the labels are left to the UI thread.
-        if (recipe && !recipe->recipe) {
-          done->plain = segmentation.InputImage();
-          segmentation.SetScope(globals, region);
-        } else if (recipe ? (segmentation.Count(*recipe->recipe, recipe->filters, globals, region), true)
-                          : segmentation.SetScope(globals, region)) {
-          done->plain = segmentation.OutputImage();
-          done->canvas = done->plain.Clone();
+        // The count's planes and copies may not fit beside the picture; the count shown then stays as it was.
+        try {
+          if (recipe && !recipe->recipe) {
+            done->plain = segmentation.InputImage();
+            segmentation.SetScope(globals, region);
+          } else if (recipe ? (segmentation.Count(*recipe->recipe, recipe->filters, globals, region), true)
+                            : segmentation.SetScope(globals, region)) {
+            done->plain = segmentation.OutputImage();
+            done->canvas = done->plain.Clone();
+          }
+        } catch (const std::exception&) {  // a failed allocation, here or in the library
+          done->outOfMemory = true;
         }
-        done->segmentation = std::move(segmentation);
+        if (!done->outOfMemory) done->segmentation = std::move(segmentation);
         return done;
       },
       [this, counted = QPointer<ImageDocument>(&document), serial = track.serial,
@@ -133,6 +144,12 @@ void CountEngine::Finish(const QPointer<ImageDocument>& counted, uint64_t serial
   Track& track = found->second;
   track.running = false;
   const auto current = StateOf(document);
+  if (result.outOfMemory) {
+    track.recipe.reset();
+    track.edits.clear();
+    ShowError(Tr("ids_memory"));
+    return;
+  }
   // A count that was undone meanwhile stays ended.
   if (!current || current->segmentation.Original() != result.segmentation.Original()) {
     track.recipe.reset();

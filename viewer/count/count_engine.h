@@ -67,6 +67,7 @@ class CountEngine : public QObject {
     pixwerk::Segmentation segmentation;
     ImageDib plain;
     ImageDib canvas;
+    bool outOfMemory = false;  ///< the run made nothing
   };
   /// A new recipe, waiting for a run to show it; none for the picture without objects.
   struct Recipe {

@@ -237,7 +237,7 @@ bool CountPane::eventFilter(QObject* watched, QEvent* event) {
 bool CountPane::ExportCsv(const QString& path) const {
   const QByteArray csv = CountCsv(model_->Table(), Layout(), kCsvUtf8Mark.Get() != 0);
   if (WriteFileAtomically(path, csv)) return true;
-  ShowError(Tr("ids_errwrite"));
+  ShowError(Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(path));
   return false;
 }
 

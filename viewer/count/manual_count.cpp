@@ -143,6 +143,10 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
       counts_->setItem(row, column, item);
     }
   }
+  // Every class and the total in sight, without scrolling.
+  counts_->horizontalHeader()->setStretchLastSection(true);
+  counts_->setMinimumHeight(counts_->horizontalHeader()->sizeHint().height() + counts_->verticalHeader()->length() +
+                            2 * counts_->frameWidth());
   auto* copy = new QPushButton(Tr("ids_countcopy"), this);
   auto* clear = new QPushButton(Tr("ids_countclear"), this);
   auto* exportImage = new QPushButton(Tr("ids_countexportimage"), this);
@@ -187,7 +191,12 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   });
   connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(CopyText()); });
   connect(clear, &QPushButton::clicked, this, [this] {
-    if (window_) ManualMarks::Of(*window_).Clear();
+    if (!window_) return;
+    ManualMarks& shown = ManualMarks::Of(*window_);
+    // The marks cannot be had back once they are gone.
+    const size_t count = shown.Count().marks.size();
+    if (count == 0 || !Confirm(Tr("ids_countclearask", QString::number(count)))) return;
+    shown.Clear();
   });
   connect(exportImage, &QPushButton::clicked, this, &ManualCountDialog::ExportImage);
   Fill();

@@ -68,9 +68,14 @@ LevelsDialog::LevelsDialog(ImageWindow& window)
   connect(gamma_, &QDoubleSpinBox::valueChanged, this, &LevelsDialog::TakeControls);
   connect(graph_, &HistogramGraph::RangeDragged, this, [this](const LevelRange& range) {
     const int index = grey_ ? HistogramGraph::kGrey : (Colour() < 0 ? HistogramGraph::kRed : Colour());
-    const QSignalBlocker blockLow(inputLow_);
-    inputLow_->setValue(range.low[index]);
-    inputHigh_->setValue(range.high[index]);
+    {
+      // Either end alone may have moved: the levels take both once.
+      const QSignalBlocker blockLow(inputLow_);
+      const QSignalBlocker blockHigh(inputHigh_);
+      inputLow_->setValue(range.low[index]);
+      inputHigh_->setValue(range.high[index]);
+    }
+    TakeControls();
   });
   ShowColour();
   ValuesChanged();

@@ -1,6 +1,7 @@
 #include "viewer/process/preview.h"
 
 #include <QVBoxLayout>
+#include <exception>
 
 #include "viewer/base/image_convert.h"
 #include "viewer/base/jobs.h"
@@ -46,8 +47,16 @@ bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& l
   const SharedImage source = document->Image();
   const pixwerk::Area area = workOn == WorkOn::Selection ? WorkArea(window) : pixwerk::Area{};
   ImageDib result;
-  const bool finished =
-      RunWithProgress(&window, label, [&result, &work, &source, &area](JobControl&) { result = work(*source, area); });
+  bool outOfMemory = false;
+  const bool finished = RunWithProgress(&window, label, [&](JobControl&) {
+    // A large picture and its copies may not fit: the work fails then, and the document stays as it was.
+    try {
+      result = work(*source, area);
+    } catch (const std::exception&) {  // a failed allocation, here or in the library
+      outOfMemory = true;
+    }
+  });
+  if (finished && outOfMemory) ShowError(Tr("ids_memory"));
   if (!finished || result.IsNull()) return false;
   document->ReplaceImage(Share(std::move(result)), label);
   return true;
@@ -99,6 +108,11 @@ void ProcessPreview::SetWork(ProcessWork work) {
   Reset();
 }
 
+void ProcessPreview::SetWorkOn(WorkOn workOn) {
+  workOn_ = workOn;
+  Reset();
+}
+
 void ProcessPreview::Reset() {
   overlay_->current = ++generation_;
   overlay_->picture = {};
@@ -113,7 +127,8 @@ bool ProcessPreview::IsCurrent() const { return overlay_->generation == generati
 void ProcessPreview::Need(const QRect& visible) {
   const DocumentPtr& document = window_.Document();
   if (!work_ || !document || !document->Image()) return;
-  const QRect inner = visible.intersected(pixwerk::AreaRect(*document->Image(), WorkArea(window_)));
+  const pixwerk::Area area = workOn_ == WorkOn::Selection ? WorkArea(window_) : pixwerk::Area{};
+  const QRect inner = visible.intersected(pixwerk::AreaRect(*document->Image(), area));
   if (inner.isEmpty() || (IsCurrent() && overlay_->rect.contains(inner))) return;
   if (running_) {
     pending_ = inner;
@@ -130,11 +145,16 @@ void ProcessPreview::Start(const QRect& inner) {
   RunInBackground(
       this,
       [source, outer, part, work = work_] {
-        ImageDib converted;
-        const ImageDib& readable = pixwerk::ReadForm(*source, converted);
-        const ImageDib processed = work(CropDib(readable, outer), pixwerk::Area{part});
-        // Made into a picture here too: for a large part in sight, the conversion would hold up the screen.
-        return processed.IsNull() ? QImage() : ToQImage(Share(CropDibTo32(processed, part)));
+        // Short of memory there is no preview; OK tells why.
+        try {
+          ImageDib converted;
+          const ImageDib& readable = pixwerk::ReadForm(*source, converted);
+          const ImageDib processed = work(CropDib(readable, outer), pixwerk::Area{part});
+          // Made into a picture here too: for a large part in sight, the conversion would hold up the screen.
+          return processed.IsNull() ? QImage() : ToQImage(Share(CropDibTo32(processed, part)));
+        } catch (const std::exception&) {
+          return QImage();
+        }
       },
       [this, generation = generation_, inner](QImage picture) { Finished(generation, inner, std::move(picture)); });
 }
@@ -174,7 +194,7 @@ void ProcessDialog::ValuesChanged() { preview_->SetWork(previewCheck_->isChecked
 
 bool ProcessDialog::Apply() {
   preview_->SetWork({});
-  return ApplyProcess(preview_->Window(), MakeWork(), StepLabel(titleKey_, Values()));
+  return ApplyProcess(preview_->Window(), MakeWork(), StepLabel(titleKey_, Values()), preview_->GetWorkOn());
 }
 
 void ProcessDialog::done(int result) {

@@ -63,6 +63,9 @@ class ProcessPreview : public QObject {
   /// Shows what `work` makes of the part in sight; null shows the picture as it is.
   void SetWork(ProcessWork work);
   void SetMargin(int margin) { margin_ = margin; }
+  /// Work that makes a new picture of the whole, whatever is selected, is shown whole.
+  void SetWorkOn(WorkOn workOn);
+  WorkOn GetWorkOn() const { return workOn_; }
   const ProcessWork& Work() const { return work_; }
 
   /// The part of the image (in its pixels) that the overlay can paint now: nothing while work is outstanding.
@@ -85,6 +88,7 @@ class ProcessPreview : public QObject {
   ImageWindow& window_;
   QPointer<ImageCanvas> canvas_;
   int margin_;
+  WorkOn workOn_ = WorkOn::Selection;
   ProcessWork work_;
   std::shared_ptr<PreviewOverlay> overlay_;
   unsigned generation_ = 0;  ///< of the newest work and image

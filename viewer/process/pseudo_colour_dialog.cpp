@@ -12,6 +12,8 @@ namespace skylarq {
 
 PseudoColourDialog::PseudoColourDialog(ImageWindow& window) : ProcessDialog(window, "ids_cmdpseudocolour") {
   setObjectName("pseudocolourdialog");
+  // The whole picture takes the colours, so the preview shows it whole.
+  Preview().SetWorkOn(WorkOn::WholeImage);
   map_ = new QComboBox(this);
   map_->setObjectName("colourmap");
   const QStringList names = pixwerk::ColourMapNames();

@@ -45,6 +45,8 @@ ImageDib TintMatches(const ImageDib& image, const ImageDib& mask) {
 
 ThresholdDialog::ThresholdDialog(ImageWindow& window) : ProcessDialog(window, "ids_cmdthreshold") {
   setObjectName("thresholddialog");
+  // The mask, and what it keeps, cover the whole picture, so the preview does too.
+  Preview().SetWorkOn(WorkOn::WholeImage);
   panel_ = new ThresholdPanel(window.Document()->Image(), this);
   output_ = new QComboBox(this);
   output_->setObjectName("thresholdoutput");
@@ -71,7 +73,6 @@ ProcessWork ThresholdDialog::MakeWork() const {
   if (!applying_) {
     return [mask](const ImageDib& image, const pixwerk::Area&) { return TintMatches(image, mask(image)); };
   }
-  // The mask and what it keeps cover the whole picture, whatever is selected.
   if (CurrentOutput() == Output::Mask)
     return [mask](const ImageDib& image, const pixwerk::Area&) { return mask(image); };
   return [mask](const ImageDib& image, const pixwerk::Area&) { return pixwerk::KeepMasked(image, mask(image)); };

@@ -62,9 +62,9 @@ ThresholdPanel::ThresholdPanel(SharedImage image, QWidget* parent)
   pages_->addWidget(MakeColourPage());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* modeRow = new QFormLayout;
-  modeRow->addRow(Tr("ids_thresholdby"), mode_);
-  layout->addLayout(modeRow);
+  modeRow_ = new QFormLayout;
+  modeRow_->addRow(Tr("ids_thresholdby"), mode_);
+  layout->addLayout(modeRow_);
   layout->addWidget(pages_, 1);
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int index) {
     pages_->setCurrentIndex(index);
@@ -209,6 +209,11 @@ ThresholdPanel::Mode ThresholdPanel::CurrentMode() const {
 }
 
 void ThresholdPanel::SetMode(Mode mode) { mode_->setCurrentIndex(mode == Mode::Colour ? 1 : 0); }
+
+void ThresholdPanel::LockMode(Mode mode) {
+  SetMode(mode);
+  modeRow_->setRowVisible(mode_, false);
+}
 
 pixwerk::GreyRange ThresholdPanel::Grey() const {
   return {.channel = static_cast<pixwerk::Channel>(channel_->currentData().toInt()),

@@ -7,6 +7,7 @@
 #include "viewer/libs/pixwerk/threshold.h"
 
 class QComboBox;
+class QFormLayout;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -28,6 +29,8 @@ class ThresholdPanel : public QWidget {
 
   Mode CurrentMode() const;
   void SetMode(Mode mode);
+  /// Shows the page of `mode` alone, without the choice of the other, for a user that reads only its ranges.
+  void LockMode(Mode mode);
   pixwerk::GreyRange Grey() const;
   void SetGrey(const pixwerk::GreyRange& range);
   pixwerk::ColourRange Colour() const;
@@ -57,6 +60,7 @@ class ThresholdPanel : public QWidget {
   bool grey_;
   /// The levels of each channel, in the order of `pixwerk::Channel`, counted when the channel is first shown.
   mutable std::array<std::vector<uint64_t>, 4> counts_;
+  QFormLayout* modeRow_;
   QComboBox* mode_;
   QStackedWidget* pages_;
   QComboBox* channel_;

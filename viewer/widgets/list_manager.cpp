@@ -44,7 +44,7 @@ class ListManagerDialog final : public QDialog {
     down_->setVisible(bool(list_.swap));
     if (list_.markDefault) mark_ = AddButton(*buttons, "ids_presetdefault", list_.markDefault, 0, true);
     auto* importButton = new QPushButton(Tr("ids_presetimport"));
-    auto* exportButton = new QPushButton(Tr("ids_presetexport"));
+    auto* exportButton = export_ = new QPushButton(Tr("ids_presetexport"));
     buttons->addWidget(importButton);
     buttons->addWidget(exportButton);
     buttons->addStretch(1);
@@ -117,6 +117,7 @@ class ListManagerDialog final : public QDialog {
     }
     up_->setEnabled(index > 0);
     down_->setEnabled(index >= 0 && index + 1 < view_->topLevelItemCount());
+    if (list_.exportsEntriesOnly) export_->setEnabled(view_->topLevelItemCount() > 0);
   }
 
   const ManagedList& list_;
@@ -126,6 +127,7 @@ class ListManagerDialog final : public QDialog {
   QPushButton* down_ = nullptr;
   QPushButton* rename_ = nullptr;
   QPushButton* mark_ = nullptr;
+  QPushButton* export_ = nullptr;
 };
 
 }  // namespace

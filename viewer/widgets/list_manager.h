@@ -28,6 +28,8 @@ struct ManagedList {
   FileFilter files;
   /// Camera presets are shown numbered, in a column of their own beside the names.
   bool numbered = false;
+  /// Export is off while the list is empty, for lists whose files hold at least one entry.
+  bool exportsEntriesOnly = false;
 };
 
 /// The names, removal and renaming of a list of entries with a `name`, kept in `entries`: `shown` gives the text of

@@ -1,14 +1,20 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
+#include <sys/resource.h>
+#include <unistd.h>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <fstream>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/shell/shell_test.h"
@@ -29,6 +35,7 @@
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/job_list.h"
+#include "viewer/widgets/color_button.h"
 
 namespace skylarq {
 namespace {
@@ -291,6 +298,40 @@ TEST_F(CountTest, ADocumentClosedWhileItsRunGoesOnLeavesNothingBusy) {
   EXPECT_EQ(Objects(window), 50U);
 }
 
+TEST_F(CountTest, ACountShortOfMemorySaysSoAndTheViewerGoesOn) {
+#if !defined(__linux__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+#else
+  // A picture that fits, and room left for its rendering but not for the planes of its count.
+  ImageWindow& small = Open(DiscsAndSpecks());
+  AutoCount(small).close();  // the threads that count are there before the limit
+  constexpr int kSide = 8000;
+  ImageWindow& window =
+      Open(Shapes(kSide, kSide, [](cv::Mat& mask) { cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED); }));
+  const SharedImage original = window.Document()->Image();
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  const rlim_t used = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = used + 3 * static_cast<rlim_t>(kSide) * kSide * 3 / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  dialogs.Press("OK");
+  RunCommand("count.auto");
+  Settle(window);
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_memory")});
+  EXPECT_EQ(Objects(window), 0U);
+  EXPECT_EQ(window.Document()->History().front().image, original);
+  // With the memory back, the same count is made.
+  CountAutoDialog::Of(window)->Count();
+  Settle(window);
+  EXPECT_EQ(Objects(window), 1U);
+#endif
+}
+
 TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
   ImageWindow& window = Open(Shapes(120, 80, [](cv::Mat& mask) {
     cv::circle(mask, {40, 40}, 20, 255, cv::FILLED);
@@ -409,6 +450,28 @@ TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {
   EXPECT_FALSE(ManualCountDialog::Of(third));
 }
 
+TEST_F(CountTest, EachWayOfDrawingTheLabelsHasANameOfItsOwn) {
+  // None of them is named as the label colour is.
+  CountSettingsDialog settings(shell->MainWindow());
+  const QList<QComboBox*> combos = settings.findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 4);
+  QComboBox& labels = *combos[2];
+  ASSERT_EQ(labels.count(), 3);
+  const QStringList methods{labels.itemText(0), labels.itemText(1), labels.itemText(2)};
+  EXPECT_EQ(QSet<QString>(methods.begin(), methods.end()).size(), 3);
+  EXPECT_FALSE(methods.contains(Tr("ids_countlabelcolour"))) << methods.join(", ");
+}
+
+TEST_F(CountTest, TheFiltersSayThatTheirLimitsAreInPixels) {
+  // A calibrated picture shows its areas in its unit; the filters take pixels.
+  CountOptionDialog options(StoredCountOptions(), shell->MainWindow());
+  const QString pixel = UnitTable::BuiltIn().rows[kPixelUnit].name;
+  QStringList captions;
+  for (const QCheckBox* box : options.findChildren<QCheckBox*>()) captions << box->text();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("%1 (%2)").arg(Tr("ids_countareafilter"), pixel),
+                                   QStringLiteral("%1 (%2)").arg(Tr("ids_countperimeterfilter"), pixel)}));
+}
+
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
   CountTableModel model;
   const QString name(300, u'x');
@@ -442,8 +505,50 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   const QString path = TempPath("phases.xlsx");
   ASSERT_TRUE(Pane().ExportWorkbook(path));
   EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>5</xdr:row>"));
-  // The histogram keeps the colour space that was shown.
+  // The histogram keeps the colour space that was shown, and shows it again.
   EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
+  dialog.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  kCountScenario.Set(0);
+  for (const ColourSpace space : {ColourSpace::Hsv, ColourSpace::Rgb}) {
+    CountAutoDialog& again = AutoCount(window);
+    again.Method().setCurrentIndex(1);
+    EXPECT_EQ(again.Ranges().Colour().space, space);
+    again.Ranges().SetColour({.space = ColourSpace::Rgb});
+    again.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(CountTest, TheObjectColourChosenForTheCategoryStaysThroughTheOptions) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  const QRgb blue = qRgb(0, 0, 255);
+  auto* colour = dialog.findChild<ColorButton*>();
+  ASSERT_TRUE(colour);
+  emit colour->ColorChosen(QColor(blue));
+  Settle(window);
+  // Options... with only a filter changed, then OK.
+  CountOptionDialog options(dialog.Options(), &dialog);
+  EXPECT_EQ(options.Options().objectColour, blue) << "the options show the category's colour";
+  options.accept();
+  dialog.SetOptions(options.Options());
+  Settle(window);
+  EXPECT_EQ(dialog.Categories()[0].category.colour, blue);
+  // The objects are drawn in it.
+  const auto plain = CountEngine::StateOf(window.Document().get())->plain.lock();
+  ASSERT_TRUE(plain);
+  const uint8_t* centre = plain->Row(20) + 3 * 20;
+  EXPECT_EQ(qRgb(centre[2], centre[1], centre[0]), blue);
+
+  // So for the colour of a preset.
+  MethodPreset green = dialog.CurrentPreset("green");
+  green.categories[0].colour = qRgb(0, 255, 0);
+  dialog.ApplyPreset(green);
+  CountOptionDialog again(dialog.Options(), &dialog);
+  again.accept();
+  dialog.SetOptions(again.Options());
+  EXPECT_EQ(dialog.Categories()[0].category.colour, qRgb(0, 255, 0));
 }
 
 TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
@@ -467,6 +572,20 @@ TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
   again.Method().setCurrentIndex(1);
   again.FillPresetMenu(menu);
   EXPECT_EQ(menu.actions().size(), 3);  // the histogram's presets are others
+}
+
+TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  Settle(window);
+  // A level range of one channel would show a histogram to drag that the count does not read.
+  auto* mode = dialog.Ranges().findChild<QComboBox*>("thresholdmode");
+  ASSERT_TRUE(mode);
+  EXPECT_FALSE(mode->isVisibleTo(&dialog));
+  EXPECT_EQ(dialog.Ranges().CurrentMode(), ThresholdPanel::Mode::Colour);
+  for (const QLabel* label : dialog.Ranges().findChildren<QLabel*>())
+    EXPECT_FALSE(label->isVisibleTo(&dialog) && label->text() == Tr("ids_thresholdby"));
 }
 
 TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
@@ -539,8 +658,11 @@ TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
   RunCommand("count.categories");
   EXPECT_EQ(written(), QByteArray("Object,2,100.00,255.00,0.00,15.00,10.00,15.00,12.50,5.50"));
   dialogs.Press("OK");
-  EXPECT_FALSE(Pane().ExportCsv(TempPath("missing/count.csv")));
+  const QString missing = TempPath("missing/count.csv");
+  EXPECT_FALSE(Pane().ExportCsv(missing));
   EXPECT_TRUE(dialogs.IsDone());
+  // The message names the file that could not be written.
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing)});
 }
 
 }  // namespace
@@ -608,6 +730,23 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
   manage(refusing, "ids_presetimport", damaged, true);
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errfileformat")});
   EXPECT_TRUE(presetNames(refusing).isEmpty()) << "a damaged file is refused whole";
+
+  // With no preset there is nothing to export; a file of none would be refused on import.
+  dialogs.Then([this, &path](QDialog& manager) {
+    QPushButton* exporting = nullptr;
+    for (QPushButton* button : manager.findChildren<QPushButton*>())
+      if (button->text() == Tr("ids_presetexport")) exporting = button;
+    ASSERT_TRUE(exporting);
+    EXPECT_FALSE(exporting->isEnabled());
+    dialogs.ChooseFile(path);
+    ClickButton(manager, PlainText(Tr("ids_presetimport")));
+    EXPECT_TRUE(exporting->isEnabled());
+    manager.reject();
+  });
+  QMenu menu;
+  refusing.FillPresetMenu(menu);
+  menu.actions()[1]->trigger();
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 }  // namespace

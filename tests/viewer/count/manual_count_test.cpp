@@ -1,6 +1,7 @@
 // Counting by hand, on live video, and the picture with the marks drawn in at the export options' size.
 
 #include <QDialog>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -33,6 +34,8 @@ TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedSti
   marks.Add(QPointF(200, 200));
   marks.RemoveNearest(QPointF(195, 190));  // a right click takes the nearest away
   const QTableWidget& counts = dialog->Counts();
+  // The total is in sight as the dialog opens.
+  EXPECT_TRUE(counts.viewport()->rect().contains(counts.visualItemRect(counts.item(kManualClasses, 1))));
   EXPECT_EQ(counts.item(0, 1)->text(), "5");
   EXPECT_EQ(counts.item(1, 1)->text(), "3");
   EXPECT_EQ(counts.item(kManualClasses, 1)->text(), "8");
@@ -67,6 +70,22 @@ TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedSti
   for (const ManualMark& mark : marks.Count().marks)
     drawn += colourNear(mark.at, marks.Count().classes[mark.cls].colour) ? 1 : 0;
   EXPECT_EQ(drawn, 8);
+
+  // Clear asks first: the marks cannot be had back.
+  QPushButton* clear = nullptr;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == Tr("ids_countclear")) clear = button;
+  ASSERT_TRUE(clear);
+  dialogs.Press("No");
+  clear->click();
+  EXPECT_EQ(marks.Count().marks.size(), 8U);
+  dialogs.Press("Yes");
+  clear->click();
+  EXPECT_TRUE(marks.Count().marks.empty());
+  EXPECT_EQ(counts.item(kManualClasses, 1)->text(), "0");
+  EXPECT_EQ(dialogs.Messages(), QStringList(2, Tr("ids_countclearask", "8")));
+  clear->click();  // nothing to ask about
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 TEST_F(ManualCountTest, TheScaleSetsTheMarksRadiusAndTheWeightItsLines) {

@@ -5,6 +5,7 @@
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/panes/undo_pane.h"
 #include "viewer/process/auto_correction.h"
@@ -13,6 +14,7 @@
 #include "viewer/process/preview.h"
 #include "viewer/process/value_dialog.h"
 #include "viewer/view/image_commands.h"
+#include "viewer/widgets/histogram_graph.h"
 
 namespace skylarq {
 namespace {
@@ -163,6 +165,31 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
   EXPECT_EQ(Current().Row(0)[150], 255);
 }
 
+TEST_F(ProcessTest, LevelsTakeEitherEndDraggedAloneOnTheHistogram) {
+  ImageDib ramp = ImageDib::Create(256, 1, {8});
+  for (int x = 0; x < 256; ++x) ramp.Row(0)[x] = static_cast<uint8_t>(x);
+  ImageWindow& window = Open(std::move(ramp));
+  struct Case {
+    uint16_t low, high;
+    int at50, at200;  // what 50 and 200 become
+  };
+  for (const Case& c : {Case{50, 255, 0, 187}, Case{0, 200, 64, 255}}) {
+    LevelsDialog dialog(window);
+    auto* graph = dialog.findChild<HistogramGraph*>();
+    ASSERT_TRUE(graph);
+    LevelRange range = graph->Range();
+    range.low.fill(c.low);
+    range.high.fill(c.high);
+    emit graph->RangeDragged(range);
+    EXPECT_EQ(dialog.Levels()[0].inputLow, c.low);
+    EXPECT_EQ(dialog.Levels()[0].inputHigh, c.high);
+    dialog.accept();
+    EXPECT_EQ(Current().Row(0)[50], c.at50) << c.low << "-" << c.high;
+    EXPECT_EQ(Current().Row(0)[200], c.at200) << c.low << "-" << c.high;
+    RunCommand("edit.undo");
+  }
+}
+
 TEST_F(ProcessTest, PreviewPaintsInTheBackgroundAndCancelLeavesTheDocumentAsItWas) {
   ImageWindow& window = Open(NoiseImage(400, 300, {24}));
   const DocumentPtr document = window.Document();
@@ -181,6 +208,38 @@ TEST_F(ProcessTest, PreviewPaintsInTheBackgroundAndCancelLeavesTheDocumentAsItWa
   EXPECT_EQ(document->Image(), original);
   EXPECT_EQ(document->History().size(), 1U);
   EXPECT_FALSE(document->IsImageModified());
+}
+
+TEST_F(ProcessTest, WorkShortOfMemoryLeavesThePictureAsItWasAndSaysWhy) {
+  ImageWindow& window = Open(NoiseImage(64, 48, {24}));
+  const DocumentPtr document = window.Document();
+  const SharedImage original = document->Image();
+  // The library reports a failed allocation in either way.
+  const ProcessWork failures[] = {[](const ImageDib&, const pixwerk::Area&) -> ImageDib { throw std::bad_alloc(); },
+                                  [](const ImageDib&, const pixwerk::Area&) -> ImageDib {
+                                    throw cv::Exception(cv::Error::StsNoMem, "Failed to allocate", "Allocate", __FILE__,
+                                                        __LINE__);
+                                  }};
+  for (const ProcessWork& failing : failures) {
+    dialogs.Press("OK");
+    EXPECT_FALSE(ApplyProcess(window, failing, "Failing"));
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(document->Image(), original);
+    EXPECT_EQ(document->History().size(), 1U);
+
+    ProcessPreview preview(window, 0);
+    preview.SetWork(failing);
+    preview.Need(QRect(0, 0, 64, 48));
+    QTest::qWait(50);
+    EXPECT_FALSE(preview.IsCurrent());
+    // The preview goes on with work that fits.
+    preview.SetWork([](const ImageDib& image, const pixwerk::Area& area) {
+      return pixwerk::ApplyTables(image, pixwerk::InvertTables(8), area);
+    });
+    preview.Need(QRect(0, 0, 64, 48));
+    EXPECT_TRUE(WaitFor([&] { return preview.IsCurrent(); }));
+  }
+  EXPECT_EQ(dialogs.Messages(), QStringList(2, Tr("ids_memory")));
 }
 
 }  // namespace

@@ -104,6 +104,26 @@ TEST_F(ProcessDialogsTest, PreviewThenCancelLeavesTheDocumentAsItWas) {
   EXPECT_EQ(window.Document()->History().size(), 1);
 }
 
+TEST_F(ProcessDialogsTest, WithASelectionThePreviewShowsTheWholePictureThatOkMakes) {
+  ImageWindow& window = Open(TwoPopulations());
+  const QRect whole({}, window.Document()->Image()->Size());
+  window.SetSelection(QRect(10, 10, 8, 8));
+  const auto shownWhole = [&](ProcessDialog& dialog) {
+    dialog.Preview().Need(whole);
+    EXPECT_TRUE(WaitFor([&] { return dialog.Preview().IsCurrent(); }));
+    EXPECT_EQ(dialog.Preview().ShownRect(), whole) << dialog.windowTitle();
+  };
+  {
+    ThresholdDialog threshold(window);
+    threshold.Panel().SetGrey({.low = 100, .high = 255});
+    shownWhole(threshold);
+  }
+  PseudoColourDialog pseudo(window);
+  shownWhole(pseudo);
+  pseudo.accept();
+  EXPECT_EQ(window.Document()->Image()->BitCount(), 24) << "the whole picture took the colours";
+}
+
 TEST_F(ProcessDialogsTest, PseudoColourGivesTheMapsOrTheGradientsColours) {
   ImageDib ramp = ImageDib::Create(256, 1, {8});
   for (int x = 0; x < 256; ++x) ramp.Row(0)[x] = static_cast<uint8_t>(x);
