@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/settings_store.h"
@@ -167,6 +168,19 @@ TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
   ASSERT_EQ(image.size(), QSize(200, 100));
   for (const int y : {20, 70}) EXPECT_NE(image.pixelColor(35, y), QColor(40, 40, 40)) << y;
   EXPECT_EQ(image.pixelColor(150, 45), QColor(40, 40, 40));
+}
+
+TEST_F(ReportsTest, TheWindowsKeepWorkingWhileAReportIsWritten) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(400, 300, 0, 0, 255)});
+  // Encoding and packing a large picture takes seconds; the program's events go on meanwhile.
+  bool served = false;
+  QTimer::singleShot(0, [&served] { served = true; });
+  const QString path =
+      WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, Options(), now);
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(Reopen(path).endsWith("{{IP1}} 400 300 (255, 0, 0)\n"));
 }
 
 // The pixels of a report's picture that differ from the dark ground.
