@@ -36,15 +36,19 @@ QString ShownText(const DbColumn& column, const QString& stored) {
                      stored.compare("true", Qt::CaseInsensitive) == 0;
     return Tr(yes ? "ids_true" : "ids_false");
   }
-  // A decimal shows every place of its scale, as a server gives it; SQLite drops the zeros at its end.
-  if (column.type == ColumnType::Decimal && column.scale > 0) {
+  // A decimal shows every place of its scale, as a server gives it; SQLite drops the zeros at its end, and writes
+  // very small and very large values with an exponent.
+  if (column.type == ColumnType::Decimal) {
     static const QRegularExpression kPlain(QStringLiteral("^-?[0-9]+(\\.[0-9]*)?$"));
+    static const QRegularExpression kExponent(QStringLiteral("^-?[0-9]+(\\.[0-9]*)?[eE][-+]?[0-9]+$"));
     if (kPlain.match(stored).hasMatch()) {
       const qsizetype point = stored.indexOf('.');
       const qsizetype places = point < 0 ? 0 : stored.size() - point - 1;
       if (places < column.scale) {
         return stored + (point < 0 ? "." : "") + QString(column.scale - places, '0');
       }
+    } else if (kExponent.match(stored).hasMatch()) {
+      return QString::number(stored.toDouble(), 'f', column.scale);
     }
     return stored;
   }

@@ -2,6 +2,7 @@
 
 #include "viewer/report/report_writer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -49,16 +51,29 @@ QString Two(int value) { return QString("%1").arg(value, 2, 10, QChar('0')); }
 
 /// The document's picture with its measurements drawn in, as an export shows them: in the chosen text size, else
 /// in the stored one for the picture's height.
-report::ReportPicture Picture(const DocumentPtr& document, const OptionsStore& store,
-                              const std::optional<ExportOptions>& chosen) {
+SharedImage Picture(const DocumentPtr& document, const OptionsStore& store,
+                    const std::optional<ExportOptions>& chosen) {
   if (!document || !document->HasImage()) return {};
-  const ImageDib& image = *document->Image();
-  if (!document->AnnotationAs<LayerSet>(kMeasureLayers)) return ReportPictureOf(image);
+  SharedImage image = document->Image();
+  if (!document->AnnotationAs<LayerSet>(kMeasureLayers)) return image;
   LayerSetOverlay layers(*document, store);
-  const ExportOptions options = chosen.value_or(StoredExportOptions(ExportDrawing::MeasureTexts, image.Height()));
-  return ReportPictureOf(BurnIntoImage(
-      image, [&layers](QPainter& painter, const PaintContext& context) { layers.Paint(painter, context); },
+  const ExportOptions options = chosen.value_or(StoredExportOptions(ExportDrawing::MeasureTexts, image->Height()));
+  return Share(BurnIntoImage(
+      *image, [&layers](QPainter& painter, const PaintContext& context) { layers.Paint(painter, context); },
       ExportFont(options)));
+}
+
+/// A report's texts and tables, and its pictures before they are encoded: the part that reads the documents.
+struct ReportSources {
+  report::ReportData data;
+  std::vector<SharedImage> pictures;
+};
+
+/// Encoding the pictures takes seconds for a large one; it needs nothing but the pictures.
+void EncodePictures(ReportSources& sources) {
+  sources.data.pictures.clear();
+  for (const SharedImage& picture : sources.pictures)
+    sources.data.pictures.push_back(picture ? ReportPictureOf(*picture) : report::ReportPicture{});
 }
 
 bool HasMeasureObjects(const DocumentPtr& document) {
@@ -230,9 +245,12 @@ class ReportPage : public QWidget {
 
 }  // namespace
 
-report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
-                                  const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions) {
-  report::ReportData data;
+namespace {
+
+ReportSources CollectReport(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
+                            const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions) {
+  ReportSources sources;
+  report::ReportData& data = sources.data;
   const UnitTable& units = store.Units();
   const QDate date = now.date();
   const QTime time = now.time();
@@ -241,6 +259,8 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Opt
                           documents.front()->Resolution() > std::numeric_limits<double>::epsilon() &&
                           units.Current().ratio > 0;
   const UnitEntry& unit = calibrated ? units.Current() : units.rows[kPixelUnit];
+  // The unit's sign as the values show it: "µm", not the plain "um" that files keep.
+  const QString sign = UnitAbbreviation(unit);
   const bool knownAngle = units.angleUnit >= 0 && units.angleUnit < kAngleUnitCount;
   const std::pair<const char*, QString> fields[] = {
       {"{{YYYY}}", QString::number(date.year())},
@@ -255,9 +275,9 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Opt
       {"{{MM}}", Two(time.minute())},
       {"{{SS}}", Two(time.second())},
       {"{{LU}}", unit.name},
-      {"{{lu}}", unit.symbol},
+      {"{{lu}}", sign},
       {"{{SU}}", unit.name + Tr("ids_square")},
-      {"{{su}}", unit.symbol + Tr("ids_square")},
+      {"{{su}}", sign + Tr("ids_square")},
       {"{{AU}}", knownAngle ? Tr(kAngleUnitKeys[units.angleUnit]) : QString()},
       {"{{au}}", knownAngle ? Tr(kAngleUnitSymbolKeys[units.angleUnit]) : QString()},
   };
@@ -267,9 +287,18 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Opt
   for (const ExportColumn& column : columns) data.columnTitles.push_back(column.title.toStdString());
   for (const DocumentPtr& document : documents) {
     data.tables.push_back(Table(document, store, definitions, layout, columns));
-    data.pictures.push_back(Picture(document, store, textOptions));
+    sources.pictures.push_back(Picture(document, store, textOptions));
   }
-  return data;
+  return sources;
+}
+
+}  // namespace
+
+report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
+                                  const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions) {
+  ReportSources sources = CollectReport(documents, store, now, definitions, textOptions);
+  EncodePictures(sources);
+  return std::move(sources.data);
 }
 
 QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const OptionsStore& options,
@@ -297,14 +326,26 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   }
   QString path = file.fileName();
   file.close();
-  const report::ReportData data = MakeReportData(documents, options, now, definitions, textOptions);
-  const bool filled = spreadsheet ? report::FillWorkbook(*package, data) : report::FillWordDocument(*package, data);
+  // The documents are read here; the rest works on copies, on a thread of its own, so that the window keeps
+  // painting while large pictures are encoded and packed.
+  ReportSources sources = CollectReport(documents, options, now, definitions, textOptions);
+  bool filled = false;
+  bool saved = false;
+  RunWithProgress(
+      QApplication::activeWindow(), Tr("ids_reportwriting"),
+      [&](JobControl&) {
+        EncodePictures(sources);
+        filled = spreadsheet ? report::FillWorkbook(*package, sources.data)
+                             : report::FillWordDocument(*package, sources.data);
+        saved = filled && package->Save(path.toStdString());
+      },
+      Cancellable::No);
   if (!filled) {
     QFile::remove(path);
     ShowWarning(Tr("ids_reportdenied") + '\n' + source);
     return {};
   }
-  if (!package->Save(path.toStdString())) {
+  if (!saved) {
     QFile::remove(path);
     ShowWarning(Tr("ids_reportfailed", path));
     return {};

@@ -8,14 +8,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/measure/current_results.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/report/model/template_store.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/shell.h"
 
@@ -131,6 +134,23 @@ TEST_F(ReportsTest, TheCurrentReportFillsTheShippedTemplateFromTheImageWindow) {
                 "{{IP1}} 40 30 (255, 0, 0)\n");
 }
 
+TEST_F(ReportsTest, TheUnitsAreWrittenWithTheSignsThatTheValuesShow) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255), .resolution = 2e6});
+  for (const auto& [ratio, sign] : {std::pair{1e6, "µm"}, std::pair{1e10, "Å"}, std::pair{1e3, "mm"}}) {
+    UnitTable units = Options().Units();
+    for (int row = 0; row < kUnitCount; ++row)
+      if (units.rows[row].ratio == ratio) units.currentUnit = row;
+    shell->Service<OptionsStore>().SetUnits(units);
+    const QString path =
+        WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, Options(), now);
+    ASSERT_FALSE(path.isEmpty());
+    const QString expected = "Length unit: " + units.Current().name + " (" + sign + ")   Area unit: " + sign + "²";
+    const QString text = Reopen(path);
+    EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+  }
+}
+
 TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
   StartShell({RegisterImageView, RegisterReports});
   const auto a = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 0, 0, 255)});
@@ -167,6 +187,19 @@ TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
   ASSERT_EQ(image.size(), QSize(200, 100));
   for (const int y : {20, 70}) EXPECT_NE(image.pixelColor(35, y), QColor(40, 40, 40)) << y;
   EXPECT_EQ(image.pixelColor(150, 45), QColor(40, 40, 40));
+}
+
+TEST_F(ReportsTest, TheWindowsKeepWorkingWhileAReportIsWritten) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(400, 300, 0, 0, 255)});
+  // Encoding and packing a large picture takes seconds; the program's events go on meanwhile.
+  bool served = false;
+  QTimer::singleShot(0, [&served] { served = true; });
+  const QString path =
+      WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, Options(), now);
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(Reopen(path).endsWith("{{IP1}} 400 300 (255, 0, 0)\n"));
 }
 
 // The pixels of a report's picture that differ from the dark ground.
@@ -257,6 +290,49 @@ QImage RenderFirstPage(const QString& document) {
   QProcess::execute("pdftoppm",
                     {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, folder.filePath("page")});
   return QImage(folder.filePath("page.png"));
+}
+
+// Says the size of each picture that a Word document's body or a workbook's drawings show.
+constexpr const char* kReadPictures = R"py(
+import sys, zipfile, re, struct, posixpath
+z = zipfile.ZipFile(sys.argv[1])
+for part in z.namelist():
+    if not re.fullmatch(r"(word/document|xl/drawings/drawing[0-9]+)[.]xml", part): continue
+    folder, name = posixpath.split(part)
+    targets = {}
+    for rel in re.findall(r"<Relationship [^>]*>", z.read(posixpath.join(folder, "_rels", name + ".rels")).decode()):
+        targets[re.search(r'Id="([^"]*)"', rel).group(1)] = re.search(r'Target="([^"]*)"', rel).group(1)
+    for embed in re.findall(r'r:embed="([^"]*)"', z.read(part).decode()):
+        target = targets[embed]
+        blob = z.read(target[1:] if target.startswith("/") else posixpath.normpath(posixpath.join(folder, target)))
+        print(*struct.unpack(">II", blob[16:24]))
+)py";
+
+// The shipped templates after the office suite has opened and saved them, as a user who edits them does.
+TEST_F(ReportsTest, TemplatesSavedAgainByTheOfficeSuiteStillTakeThePicture) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
+  const report::TemplateStore store{ShippedFolder("mso").toStdString(), UserDataFolder().toStdString()};
+  store.InstallMissing();
+  for (const auto& [name, filter] :
+       {std::pair{"Report.docx", "docx:MS Word 2007 XML"}, std::pair{"Side by side.docx", "docx:MS Word 2007 XML"},
+        std::pair{"Report.xlsx", "xlsx:Calc MS Excel 2007 XML"}}) {
+    QTemporaryDir folder;
+    QProcess office;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", folder.path());
+    office.setProcessEnvironment(environment);
+    office.start("soffice", {"--headless", "--convert-to", filter, "--outdir", folder.filePath("saved"),
+                             UserDataFolder() + '/' + name});
+    office.waitForFinished(120000);
+    const QString saved = "Saved " + QString(name);
+    ASSERT_TRUE(QFile::copy(folder.filePath("saved/") + name, UserDataFolder() + '/' + saved)) << name;
+    const QString path =
+        WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), saved, Options(), now);
+    ASSERT_FALSE(path.isEmpty());
+    // The second picture of the comparison has no image to show.
+    EXPECT_TRUE(Reopen(path, kReadPictures).startsWith("40 30\n")) << name;
+  }
 }
 
 TEST_F(ReportsTest, ThePrintedPageShowsThePictureFittedIntoItsBox) {

@@ -1044,5 +1044,24 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   EXPECT_EQ(DatabaseWindow()->findChildren<QDateTimeEdit*>()[0]->displayFormat(), "MM/dd/yyyy HH:mm:ss");
 }
 
+TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge) {
+  DbColumn fine{ColumnType::Decimal, "Fine", "Fine"};
+  fine.scale = 6;
+  DbColumn whole{ColumnType::Decimal, "Whole", "Whole"};
+  whole.scale = 0;
+  MakeDatabase(
+      "DIMAGE", {fine, whole},
+      {{std::string("0.00001"), std::string("100000000000000000000")}, {std::string("-0.000042"), std::string("-7")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QAbstractItemModel* model = DatabaseWindow()->findChild<QTableView*>()->model();
+  QStringList shown;
+  for (int row = 0; row < model->rowCount(); ++row)
+    shown << model->index(row, 3).data().toString() + " " + model->index(row, 4).data().toString();
+  shown.sort();
+  EXPECT_EQ(shown, QStringList({"-0.000042 -7", "0.000010 100000000000000000000"}));
+}
+
 }  // namespace
 }  // namespace skylarq
