@@ -259,8 +259,6 @@ ReportSources CollectReport(const QList<DocumentPtr>& documents, const OptionsSt
                           documents.front()->Resolution() > std::numeric_limits<double>::epsilon() &&
                           units.Current().ratio > 0;
   const UnitEntry& unit = calibrated ? units.Current() : units.rows[kPixelUnit];
-  // The unit's sign as the values show it: "µm", not the plain "um" that files keep.
-  const QString sign = UnitAbbreviation(unit);
   const bool knownAngle = units.angleUnit >= 0 && units.angleUnit < kAngleUnitCount;
   const std::pair<const char*, QString> fields[] = {
       {"{{YYYY}}", QString::number(date.year())},
@@ -275,9 +273,9 @@ ReportSources CollectReport(const QList<DocumentPtr>& documents, const OptionsSt
       {"{{MM}}", Two(time.minute())},
       {"{{SS}}", Two(time.second())},
       {"{{LU}}", unit.name},
-      {"{{lu}}", sign},
+      {"{{lu}}", unit.symbol},
       {"{{SU}}", unit.name + Tr("ids_square")},
-      {"{{su}}", sign + Tr("ids_square")},
+      {"{{su}}", unit.symbol + Tr("ids_square")},
       {"{{AU}}", knownAngle ? Tr(kAngleUnitKeys[units.angleUnit]) : QString()},
       {"{{au}}", knownAngle ? Tr(kAngleUnitSymbolKeys[units.angleUnit]) : QString()},
   };

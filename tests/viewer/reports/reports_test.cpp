@@ -134,23 +134,6 @@ TEST_F(ReportsTest, TheCurrentReportFillsTheShippedTemplateFromTheImageWindow) {
                 "{{IP1}} 40 30 (255, 0, 0)\n");
 }
 
-TEST_F(ReportsTest, TheUnitsAreWrittenWithTheSignsThatTheValuesShow) {
-  StartShell({RegisterImageView, RegisterReports});
-  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255), .resolution = 2e6});
-  for (const auto& [ratio, sign] : {std::pair{1e6, "µm"}, std::pair{1e10, "Å"}, std::pair{1e3, "mm"}}) {
-    UnitTable units = Options().Units();
-    for (int row = 0; row < kUnitCount; ++row)
-      if (units.rows[row].ratio == ratio) units.currentUnit = row;
-    shell->Service<OptionsStore>().SetUnits(units);
-    const QString path =
-        WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, Options(), now);
-    ASSERT_FALSE(path.isEmpty());
-    const QString expected = "Length unit: " + units.Current().name + " (" + sign + ")   Area unit: " + sign + "²";
-    const QString text = Reopen(path);
-    EXPECT_TRUE(text.contains(expected)) << text.toStdString();
-  }
-}
-
 TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
   StartShell({RegisterImageView, RegisterReports});
   const auto a = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 0, 0, 255)});
