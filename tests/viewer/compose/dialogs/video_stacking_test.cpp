@@ -1,6 +1,7 @@
 #include "viewer/compose/video_stacking.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QProcess>
 #include <opencv2/imgproc.hpp>
@@ -123,6 +124,34 @@ TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
   JobControl cancelled;
   cancelled.Cancel();
   EXPECT_EQ(StackVideoFrames(single, cancelled).failure, StackingFailure::TooFewFrames) << "nothing to cancel";
+}
+
+TEST_F(VideoStackingTest, AVideoCutShortGivesTheAverageOfWhatIsLeftAndSaysSo) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const QString whole = TempPath("whole.mkv");
+  ASSERT_TRUE(WriteShakyVideo(whole, Scene(), 30));
+  const QString cut = TempPath("cut.mkv");
+  ASSERT_TRUE(QFile::copy(whole, cut));
+  QFile file(cut);
+  ASSERT_TRUE(file.resize(file.size() / 2));
+
+  JobControl job;
+  const StackingResult played = StackVideoFrames(whole, job);
+  EXPECT_EQ(played.stacked, 30);
+  EXPECT_EQ(played.announced, 0) << "a whole file plays to its end";
+  const StackingResult shortened = StackVideoFrames(cut, job);
+  EXPECT_FALSE(shortened.failure);
+  EXPECT_GE(shortened.stacked, 2);
+  EXPECT_EQ(shortened.announced, 30);
+  EXPECT_EQ(shortened.reached, shortened.stacked + shortened.skipped);
+  EXPECT_LT(shortened.reached, 20);
+
+  dialogs.Press("OK");
+  StackVideoFile(*shell, cut);
+  EXPECT_EQ(shell->Windows().size(), 1) << "the average of the frames before the cut";
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].startsWith(Tr("ids_stackingcutshort", static_cast<int>(shortened.reached), 30)));
+  EXPECT_TRUE(dialogs.Messages()[0].contains("cut.mkv"));
 }
 
 TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesItsFolder) {
