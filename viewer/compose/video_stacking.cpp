@@ -126,8 +126,10 @@ void StackVideoFile(Shell& shell, const QString& path) {
 
 void RegisterVideoStacking(Shell& shell) {
   shell.AddCommand({.id = "image.stacking", .text = "ids_cmdimagestacking", .run = [&shell] {
-                      const QString path = ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
-                                                            {VideoFileFilter(), AllFilesFilter()});
+                      // The recordings of the capture, SER files among them, are offered beside the other videos.
+                      const QString path =
+                          ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
+                                           {VideoFileFilter(), {QStringLiteral("SER"), {"*.ser"}}, AllFilesFilter()});
                       if (!path.isEmpty()) StackVideoFile(shell, path);
                     }});
 }

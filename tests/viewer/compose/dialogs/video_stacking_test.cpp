@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/compose/compose.h"
+#include "viewer/formats/ser_writer.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_commands.h"
@@ -88,6 +90,35 @@ TEST_F(VideoStackingTest, AShakyNoisyVideoAveragesToAThirdOfAFramesNoise) {
   ASSERT_EQ(average->Image()->BitCount(), 24);
   EXPECT_LT(NoiseAgainst(pixwerk::MatView(*average->Image()), scene), kNoise / 3);
   EXPECT_FALSE(average->IsCaptured());
+}
+
+TEST_F(VideoStackingTest, ASerRecordingStacksLikeAnyVideo) {
+  StartShell({RegisterImageView, RegisterCompose});
+  cv::Mat scene;
+  cv::cvtColor(Scene(), scene, cv::COLOR_BGR2GRAY);
+  const QString path = TempPath("planet.ser");
+  SerWriter writer;
+  ASSERT_TRUE(writer.Create(path, {.size = {scene.cols, scene.rows}, .format = {8, BayerCode::Mono}}));
+  cv::RNG random(5);
+  for (int i = 0; i < 20; ++i) {
+    cv::Mat noise(scene.size(), CV_16SC1);
+    random.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(kNoise));
+    cv::Mat frame;
+    scene.convertTo(frame, CV_16SC1);
+    frame += noise;
+    frame.convertTo(frame, CV_8UC1);
+    ImageDib dib = ImageDib::Create(scene.cols, scene.rows, {8, BayerCode::Mono});
+    for (int y = 0; y < scene.rows; ++y) std::memcpy(dib.Row(y), frame.ptr(y), static_cast<size_t>(scene.cols));
+    ASSERT_TRUE(writer.Append(dib));
+  }
+  ASSERT_TRUE(writer.Finish());
+  JobControl job;
+  const StackingResult result = StackVideoFrames(path, job);
+  ASSERT_FALSE(result.failure);
+  EXPECT_EQ(result.stacked, 20);
+  cv::Mat colour;
+  cv::cvtColor(scene, colour, cv::COLOR_GRAY2BGR);
+  EXPECT_LT(NoiseAgainst(pixwerk::MatView(result.average), colour), kNoise / 3);
 }
 
 TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
@@ -174,9 +205,10 @@ TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesI
   dialogs.Press("OK");
   RunCommand("image.stacking");
   EXPECT_EQ(start, last);
-  ASSERT_EQ(filters.size(), 2);
+  ASSERT_EQ(filters.size(), 3);
   EXPECT_TRUE(filters[0].startsWith(Tr("ids_videofiles")) && filters[0].contains("*.mkv")) << filters[0];
-  EXPECT_TRUE(filters[1].startsWith(Tr("ids_allfiles")));
+  EXPECT_EQ(filters[1], "SER (*.ser)") << "the capture records SER files too";
+  EXPECT_TRUE(filters[2].startsWith(Tr("ids_allfiles")));
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_stackingfail")) << "the chosen video was stacked";
   EXPECT_EQ(settings::kCurrentDirectory.Get(), videos);
 }
