@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -115,18 +115,21 @@ class ManageDialog : public QDialog {
 
 std::optional<QString> AskPresetName(QWidget* parent, const std::vector<CompositePreset>& presets,
                                      const QString& initial) {
-  QString name = initial;
-  while (true) {
-    bool ok = false;
-    name = QInputDialog::getText(parent, Tr("ids_compositepresetname"), Tr("ids_name"), QLineEdit::Normal, name, &ok)
-               .trimmed()
-               .left(kMaxPresetNameLength);
-    if (!ok || name.isEmpty()) return std::nullopt;
-    if (!initial.isEmpty() && name == initial) return name;
-    const bool taken = std::ranges::any_of(presets, [&](const CompositePreset& preset) { return preset.name == name; });
-    if (!taken) return name;
-    ShowInformation(Tr("ids_errsamename"));
-  }
+  // A name of 64 characters or more is cut to 63; OK stays disabled while the name is empty.
+  const auto fitted = [](const QString& typed) { return typed.trimmed().left(kMaxPresetNameLength); };
+  const std::optional<QString> name =
+      AskName(parent, {.title = Tr("ids_compositepresetname"),
+                       .name = initial,
+                       .maxLength = kMaxPresetNameLength + 1,
+                       .objection = [&](const QString& typed) {
+                         const QString candidate = fitted(typed);
+                         if (!initial.isEmpty() && candidate == initial) return QString();
+                         const bool taken = std::ranges::any_of(
+                             presets, [&](const CompositePreset& preset) { return preset.name == candidate; });
+                         return taken ? Tr("ids_errsamename") : QString();
+                       }});
+  if (!name) return std::nullopt;
+  return fitted(*name);
 }
 
 bool ManageCompositePresets(QWidget* parent, std::vector<CompositePreset>& presets) {

@@ -53,13 +53,23 @@ QLabel* MakeSwatchLabel(QWidget* parent) {
 
 void Paint(QLabel& label, DyeColour colour) {
   QPalette palette = label.palette();
-  palette.setColor(QPalette::Window, DyeQColor(colour));
+  const QColor fill = DyeQColor(colour);
+  palette.setColor(QPalette::Window, fill);
+  // The colour's numbers are written on the colour itself, so in black or white, whichever stands out from it.
+  palette.setColor(QPalette::WindowText, SwatchTextColour(fill));
   label.setPalette(palette);
 }
 
 }  // namespace
 
 QColor DyeQColor(DyeColour colour) { return {DyeRed(colour), DyeGreen(colour), DyeBlue(colour)}; }
+
+QColor SwatchTextColour(const QColor& fill) {
+  // Rec. 601 weights: pure blue and red are dark, green and yellow light.
+  constexpr int kMidLuma = 128 * 1000;
+  const int luma = 299 * fill.red() + 587 * fill.green() + 114 * fill.blue();
+  return luma >= kMidLuma ? QColor(Qt::black) : QColor(Qt::white);
+}
 
 QWidget* MakeHueStrip(QWidget* parent) { return new HueStrip(parent); }
 

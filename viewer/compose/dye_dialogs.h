@@ -57,6 +57,8 @@ QWidget* MakeHueStrip(QWidget* parent);
 
 /// The dye's colour as the widgets paint it.
 QColor DyeQColor(DyeColour colour);
+/// The text colour that can be read on a fill of this colour: black on light colours, white on dark ones.
+QColor SwatchTextColour(const QColor& fill);
 
 /// "Red: 255, Green: 000, Blue: 003".
 QString DyeColourText(DyeColour colour);

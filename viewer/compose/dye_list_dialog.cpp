@@ -46,6 +46,8 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
   hue_->setRange(0, kHueSteps - 1);
   colour_ = new QPushButton(this);
   colour_->setMinimumWidth(64);
+  // Enter in a wavelength field finishes the number; it does not open the colour chooser.
+  colour_->setAutoDefault(false);
   colourText_ = new QLabel(this);
   form->addRow(Tr("ids_dyename"), names_);
   form->addRow(Tr("ids_excitation"), excitation_);

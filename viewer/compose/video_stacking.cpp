@@ -63,7 +63,8 @@ StackingResult StackVideoFrames(const QString& path, JobControl& job) {
   result.stacked = 1;
   // A file that does not say how long it is shows no progress rather than a wrong one.
   const int64_t frames = reader.FrameCount();
-  while (reader.Next() == 0) {
+  HRESULT next = ORVEX_S_OK;
+  while ((next = reader.Next()) == ORVEX_S_OK) {
     if (job.IsCancelled()) return {.failure = StackingFailure::Cancelled};
     job.Report(reader.Index() + 1, frames > 0 ? std::max(frames, reader.Index() + 1) : 0);
     // A frame that is there but cannot be copied means that memory has run out: going on would only skip the rest.
@@ -82,6 +83,13 @@ StackingResult StackVideoFrames(const QString& path, JobControl& job) {
     }
     add(aligned);
     ++result.stacked;
+  }
+  // The length a file gives is worked out from its duration and may be a frame off; a file that ends further from
+  // it, or that cannot be read on, is cut short or damaged, and its average is of what came before.
+  const int64_t reached = reader.Index() + 1;
+  if (next < 0 || (frames > 0 && reached + 1 < frames)) {
+    result.announced = std::max(frames, reached);
+    result.reached = reached;
   }
   if (result.stacked < 2) return {.failure = StackingFailure::TooFewFrames, .skipped = result.skipped};
   result.average = ImageDib::Create(first.Width(), first.Height(), {kStackBits});
@@ -110,12 +118,18 @@ void StackVideoFile(Shell& shell, const QString& path) {
   if (result.skipped > 0) {
     ShowInformation(Tr("ids_stackingskipped", result.skipped, result.stacked + result.skipped, result.stacked));
   }
+  if (result.announced > 0) {
+    ShowWarning(Tr("ids_stackingcutshort", static_cast<int>(result.reached), static_cast<int>(result.announced)) +
+                QStringLiteral("\n") + path);
+  }
 }
 
 void RegisterVideoStacking(Shell& shell) {
   shell.AddCommand({.id = "image.stacking", .text = "ids_cmdimagestacking", .run = [&shell] {
-                      const QString path = ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
-                                                            {VideoFileFilter(), AllFilesFilter()});
+                      // The recordings of the capture, SER files among them, are offered beside the other videos.
+                      const QString path =
+                          ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
+                                           {VideoFileFilter(), {QStringLiteral("SER"), {"*.ser"}}, AllFilesFilter()});
                       if (!path.isEmpty()) StackVideoFile(shell, path);
                     }});
 }

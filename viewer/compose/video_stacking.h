@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 #include "viewer/base/image.h"
@@ -18,6 +19,10 @@ struct StackingResult {
   std::optional<StackingFailure> failure;
   int stacked = 0;  ///< frames added
   int skipped = 0;  ///< frames that could not be aligned, or had another size than the first
+  /// The frames that the file says it holds, when it ended well before them or could not be read on: it is cut
+  /// short or damaged. 0 when it played to its end.
+  int64_t announced = 0;
+  int64_t reached = 0;  ///< the frames it went to before it ended
 };
 
 /// Averages the frames of a video file, each moved onto the first, into one picture with less noise. Frames that

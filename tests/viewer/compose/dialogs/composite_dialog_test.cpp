@@ -1,7 +1,9 @@
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "viewer/compose/composite_preset_dialogs.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -176,6 +179,36 @@ TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
   EXPECT_EQ(ReadPresetFile(TempPath("lab.kept/dapi.ccp")).presets, presets);
   exportAs(TempPath("dapi.presets"));
   EXPECT_EQ(ReadPresetFile(TempPath("dapi.presets")).presets, presets) << "an ending given is kept";
+}
+
+TEST_F(CompositeDialogTest, APresetNameIsNeededAndMayNotBeTaken) {
+  const std::vector<CompositePreset> presets{{.name = "dapi"}, {.name = "fitc"}};
+  const auto type = [](QDialog& dialog, const QString& text) {
+    dialog.findChild<QLineEdit*>()->setText(text);
+    return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  };
+  struct Case {
+    QString initial;
+    QString typed;
+    std::optional<QString> name;
+  };
+  for (const Case& c : {Case{"", "  tritc ", "tritc"}, Case{"dapi", "dapi", "dapi"},
+                        Case{"", QString(70, 'x'), QString(kMaxPresetNameLength, 'x')}}) {
+    dialogs.Then([&](QDialog& dialog) {
+      EXPECT_FALSE(type(dialog, "   ")->isEnabled()) << "a blank name";
+      type(dialog, c.typed)->click();
+    });
+    EXPECT_EQ(AskPresetName(nullptr, presets, c.initial), c.name) << c.typed.toStdString();
+  }
+  // A name that another preset has is refused, and the dialog stays for another.
+  dialogs.Then([&](QDialog& dialog) {
+    type(dialog, "fitc")->click();
+    EXPECT_TRUE(dialog.isVisible());
+    type(dialog, "cy5")->click();
+  });
+  dialogs.Press("OK");
+  EXPECT_EQ(AskPresetName(nullptr, presets, "dapi"), "cy5");
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errsamename")});
 }
 
 TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {

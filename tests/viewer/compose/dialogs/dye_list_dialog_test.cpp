@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
@@ -72,6 +73,23 @@ TEST_F(DyeListDialogTest, AsksBeforeLosingAnEditOnClose) {
   dialogs.Press("No");
   RunCommand("setup.dyelist");
   EXPECT_EQ(LoadDyeList().list.dyes.at(0).emission, 647);
+}
+
+TEST_F(DyeListDialogTest, EnterInAWavelengthOpensNoColourChooser) {
+  StartShell({RegisterImageView, RegisterCompose});
+  {
+    LoadedDyeList loaded;
+    ASSERT_TRUE(SaveDyeList(loaded, {.header = "H", .dyes = {{.name = "Only"}}}));
+  }
+  dialogs.Then([](QDialog& dialog) {
+    // A chooser that opened would be an unexpected dialog.
+    for (QSpinBox* wavelength : dialog.findChildren<QSpinBox*>()) {
+      wavelength->setFocus();
+      QTest::keyClick(wavelength, Qt::Key_Return);
+    }
+    dialog.reject();
+  });
+  RunCommand("setup.dyelist");
 }
 
 }  // namespace

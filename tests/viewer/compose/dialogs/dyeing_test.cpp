@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QToolButton>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -62,6 +63,24 @@ TEST_F(DyeingTest, DyesTheGreyPaletteAndRemembersTheColour) {
     dialog.reject();
   });
   RunCommand("image.dyeing");
+}
+
+TEST_F(DyeingTest, TheColourNumbersCanBeReadOnEveryFixedColour) {
+  StartShell({RegisterImageView, RegisterCompose});
+  SelectDyeColourDialog dialog({.colour = 0x0000FF}, false, nullptr);
+  const auto luma = [](const QColor& c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+  const QList<QToolButton*> swatches = dialog.findChildren<QToolButton*>();
+  ASSERT_EQ(swatches.size(), 7);
+  for (int i = 0; i < 7; ++i) {
+    swatches[i]->click();
+    // The chosen colour's swatch and the initial one's carry their numbers on the colour itself.
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (!label->autoFillBackground()) continue;
+      const QPalette& palette = label->palette();
+      EXPECT_GE(std::abs(luma(palette.color(QPalette::WindowText)) - luma(palette.color(QPalette::Window))), 100)
+          << "swatch " << i << ": " << label->text().toStdString();
+    }
+  }
 }
 
 TEST_F(DyeingTest, TintsLiveVideoUntilSwitchedOff) {

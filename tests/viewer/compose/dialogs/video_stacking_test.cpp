@@ -1,13 +1,16 @@
 #include "viewer/compose/video_stacking.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/compose/compose.h"
+#include "viewer/formats/ser_writer.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_commands.h"
@@ -89,6 +92,35 @@ TEST_F(VideoStackingTest, AShakyNoisyVideoAveragesToAThirdOfAFramesNoise) {
   EXPECT_FALSE(average->IsCaptured());
 }
 
+TEST_F(VideoStackingTest, ASerRecordingStacksLikeAnyVideo) {
+  StartShell({RegisterImageView, RegisterCompose});
+  cv::Mat scene;
+  cv::cvtColor(Scene(), scene, cv::COLOR_BGR2GRAY);
+  const QString path = TempPath("planet.ser");
+  SerWriter writer;
+  ASSERT_TRUE(writer.Create(path, {.size = {scene.cols, scene.rows}, .format = {8, BayerCode::Mono}}));
+  cv::RNG random(5);
+  for (int i = 0; i < 20; ++i) {
+    cv::Mat noise(scene.size(), CV_16SC1);
+    random.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(kNoise));
+    cv::Mat frame;
+    scene.convertTo(frame, CV_16SC1);
+    frame += noise;
+    frame.convertTo(frame, CV_8UC1);
+    ImageDib dib = ImageDib::Create(scene.cols, scene.rows, {8, BayerCode::Mono});
+    for (int y = 0; y < scene.rows; ++y) std::memcpy(dib.Row(y), frame.ptr(y), static_cast<size_t>(scene.cols));
+    ASSERT_TRUE(writer.Append(dib));
+  }
+  ASSERT_TRUE(writer.Finish());
+  JobControl job;
+  const StackingResult result = StackVideoFrames(path, job);
+  ASSERT_FALSE(result.failure);
+  EXPECT_EQ(result.stacked, 20);
+  cv::Mat colour;
+  cv::cvtColor(scene, colour, cv::COLOR_GRAY2BGR);
+  EXPECT_LT(NoiseAgainst(pixwerk::MatView(result.average), colour), kNoise / 3);
+}
+
 TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
   StartShell({RegisterImageView, RegisterCompose});
   const QString single = TempPath("single.mkv");
@@ -125,6 +157,34 @@ TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
   EXPECT_EQ(StackVideoFrames(single, cancelled).failure, StackingFailure::TooFewFrames) << "nothing to cancel";
 }
 
+TEST_F(VideoStackingTest, AVideoCutShortGivesTheAverageOfWhatIsLeftAndSaysSo) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const QString whole = TempPath("whole.mkv");
+  ASSERT_TRUE(WriteShakyVideo(whole, Scene(), 30));
+  const QString cut = TempPath("cut.mkv");
+  ASSERT_TRUE(QFile::copy(whole, cut));
+  QFile file(cut);
+  ASSERT_TRUE(file.resize(file.size() / 2));
+
+  JobControl job;
+  const StackingResult played = StackVideoFrames(whole, job);
+  EXPECT_EQ(played.stacked, 30);
+  EXPECT_EQ(played.announced, 0) << "a whole file plays to its end";
+  const StackingResult shortened = StackVideoFrames(cut, job);
+  EXPECT_FALSE(shortened.failure);
+  EXPECT_GE(shortened.stacked, 2);
+  EXPECT_EQ(shortened.announced, 30);
+  EXPECT_EQ(shortened.reached, shortened.stacked + shortened.skipped);
+  EXPECT_LT(shortened.reached, 20);
+
+  dialogs.Press("OK");
+  StackVideoFile(*shell, cut);
+  EXPECT_EQ(shell->Windows().size(), 1) << "the average of the frames before the cut";
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].startsWith(Tr("ids_stackingcutshort", static_cast<int>(shortened.reached), 30)));
+  EXPECT_TRUE(dialogs.Messages()[0].contains("cut.mkv"));
+}
+
 TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesItsFolder) {
   StartShell({RegisterImageView, RegisterCompose});
   const QString last = TempPath("pictures");
@@ -145,9 +205,10 @@ TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesI
   dialogs.Press("OK");
   RunCommand("image.stacking");
   EXPECT_EQ(start, last);
-  ASSERT_EQ(filters.size(), 2);
+  ASSERT_EQ(filters.size(), 3);
   EXPECT_TRUE(filters[0].startsWith(Tr("ids_videofiles")) && filters[0].contains("*.mkv")) << filters[0];
-  EXPECT_TRUE(filters[1].startsWith(Tr("ids_allfiles")));
+  EXPECT_EQ(filters[1], "SER (*.ser)") << "the capture records SER files too";
+  EXPECT_TRUE(filters[2].startsWith(Tr("ids_allfiles")));
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_stackingfail")) << "the chosen video was stacked";
   EXPECT_EQ(settings::kCurrentDirectory.Get(), videos);
 }
