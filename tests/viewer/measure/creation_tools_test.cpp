@@ -170,10 +170,35 @@ TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick
   EXPECT_EQ(bar.PixelLength(), 200) << "200 um at a micrometre a pixel";
 
   shell->ChooseTool("text");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QPlainTextEdit*>()->setPlainText("clicked");
+    dialog.accept();
+  });
+  Draw(window, {100, 200}, {100, 200});
+  QCoreApplication::processEvents();
+  set = Layers(window);
+  ASSERT_EQ(set->CountObjects(), 3);
+  const auto& clicked = dynamic_cast<const TextMobj&>(set->LayerAt(0).At(2));
+  EXPECT_EQ(clicked.box.First(), QPoint(100, 200));
+  EXPECT_EQ(clicked.box.Second(),
+            QPoint(100, 200) + QPoint(clicked.FittingSize(1).width(), clicked.FittingSize(1).height()))
+      << "a clicked text box is as large as its text, not empty";
+
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QPlainTextEdit*>()->setPlainText("at the corner");
+    dialog.accept();
+  });
+  Draw(window, {639, 479}, {639, 479});
+  QCoreApplication::processEvents();
+  const auto& corner = dynamic_cast<const TextMobj&>(Layers(window)->LayerAt(0).At(3));
+  EXPECT_EQ(corner.box.Second(), QPoint(640, 480));
+  EXPECT_EQ(corner.box.Width(), corner.FittingSize(1).width()) << "moved back, not cut at the edge";
+
+  shell->ChooseTool("text");
   dialogs.Then([](QDialog& dialog) { dialog.reject(); });
   Draw(window, {10, 10}, {110, 60});
   QCoreApplication::processEvents();
-  EXPECT_EQ(Layers(window)->CountObjects(), 2) << "cancelled";
+  EXPECT_EQ(Layers(window)->CountObjects(), 4) << "cancelled";
   EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
 }
 
