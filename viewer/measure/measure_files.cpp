@@ -38,10 +38,15 @@ bool ExportMeasureFile(const ImageDocument& document, const QString& path) {
 
 bool ImportMeasureFile(ImageDocument& document, const QString& path) {
   const std::optional<QByteArray> file = ReadWholeFile(path);
+  if (!file) {
+    ShowWarning(Tr("ids_measurefilenotread", path));
+    return false;
+  }
   std::shared_ptr<LayerSet> set = EditableLayers(document);
-  const BlockError error = file ? ReadBlockInto(*set, *file) : BlockError::Damaged;
+  const BlockError error = ReadBlockInto(*set, *file);
   if (error != BlockError::None) {
-    ShowWarning(Tr(BlockErrorText(error)));
+    // Said of the file, not of the picture, whose own measurements stay as they are.
+    ShowWarning(Tr(error == BlockError::UnknownVersion ? "ids_measurefileversion" : "ids_measurefiledamaged", path));
     return false;
   }
   set->SetResolution(document.Resolution());

@@ -719,9 +719,14 @@ TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCali
   EXPECT_EQ(imported->Resolution(), 2'000'000);
   EXPECT_EQ(Model().rowCount(), 9) << "the results follow the picture";
 
-  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
-  EXPECT_FALSE(ImportMeasureFile(calibrated, WriteTempFile("bad.msm", "not a block")));
-  EXPECT_EQ(calibrated.AnnotationAs<LayerSet>(kMeasureLayers), imported) << "a bad file changes nothing";
+  const QString cut = WriteTempFile("cut.msm", ReadWholeFile(path)->left(100));
+  for (const QString& bad : {cut, TempPath("gone.msm")}) {
+    dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+    EXPECT_FALSE(ImportMeasureFile(calibrated, bad));
+    EXPECT_EQ(calibrated.AnnotationAs<LayerSet>(kMeasureLayers), imported) << "a bad file changes nothing";
+    EXPECT_TRUE(dialogs.Messages().constLast().contains(bad)) << "the message names the file, not the picture";
+  }
+  EXPECT_TRUE(dialogs.Messages().constLast().contains("could not be read"));
 }
 
 TEST_F(ResultsPaneTest, CombineAndUncombineAreStepsOfTheSelectedLines) {
