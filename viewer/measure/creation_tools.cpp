@@ -339,6 +339,9 @@ void AttachLayers(Shell& shell, DocumentWindow* window) {
       OverlayLevel::Objects);
   QObject::connect(&document, &ImageDocument::LayersChanged, &canvas, [&canvas] { canvas.viewport()->update(); });
   OnNamePrefixChange(&canvas, [&canvas] { canvas.viewport()->update(); });
+  // Labels are in the current unit: a change of the unit, made anywhere, shows at once.
+  QObject::connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, &canvas,
+                   [&canvas] { canvas.viewport()->update(); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/support/viewer_test.h"
 
 #include "viewer/base/image_convert.h"
 #include "viewer/calibration/options_store.h"
@@ -139,6 +140,26 @@ TEST_F(CreationToolsTest, ADrawnLineIsSavedWithTheImageAndShownWhenItIsOpenedAga
   EXPECT_EQ(line.box.First(), QPoint(20, 30));
   EXPECT_EQ(line.box.Second(), QPoint(320, 430));
   EXPECT_TRUE(opened->Canvas().FindOverlay<LayerSetOverlay>()) << "the reopened image shows its layers";
+}
+
+TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
+  struct PaintSpy : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      painted |= event->type() == QEvent::Paint;
+      return false;
+    }
+    bool painted = false;
+  } spy;
+  ImageWindow& window = Still();
+  shell->ChooseTool("line");
+  Draw(window, {20, 30}, {320, 430});
+  window.Canvas().viewport()->installEventFilter(&spy);
+  window.Canvas().viewport()->repaint();
+  QCoreApplication::processEvents();
+  spy.painted = false;
+
+  shell->Service<OptionsStore>().SetCurrentUnit(kMillimetres);
+  EXPECT_TRUE(WaitFor([&] { return spy.painted; })) << "the label would still read in the old unit";
 }
 
 TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick) {
