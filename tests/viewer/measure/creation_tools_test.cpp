@@ -158,8 +158,18 @@ TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
   QCoreApplication::processEvents();
   spy.painted = false;
 
-  shell->Service<OptionsStore>().SetCurrentUnit(kMillimetres);
+  OptionsStore& store = shell->Service<OptionsStore>();
+  store.SetCurrentUnit(kMillimetres);
   EXPECT_TRUE(WaitFor([&] { return spy.painted; })) << "the label would still read in the old unit";
+
+  shell->ChooseTool("angle3");
+  for (const QPoint at : {QPoint(300, 100), QPoint(100, 100), QPoint(130, 260)}) Click(window, at);
+  ASSERT_EQ(Layers(window)->CountObjects(), 2);
+  const QImage degrees = window.Canvas().viewport()->grab().toImage();
+  UnitTable units = store.Units();
+  units.angleUnit = 0;
+  store.SetUnits(units);
+  EXPECT_NE(window.Canvas().viewport()->grab().toImage(), degrees) << "the angle's label is in radians now";
 }
 
 TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick) {
