@@ -62,8 +62,11 @@ DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window) {
   const std::optional<ExportOptions> options =
       MeasureExportOptions(document->Image()->Height(), layers->CountObjects() > 0, shell.MainWindow());
   if (!options) return nullptr;
-  ImageDib merged =
-      window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Objects, ExportFont(*options));
+  // The picture as the window composes it, and the objects over it; not the grid, whose spacing follows the zoom on
+  // screen and which View > Grids merges on its own.
+  const ImageDib picture = window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Picture);
+  if (picture.IsNull()) return nullptr;
+  ImageDib merged = window.Canvas().Burn(picture, OverlayLevel::Objects, OverlayLevel::Objects, ExportFont(*options));
   if (merged.IsNull()) return nullptr;
   return shell.OpenImageWindow({.image = Share(std::move(merged)),
                                 .resolution = document->Resolution(),

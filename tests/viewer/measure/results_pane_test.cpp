@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -749,6 +750,13 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   auto* window = shell->ActiveWindowAs<ImageWindow>();
   ASSERT_TRUE(window);
   const SharedImage original = window->Document()->Image();
+  // A grid over the picture, as the grid settings would draw it, in green.
+  struct Grid final : Overlay {
+    void Paint(QPainter& painter, const PaintContext& context) override {
+      painter.fillRect(QRect({}, context.imageSize), Qt::green);
+    }
+  };
+  window->Canvas().AddOverlay(std::make_shared<Grid>(), OverlayLevel::Grid);
   dialogs.Press("OK");
   DocumentWindow* merged = MergeToImage(*shell, *window);
   ASSERT_TRUE(merged);
@@ -760,6 +768,8 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   int coloured = 0;
   for (int x = 15; x < 65; ++x) coloured += row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2];
   EXPECT_GT(coloured, 40);
+  EXPECT_NE(QColor(picture.Row(10)[2], picture.Row(10)[1], picture.Row(10)[0]), QColor(Qt::green))
+      << "the grid is not merged with the objects";
   EXPECT_FALSE(merged->Document()->AnnotationAs<LayerSet>(kMeasureLayers)) << "the objects are pixels now";
 }
 
