@@ -282,8 +282,18 @@ class DialogTool final : public Overlay, public ObjectEdits {
       set.EnsureCurrentLayer();
       auto text = std::make_unique<TextMobj>(inside(start));
       ApplyToolDefaults(*text, defaults);
-      if (end != start) text->TrackPoint(inside(end), 0);
       text->SetText(dialog.Text());
+      if (end != start) {
+        text->TrackPoint(inside(end), 0);
+      } else {
+        // Clicked: a box that shows the whole text at the zoom it is seen at, moved back from the picture's far edges.
+        const QSize size = text->FittingSize(set.View().zoom.Factor());
+        const Box& image = set.ImageRect();
+        const QPoint first(std::max(image.x1, std::min(start.x(), image.x2 - size.width())),
+                           std::max(image.y1, std::min(start.y(), image.y2 - size.height())));
+        text->box = Box::Of(first, first);
+        text->TrackPoint(inside(first + QPoint(size.width(), size.height())), 0);
+      }
       text->finished = true;
       std::unique_ptr<Mobj> object = std::move(text);
       const ObjectHandle added = set.AddToCurrentLayer(object);
@@ -329,6 +339,9 @@ void AttachLayers(Shell& shell, DocumentWindow* window) {
       OverlayLevel::Objects);
   QObject::connect(&document, &ImageDocument::LayersChanged, &canvas, [&canvas] { canvas.viewport()->update(); });
   OnNamePrefixChange(&canvas, [&canvas] { canvas.viewport()->update(); });
+  // Labels are in the current unit: a change of the unit, made anywhere, shows at once.
+  QObject::connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, &canvas,
+                   [&canvas] { canvas.viewport()->update(); });
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ bool CsvAppend::Append(const std::vector<const Mobj*>& objects) const {
 
 bool CsvAppend::AgreeToRemove(const std::vector<const Mobj*>& objects, bool ask) const {
   if (!IsOn()) return !ask || Confirm(Tr("ids_removeitem"));
-  Append(objects);
-  return true;
+  // Rows that could not be recorded would go with the objects: the user decides, as without the record.
+  return Append(objects) || objects.empty() || Confirm(Tr("ids_removeitem"));
 }
 
 void RegisterCsvAppend(Shell& shell) {

@@ -60,13 +60,14 @@ QString NamePrefixes() {
 
 /// What the label layout depends on besides the objects, so that a change of the user's settings lays it out again.
 QString DisplayKey(const MeasureDisplay& display) {
-  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
              .arg(display.decimals)
              .arg(display.autoName)
              .arg(display.showUnit)
              .arg(display.unitSpace)
              .arg(display.hideMoving)
              .arg(display.units ? display.units->currentUnit : -1)
+             .arg(display.units ? display.units->angleUnit : -1)
              .arg(display.labelColour)
              .arg(display.labelFont.pointSize())
              .arg(reinterpret_cast<quintptr>(display.definitions.get())) +

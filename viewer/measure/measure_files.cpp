@@ -38,10 +38,15 @@ bool ExportMeasureFile(const ImageDocument& document, const QString& path) {
 
 bool ImportMeasureFile(ImageDocument& document, const QString& path) {
   const std::optional<QByteArray> file = ReadWholeFile(path);
+  if (!file) {
+    ShowWarning(Tr("ids_measurefilenotread", path));
+    return false;
+  }
   std::shared_ptr<LayerSet> set = EditableLayers(document);
-  const BlockError error = file ? ReadBlockInto(*set, *file) : BlockError::Damaged;
+  const BlockError error = ReadBlockInto(*set, *file);
   if (error != BlockError::None) {
-    ShowWarning(Tr(BlockErrorText(error)));
+    // Said of the file, not of the picture, whose own measurements stay as they are.
+    ShowWarning(Tr(error == BlockError::UnknownVersion ? "ids_measurefileversion" : "ids_measurefiledamaged", path));
     return false;
   }
   set->SetResolution(document.Resolution());
@@ -57,8 +62,11 @@ DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window) {
   const std::optional<ExportOptions> options =
       MeasureExportOptions(document->Image()->Height(), layers->CountObjects() > 0, shell.MainWindow());
   if (!options) return nullptr;
-  ImageDib merged =
-      window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Objects, ExportFont(*options));
+  // The picture as the window composes it, and the objects over it; not the grid, whose spacing follows the zoom on
+  // screen and which View > Grids merges on its own.
+  const ImageDib picture = window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Picture);
+  if (picture.IsNull()) return nullptr;
+  ImageDib merged = window.Canvas().Burn(picture, OverlayLevel::Objects, OverlayLevel::Objects, ExportFont(*options));
   if (merged.IsNull()) return nullptr;
   return shell.OpenImageWindow({.image = Share(std::move(merged)),
                                 .resolution = document->Resolution(),

@@ -6,6 +6,7 @@
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/support/viewer_test.h"
 
 #include "viewer/base/image_convert.h"
 #include "viewer/calibration/options_store.h"
@@ -141,6 +142,36 @@ TEST_F(CreationToolsTest, ADrawnLineIsSavedWithTheImageAndShownWhenItIsOpenedAga
   EXPECT_TRUE(opened->Canvas().FindOverlay<LayerSetOverlay>()) << "the reopened image shows its layers";
 }
 
+TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
+  struct PaintSpy : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      painted |= event->type() == QEvent::Paint;
+      return false;
+    }
+    bool painted = false;
+  } spy;
+  ImageWindow& window = Still();
+  shell->ChooseTool("line");
+  Draw(window, {20, 30}, {320, 430});
+  window.Canvas().viewport()->installEventFilter(&spy);
+  window.Canvas().viewport()->repaint();
+  QCoreApplication::processEvents();
+  spy.painted = false;
+
+  OptionsStore& store = shell->Service<OptionsStore>();
+  store.SetCurrentUnit(kMillimetres);
+  EXPECT_TRUE(WaitFor([&] { return spy.painted; })) << "the label would still read in the old unit";
+
+  shell->ChooseTool("angle3");
+  for (const QPoint at : {QPoint(300, 100), QPoint(100, 100), QPoint(130, 260)}) Click(window, at);
+  ASSERT_EQ(Layers(window)->CountObjects(), 2);
+  const QImage degrees = window.Canvas().viewport()->grab().toImage();
+  UnitTable units = store.Units();
+  units.angleUnit = 0;
+  store.SetUnits(units);
+  EXPECT_NE(window.Canvas().viewport()->grab().toImage(), degrees) << "the angle's label is in radians now";
+}
+
 TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick) {
   OptionsStore& store = shell->Service<OptionsStore>();
   store.SetCurrentUnit(kMicrometres);
@@ -170,10 +201,35 @@ TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick
   EXPECT_EQ(bar.PixelLength(), 200) << "200 um at a micrometre a pixel";
 
   shell->ChooseTool("text");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QPlainTextEdit*>()->setPlainText("clicked");
+    dialog.accept();
+  });
+  Draw(window, {100, 200}, {100, 200});
+  QCoreApplication::processEvents();
+  set = Layers(window);
+  ASSERT_EQ(set->CountObjects(), 3);
+  const auto& clicked = dynamic_cast<const TextMobj&>(set->LayerAt(0).At(2));
+  EXPECT_EQ(clicked.box.First(), QPoint(100, 200));
+  EXPECT_EQ(clicked.box.Second(),
+            QPoint(100, 200) + QPoint(clicked.FittingSize(1).width(), clicked.FittingSize(1).height()))
+      << "a clicked text box is as large as its text, not empty";
+
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QPlainTextEdit*>()->setPlainText("at the corner");
+    dialog.accept();
+  });
+  Draw(window, {639, 479}, {639, 479});
+  QCoreApplication::processEvents();
+  const auto& corner = dynamic_cast<const TextMobj&>(Layers(window)->LayerAt(0).At(3));
+  EXPECT_EQ(corner.box.Second(), QPoint(640, 480));
+  EXPECT_EQ(corner.box.Width(), corner.FittingSize(1).width()) << "moved back, not cut at the edge";
+
+  shell->ChooseTool("text");
   dialogs.Then([](QDialog& dialog) { dialog.reject(); });
   Draw(window, {10, 10}, {110, 60});
   QCoreApplication::processEvents();
-  EXPECT_EQ(Layers(window)->CountObjects(), 2) << "cancelled";
+  EXPECT_EQ(Layers(window)->CountObjects(), 4) << "cancelled";
   EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
 }
 

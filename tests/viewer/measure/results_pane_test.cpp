@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -719,9 +720,14 @@ TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCali
   EXPECT_EQ(imported->Resolution(), 2'000'000);
   EXPECT_EQ(Model().rowCount(), 9) << "the results follow the picture";
 
-  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
-  EXPECT_FALSE(ImportMeasureFile(calibrated, WriteTempFile("bad.msm", "not a block")));
-  EXPECT_EQ(calibrated.AnnotationAs<LayerSet>(kMeasureLayers), imported) << "a bad file changes nothing";
+  const QString cut = WriteTempFile("cut.msm", ReadWholeFile(path)->left(100));
+  for (const QString& bad : {cut, TempPath("gone.msm")}) {
+    dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+    EXPECT_FALSE(ImportMeasureFile(calibrated, bad));
+    EXPECT_EQ(calibrated.AnnotationAs<LayerSet>(kMeasureLayers), imported) << "a bad file changes nothing";
+    EXPECT_TRUE(dialogs.Messages().constLast().contains(bad)) << "the message names the file, not the picture";
+  }
+  EXPECT_TRUE(dialogs.Messages().constLast().contains("could not be read"));
 }
 
 TEST_F(ResultsPaneTest, CombineAndUncombineAreStepsOfTheSelectedLines) {
@@ -744,6 +750,13 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   auto* window = shell->ActiveWindowAs<ImageWindow>();
   ASSERT_TRUE(window);
   const SharedImage original = window->Document()->Image();
+  // A grid over the picture, as the grid settings would draw it, in green.
+  struct Grid final : Overlay {
+    void Paint(QPainter& painter, const PaintContext& context) override {
+      painter.fillRect(QRect({}, context.imageSize), Qt::green);
+    }
+  };
+  window->Canvas().AddOverlay(std::make_shared<Grid>(), OverlayLevel::Grid);
   dialogs.Press("OK");
   DocumentWindow* merged = MergeToImage(*shell, *window);
   ASSERT_TRUE(merged);
@@ -755,6 +768,8 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   int coloured = 0;
   for (int x = 15; x < 65; ++x) coloured += row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2];
   EXPECT_GT(coloured, 40);
+  EXPECT_NE(QColor(picture.Row(10)[2], picture.Row(10)[1], picture.Row(10)[0]), QColor(Qt::green))
+      << "the grid is not merged with the objects";
   EXPECT_FALSE(merged->Document()->AnnotationAs<LayerSet>(kMeasureLayers)) << "the objects are pixels now";
 }
 

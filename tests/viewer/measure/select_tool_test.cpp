@@ -143,6 +143,17 @@ TEST_F(SelectToolTest, WhileTheRemovedAreRecordedDeleteAppendsTheirRowsWithoutAs
   EXPECT_EQ(Layers(window)->CountObjects(), 0);
   ASSERT_EQ(lines().size(), 3);
   EXPECT_TRUE(lines()[1].startsWith("\"(350.00, 325.00)\"")) << lines()[1].toStdString();
+
+  shell->Service<CsvAppend>().Start(TempPath("gone/removed.csv"));
+  window.Document()->Undo();
+  Drag(window, {350, 300}, {350, 300});
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  dialogs.Then([](QDialog& dialog) { dialog.reject(); });
+  EXPECT_TRUE(Key(window, Qt::Key_Delete, Qt::ShiftModifier));
+  ASSERT_EQ(dialogs.Messages().size(), 2) << "the failed record is told of, and the removal asked about";
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_removeitem"));
+  EXPECT_EQ(Layers(window)->CountObjects(), 1) << "declined: the object was not recorded, so it stays";
+  shell->Service<CsvAppend>().Stop();
 }
 
 TEST_F(SelectToolTest, TheOrderCommandsReorderTheSavedRecords) {

@@ -78,7 +78,11 @@ int ScaleBarMobj::Weight() const { return (flags & kScaleBarWeightHeavy) ? 2 : (
 int ScaleBarMobj::PixelLength() const {
   if (pixelLength > 0) return pixelLength;
   const double resolution = View().resolution;
-  if (length > kEpsilon && resolution > kEpsilon) return static_cast<int>(std::lround(length * resolution));
+  // Far longer than any picture, and short enough that the bar's ends can be reckoned from its anchor in an int: a
+  // length typed in the wrong unit keeps a bar that long rather than wrapping round to some other one.
+  constexpr double kLongestBar = 1 << 30;
+  if (length > kEpsilon && resolution > kEpsilon)
+    return static_cast<int>(std::min(std::round(length * resolution), kLongestBar));
   return 0;
 }
 

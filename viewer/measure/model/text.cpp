@@ -1,7 +1,9 @@
 #include "viewer/measure/model/text.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
@@ -31,6 +33,15 @@ bool TextMobj::SetText(const QString& text) {
   text_ = kept;
   LayerChanged();
   return true;
+}
+
+QSize TextMobj::FittingSize(double zoom) const {
+  const double z = zoom > 0 ? zoom : 1;
+  const QRectF extent = QFontMetricsF(logFont.ToFont(z)).boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, text_);
+  // The inset of Draw on both sides, and a view pixel more each way for the rounding of the font at this zoom.
+  const double margin = 2 * (std::max(2.0, pen.width * z) + 1);
+  return {static_cast<int>(std::ceil((extent.width() + margin) / z)),
+          static_cast<int>(std::ceil((extent.height() + margin) / z))};
 }
 
 void TextMobj::ResetValues() {

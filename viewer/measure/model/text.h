@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 #include "viewer/measure/model/log_font.h"
 #include "viewer/measure/model/mobj.h"
 
@@ -30,6 +32,9 @@ class TextMobj : public Mobj {
   const QString& Text() const { return text_; }
   /// Keeps at most `kMaxTextLength` units, so that the record can always be read back. False when unchanged.
   bool SetText(const QString& text);
+  /// The box, in image pixels, that shows the whole text with its inset at `zoom`: the size a text box gets when it
+  /// is clicked rather than dragged out.
+  QSize FittingSize(double zoom) const;
 
   LogFont logFont;
   uint32_t colour = 0;

@@ -122,6 +122,33 @@ TEST_F(DrawingTest, ATextBoxWritesItsTextInsideItsOutline) {
   EXPECT_EQ(CountInk({60, 23, 55, 50}, Qt::red), 0);
 }
 
+TEST_F(DrawingTest, AClickedTextBoxFitsItsWholeTextAtTheZoomItIsPlacedAt) {
+  struct Case {
+    Zoom zoom;
+    const char* text;
+  };
+  const Case cases[] = {{{1, 1}, "Cell A"}, {{1, 4}, "Cell A"}, {{2, 1}, "ab\ncd"}};
+  for (const Case& c : cases) {
+    host.view.zoom = c.zoom;
+    TextMobj text({4, 4});
+    text.SetText(c.text);
+    text.colour = kRed;
+    text.alignment = 0;
+    text.penOn = false;
+    text.SetHost(&host);
+    const auto inkOf = [&](QPoint second) {
+      text.box = Box::Of({4, 4}, second);
+      image.fill(Qt::white);
+      Draw(text);
+      return CountInk(image.rect(), Qt::red);
+    };
+    const QSize size = text.FittingSize(c.zoom.Factor());
+    const int whole = inkOf({196, 196});
+    ASSERT_GT(whole, 0) << c.text;
+    EXPECT_EQ(inkOf({4 + size.width(), 4 + size.height()}), whole) << c.text << " at " << c.zoom.Factor();
+  }
+}
+
 TEST_F(DrawingTest, ASelectedLabelIsFramedOnScreenButNotInAnExportedImage) {
   RectMobj line(RectSubtype::Line, {10, 150});
   line.box.x2 = 150;

@@ -155,6 +155,12 @@ TEST_F(EditingTest, AScaleBarScalesWithTheImageAndIsHitWithItsPenInPixels) {
   EXPECT_EQ(bar.PenPixels(), 16);
   EXPECT_EQ(bar.TextPixels(), 32);
   EXPECT_EQ(bar.PixelLength(), 200);
+  for (const double metres : {1e4, 1e300}) {
+    ScaleBarMobj far = bar;
+    far.SetHost(&host);
+    far.length = metres;
+    EXPECT_EQ(far.PixelLength(), 1 << 30) << metres << " m is the longest bar, not one wrapped round";
+  }
   EXPECT_TRUE(bar.HitTest({1000, 507}));   // inside half the 16-pixel pen
   EXPECT_FALSE(bar.HitTest({1000, 530}));  // the 100 % would have reached here
   bar.rotation = 1;
