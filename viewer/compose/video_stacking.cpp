@@ -19,6 +19,9 @@ namespace skylarq {
 namespace {
 
 constexpr int kStackBits = 24;
+/// A file that plays to less than nine tenths of the frames it gives is cut short.
+constexpr int64_t kWholeShare = 9;
+constexpr int64_t kWholeParts = 10;
 
 /// The current frame as 24-bit colour; null when it cannot be.
 ImageDib Frame24(kavrel::VideoReader& reader) {
@@ -84,11 +87,13 @@ StackingResult StackVideoFrames(const QString& path, JobControl& job) {
     add(aligned);
     ++result.stacked;
   }
-  // The length a file gives is worked out from its duration and may be a frame off; a file that ends further from
-  // it, or that cannot be read on, is cut short or damaged, and its average is of what came before.
+  // A file that cannot be read on is damaged. The length a file gives is worked out from its duration, which a
+  // whole recording with dropped frames overstates, so only an end well before it says that the file is cut short.
   const int64_t reached = reader.Index() + 1;
-  if (next < 0 || (frames > 0 && reached + 1 < frames)) {
-    result.announced = std::max(frames, reached);
+  const bool endsEarly = frames > 0 && reached * kWholeParts < frames * kWholeShare;
+  if (next < 0 || endsEarly) {
+    result.damaged = true;
+    result.announced = frames > 0 ? std::max(frames, reached) : 0;
     result.reached = reached;
   }
   if (result.stacked < 2) return {.failure = StackingFailure::TooFewFrames, .skipped = result.skipped};
@@ -118,18 +123,18 @@ void StackVideoFile(Shell& shell, const QString& path) {
   if (result.skipped > 0) {
     ShowInformation(Tr("ids_stackingskipped", result.skipped, result.stacked + result.skipped, result.stacked));
   }
-  if (result.announced > 0) {
-    ShowWarning(Tr("ids_stackingcutshort", static_cast<int>(result.reached), static_cast<int>(result.announced)) +
-                QStringLiteral("\n") + path);
+  if (result.damaged) {
+    const QString text = result.announced > 0 ? Tr("ids_stackingcutshort", static_cast<int>(result.reached),
+                                                   static_cast<int>(result.announced))
+                                              : Tr("ids_stackingunreadable", static_cast<int>(result.reached));
+    ShowWarning(text + QStringLiteral("\n") + path);
   }
 }
 
 void RegisterVideoStacking(Shell& shell) {
   shell.AddCommand({.id = "image.stacking", .text = "ids_cmdimagestacking", .run = [&shell] {
-                      // The recordings of the capture, SER files among them, are offered beside the other videos.
-                      const QString path =
-                          ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
-                                           {VideoFileFilter(), {QStringLiteral("SER"), {"*.ser"}}, AllFilesFilter()});
+                      const QString path = ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
+                                                            {VideoFileFilter(), AllFilesFilter()});
                       if (!path.isEmpty()) StackVideoFile(shell, path);
                     }});
 }

@@ -19,10 +19,10 @@ struct StackingResult {
   std::optional<StackingFailure> failure;
   int stacked = 0;  ///< frames added
   int skipped = 0;  ///< frames that could not be aligned, or had another size than the first
-  /// The frames that the file says it holds, when it ended well before them or could not be read on: it is cut
-  /// short or damaged. 0 when it played to its end.
-  int64_t announced = 0;
-  int64_t reached = 0;  ///< the frames it went to before it ended
+  /// The file ended well before the frames it says it holds, or could not be read on: it is cut short or damaged.
+  bool damaged = false;
+  int64_t announced = 0;  ///< the frames that a damaged file says it holds; 0 when it does not say
+  int64_t reached = 0;    ///< the frames a damaged file went to before it ended
 };
 
 /// Averages the frames of a video file, each moved onto the first, into one picture with less noise. Frames that

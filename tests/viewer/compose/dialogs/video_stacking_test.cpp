@@ -169,9 +169,10 @@ TEST_F(VideoStackingTest, AVideoCutShortGivesTheAverageOfWhatIsLeftAndSaysSo) {
   JobControl job;
   const StackingResult played = StackVideoFrames(whole, job);
   EXPECT_EQ(played.stacked, 30);
-  EXPECT_EQ(played.announced, 0) << "a whole file plays to its end";
+  EXPECT_FALSE(played.damaged) << "a whole file plays to its end";
   const StackingResult shortened = StackVideoFrames(cut, job);
   EXPECT_FALSE(shortened.failure);
+  EXPECT_TRUE(shortened.damaged);
   EXPECT_GE(shortened.stacked, 2);
   EXPECT_EQ(shortened.announced, 30);
   EXPECT_EQ(shortened.reached, shortened.stacked + shortened.skipped);
@@ -205,10 +206,9 @@ TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesI
   dialogs.Press("OK");
   RunCommand("image.stacking");
   EXPECT_EQ(start, last);
-  ASSERT_EQ(filters.size(), 3);
+  ASSERT_EQ(filters.size(), 2);
   EXPECT_TRUE(filters[0].startsWith(Tr("ids_videofiles")) && filters[0].contains("*.mkv")) << filters[0];
-  EXPECT_EQ(filters[1], "SER (*.ser)") << "the capture records SER files too";
-  EXPECT_TRUE(filters[2].startsWith(Tr("ids_allfiles")));
+  EXPECT_TRUE(filters[1].startsWith(Tr("ids_allfiles")));
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_stackingfail")) << "the chosen video was stacked";
   EXPECT_EQ(settings::kCurrentDirectory.Get(), videos);
 }
