@@ -1,6 +1,7 @@
 #include "viewer/db/page_model.h"
 
 #include <QRegularExpression>
+#include <cstdlib>
 
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
@@ -9,6 +10,32 @@
 
 namespace skylarq::db {
 namespace {
+
+/// Beyond the range of a double, which is all that writes a number with an exponent here.
+constexpr int kLargestExponent = 400;
+
+/// A number written with an exponent, in plain digits: the same digits with the point moved, so that nothing is made
+/// up. Null when `stored` is not such a number.
+QString WithoutExponent(const QString& stored) {
+  static const QRegularExpression kExponent(QStringLiteral("^(-?)([0-9]+)(?:\\.([0-9]*))?[eE]([-+]?[0-9]+)$"));
+  const QRegularExpressionMatch match = kExponent.match(stored);
+  bool known = false;
+  const int exponent = match.hasMatch() ? match.captured(4).toInt(&known) : 0;
+  if (!known || std::abs(exponent) > kLargestExponent) return {};
+  QString digits = match.captured(2) + match.captured(3);
+  qsizetype point = match.captured(2).size() + exponent;
+  if (point < 1) {
+    digits.prepend(QString(1 - point, '0'));
+    point = 1;
+  }
+  if (point > digits.size()) digits.append(QString(point - digits.size(), '0'));
+  QString whole = digits.left(point);
+  while (whole.size() > 1 && whole.front() == '0') whole.remove(0, 1);
+  // The zeros that end the digits say nothing of the scale; the list pads to it.
+  QString fraction = digits.mid(point);
+  while (fraction.endsWith('0')) fraction.chop(1);
+  return match.captured(1) + whole + (fraction.isEmpty() ? QString() : '.' + fraction);
+}
 
 // A stored field as the list shows it: dates in the chosen format, floating-point numbers with the chosen places,
 // the number of a record's images, yes and no in words.
@@ -40,17 +67,12 @@ QString ShownText(const DbColumn& column, const QString& stored) {
   // very small and very large values with an exponent.
   if (column.type == ColumnType::Decimal) {
     static const QRegularExpression kPlain(QStringLiteral("^-?[0-9]+(\\.[0-9]*)?$"));
-    static const QRegularExpression kExponent(QStringLiteral("^-?[0-9]+(\\.[0-9]*)?[eE][-+]?[0-9]+$"));
-    if (kPlain.match(stored).hasMatch()) {
-      const qsizetype point = stored.indexOf('.');
-      const qsizetype places = point < 0 ? 0 : stored.size() - point - 1;
-      if (places < column.scale) {
-        return stored + (point < 0 ? "." : "") + QString(column.scale - places, '0');
-      }
-    } else if (kExponent.match(stored).hasMatch()) {
-      return QString::number(stored.toDouble(), 'f', column.scale);
-    }
-    return stored;
+    QString plain = kPlain.match(stored).hasMatch() ? stored : WithoutExponent(stored);
+    if (plain.isNull()) return stored;
+    const qsizetype point = plain.indexOf('.');
+    const qsizetype places = point < 0 ? 0 : plain.size() - point - 1;
+    if (places >= column.scale) return plain;
+    return plain + (point < 0 ? "." : "") + QString(column.scale - places, '0');
   }
   if (column.type == ColumnType::Double) {
     bool number = false;

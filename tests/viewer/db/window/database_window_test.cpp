@@ -1049,9 +1049,15 @@ TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge)
   fine.scale = 6;
   DbColumn whole{ColumnType::Decimal, "Whole", "Whole"};
   whole.scale = 0;
-  MakeDatabase(
-      "DIMAGE", {fine, whole},
-      {{std::string("0.00001"), std::string("100000000000000000000")}, {std::string("-0.000042"), std::string("-7")}});
+  std::vector<std::vector<Param>> rows = {{std::string("0.00001"), std::string("100000000000000000000")},
+                                          {std::string("-0.000042"), std::string("-7")}};
+  QStringList expected = {"-0.000042 -7", "0.000010 100000000000000000000"};
+  if (!OnServer()) {
+    // SQLite keeps these with fifteen digits and an exponent: those digits are shown, and none made up.
+    rows.push_back({std::string("0.000001"), std::string("123456789012345678901234567890")});
+    expected.insert(1, "0.000001 123456789012346000000000000000");
+  }
+  MakeDatabase("DIMAGE", {fine, whole}, rows);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
   RunCommand("db.connect");
@@ -1060,7 +1066,7 @@ TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge)
   for (int row = 0; row < model->rowCount(); ++row)
     shown << model->index(row, 3).data().toString() + " " + model->index(row, 4).data().toString();
   shown.sort();
-  EXPECT_EQ(shown, QStringList({"-0.000042 -7", "0.000010 100000000000000000000"}));
+  EXPECT_EQ(shown, expected);
 }
 
 }  // namespace
