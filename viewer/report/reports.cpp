@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "viewer/base/paths.h"
 #include "viewer/base/settings.h"
@@ -329,15 +330,26 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   ReportSources sources = CollectReport(documents, options, now, definitions, textOptions);
   bool filled = false;
   bool saved = false;
+  bool outOfMemory = false;
   RunWithProgress(
       QApplication::activeWindow(), Tr("ids_reportwriting"),
       [&](JobControl&) {
-        EncodePictures(sources);
-        filled = spreadsheet ? report::FillWorkbook(*package, sources.data)
-                             : report::FillWordDocument(*package, sources.data);
-        saved = filled && package->Save(path.toStdString());
+        // A large picture's copies may not fit; nothing is kept of a report that could not be made.
+        try {
+          EncodePictures(sources);
+          filled = spreadsheet ? report::FillWorkbook(*package, sources.data)
+                               : report::FillWordDocument(*package, sources.data);
+          saved = filled && package->Save(path.toStdString());
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+        }
       },
       Cancellable::No);
+  if (outOfMemory) {
+    QFile::remove(path);
+    ShowError(Tr("ids_memory"));
+    return {};
+  }
   if (!filled) {
     QFile::remove(path);
     ShowWarning(Tr("ids_reportdenied") + '\n' + source);
