@@ -121,13 +121,15 @@ std::optional<QString> AskPresetName(QWidget* parent, const std::vector<Composit
       AskName(parent, {.title = Tr("ids_compositepresetname"),
                        .name = initial,
                        .maxLength = kMaxPresetNameLength + 1,
-                       .objection = [&](const QString& typed) {
-                         const QString candidate = fitted(typed);
-                         if (!initial.isEmpty() && candidate == initial) return QString();
-                         const bool taken = std::ranges::any_of(
-                             presets, [&](const CompositePreset& preset) { return preset.name == candidate; });
-                         return taken ? Tr("ids_errsamename") : QString();
-                       }});
+                       .objection =
+                           [&](const QString& typed) {
+                             const QString candidate = fitted(typed);
+                             if (!initial.isEmpty() && candidate == initial) return QString();
+                             const bool taken = std::ranges::any_of(
+                                 presets, [&](const CompositePreset& preset) { return preset.name == candidate; });
+                             return taken ? Tr("ids_errsamename") : QString();
+                           },
+                       .objectionIsNotice = true});
   if (!name) return std::nullopt;
   return fitted(*name);
 }

@@ -43,7 +43,11 @@ bool NameDialog::IsAcceptable() const {
 void NameDialog::accept() {
   const QString objection = request_.objection ? request_.objection(Name()) : QString();
   if (objection.isEmpty()) return QDialog::accept();
-  ShowWarning(objection);
+  if (request_.objectionIsNotice) {
+    ShowInformation(objection);
+  } else {
+    ShowWarning(objection);
+  }
   edit_->selectAll();
   edit_->setFocus();
 }

@@ -18,6 +18,8 @@ struct NameRequest {
   std::function<bool(const QString&)> validator{};
   /// Asked on OK. A text, such as "That name is taken", is shown and keeps the dialog open.
   std::function<QString(const QString&)> objection{};
+  /// The objection is shown as a warning, or as a notice where that is how the list tells it.
+  bool objectionIsNotice = false;
 };
 
 /// Asks for a name. White space at its ends does not count.
