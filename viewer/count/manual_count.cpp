@@ -27,6 +27,7 @@ namespace skylarq {
 namespace {
 
 constexpr double kMarkRadius = 8;  // screen pixels
+constexpr QSize kSwatchSize(16, 16);
 
 /// The picture of a still, or the newest frame of live video.
 SharedImage PictureOf(Shell& shell, const ImageWindow& window) {
@@ -224,7 +225,7 @@ void ManualCountDialog::Fill() {
   int total = 0;
   for (int i = 0; i < kManualClasses; ++i) {
     counts_->item(i, 0)->setText(count.classes[i].name);
-    counts_->item(i, 0)->setData(Qt::DecorationRole, QColor(count.classes[i].colour));
+    counts_->item(i, 0)->setData(Qt::DecorationRole, ColorSwatch(QColor(count.classes[i].colour), kSwatchSize));
     counts_->item(i, 1)->setText(QString::number(counts[i]));
     total += counts[i];
   }

@@ -19,15 +19,6 @@ constexpr std::array kLightnesses = {0.25F, 0.5F, 0.75F};
 constexpr QSize kButtonSwatch(36, 14);
 constexpr QSize kGridSwatch(16, 16);
 
-QIcon Swatch(const QColor& color, QSize size) {
-  QPixmap pixmap(size);
-  pixmap.fill(color);
-  QPainter painter(&pixmap);
-  painter.setPen(QColor(128, 128, 128, 160));
-  painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
-  return pixmap;
-}
-
 /// A row of greys, then the hues from dark to light.
 QList<QColor> CommonColors() {
   QList<QColor> colors;
@@ -40,6 +31,15 @@ QList<QColor> CommonColors() {
 
 }  // namespace
 
+QIcon ColorSwatch(const QColor& color, QSize size) {
+  QPixmap pixmap(size);
+  pixmap.fill(color);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(128, 128, 128, 160));
+  painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+  return pixmap;
+}
+
 ColorButton::ColorButton(const QColor& defaultColor, QWidget* parent)
     : QPushButton(parent), default_(defaultColor.toRgb()) {
   setAutoDefault(false);
@@ -48,7 +48,7 @@ ColorButton::ColorButton(const QColor& defaultColor, QWidget* parent)
 
   auto* menu = new QMenu(this);
   defaultAction_ =
-      menu->addAction(Swatch(defaultColor, kGridSwatch), Tr("ids_default"), this, [this] { Choose(default_); });
+      menu->addAction(ColorSwatch(defaultColor, kGridSwatch), Tr("ids_default"), this, [this] { Choose(default_); });
   SetColor(defaultColor);
   auto* grid = new QWidgetAction(menu);
   grid->setDefaultWidget(MakeSwatchGrid(*menu));
@@ -66,7 +66,7 @@ QWidget* ColorButton::MakeSwatchGrid(QMenu& menu) {
   for (const QColor& color : CommonColors()) {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
-    button->setIcon(Swatch(color, kGridSwatch));
+    button->setIcon(ColorSwatch(color, kGridSwatch));
     button->setToolTip(color.name());
     connect(button, &QToolButton::clicked, this, [this, &menu, color] {
       menu.close();
@@ -79,7 +79,7 @@ QWidget* ColorButton::MakeSwatchGrid(QMenu& menu) {
 
 void ColorButton::SetColor(const QColor& color) {
   color_ = color;
-  setIcon(Swatch(color, kButtonSwatch));
+  setIcon(ColorSwatch(color, kButtonSwatch));
   const bool automatic = marksAutomatic_ && IsAutomatic();
   setText(automatic ? Tr("ids_default") : QString());
   setAccessibleName(automatic ? Tr("ids_default") : color.name());

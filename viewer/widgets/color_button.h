@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPushButton>
 
 namespace skylarq {
@@ -33,6 +34,9 @@ class ColorButton : public QPushButton {
   QAction* defaultAction_;
   bool marksAutomatic_ = false;
 };
+
+/// A patch of the colour in a thin grey frame, which keeps white and light colours apart from a white ground.
+QIcon ColorSwatch(const QColor& color, QSize size);
 
 /// Files and settings hold colours with red in the low byte.
 QColor FromColorRef(uint32_t colorRef);

@@ -1,6 +1,7 @@
 #include "viewer/widgets/list_manager.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -55,7 +56,7 @@ class ListManagerDialog final : public QDialog {
     });
     connect(exportButton, &QPushButton::clicked, this, [this] {
       const QString path = ChooseFileToSave(this, Tr("ids_presetexport"), list_.files);
-      if (!path.isEmpty()) Report(list_.exportTo(path), CurrentRow());
+      if (!path.isEmpty()) Report(list_.exportTo(path), CurrentRow(), path);
     });
     // A click makes the entry current before it selects it; the buttons follow the selection.
     connect(view_, &QTreeWidget::itemSelectionChanged, this, &ListManagerDialog::UpdateButtons);
@@ -78,9 +79,11 @@ class ListManagerDialog final : public QDialog {
     return button;
   }
 
-  void Report(int status, int select) {
+  /// A failure to write `written` names the file.
+  void Report(int status, int select, const QString& written = {}) {
     if (status < 0) {
-      ShowWarning(list_.errorText(status));
+      const QString text = list_.errorText(status);
+      ShowWarning(written.isEmpty() ? text : text + "\n" + QDir::toNativeSeparators(written));
       return;
     }
     Fill(select);

@@ -108,6 +108,10 @@ void ProfileGraph::Measure() {
   sizes.valueLabelWidth = std::max(metrics.horizontalAdvance(widest) + scaled(kValueLabelPadding),
                                    kNarrowLabelChars * metrics.averageCharWidth() + 2);
   sizes.dpi = logicalDpiY();
+  std::vector<int> fields;
+  for (const QString& field : model_.StatisticsFields()) fields.push_back(metrics.horizontalAdvance(field));
+  model_.SetStatisticsWidths(std::move(fields),
+                             metrics.horizontalAdvance(QString(ProfileGraphModel::kStatisticsSeparator)));
   model_.SetMetrics(sizes);
 }
 
@@ -206,21 +210,26 @@ void ProfileGraph::DrawTicks(QPainter& painter) const {
   }
 }
 
-/// Centred under the plot. Four colours hardly fit a small window: then it begins at the left and loses its end.
+/// Centred under the plot. Four colours hardly fit a small window: then it begins at the left, and where even the
+/// widget's width is too small it goes on in further lines.
 void ProfileGraph::DrawStatistics(QPainter& painter) const {
-  const QString text = model_.StatisticsText();
+  const QStringList lines = model_.StatisticsLines();
   const QFontMetrics metrics = painter.fontMetrics();
   QRect place = model_.StatisticsRect();
   Qt::Alignment alignment = Qt::AlignHCenter;
-  if (metrics.horizontalAdvance(text) > place.width()) {
+  if (lines.size() > 1 || metrics.horizontalAdvance(lines.value(0)) > place.width()) {
     const int margin = model_.Metrics().margin;
     place.setLeft(margin);
     place.setRight(model_.ClientSize().width() - margin - 1);
     alignment = Qt::AlignLeft;
   }
   painter.setPen(kAxisColour);
-  painter.drawText(place, alignment | Qt::AlignBottom | Qt::TextSingleLine,
-                   metrics.elidedText(text, Qt::ElideRight, place.width()));
+  const int lineHeight = model_.Metrics().textHeight;
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    painter.drawText(place, alignment | Qt::AlignBottom | Qt::TextSingleLine,
+                     metrics.elidedText(lines[i], Qt::ElideRight, place.width()));
+    place.setBottom(place.bottom() - lineHeight);
+  }
 }
 
 void ProfileGraph::DrawCurves(QPainter& painter) const {

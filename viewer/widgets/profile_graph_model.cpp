@@ -162,7 +162,7 @@ std::vector<ProfileSample> ProfileGraphModel::Samples() const {
   return samples;
 }
 
-QString ProfileGraphModel::StatisticsText() const {
+QStringList ProfileGraphModel::StatisticsFields() const {
   if (!HasData()) return {};
   const auto shown = curves_.IsColour() ? std::span(statistics_) : std::span(statistics_).last(1);
   QStringList highest, lowest, mean, deviation;
@@ -173,9 +173,49 @@ QString ProfileGraphModel::StatisticsText() const {
     deviation << TwoDecimals(curve.deviation);
   }
   const auto field = [](const QString& label, const QStringList& values) { return label + ": " + values.join(", "); };
-  return QStringList{field(Tr("ids_smax"), highest), field(Tr("ids_smin"), lowest), field(Tr("ids_savg"), mean),
-                     field(Tr("ids_sstd"), deviation)}
-      .join("; ");
+  return {field(Tr("ids_smax"), highest), field(Tr("ids_smin"), lowest), field(Tr("ids_savg"), mean),
+          field(Tr("ids_sstd"), deviation)};
+}
+
+QString ProfileGraphModel::StatisticsText() const { return StatisticsFields().join(kStatisticsSeparator); }
+
+void ProfileGraphModel::SetStatisticsWidths(std::vector<int> fields, int separator) {
+  statisticsWidths_ = std::move(fields);
+  separatorWidth_ = separator;
+  UpdateTickSteps();
+}
+
+std::vector<int> ProfileGraphModel::StatisticsBreaks() const {
+  if (!HasData() || statisticsWidths_.empty()) return {};
+  const int room = client_.width() - 2 * metrics_.margin;
+  std::vector<int> counts{0};
+  int width = 0;
+  for (const int field : statisticsWidths_) {
+    const int longer = width + separatorWidth_ + field;
+    if (counts.back() == 0 || longer <= room) {
+      width = counts.back() == 0 ? field : longer;
+      ++counts.back();
+    } else {
+      counts.push_back(1);
+      width = field;
+    }
+  }
+  return counts;
+}
+
+int ProfileGraphModel::StatisticsLineCount() const { return std::max(static_cast<int>(StatisticsBreaks().size()), 1); }
+
+QStringList ProfileGraphModel::StatisticsLines() const {
+  const QStringList fields = StatisticsFields();
+  const std::vector<int> breaks = StatisticsBreaks();
+  if (std::reduce(breaks.begin(), breaks.end()) != fields.size()) return {fields.join(kStatisticsSeparator)};
+  QStringList lines;
+  qsizetype first = 0;
+  for (const int count : breaks) {
+    lines << fields.mid(first, count).join(kStatisticsSeparator);
+    first += count;
+  }
+  return lines;
 }
 
 void ProfileGraphModel::SetMetrics(const GraphMetrics& metrics) {
@@ -195,7 +235,7 @@ void ProfileGraphModel::SetShowStats(bool show) {
 
 int ProfileGraphModel::IndexBandHeight() const {
   const int labels = metrics_.textHeight + kIndexLabelPadding;
-  return showStats_ ? labels + metrics_.textHeight + metrics_.statsGap : labels;
+  return showStats_ ? labels + StatisticsLineCount() * metrics_.textHeight + metrics_.statsGap : labels;
 }
 
 QRect ProfileGraphModel::PlotRect() const {
@@ -383,7 +423,7 @@ QRect ProfileGraphModel::StatisticsRect() const {
   const GraphMetrics& m = metrics_;
   const int left = m.margin + m.valueLabelWidth;
   const int bottom = client_.height() - m.margin;
-  const int top = bottom - m.textHeight - m.statsGap;
+  const int top = bottom - StatisticsLineCount() * m.textHeight - m.statsGap;
   return {left, top, client_.width() - m.margin - 2 * m.arrow - left, bottom - top};
 }
 

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -114,8 +115,16 @@ class ProfileGraphModel {
   int MaxValue() const { return yMax_; }
   /// The statistics of red, green, blue and luminance, worked out once for each new data.
   const std::array<CurveStatistics, 4>& Statistics() const { return statistics_; }
-  /// Maximum, minimum, mean and deviation of every curve drawn.
+  /// Maximum, minimum, mean and deviation of every curve drawn, a field each; none without data.
+  QStringList StatisticsFields() const;
+  /// The fields in one line, each after the last and `kStatisticsSeparator`.
   QString StatisticsText() const;
+  static constexpr char kStatisticsSeparator[] = "; ";
+  /// The widths in pixels of the statistics fields and of the separator, as the widget measures them in its font.
+  void SetStatisticsWidths(std::vector<int> fields, int separator);
+  /// The statistics text, broken between two fields wherever the next one would not fit the widget's width. One
+  /// line when the widths are not known.
+  QStringList StatisticsLines() const;
 
   void SetMetrics(const GraphMetrics& metrics);
   const GraphMetrics& Metrics() const { return metrics_; }
@@ -156,7 +165,7 @@ class ProfileGraphModel {
   std::vector<GraphTick> Ticks(GraphAxis axis) const;
   /// Where the label of `tick` goes, for a text of `text` pixels. It is moved into the widget where it would stand out.
   QRect TickLabelRect(GraphAxis axis, const GraphTick& tick, QSize text) const;
-  /// The line of the statistics text, below the index labels.
+  /// The lines of the statistics text, below the index labels.
   QRect StatisticsRect() const;
   /// The corners of a curve's line across the plot.
   std::vector<QPoint> CurvePoints(std::span<const int> values) const;
@@ -175,9 +184,14 @@ class ProfileGraphModel {
   void SetView(GraphAxis axis, AxisRange range);
   void UpdateTickSteps();
   QPoint IntoPlot(QPoint point) const;
+  /// How many statistics fields go on each line. Empty without fields.
+  std::vector<int> StatisticsBreaks() const;
+  int StatisticsLineCount() const;
 
   GraphCurves curves_;
   std::array<CurveStatistics, 4> statistics_{};
+  std::vector<int> statisticsWidths_;
+  int separatorWidth_ = 0;
   int xMax_ = 0;
   int yMin_ = 0;
   int yMax_ = 255;

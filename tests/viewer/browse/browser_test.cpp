@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QThread>
+#include <QTreeView>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
@@ -251,6 +253,30 @@ TEST_F(BrowserTest, OpensWithThePaneOfFoldersToChooseOneBy) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(dock->isVisibleTo(shell->MainWindow()))
       << "a browser already open keeps the panes as the user left them";
+}
+
+TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
+  const QString many = TempPath("many");
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
+  const QString remembered = many + "/f250";
+  shell->Service<Browser>().Go(remembered);
+  StartShell({RegisterBrowser});
+  auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+  ASSERT_TRUE(dock);
+  dock->show();
+  auto* tree = dock->findChild<QTreeView*>();
+  ASSERT_TRUE(tree);
+  const auto shown = [tree] {
+    const QRect place = tree->visualRect(tree->currentIndex());
+    return place.isValid() && tree->viewport()->rect().contains(place);
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+    return model->filePath(tree->currentIndex()) == remembered && model->rowCount(model->index(many)) == 400 && shown();
+  }));
+  // Nothing read later moves it away.
+  QTest::qWait(500);
+  EXPECT_TRUE(shown());
 }
 
 TEST_F(BrowserTest, SecondVisitDecodesNothing) {

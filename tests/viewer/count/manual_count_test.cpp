@@ -1,6 +1,7 @@
 // Counting by hand, on live video, and the picture with the marks drawn in at the export options' size.
 
 #include <QDialog>
+#include <QIcon>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -49,6 +50,13 @@ TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedSti
   EXPECT_EQ(marks.Count().classes[1].colour, qRgb(0, 0, 255));
   EXPECT_EQ(dialog->CopyText(), "Grains\t5\r\n2\t3\r\n" + Tr("ids_total") + "\t8");
   EXPECT_FALSE(counts.item(0, 1)->flags() & Qt::ItemIsEditable) << "counts are not typed in";
+  // Each class shows its colour in a frame, which sets even the white of the last apart from the table.
+  for (const int cls : {1, kManualClasses - 1}) {
+    const QImage swatch = counts.item(cls, 0)->data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    ASSERT_FALSE(swatch.isNull()) << cls;
+    EXPECT_EQ(swatch.pixel(8, 8), marks.Count().classes[cls].colour) << cls;
+    EXPECT_NE(qGray(swatch.pixel(0, 8)), 255) << cls;
+  }
 
   const int windows = static_cast<int>(shell->Windows().size());
   dialogs.Press("OK");

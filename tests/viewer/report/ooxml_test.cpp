@@ -1,7 +1,9 @@
 #include "viewer/report/model/ooxml.h"
 
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -63,6 +65,39 @@ TEST(Package, APackageWhosePartFailsItsChecksumIsRefused) {
   }
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   EXPECT_FALSE(Package::Open(path));
+}
+
+TEST(Package, EveryEntryHasTheLocalTimeOfWriting) {
+  const orvex::TempDir folder;
+  Package package;
+  package.Put("[Content_Types].xml", "<Types/>");
+  package.Put("word/document.xml", "<w:document/>");
+  const std::string path = (folder / "a.docx").string();
+  const std::time_t before = std::time(nullptr);
+  ASSERT_TRUE(package.Save(path));
+  const std::time_t after = std::time(nullptr);
+
+  unzFile archive = unzOpen64(path.c_str());
+  ASSERT_TRUE(archive);
+  int entries = 0;
+  for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive), ++entries) {
+    unz_file_info64 info{};
+    ASSERT_EQ(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), UNZ_OK);
+    const tm_unz& date = info.tmu_date;
+    std::tm local{.tm_sec = int(date.tm_sec),
+                  .tm_min = int(date.tm_min),
+                  .tm_hour = int(date.tm_hour),
+                  .tm_mday = int(date.tm_mday),
+                  .tm_mon = int(date.tm_mon),
+                  .tm_year = int(date.tm_year) - 1900,
+                  .tm_isdst = -1};
+    // A zip keeps even seconds only.
+    const std::time_t written = std::mktime(&local);
+    EXPECT_GE(written, before - 2);
+    EXPECT_LE(written, after);
+  }
+  unzClose(archive);
+  EXPECT_EQ(entries, 2);
 }
 
 }  // namespace

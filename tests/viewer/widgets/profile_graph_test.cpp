@@ -236,6 +236,48 @@ TEST_F(ProfileGraphTest, TheStatisticsLineRaisesThePlot) {
   EXPECT_EQ(model.StatisticsRect(), QRect(42, 208, 500, 24));
 }
 
+TEST_F(ProfileGraphTest, StatisticsGoOnAFurtherLineWhereTheNextFieldWouldNotFit) {
+  ProfileGraphModel model = PlottedModel(100);
+  model.SetShowStats(true);
+  const int oneLine = model.IndexBandHeight();
+  const QStringList fields = model.StatisticsFields();
+  ASSERT_EQ(fields.size(), 4);
+  const struct {
+    std::vector<int> widths;
+    QStringList lines;
+  } cases[] = {
+      {{100, 100, 100, 100}, {model.StatisticsText()}},
+      {{200, 200, 200, 200}, {fields.mid(0, 2).join("; "), fields.mid(2).join("; ")}},
+      {{600, 10, 10, 10}, {fields[0], fields.mid(1).join("; ")}},
+      {{500, 500, 500, 500}, fields},
+  };
+  for (const auto& [widths, lines] : cases) {
+    model.SetStatisticsWidths(widths, 10);
+    EXPECT_EQ(model.StatisticsLines(), lines) << widths[0];
+    const int added = static_cast<int>(lines.size() - 1) * kMetrics.textHeight;
+    EXPECT_EQ(model.IndexBandHeight(), oneLine + added);
+    EXPECT_EQ(model.StatisticsRect(), QRect(42, 208 - added, 500, 24 + added));
+    EXPECT_EQ(model.PlotRect().bottom(), kClient.height() - kMetrics.margin - oneLine - added);
+  }
+}
+
+TEST_F(ProfileGraphTest, EveryStatisticsLineFitsAGraphOfTheProfileWindowsWidth) {
+  ProfileGraph graph(true);
+  graph.resize(640, 320);
+  const int room = graph.width() - 2 * graph.Model().Metrics().margin;
+  for (const uint16_t top : {uint16_t{255}, uint16_t{65535}}) {
+    const std::vector<ProfileSample> samples = {{top, 0, top}, {0, top, 1}, {top, 1, top}};
+    graph.SetSamples(samples, top);
+    const QStringList lines = graph.Model().StatisticsLines();
+    EXPECT_EQ(lines.join("; "), graph.Model().StatisticsText());
+    EXPECT_GT(graph.fontMetrics().horizontalAdvance(graph.Model().StatisticsText()), room) << "one line is too long";
+    for (const QString& line : lines)
+      EXPECT_LE(graph.fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+    EXPECT_EQ(graph.Model().StatisticsRect().height(),
+              static_cast<int>(lines.size()) * graph.Model().Metrics().textHeight + graph.Model().Metrics().statsGap);
+  }
+}
+
 TEST_F(ProfileGraphTest, LuminanceIsRoundedSoThatAGreyKeepsItsLevel) {
   const std::pair<ProfileSample, int> cases[] = {
       {{128, 128, 128}, 128}, {{255, 255, 255}, 255}, {{65535, 65535, 65535}, 65535},

@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -19,6 +20,24 @@ constexpr uint64_t kMaxPartBytes = uint64_t(1) << 30;
 std::string Folder(std::string_view part) {
   const auto slash = part.rfind('/');
   return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+}
+
+/// The local time now, as the entries of a zip carry it.
+tm_zip ZipTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  const auto field = [](int value) { return static_cast<uInt>(value); };
+  return {.tm_sec = field(local.tm_sec),
+          .tm_min = field(local.tm_min),
+          .tm_hour = field(local.tm_hour),
+          .tm_mday = field(local.tm_mday),
+          .tm_mon = field(local.tm_mon),
+          .tm_year = field(local.tm_year + 1900)};
 }
 
 }  // namespace
@@ -63,8 +82,10 @@ bool Package::Save(const std::string& path) const {
   if (auto found = entries_.find(kContentTypes); found != entries_.end()) order.push_back(&*found);
   for (const auto& entry : entries_)
     if (entry.first != kContentTypes) order.push_back(&entry);
+  // Every entry has the time of writing, as tools list it.
+  zip_fileinfo info{};
+  info.tmz_date = ZipTimeNow();
   for (const auto* entry : order) {
-    zip_fileinfo info{};
     whole = whole && zipOpenNewFileInZip64(archive, entry->first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                            Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
     whole = whole && zipWriteInFileInZip(archive, entry->second.data(), unsigned(entry->second.size())) == ZIP_OK;

@@ -58,6 +58,20 @@ TEST_F(CatalogueTest, NoKeyHasTwoWordings) {
   }
 }
 
+// Every catalogue goes into the one English language, so a key in two of them, or twice in one, leaves only one of
+// its wordings, whichever is read last.
+TEST_F(CatalogueTest, NoKeyIsDefinedTwice) {
+  std::map<QString, QStringList> places;
+  for (const auto& [path, content] : ReadFiles({"texts.txt"})) {
+    const QStringList lines = content.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      for (const QString& key : langpak::ParseTexts(lines[i].toUtf8()).keys())
+        places[key] << QDir(VIEWER_SOURCES).relativeFilePath(path) + ':' + QString::number(i + 1);
+    }
+  }
+  for (const auto& [key, where] : places) EXPECT_EQ(where.size(), 1) << key << " in " << where.join(", ");
+}
+
 TEST_F(CatalogueTest, EveryNamedIconExists) {
   const QRegularExpression use(R"re((?:\bIcon\(|\.icon = )"([\w-]+)")re");
   for (const auto& [path, source] : ReadFiles({"*.cpp", "*.h"})) {

@@ -1,0 +1,42 @@
+#include <QDir>
+
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/list_manager.h"
+
+namespace skylarq {
+namespace {
+
+using ListManagerTest = ViewerTest;
+
+constexpr int kCannotWrite = -2;
+
+TEST_F(ListManagerTest, AnExportThatFailsNamesTheFile) {
+  QStringList written;
+  const ManagedList list{
+      .names = [] { return QStringList{"One"}; },
+      .exportTo =
+          [&written](const QString& path) {
+            written << path;
+            return written.size() == 1 ? 0 : kCannotWrite;
+          },
+      .errorText = [](int code) { return code == kCannotWrite ? QString("Not written") : QString(); },
+      .files = {"Presets", {"*.pst"}},
+  };
+  const QString paths[] = {TempPath("first.pst"), TempPath("second.pst")};
+  dialogs.Then([this, &paths](QDialog& manager) {
+    for (const QString& path : paths) {
+      dialogs.ChooseFile(path);
+      if (path == paths[1]) dialogs.Press("OK");
+      ClickButton(manager, PlainText(Tr("ids_presetexport")));
+    }
+    manager.reject();
+  });
+  EXPECT_FALSE(RunListManager(nullptr, "Presets", list));
+  EXPECT_EQ(written, QStringList(std::begin(paths), std::end(paths)));
+  EXPECT_EQ(dialogs.Messages(), QStringList{"Not written\n" + QDir::toNativeSeparators(paths[1])});
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+}  // namespace
+}  // namespace skylarq
