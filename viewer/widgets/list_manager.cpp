@@ -46,6 +46,9 @@ class ListManagerDialog final : public QDialog {
     if (list_.markDefault) mark_ = AddButton(*buttons, "ids_presetdefault", list_.markDefault, 0, true);
     auto* importButton = new QPushButton(Tr("ids_presetimport"));
     auto* exportButton = export_ = new QPushButton(Tr("ids_presetexport"));
+    // A list that is kept nowhere but in the settings has no files to take or give.
+    importButton->setVisible(bool(list_.importFrom));
+    exportButton->setVisible(bool(list_.exportTo));
     buttons->addWidget(importButton);
     buttons->addWidget(exportButton);
     buttons->addStretch(1);

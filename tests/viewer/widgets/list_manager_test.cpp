@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QPushButton>
+#include <algorithm>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -35,6 +37,22 @@ TEST_F(ListManagerTest, AnExportThatFailsNamesTheFile) {
   EXPECT_FALSE(RunListManager(nullptr, "Presets", list));
   EXPECT_EQ(written, QStringList(std::begin(paths), std::end(paths)));
   EXPECT_EQ(dialogs.Messages(), QStringList{"Not written\n" + QDir::toNativeSeparators(paths[1])});
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(ListManagerTest, AListWithoutFilesOffersNeitherImportNorExport) {
+  const ManagedList list{.names = [] { return QStringList{"One"}; }, .remove = [](int) { return 0; }};
+  dialogs.Then([](QDialog& manager) {
+    for (const char* key : {"ids_presetimport", "ids_presetexport"}) {
+      const QList<QPushButton*> buttons = manager.findChildren<QPushButton*>();
+      const auto shown = std::ranges::find_if(buttons, [&](const QPushButton* button) {
+        return PlainText(button->text()) == PlainText(Tr(key)) && !button->isHidden();
+      });
+      EXPECT_EQ(shown, buttons.end()) << key;
+    }
+    manager.reject();
+  });
+  EXPECT_FALSE(RunListManager(nullptr, "Sequences", list));
   EXPECT_TRUE(dialogs.IsDone());
 }
 
