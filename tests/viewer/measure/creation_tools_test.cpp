@@ -176,38 +176,33 @@ TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick
   OptionsStore& store = shell->Service<OptionsStore>();
   store.SetCurrentUnit(kMicrometres);
   ImageWindow& window = Still();
-  shell->ChooseTool("text");
-  dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QPlainTextEdit*>()->setPlainText("ab");
-    dialog.accept();
-  });
-  Draw(window, {10, 10}, {110, 60});
-  QCoreApplication::processEvents();
-  auto set = Layers(window);
+  // Answers the tool's dialog with `content`, in its text box or its length field, and presses from `from` to `to`.
+  const auto place = [&](const char* tool, const QString& content, QPoint from, QPoint to) {
+    shell->ChooseTool(tool);
+    dialogs.Then([content](QDialog& dialog) {
+      if (auto* text = dialog.findChild<QPlainTextEdit*>()) {
+        text->setPlainText(content);
+      } else {
+        dialog.findChild<QLineEdit*>()->setText(content);
+      }
+      dialog.accept();
+    });
+    Draw(window, from, to);
+    QCoreApplication::processEvents();
+    return Layers(window);
+  };
+
+  auto set = place("text", "ab", {10, 10}, {110, 60});
   ASSERT_TRUE(set);
   ASSERT_EQ(set->CountObjects(), 1);
   EXPECT_EQ(dynamic_cast<const TextMobj&>(set->LayerAt(0).At(0)).Text(), "ab");
 
-  shell->ChooseTool("scalebar");
-  dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QLineEdit*>()->setText("200");
-    dialog.accept();
-  });
-  Draw(window, {300, 300}, {300, 300});
-  QCoreApplication::processEvents();
-  set = Layers(window);
+  set = place("scalebar", "200", {300, 300}, {300, 300});
   ASSERT_EQ(set->CountObjects(), 2);
   const auto& bar = dynamic_cast<const ScaleBarMobj&>(set->LayerAt(0).At(1));
   EXPECT_EQ(bar.PixelLength(), 200) << "200 um at a micrometre a pixel";
 
-  shell->ChooseTool("text");
-  dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QPlainTextEdit*>()->setPlainText("clicked");
-    dialog.accept();
-  });
-  Draw(window, {100, 200}, {100, 200});
-  QCoreApplication::processEvents();
-  set = Layers(window);
+  set = place("text", "clicked", {100, 200}, {100, 200});
   ASSERT_EQ(set->CountObjects(), 3);
   const auto& clicked = dynamic_cast<const TextMobj&>(set->LayerAt(0).At(2));
   EXPECT_EQ(clicked.box.First(), QPoint(100, 200));
@@ -215,13 +210,8 @@ TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick
             QPoint(100, 200) + QPoint(clicked.FittingSize(1).width(), clicked.FittingSize(1).height()))
       << "a clicked text box is as large as its text, not empty";
 
-  dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QPlainTextEdit*>()->setPlainText("at the corner");
-    dialog.accept();
-  });
-  Draw(window, {639, 479}, {639, 479});
-  QCoreApplication::processEvents();
-  const auto& corner = dynamic_cast<const TextMobj&>(Layers(window)->LayerAt(0).At(3));
+  set = place("text", "at the corner", {639, 479}, {639, 479});
+  const auto& corner = dynamic_cast<const TextMobj&>(set->LayerAt(0).At(3));
   EXPECT_EQ(corner.box.Second(), QPoint(640, 480));
   EXPECT_EQ(corner.box.Width(), corner.FittingSize(1).width()) << "moved back, not cut at the edge";
 
