@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 
 #include "viewer/libs/langpak/langpak.h"
@@ -227,7 +228,8 @@ std::optional<double> ParseWholeNumber(const QString& text) {
   if (trimmed.isEmpty()) return std::nullopt;
   bool ok = false;
   const double value = trimmed.toDouble(&ok);
-  if (!ok) return std::nullopt;
+  // "nan" and "inf" read as numbers too, but no length, ratio or resolution can be one.
+  if (!ok || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -75,7 +75,7 @@ inline QString FormatScaleBarLength(double metres, const UnitEntry& unit) {
   return FormatScaleBarLength(metres, unit, kDecimals.Get());
 }
 
-/// Parses a whole text as a number, with nothing but blanks around it.
+/// Parses a whole text as a finite number, with nothing but blanks around it.
 std::optional<double> ParseWholeNumber(const QString& text);
 
 }  // namespace skylarq

@@ -20,9 +20,10 @@ namespace {
 
 FileFilter MeasureFileFilter() { return {Tr("ids_measurefiles"), {"*.msm"}}; }
 
-bool HasLayers(const Shell& shell) {
+/// Layers without objects have nothing to export or to draw into a picture.
+bool HasObjects(const Shell& shell) {
   const auto set = ActiveLayers(shell);
-  return set && set->LayerCount() > 0;
+  return set && set->CountObjects() > 0;
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ void RegisterMeasureFiles(Shell& shell) {
                         [&shell] {
                           if (auto* window = shell.ActiveWindowAs<ImageWindow>()) MergeToImage(shell, *window);
                         },
-                    .enabled = [&shell] { return shell.ActiveWindowAs<ImageWindow>() && HasLayers(shell); }});
+                    .enabled = [&shell] { return shell.ActiveWindowAs<ImageWindow>() && HasObjects(shell); }});
   shell.AddCommand({.id = "measure.exportfile",
                     .text = "ids_exportmeasurefile",
                     .group = "measure.export",
@@ -99,7 +100,7 @@ void RegisterMeasureFiles(Shell& shell) {
                               ChooseFileToSave(shell.MainWindow(), Tr("ids_exportmeasurefile"), MeasureFileFilter());
                           if (!path.isEmpty()) ExportMeasureFile(*document, path);
                         },
-                    .enabled = [&shell] { return HasLayers(shell); }});
+                    .enabled = [&shell] { return HasObjects(shell); }});
   shell.AddCommand({.id = "measure.importfile",
                     .text = "ids_importmeasurefile",
                     .group = "measure.export",

@@ -22,7 +22,7 @@ QStringList Run(QFileDialog& dialog) {
 
 QStringList RunOpenDialog(QWidget* parent, const QString& title, const QList<FileFilter>& filters, int selected,
                           QFileDialog::FileMode mode) {
-  QFileDialog dialog(parent, title, LastUsedFolder());
+  QFileDialog dialog(parent, PlainText(title), LastUsedFolder());
   dialog.setFileMode(mode);
   // The long pattern list of "all supported" would otherwise stretch the dialog across the screen.
   dialog.setOption(QFileDialog::HideNameFilterDetails, filters.size() > 2);
@@ -70,7 +70,7 @@ QStringList ChooseFilesToOpen(QWidget* parent, const QString& title, const QList
 }
 
 QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter& filter, const QString& proposedName) {
-  QFileDialog dialog(parent, title, LastUsedFolder());
+  QFileDialog dialog(parent, PlainText(title), LastUsedFolder());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(NameFilters({filter}));
   dialog.setDefaultSuffix(QFileInfo(filter.patterns.value(0)).suffix());
@@ -79,7 +79,7 @@ QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter
 }
 
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
-  return QFileDialog::getExistingDirectory(parent, title, start.isEmpty() ? LastUsedFolder() : start);
+  return QFileDialog::getExistingDirectory(parent, PlainText(title), start.isEmpty() ? LastUsedFolder() : start);
 }
 
 bool OpenWithDesktop(const QString& path) {

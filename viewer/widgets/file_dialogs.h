@@ -24,6 +24,7 @@ void UseBuiltInDialog(QFileDialog& dialog);
 QString LastUsedFolder();
 void RememberFolderOf(const QString& path);
 
+// The titles may be menu texts: their mnemonics and trailing dots are left out of the window's title.
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QList<FileFilter>& filters);
 QStringList ChooseFilesToOpen(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
                               int selected = 0);

@@ -7,6 +7,7 @@
 #include "viewer/calibration/grids.h"
 #include "viewer/calibration/magnification.h"
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/calibration/units.h"
 
 namespace skylarq {
 namespace {
@@ -30,11 +31,24 @@ TEST_F(CalibrationTest, ALineAndItsLengthGiveTheResolution) {
   }
 }
 
+TEST_F(CalibrationTest, OnlyFiniteNumbersAreTypedNumbers) {
+  using Case = std::pair<const char*, std::optional<double>>;
+  const Case cases[] = {{" 5 ", 5},
+                        {"-2.5e3", -2500},
+                        {"5x", std::nullopt},
+                        {"", std::nullopt},
+                        {"nan", std::nullopt},
+                        {"inf", std::nullopt},
+                        {"-inf", std::nullopt},
+                        {"1e400", std::nullopt}};
+  for (const auto& [typed, value] : cases) EXPECT_EQ(ParseWholeNumber(typed), value) << typed;
+}
+
 TEST_F(CalibrationTest, MagnificationNamesAreNormalised) {
-  for (auto [typed, stored] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"40", "40X"}, {" 40x ", "40X"}, {"40X", "40X"}, {"x", "x"}, {"ax", "ax"}, {"1.5x", "1.5x"}, {"", ""}}) {
-    EXPECT_EQ(NormalizeMagnificationName(typed), stored) << typed;
-  }
+  using Case = std::pair<const char*, const char*>;
+  const Case cases[] = {{"40", "40X"},    {" 40x ", "40X"}, {"40X", "40X"}, {"x", "x"},    {"ax", "ax"},
+                        {"1.5x", "1.5x"}, {"", ""},         {"nan", "nan"}, {"inf", "inf"}};
+  for (const auto& [typed, stored] : cases) EXPECT_EQ(NormalizeMagnificationName(typed), stored) << typed;
 }
 
 TEST_F(CalibrationTest, AFullTableRefusesTheCalibration) {

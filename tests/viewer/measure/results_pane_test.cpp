@@ -703,6 +703,23 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   EXPECT_EQ(dialogs.Messages().size(), 3) << "compiled scripts never come in";
 }
 
+TEST_F(ResultsPaneTest, OnlyLayersWithObjectsCanBeExportedOrMerged) {
+  shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer();
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, set, "add");
+  for (const char* id : {"measure.exportfile", "measure.mergetoimage"}) {
+    EXPECT_FALSE(shell->Commands().IsEnabled(id)) << id << " with an empty layer";
+  }
+  EXPECT_TRUE(shell->Commands().IsEnabled("measure.importfile"));
+  set = EditableLayers(*shell->ActiveDocument());
+  AddLine(*set, 10);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  for (const char* id : {"measure.exportfile", "measure.mergetoimage"}) {
+    EXPECT_TRUE(shell->Commands().IsEnabled(id)) << id << " with a line";
+  }
+}
+
 TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCalibration) {
   const QString path = TempPath("lines.msm");
   ASSERT_TRUE(ExportMeasureFile(*shell->ActiveDocument(), path));
