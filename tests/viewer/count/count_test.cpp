@@ -2,7 +2,9 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
@@ -14,6 +16,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
@@ -611,6 +614,19 @@ TEST_F(CountTest, EnterEndsTheTypingOfANameOrALimitAndDoesNothingElse) {
   EXPECT_EQ(dialog.Categories()[0].category.name, "Grain");
   EXPECT_EQ(dialog.Categories()[0].range.high[0], 200);
   EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(CountTest, EnterInTheManualCountLeavesTheClipboardAlone) {
+  ImageWindow& window = Open(ThreeBlocks());
+  RunCommand("count.manual");
+  ManualCountDialog* dialog = ManualCountDialog::Of(window);
+  ASSERT_TRUE(dialog);
+  QApplication::clipboard()->setText("the user's");
+  dialog->Counts().setFocus();
+  dialog->Counts().setCurrentCell(0, 0);
+  QTest::keyClick(&dialog->Counts(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::clipboard()->text(), "the user's");
+  EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
