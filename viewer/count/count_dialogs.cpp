@@ -343,6 +343,9 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   layout->addLayout(form);
   layout->addWidget(pages, 1);
   layout->addWidget(buttons);
+  // Enter ends the typing of a name or a value, and nothing more: the dialog would otherwise click the first of its
+  // buttons, which adds a category.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
 
   const auto showMethod = [this, pages, add, remove] {
     const bool several = method_->currentIndex() != 0;

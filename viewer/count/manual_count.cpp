@@ -164,6 +164,8 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   layout->addWidget(counts_, 1);
   layout->addLayout(actions);
   layout->addWidget(buttons);
+  // Enter in the table would otherwise click Copy, the dialog's first button, over what the clipboard held.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
   connect(&marks, &ManualMarks::Changed, this, &ManualCountDialog::Fill);
   connect(&marks, &ManualMarks::Changed, &window, [&window] { window.Canvas().viewport()->update(); });
   connect(class_, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -2,17 +2,22 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
@@ -586,6 +591,42 @@ TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
   EXPECT_EQ(dialog.Ranges().CurrentMode(), ThresholdPanel::Mode::Colour);
   for (const QLabel* label : dialog.Ranges().findChildren<QLabel*>())
     EXPECT_FALSE(label->isVisibleTo(&dialog) && label->text() == Tr("ids_thresholdby"));
+}
+
+TEST_F(CountTest, EnterEndsTheTypingOfANameOrALimitAndDoesNothingElse) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  Settle(window);
+  auto* name = dialog.findChild<QLineEdit*>();
+  auto* high = dialog.Ranges().findChild<QSpinBox*>("colourhigh0");
+  ASSERT_TRUE(name && high);
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClicks(name, "Grain");
+  QTest::keyClick(name, Qt::Key_Return);
+  high->setFocus();
+  high->selectAll();
+  QTest::keyClicks(high, "200");
+  QTest::keyClick(high, Qt::Key_Return);
+  Settle(window);
+  ASSERT_EQ(dialog.Categories().size(), 1U) << "no category is added by Enter";
+  EXPECT_EQ(dialog.Categories()[0].category.name, "Grain");
+  EXPECT_EQ(dialog.Categories()[0].range.high[0], 200);
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(CountTest, EnterInTheManualCountLeavesTheClipboardAlone) {
+  ImageWindow& window = Open(ThreeBlocks());
+  RunCommand("count.manual");
+  ManualCountDialog* dialog = ManualCountDialog::Of(window);
+  ASSERT_TRUE(dialog);
+  QApplication::clipboard()->setText("the user's");
+  dialog->Counts().setFocus();
+  dialog->Counts().setCurrentCell(0, 0);
+  QTest::keyClick(&dialog->Counts(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::clipboard()->text(), "the user's");
+  EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
