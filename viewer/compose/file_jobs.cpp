@@ -77,14 +77,19 @@ void MergeExposureFiles(Shell& shell, const QStringList& paths) {
   // A merge that ends on its own without a picture says why; only Cancel ends it in silence.
   if (!finished) return;
   if (failure == Failure::SizeMismatch) return ShowError(Tr("ids_imagesizemismatch"));
+  if (failure == Failure::OtherDepth) return ShowError(Tr("ids_imagedepthmismatch"));
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
   OpenComputedPicture(shell, {.image = Share(std::move(merged))});
 }
 
-/// Pictures of unequal size make no merge, so they are refused before it starts.
+/// Pictures of unequal size or depth make no merge, so they are refused before it starts.
 void MergeExposures(Shell& shell, const QList<DocumentPtr>& documents) {
   std::vector<const ImageDib*> images;
   for (const DocumentPtr& document : documents) images.push_back(document->Image().get());
+  OneDepth depth;
+  if (!std::ranges::all_of(images, [&](const ImageDib* image) { return depth.Takes(*image); })) {
+    return ShowError(Tr("ids_imagedepthmismatch"));
+  }
   if (std::ranges::any_of(images, [&](const ImageDib* image) { return image->Size() != images.front()->Size(); })) {
     return ShowError(Tr("ids_imagesizemismatch"));
   }
