@@ -16,6 +16,7 @@
 #include "viewer/compose/stitching.h"
 #include "viewer/compose/surface_plot.h"
 #include "viewer/compose/video_stacking.h"
+#include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
@@ -46,10 +47,11 @@ bool LiveCompositeOpen(Shell& shell) {
   return dialog && dialog->Session().Live();
 }
 
-/// A still whose picture is a channel of the open composite keeps it as the composite shows it.
+/// A still whose picture is a channel of the open composite keeps it as the composite shows it, and a running live
+/// focus stacking replaces its picture with each result, which would drop the tint at once.
 bool CanDyeStill(Shell& shell, const ImageDocument& document) {
-  return document.HasImage() && document.CanEditEndingCount() && CanDye(*document.Image()) &&
-         !shell.Service<CompositeWindows>().IsMarked(document);
+  return document.HasImage() && document.CanEditEndingCount() && document.Kind() != FrameKind::LiveEdf &&
+         CanDye(*document.Image()) && !shell.Service<CompositeWindows>().IsMarked(document);
 }
 
 void Dye(Shell& shell) {

@@ -77,12 +77,20 @@ void MergeExposureFiles(Shell& shell, const QStringList& paths) {
   // A merge that ends on its own without a picture says why; only Cancel ends it in silence.
   if (!finished) return;
   if (failure == Failure::SizeMismatch) return ShowError(Tr("ids_imagesizemismatch"));
+  if (failure == Failure::OtherDepth) return ShowError(Tr("ids_imagedepthmismatch"));
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
   OpenComputedPicture(shell, {.image = Share(std::move(merged))});
 }
 
-/// Pictures of unequal size make no merge, so they are refused before it starts.
+/// Whether panoramas and exposure merges take all of these pictures: they are joined at one depth.
+bool OfOneDepth(const QList<DocumentPtr>& documents) {
+  OneDepth depth;
+  return std::ranges::all_of(documents, [&](const DocumentPtr& document) { return depth.Takes(*document->Image()); });
+}
+
+/// Pictures of unequal size or depth make no merge, so they are refused before it starts.
 void MergeExposures(Shell& shell, const QList<DocumentPtr>& documents) {
+  if (!OfOneDepth(documents)) return ShowError(Tr("ids_imagedepthmismatch"));
   std::vector<const ImageDib*> images;
   for (const DocumentPtr& document : documents) images.push_back(document->Image().get());
   if (std::ranges::any_of(images, [&](const ImageDib* image) { return image->Size() != images.front()->Size(); })) {
@@ -110,6 +118,8 @@ void ProcessImages(Shell& shell, JoinJob job, const QList<DocumentPtr>& document
   if (documents.size() < 2) return;
   switch (job) {
     case JoinJob::Stitch: {
+      // Tiles of another depth would fail as if they did not overlap.
+      if (!OfOneDepth(documents)) return ShowError(Tr("ids_imagedepthmismatch"));
       StitchDialog options({}, shell.MainWindow());
       if (options.exec() == QDialog::Accepted) StitchImages(shell, PicturesOf(documents), options.Options());
       return;

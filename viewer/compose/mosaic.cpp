@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "viewer/base/image_convert.h"
@@ -105,11 +106,12 @@ QRect FitInto(QSize size, const QRect& area) {
   if (size.isEmpty() || area.isEmpty()) return {};
   const double across = static_cast<double>(size.width()) / area.width();
   const double down = static_cast<double>(size.height()) / area.height();
+  // A picture far longer than wide, or the reverse, keeps a line of one pixel rather than vanishing from its cell.
   if (across > down) {
-    const int height = static_cast<int>(size.height() / across);
+    const int height = std::max(static_cast<int>(size.height() / across), 1);
     return {area.left(), area.top() + (area.height() - height) / 2, area.width(), height};
   }
-  const int width = static_cast<int>(size.width() / down);
+  const int width = std::max(static_cast<int>(size.width() / down), 1);
   return {area.left() + (area.width() - width) / 2, area.top(), width, area.height()};
 }
 

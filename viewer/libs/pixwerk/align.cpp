@@ -13,6 +13,9 @@ namespace {
 // and the full-size warp then only scales its translation.
 constexpr int kSearchSide = 640;
 
+// The correlation's window needs two pixels along each side of the reduced copy.
+constexpr int kLeastSearchSide = 2;
+
 // Below this correlation the fit found is taken for chance.
 constexpr double kLeastCorrelation = 0.5;
 // A fit that moves the picture further than this share of its size leaves too little overlap to trust: the fit can
@@ -70,6 +73,10 @@ cv::Mat AlignedTo(const cv::Mat& image, const cv::Mat& reference, const MatchLim
   }
   if (cv::norm(image, reference, cv::NORM_INF) == 0) return image.clone();
   const double scale = std::min(1.0, static_cast<double>(kSearchSide) / std::max(image.cols, image.rows));
+  // A picture so long and thin that its reduced copy is a line has nothing to register on either.
+  if (std::lround(scale * image.cols) < kLeastSearchSide || std::lround(scale * image.rows) < kLeastSearchSide) {
+    return image.clone();
+  }
   const cv::Mat moving = Reduced(Grey(image), scale);
   const cv::Mat fixed = Reduced(Grey(reference), scale);
   // Nothing to register on: the picture is as well placed as it can be.

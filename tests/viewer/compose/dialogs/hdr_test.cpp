@@ -55,7 +55,7 @@ TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
-TEST_F(HdrTest, RefusesOpenPicturesOfUnequalSize) {
+TEST_F(HdrTest, RefusesOpenPicturesOfUnequalSizeOrDepth) {
   StartShell({RegisterImageView, RegisterCompose});
   shell->OpenImageWindow({.image = Share(Level(24, 30))});
   const DocumentPtr small = shell->ActiveDocument();
@@ -69,8 +69,15 @@ TEST_F(HdrTest, RefusesOpenPicturesOfUnequalSize) {
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_imagesizemismatch")});
   EXPECT_EQ(shell->Windows().size(), 3);
 
+  shell->OpenImageWindow({.image = Share(Level(8, 90))});
+  const DocumentPtr grey = shell->ActiveDocument();
+  dialogs.Press("OK");
+  shell->Hooks().processImages(JoinJob::Hdr, {small, grey});
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_imagedepthmismatch"));
+  EXPECT_EQ(shell->Windows().size(), 4);
+
   shell->Hooks().processImages(JoinJob::Hdr, {small, bright});
-  ASSERT_EQ(shell->Windows().size(), 4);
+  ASSERT_EQ(shell->Windows().size(), 5);
   EXPECT_EQ(shell->ActiveDocument()->Resolution(), 2.5) << "the last picture's";
 }
 
@@ -92,7 +99,7 @@ TEST_F(HdrTest, MergesFilesOfOneSizeAndSaysWhyOthersCannotBe) {
   const Case cases[] = {
       {{dark, TempPath("missing.png"), bright}, {}},  // a file that does not open is left out
       {{dark, wide, bright}, Tr("ids_imagesizemismatch")},
-      {{dark, grey, bright}, Tr("ids_hdrfail")},
+      {{dark, grey, bright}, Tr("ids_imagedepthmismatch")},
       {{dark, TempPath("missing.png")}, Tr("ids_hdrfail")},  // one exposure is no merge, and it is said
   };
   for (const Case& c : cases) {

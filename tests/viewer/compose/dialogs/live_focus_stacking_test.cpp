@@ -64,6 +64,8 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   EXPECT_GT(energies.back(), 1.5 * energies.front());
   const DocumentPtr fused = live.Document();
   EXPECT_EQ(fused->Kind(), FrameKind::LiveEdf);
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("image.dyeing")) << "the next result would replace the dyed picture";
   auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), live.Inset()) << "the live video shows in a corner";
@@ -92,6 +94,7 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   shell->Commands().Update();
   EXPECT_FALSE(shell->Commands().IsEnabled("image.edffreeze"));
   EXPECT_TRUE(shell->Commands().Action("image.edffreeze")->isChecked()) << "shown checked once stopped";
+  EXPECT_TRUE(shell->Commands().IsEnabled("image.dyeing")) << "the kept picture is a still like any other";
 }
 
 SharedImage Frame(int width, int height) { return Share(ImageDib::Create(width, height, {24})); }

@@ -46,6 +46,8 @@ TEST(MosaicLayout, GridsAndCells) {
 
   EXPECT_EQ(FitInto({200, 100}, {0, 0, 300, 300}), QRect(0, 75, 300, 150));
   EXPECT_EQ(FitInto({100, 200}, {10, 0, 300, 300}), QRect(85, 0, 150, 300));
+  EXPECT_EQ(FitInto({20000, 10}, {0, 0, 300, 300}), QRect(0, 149, 300, 1)) << "a line, not nothing";
+  EXPECT_EQ(FitInto({10, 20000}, {0, 0, 300, 300}), QRect(149, 0, 1, 300));
 }
 
 TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {

@@ -197,5 +197,21 @@ TEST_F(StitchingTest, APanoramaOfTilesKeepsTheCalibrationTheyShare) {
   }
 }
 
+TEST_F(StitchingTest, TilesOfMixedDepthsAreRefusedForTheirDepth) {
+  StartShell({RegisterImageView, RegisterCompose});
+  QList<DocumentPtr> documents;
+  for (ImageDib& half : Halves()) {
+    shell->OpenImageWindow({.image = Share(std::move(half))});
+    documents << shell->ActiveDocument();
+  }
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(240, 240, {24}))});
+  documents.back() = shell->ActiveDocument();
+  const size_t windows = shell->Windows().size();
+  dialogs.Press("OK");
+  shell->Hooks().processImages(JoinJob::Stitch, documents);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_imagedepthmismatch")}) << "before the options are asked for";
+  EXPECT_EQ(shell->Windows().size(), windows);
+}
+
 }  // namespace
 }  // namespace skylarq

@@ -92,6 +92,17 @@ TEST_F(VideoStackingTest, AShakyNoisyVideoAveragesToAThirdOfAFramesNoise) {
   EXPECT_FALSE(average->IsCaptured());
 }
 
+TEST_F(VideoStackingTest, AVideoOfLongThinFramesStacksAsItIs) {
+  cv::Mat line(4, 2000, CV_8UC3);
+  cv::randu(line, 0, 255);
+  const QString path = TempPath("line.mkv");
+  ASSERT_TRUE(WriteShakyVideo(path, line, 5));
+  JobControl job;
+  const StackingResult result = StackVideoFrames(path, job);
+  ASSERT_FALSE(result.failure);
+  EXPECT_EQ(result.stacked, 5) << "too thin to align, the frames are added where they are";
+}
+
 TEST_F(VideoStackingTest, ASerRecordingStacksLikeAnyVideo) {
   StartShell({RegisterImageView, RegisterCompose});
   cv::Mat scene;

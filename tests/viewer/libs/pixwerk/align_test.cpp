@@ -72,6 +72,19 @@ TEST(Align, KeepsPicturesThatNeedNothingAndRefusesWhatDoesNotFit) {
   EXPECT_TRUE(AlignedTo(reference(cv::Rect(0, 0, 100, 100)), reference).empty());
 }
 
+TEST(Align, KeepsAPictureSoThinThatItsSearchCopyIsALine) {
+  // The search copy of these is a line one pixel across, which the correlation's window cannot take.
+  for (const cv::Size size : {cv::Size(2000, 4), cv::Size(4, 2000), cv::Size(20000, 10)}) {
+    cv::Mat image(size, CV_8UC3);
+    cv::Mat reference(size, CV_8UC3);
+    cv::randu(image, 0, 255);
+    cv::randu(reference, 0, 255);
+    cv::Mat aligned;
+    ASSERT_NO_THROW(aligned = AlignedTo(image, reference)) << size;
+    EXPECT_EQ(cv::norm(aligned, image, cv::NORM_INF), 0) << size;
+  }
+}
+
 TEST(Align, TheMostDetailedPictureIsTheReference) {
   const cv::Mat sharp = Texture(160, 120);
   cv::Mat soft;
