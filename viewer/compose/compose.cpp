@@ -47,11 +47,10 @@ bool LiveCompositeOpen(Shell& shell) {
   return dialog && dialog->Session().Live();
 }
 
-/// A still whose picture is a channel of the open composite keeps it as the composite shows it, and a running live
-/// focus stacking replaces its picture with each result, which would drop the tint at once.
+/// A still whose picture is a channel of the open composite keeps it as the composite shows it.
 bool CanDyeStill(Shell& shell, const ImageDocument& document) {
-  return document.HasImage() && document.CanEditEndingCount() && document.Kind() != FrameKind::LiveEdf &&
-         CanDye(*document.Image()) && !shell.Service<CompositeWindows>().IsMarked(document);
+  return document.HasImage() && document.CanEditEndingCount() && CanDye(*document.Image()) &&
+         !shell.Service<CompositeWindows>().IsMarked(document);
 }
 
 void Dye(Shell& shell) {

@@ -48,7 +48,9 @@ void ImageDocument::SetKind(FrameKind kind) {
 bool ImageDocument::CanEdit() const { return CanEditEndingCount() && !Annotation(kObjectCount); }
 
 bool ImageDocument::CanEditEndingCount() const {
-  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile;
+  // A running live stitching or focus stacking replaces its picture with each result, which would undo any edit.
+  const bool composing = Kind() == FrameKind::LiveStitch || Kind() == FrameKind::LiveEdf;
+  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile && !composing;
 }
 
 void ImageDocument::ShowImage(SharedImage image) {
