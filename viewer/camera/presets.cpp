@@ -1,5 +1,8 @@
 #include "viewer/camera/presets.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <array>
 
 #include "viewer/base/paths.h"
@@ -12,6 +15,18 @@ using orvex::PresetStatus;
 
 constexpr int Code(PresetStatus status) { return static_cast<int>(status); }
 
+/// The SDK writes a store back whenever the camera stops, and answers the option that does so only when it has one.
+bool HasStore(orvex::ICam& camera) {
+  int writesBack = 0;
+  return camera.get_Option(ORVEX_OPTION_DUMP_CFG, &writesBack) != ORVEX_E_NOTIMPL;
+}
+
+/// One file for each model and white-balance mode, as the SDK's own store keeps one list for each.
+QString KeptPresetsFile(const std::u16string& owner) {
+  const QString name = StripRefusedCharacters(QString::fromStdU16String(owner));
+  return name.isEmpty() ? QString() : QDir(UserDataFolder()).filePath(name + QStringLiteral(".pgt"));
+}
+
 }  // namespace
 
 PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset>(camera)) {
@@ -22,6 +37,13 @@ PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset
   owner_.assign(owner.data(), std::char_traits<char16_t>::length(owner.data()) < owner.size()
                                   ? std::char_traits<char16_t>::length(owner.data())
                                   : owner.size());
+  if (!HasStore(camera)) keptFile_ = KeptPresetsFile(owner_);
+  Reload();
+  // A camera opened again has forgotten what the file keeps; a damaged file is left for the user to see to.
+  if (!records_.empty() || keptFile_.isEmpty() || !QFileInfo::exists(keptFile_)) return;
+  std::vector<orvex::PresetRecord> kept;
+  if (orvex::PresetImportFile(ToStdPath(keptFile_), owner_, kept) != PresetStatus::Ok || kept.empty()) return;
+  store_->put_All(kept.data(), static_cast<int>(kept.size()));
   Reload();
 }
 
@@ -50,7 +72,7 @@ int PresetList::Save(const QString& name) {
   const std::u16string text = trimmed.left(orvex::IPreset::kMaxNameLength).toStdU16String();
   const int result = store_->SaveAs(text.c_str());
   Reload();
-  return result;
+  return Keep(result);
 }
 
 int PresetList::Load(int index) {
@@ -64,7 +86,7 @@ int PresetList::Overwrite(int index) {
   if (!store_ || index < 0 || index >= static_cast<int>(records_.size())) return Code(PresetStatus::Failed);
   const int result = store_->Overwrite(index);
   Reload();
-  return result;
+  return Keep(result);
 }
 
 int PresetList::Remove(int index) {
@@ -102,7 +124,16 @@ int PresetList::Commit() {
   if (!store_) return Code(PresetStatus::Failed);
   const int result = store_->put_All(records_.empty() ? nullptr : records_.data(), static_cast<int>(records_.size()));
   Reload();
-  return result < 0 ? result : Code(PresetStatus::Ok);
+  return result < 0 ? result : Keep(Code(PresetStatus::Ok));
+}
+
+int PresetList::Keep(int result) const {
+  if (result < 0 || keptFile_.isEmpty()) return result;
+  if (records_.empty()) {
+    const bool gone = !QFile::exists(keptFile_) || QFile::remove(keptFile_);
+    return gone ? result : Code(PresetStatus::CannotOpen);
+  }
+  return Code(orvex::PresetExportFile(ToStdPath(keptFile_), owner_, records_));
 }
 
 QString PresetList::ErrorText(int status) {

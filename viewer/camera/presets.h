@@ -11,9 +11,13 @@ namespace skylarq::camera {
 
 /// The presets that an SDK camera keeps, as a list the user edits. Edits change a copy; `Commit` hands the whole
 /// list to the camera. Results are `orvex::PresetStatus` codes: 0 for success, negative for failure.
+///
+/// An SDK that has no store for a camera forgets its presets when the camera closes. The viewer then keeps them itself,
+/// in a preset file of the camera's model in the user's data folder, and hands them back when the camera opens again.
 class PresetList {
  public:
-  /// Reads the camera's list and owner. Without `IPreset` the list is empty and `Exists` is false.
+  /// Reads the camera's list and owner, with the presets kept for it when the camera has forgotten them. Without
+  /// `IPreset` the list is empty and `Exists` is false.
   explicit PresetList(orvex::ICam& camera);
 
   bool Exists() const { return store_ != nullptr; }
@@ -42,14 +46,20 @@ class PresetList {
   /// Hands the copy to the camera.
   int Commit();
 
+  /// Where the viewer keeps the presets of a camera whose SDK has no store for them; empty when it has one.
+  const QString& KeptFile() const { return keptFile_; }
+
   /// The message for a result, or empty for success.
   static QString ErrorText(int status);
 
  private:
   void Reload();
+  /// Writes the camera's list to the kept file, if there is one, after a change that succeeded with `result`.
+  int Keep(int result) const;
 
   orvex::IPreset* store_;
   std::u16string owner_;
+  QString keptFile_;
   std::vector<orvex::PresetRecord> records_;
 };
 

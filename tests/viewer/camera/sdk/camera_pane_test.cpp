@@ -379,6 +379,32 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   EXPECT_EQ(ExposureTime(), 12'345u);
 }
 
+TEST_F(CameraPaneTest, PresetsOutliveTheCameraThoughTheSdkKeepsNoStoreForIt) {
+  Open(false);
+  PresetList presets(Camera());
+  ASSERT_FALSE(presets.KeptFile().isEmpty()) << "the simulated cameras open without a store";
+  ASSERT_NO_FATAL_FAILURE(KeepOnly(presets, {"Dim", "Bright"}));
+  ASSERT_EQ(presets.Overwrite(0), 0);
+  const auto reopen = [this] {
+    const int index =
+        static_cast<int>(std::ranges::find(Live().Devices(), Live().Session()->Device().id, &kavrel::DeviceInfo::id) -
+                         Live().Devices().begin());
+    ASSERT_TRUE(Live().Close());
+    ASSERT_TRUE(WaitFor([this] { return !Live().Session(); }));
+    OpenCamera(index);
+  };
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  EXPECT_EQ(PresetList(Camera()).Names(), (QStringList{"Dim", "Bright"}));
+
+  // What the user removes stays removed.
+  PresetList again(Camera());
+  while (!again.Records().empty()) again.Remove(0);
+  ASSERT_EQ(again.Commit(), 0);
+  EXPECT_FALSE(QFileInfo::exists(again.KeptFile()));
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  EXPECT_TRUE(PresetList(Camera()).Names().isEmpty());
+}
+
 TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFactorySettingsAgain) {
   Open(false);
   PresetList presets(Camera());
