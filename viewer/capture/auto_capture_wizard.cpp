@@ -128,10 +128,8 @@ class AviPage : public QWizardPage {
     if (!QDir::isAbsolutePath(path)) path = QDir(CaptureFolder(settings::kAutoFolder)).filePath(path);
     path = QDir::cleanPath(path);
     if (!path.endsWith(".avi", Qt::CaseInsensitive)) path += path.endsWith('.') ? "avi" : ".avi";
-    // The encoder never replaces a file, so an existing one has to be given up here, by the user.
-    if (QFileInfo::exists(path)) {
-      if (!Confirm(Tr("ids_savedlgreplace", path)) || !QFile::remove(path)) return false;
-    }
+    // The recording takes the file's place only once it has ended well.
+    if (QFileInfo::exists(path) && !Confirm(Tr("ids_savedlgreplace", path))) return false;
     if (CheckOutputDirectory(QFileInfo(path).absolutePath()).isEmpty()) return false;
     path_ = path;
     settings::kAutoMjpg.Set(mjpg_->isChecked());

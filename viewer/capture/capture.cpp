@@ -311,12 +311,12 @@ void Capture::ToggleTimeLapse() {
       const SharedImage& picture = session->CurrentFrame().image;
       if (!picture) return;
       QString failure;
-      lapseVideo_ = capture::CreateVideoWriter(static_cast<int>(capture::Container::Avi), wizard->aviPath,
-                                               {.size = QSize(picture->Width(), picture->Height()),
-                                                .format = picture->Format(),
-                                                .frameRate = static_cast<double>(wizard->frameRate),
-                                                .quality = wizard->quality},
-                                               failure);
+      lapseVideo_ = capture::CreateReplacingVideoWriter(static_cast<int>(capture::Container::Avi), wizard->aviPath,
+                                                        {.size = QSize(picture->Width(), picture->Height()),
+                                                         .format = picture->Format(),
+                                                         .frameRate = static_cast<double>(wizard->frameRate),
+                                                         .quality = wizard->quality},
+                                                        failure);
       if (!lapseVideo_) return ShowWarning(failure);
     }
   }

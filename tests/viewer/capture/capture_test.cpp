@@ -625,6 +625,45 @@ TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
   EXPECT_EQ(ProbeFrames(TempPath("clip.avi")), 3);
 }
 
+TEST_F(CaptureTest, ATimeLapseReplacesAnAviOnlyOnceItHasEndedWell) {
+  settings::kAutoAvi.Set(true);
+  settings::kAutoMjpg.Set(true);
+  settings::kAutoTotal.Set(3);
+  settings::kAutoInterval.Set(1);
+  const QByteArray earlier = "the earlier recording";
+  for (const bool isFull : {true, false}) {
+    const QString path = WriteTempFile("old.avi", earlier);
+    dialogs.Then([this](QDialog& dialog) { FinishWizard(dialog, TempPath("old")); });
+    dialogs.Press("Yes");
+    const qsizetype before = dialogs.Messages().size();
+    if (isFull) dialogs.Press("OK");
+    {
+      // The encoder is started with the time-lapse and inherits the limit.
+      std::optional<FileSizeLimit> full;
+      if (isFull) full.emplace(1024);
+      RunCommand("capture.timelapse");
+      for (int i = 0; i < 6 && capture().IsTimeLapse(); ++i) {
+        now += std::chrono::milliseconds(600);
+        NextFrame();
+      }
+      if (capture().IsTimeLapse()) RunCommand("capture.timelapse");
+    }
+    EXPECT_FALSE(capture().IsTimeLapse()) << isFull;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    if (isFull) {
+      EXPECT_THAT(dialogs.Messages().value(before + 1).toStdString(),
+                  AnyOf(HasSubstr("recording was stopped"), HasSubstr("could not write")));
+      EXPECT_EQ(file.readAll(), earlier);
+    } else {
+      EXPECT_EQ(dialogs.Messages().size(), before + 1);
+      EXPECT_EQ(ProbeFrames(path), 3);
+    }
+    const QStringList left = QFileInfo(path).dir().entryList({".*.tmp"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList()) << isFull;
+  }
+}
+
 TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {
   settings::kQuickSaveFolder.Set(TempPath("quick"));
   settings::kMicroRecordContainer.Set(1);
