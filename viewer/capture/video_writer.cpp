@@ -37,7 +37,7 @@ class SerVideoWriter final : public VideoWriter {
  public:
   QString Open(const QString& path, const VideoFormat& format) {
     const FileStatus status = writer_.Create(path, {.size = format.size, .format = format.format});
-    return status ? QString() : status.Text();
+    return status ? QString() : Tr("ids_capnotstarted", QDir::toNativeSeparators(path), status.Text());
   }
   QString Append(const ImageDib& frame) override {
     const FileStatus status = writer_.Append(frame);

@@ -506,7 +506,7 @@ TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
     // The header and two frames fit; the third does not.
     const FileSizeLimit full(kSerHeaderBytes + frameBytes * 5 / 2);
     for (uint8_t level = 2; level < 6 && finished.isEmpty(); ++level) DeliverRaw(level);
-    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); })) << dialogs.Messages().join("|").toStdString();
   }
   const auto [path, message] = Finished(finished);
   EXPECT_THAT(message.toStdString(), HasSubstr("recording was stopped"));
@@ -517,6 +517,20 @@ TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
   EXPECT_EQ(ser.ReadFrame(1).image.Bytes()[0], 3);
   // Nothing of the third frame is left behind; the two frames' time stamps close the file.
   EXPECT_EQ(QFileInfo(path).size(), kSerHeaderBytes + 2 * (static_cast<qint64>(frameBytes) + kSerStampBytes));
+}
+
+TEST_F(CaptureTest, ARecordingThatCannotBeginNamesItsFileAndLeavesNone) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  dialogs.Press("OK");
+  {
+    const FileSizeLimit full(64);
+    RunCommand("capture.record");
+  }
+  EXPECT_FALSE(capture().IsRecording());
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(),
+              AllOf(HasSubstr("could not be started"), HasSubstr("0001.ser"), HasSubstr("large")));
+  EXPECT_EQ(QDir(TempPath("rec")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(CaptureTest, AFullDiskOrAVanishedFolderEndsATimeLapseAndKeepsItsStills) {
