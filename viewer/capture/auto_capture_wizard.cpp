@@ -1,5 +1,6 @@
 #include "viewer/capture/auto_capture_wizard.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,12 @@ class RhythmPage : public QWizardPage {
     count_->setEnabled(total_->isChecked());
     connect(every_, &QRadioButton::toggled, interval_, [this](bool on) { interval_->setEnabled(!on); });
     connect(total_, &QCheckBox::toggled, count_, &QSpinBox::setEnabled);
+    // Both pairs sit on one page, where the buttons would otherwise all exclude one another.
+    for (const auto& [first, second] : {std::pair{image_, avi_}, std::pair{every_, slot}}) {
+      auto* pair = new QButtonGroup(this);
+      pair->addButton(first);
+      pair->addButton(second);
+    }
     auto* kind = new QHBoxLayout;
     kind->addWidget(image_);
     kind->addWidget(avi_);

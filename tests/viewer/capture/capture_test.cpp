@@ -24,6 +24,7 @@
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/path_edit.h"
 
@@ -581,6 +582,31 @@ void FinishWizard(QDialog& dialog, const QString& videoPath = {}) {
   wizard.next();
   if (!videoPath.isEmpty()) wizard.currentPage()->findChild<QLineEdit*>()->setText(videoPath);
   wizard.button(QWizard::FinishButton)->click();
+}
+
+TEST_F(CaptureTest, TheTimeLapseKindAndRhythmAreChosenApart) {
+  settings::kAutoAvi.Set(false);
+  settings::kAutoEveryFrame.Set(false);
+  dialogs.Then([](QDialog& dialog) {
+    const auto radio = [&dialog](const QString& text) {
+      for (QRadioButton* button : dialog.findChildren<QRadioButton*>()) {
+        if (button->text() == text) return button;
+      }
+      ADD_FAILURE() << text.toStdString();
+      return new QRadioButton(&dialog);
+    };
+    QRadioButton* avi = radio("AVI");
+    for (const char* clicked : {"AVI", "ids_everyframe", "ids_timeslot", "ids_everyframe"}) {
+      radio(QString(clicked) == "AVI" ? "AVI" : Tr(clicked))->click();
+      EXPECT_TRUE(avi->isChecked()) << clicked;
+      EXPECT_NE(radio(Tr("ids_everyframe"))->isChecked(), radio(Tr("ids_timeslot"))->isChecked()) << clicked;
+    }
+    EXPECT_FALSE(radio(Tr("ids_image"))->isChecked());
+    dialog.reject();
+  });
+  RunCommand("capture.timelapse");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_FALSE(capture().IsTimeLapse());
 }
 
 TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
