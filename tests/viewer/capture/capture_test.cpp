@@ -693,7 +693,7 @@ TEST_F(CaptureTest, ATimeLapseReplacesAnAviOnlyOnceItHasEndedWell) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     if (isFull) {
       EXPECT_THAT(dialogs.Messages().value(before + 1).toStdString(),
-                  AnyOf(HasSubstr("recording was stopped"), HasSubstr("could not write")));
+                  AllOf(HasSubstr("could not write"), HasSubstr("left as it was")));
       EXPECT_EQ(file.readAll(), earlier);
     } else {
       EXPECT_EQ(dialogs.Messages().size(), before + 1);
