@@ -78,6 +78,17 @@ QString SetAsideDamagedFile(const QString& path) {
   return QFile::rename(path, aside) ? aside : QString();
 }
 
+QString AppendWhole(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  // Unbuffered, so that nothing is left to be written after a failure when the end is cut back.
+  if (!file.open(QIODevice::Append | QIODevice::Unbuffered)) return file.errorString();
+  const qint64 before = file.size();
+  if (file.write(bytes) == bytes.size()) return {};
+  QString error = file.errorString();
+  file.resize(before);
+  return error;
+}
+
 std::filesystem::path ToStdPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace skylarq

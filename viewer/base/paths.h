@@ -42,6 +42,10 @@ bool IsUrl(const QString& path);
 /// the new path, or nothing when the file could not be moved.
 QString SetAsideDamagedFile(const QString& path);
 
+/// Adds `bytes` to the end of a file, which is made when missing: all of them, or none when a write fails, as on a
+/// full disk, so that a line is never left cut. Empty on success, otherwise why it failed.
+QString AppendWhole(const QString& path, const QByteArray& bytes);
+
 std::filesystem::path ToStdPath(const QString& path);
 
 }  // namespace skylarq

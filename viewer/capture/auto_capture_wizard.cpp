@@ -1,5 +1,6 @@
 #include "viewer/capture/auto_capture_wizard.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,12 @@ class RhythmPage : public QWizardPage {
     count_->setEnabled(total_->isChecked());
     connect(every_, &QRadioButton::toggled, interval_, [this](bool on) { interval_->setEnabled(!on); });
     connect(total_, &QCheckBox::toggled, count_, &QSpinBox::setEnabled);
+    // Both pairs sit on one page, where the buttons would otherwise all exclude one another.
+    for (const auto& [first, second] : {std::pair{image_, avi_}, std::pair{every_, slot}}) {
+      auto* pair = new QButtonGroup(this);
+      pair->addButton(first);
+      pair->addButton(second);
+    }
     auto* kind = new QHBoxLayout;
     kind->addWidget(image_);
     kind->addWidget(avi_);
@@ -128,10 +135,8 @@ class AviPage : public QWizardPage {
     if (!QDir::isAbsolutePath(path)) path = QDir(CaptureFolder(settings::kAutoFolder)).filePath(path);
     path = QDir::cleanPath(path);
     if (!path.endsWith(".avi", Qt::CaseInsensitive)) path += path.endsWith('.') ? "avi" : ".avi";
-    // The encoder never replaces a file, so an existing one has to be given up here, by the user.
-    if (QFileInfo::exists(path)) {
-      if (!Confirm(Tr("ids_savedlgreplace", path)) || !QFile::remove(path)) return false;
-    }
+    // The recording takes the file's place only once it has ended well.
+    if (QFileInfo::exists(path) && !Confirm(Tr("ids_savedlgreplace", path))) return false;
     if (CheckOutputDirectory(QFileInfo(path).absolutePath()).isEmpty()) return false;
     path_ = path;
     settings::kAutoMjpg.Set(mjpg_->isChecked());

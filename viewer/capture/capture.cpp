@@ -311,12 +311,13 @@ void Capture::ToggleTimeLapse() {
       const SharedImage& picture = session->CurrentFrame().image;
       if (!picture) return;
       QString failure;
-      lapseVideo_ = capture::CreateVideoWriter(static_cast<int>(capture::Container::Avi), wizard->aviPath,
-                                               {.size = QSize(picture->Width(), picture->Height()),
-                                                .format = picture->Format(),
-                                                .frameRate = static_cast<double>(wizard->frameRate),
-                                                .quality = wizard->quality},
-                                               failure);
+      lapseReplaces_ = QFileInfo::exists(wizard->aviPath);
+      lapseVideo_ = capture::CreateReplacingVideoWriter(static_cast<int>(capture::Container::Avi), wizard->aviPath,
+                                                        {.size = QSize(picture->Width(), picture->Height()),
+                                                         .format = picture->Format(),
+                                                         .frameRate = static_cast<double>(wizard->frameRate),
+                                                         .quality = wizard->quality},
+                                                        failure);
       if (!lapseVideo_) return ShowWarning(failure);
     }
   }
@@ -331,7 +332,7 @@ void Capture::EndTimeLapse(const QString& failure) {
   QString message = failure;
   if (lapseVideo_) {
     const QString finish = lapseVideo_->Finish();
-    if (message.isEmpty()) message = finish;
+    if (message.isEmpty() && !finish.isEmpty()) message = lapseReplaces_ ? Tr("ids_capreplacefailed", finish) : finish;
     lapseVideo_.reset();
   }
   if (LiveSession* session = Session()) session->SetActivity(Activity::TimeLapse, false);
@@ -345,7 +346,7 @@ void Capture::OnFrameForTimeLapse() {
     const kavrel::Frame& frame = session->CurrentFrame();
     if (lapseVideo_) {
       if (const QString failure = lapseVideo_->Append(*frame.image); !failure.isEmpty()) {
-        return EndTimeLapse(Tr("ids_caprecordfailed", failure));
+        return EndTimeLapse(Tr(lapseReplaces_ ? "ids_capreplacefailed" : "ids_caprecordfailed", failure));
       }
     } else {
       // A folder that was removed, or whose disk was pulled out, is not made again elsewhere: the night ends here.

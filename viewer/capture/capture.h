@@ -132,6 +132,7 @@ class Capture : public QObject {
   QString lapseBase_;
   std::optional<unsigned> lapseNumber_;
   std::unique_ptr<capture::VideoWriter> lapseVideo_;
+  bool lapseReplaces_ = false;  ///< the video takes the place of a file only once it has ended well
   std::optional<capture::BatchRecording> batch_;
   QTimer batchTimer_;
   QMetaObject::Connection stillConnection_;

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
+#include "common/file_io.h"
+#include "viewer/base/paths.h"
 #include "viewer/capture/output_paths.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -18,6 +22,8 @@ extern char** environ;
 
 namespace skylarq::capture {
 namespace {
+
+enum class Replace { No, Yes };
 
 /// The default bitrate of MP4 recordings, per pixel and frame.
 constexpr double kDefaultBitsPerPixel = 0.1;
@@ -31,7 +37,7 @@ class SerVideoWriter final : public VideoWriter {
  public:
   QString Open(const QString& path, const VideoFormat& format) {
     const FileStatus status = writer_.Create(path, {.size = format.size, .format = format.format});
-    return status ? QString() : status.Text();
+    return status ? QString() : Tr("ids_capnotstarted", QDir::toNativeSeparators(path), status.Text());
   }
   QString Append(const ImageDib& frame) override {
     const FileStatus status = writer_.Append(frame);
@@ -54,10 +60,17 @@ class EncoderVideoWriter final : public VideoWriter {
  public:
   ~EncoderVideoWriter() override { static_cast<void>(Finish()); }
 
-  QString Open(int container, const QString& path, const VideoFormat& format) {
+  QString Open(int container, const QString& path, const VideoFormat& format, Replace replace) {
     // A path that exists is refused here, as the encoder would otherwise ask on its input.
-    if (QFileInfo::exists(path)) return Tr("ids_capexists", path);
+    if (QFileInfo::exists(path) && replace == Replace::No) return Tr("ids_capexists", path);
     if (!QFileInfo(path).absoluteDir().exists()) return Tr("ids_capnofolder", QFileInfo(path).absolutePath());
+    // A file that is replaced stays as it was until the encoder has ended well: a full disk or a crash midway must
+    // not cost the user both recordings.
+    QString output = path;
+    if (QFileInfo::exists(path)) {
+      replacement_.emplace(ToStdPath(path));
+      output = QFile::decodeName(replacement_->TemporaryPath().c_str());
+    }
     size_ = format.size;
     row_ = static_cast<size_t>(size_.width()) * 3;
     const QString size = QString("%1x%2").arg(size_.width()).arg(size_.height());
@@ -86,7 +99,7 @@ class EncoderVideoWriter final : public VideoWriter {
                      kBestScale, kWorstScale);
       arguments += {"-c:v", "mjpeg", "-q:v", QString::number(scale), "-pix_fmt", "yuvj444p"};
     }
-    arguments += {"-f", static_cast<Container>(container) == Container::Mp4 ? "mp4" : "avi", path};
+    arguments += {"-f", static_cast<Container>(container) == Container::Mp4 ? "mp4" : "avi", output};
 
     std::vector<QByteArray> bytes;
     bytes.reserve(arguments.size());
@@ -112,6 +125,7 @@ class EncoderVideoWriter final : public VideoWriter {
     }
     input_ = pipeEnds[1];
     path_ = path;
+    output_ = output;
     return {};
   }
 
@@ -133,12 +147,21 @@ class EncoderVideoWriter final : public VideoWriter {
     int status = 0;
     while (waitpid(process_, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Tr("ids_capencoderfailed", path_);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      replacement_.reset();
+      return Tr("ids_capencoderfailed", path_);
+    }
+    if (replacement_) {
+      const std::error_code error = replacement_->Commit();
+      replacement_.reset();
+      if (error) return Tr("ids_capencoderfailed", path_) + '\n' + FileStatus::FromCode(error).Text();
+      output_ = path_;
+    }
     return std::exchange(failure_, {});
   }
 
   int64_t Frames() const override { return frames_; }
-  int64_t Bytes() const override { return QFileInfo(path_).size(); }
+  int64_t Bytes() const override { return QFileInfo(output_).size(); }
 
  private:
   bool WriteAll(const uint8_t* data, size_t size) {
@@ -164,6 +187,8 @@ class EncoderVideoWriter final : public VideoWriter {
   pid_t process_ = -1;
   int input_ = -1;
   QString path_;
+  QString output_;  ///< beside `path_` while it replaces a file
+  std::optional<orvex::AtomicFile> replacement_;
   QString failure_;
   int64_t frames_ = 0;
 };
@@ -181,8 +206,10 @@ QString RefusalText(int container) {
   return Tr(ContainerExtension(container) == "ser" ? "ids_capsernotraw" : "ids_capnotcolour");
 }
 
-std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& path, const VideoFormat& format,
-                                               QString& error) {
+namespace {
+
+std::unique_ptr<VideoWriter> Create(int container, const QString& path, const VideoFormat& format, QString& error,
+                                    Replace replace) {
   if (!CanWrite(container, format)) {
     error = RefusalText(container);
     return nullptr;
@@ -194,9 +221,21 @@ std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& pat
     return writer;
   }
   auto writer = std::make_unique<EncoderVideoWriter>();
-  error = writer->Open(container, path, format);
+  error = writer->Open(container, path, format, replace);
   if (!error.isEmpty()) return nullptr;
   return writer;
+}
+
+}  // namespace
+
+std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& path, const VideoFormat& format,
+                                               QString& error) {
+  return Create(container, path, format, error, Replace::No);
+}
+
+std::unique_ptr<VideoWriter> CreateReplacingVideoWriter(int container, const QString& path, const VideoFormat& format,
+                                                        QString& error) {
+  return Create(container, path, format, error, Replace::Yes);
 }
 
 }  // namespace skylarq::capture

@@ -34,8 +34,12 @@ class VideoWriter {
 bool CanWrite(int container, const VideoFormat& format);
 /// Why a container refused frames that it cannot write, for the user.
 QString RefusalText(int container);
-/// Never replaces a file. Null with the reason in `error` when the file cannot be made.
+/// Null with the reason in `error` when the file cannot be made. Never replaces a file.
 std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& path, const VideoFormat& format,
                                                QString& error);
+/// The same for AVI and MP4, but a file at `path` that the user chose to replace is replaced once the recording has
+/// ended well; until then, and after a failed recording, it stays as it was.
+std::unique_ptr<VideoWriter> CreateReplacingVideoWriter(int container, const QString& path, const VideoFormat& format,
+                                                        QString& error);
 
 }  // namespace skylarq::capture

@@ -1,10 +1,10 @@
 #include "viewer/measure/csv_append.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include "viewer/base/csv.h"
+#include "viewer/base/paths.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/current_results.h"
@@ -42,16 +42,11 @@ bool CsvAppend::AppendAll(const LayerSet& set) const {
 
 bool CsvAppend::Append(const std::vector<const Mobj*>& objects) const {
   if (!IsOn() || objects.empty()) return false;
-  QFile file(path_);
-  if (!file.open(QIODevice::Append)) {
-    ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + file.errorString());
-    return false;
-  }
   // Only a new file is given the mark: lines added later go on in the encoding the file began with.
-  QByteArray bytes = file.size() == 0 && kCsvUtf8.Get() ? QByteArray(kUtf8Bom) : QByteArray();
+  QByteArray bytes = QFileInfo(path_).size() == 0 && kCsvUtf8.Get() ? QByteArray(kUtf8Bom) : QByteArray();
   bytes += ObjectRowsCsv(objects, CurrentColumnLayout(shell_.Service<DefinitionStore>().Get()));
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + file.errorString());
+  if (const QString error = AppendWhole(path_, bytes); !error.isEmpty()) {
+    ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + error);
     return false;
   }
   return true;

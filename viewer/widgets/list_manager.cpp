@@ -82,11 +82,11 @@ class ListManagerDialog final : public QDialog {
     return button;
   }
 
-  /// A failure to write `written` names the file.
+  /// A failure to write `written` says so and names the file: the list's texts tell why a file could not be read.
   void Report(int status, int select, const QString& written = {}) {
     if (status < 0) {
-      const QString text = list_.errorText(status);
-      ShowWarning(written.isEmpty() ? text : text + "\n" + QDir::toNativeSeparators(written));
+      ShowWarning(written.isEmpty() ? list_.errorText(status)
+                                    : Tr("ids_presetexportfail", QDir::toNativeSeparators(written)));
       return;
     }
     Fill(select);

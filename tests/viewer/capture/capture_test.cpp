@@ -24,6 +24,7 @@
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/path_edit.h"
 
@@ -506,7 +507,7 @@ TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
     // The header and two frames fit; the third does not.
     const FileSizeLimit full(kSerHeaderBytes + frameBytes * 5 / 2);
     for (uint8_t level = 2; level < 6 && finished.isEmpty(); ++level) DeliverRaw(level);
-    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); })) << dialogs.Messages().join("|").toStdString();
   }
   const auto [path, message] = Finished(finished);
   EXPECT_THAT(message.toStdString(), HasSubstr("recording was stopped"));
@@ -517,6 +518,20 @@ TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
   EXPECT_EQ(ser.ReadFrame(1).image.Bytes()[0], 3);
   // Nothing of the third frame is left behind; the two frames' time stamps close the file.
   EXPECT_EQ(QFileInfo(path).size(), kSerHeaderBytes + 2 * (static_cast<qint64>(frameBytes) + kSerStampBytes));
+}
+
+TEST_F(CaptureTest, ARecordingThatCannotBeginNamesItsFileAndLeavesNone) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  dialogs.Press("OK");
+  {
+    const FileSizeLimit full(64);
+    RunCommand("capture.record");
+  }
+  EXPECT_FALSE(capture().IsRecording());
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(),
+              AllOf(HasSubstr("could not be started"), HasSubstr("0001.ser"), HasSubstr("large")));
+  EXPECT_EQ(QDir(TempPath("rec")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(CaptureTest, AFullDiskOrAVanishedFolderEndsATimeLapseAndKeepsItsStills) {
@@ -567,6 +582,31 @@ void FinishWizard(QDialog& dialog, const QString& videoPath = {}) {
   wizard.next();
   if (!videoPath.isEmpty()) wizard.currentPage()->findChild<QLineEdit*>()->setText(videoPath);
   wizard.button(QWizard::FinishButton)->click();
+}
+
+TEST_F(CaptureTest, TheTimeLapseKindAndRhythmAreChosenApart) {
+  settings::kAutoAvi.Set(false);
+  settings::kAutoEveryFrame.Set(false);
+  dialogs.Then([](QDialog& dialog) {
+    const auto radio = [&dialog](const QString& text) {
+      for (QRadioButton* button : dialog.findChildren<QRadioButton*>()) {
+        if (button->text() == text) return button;
+      }
+      ADD_FAILURE() << text.toStdString();
+      return new QRadioButton(&dialog);
+    };
+    QRadioButton* avi = radio("AVI");
+    for (const char* clicked : {"AVI", "ids_everyframe", "ids_timeslot", "ids_everyframe"}) {
+      radio(QString(clicked) == "AVI" ? "AVI" : Tr(clicked))->click();
+      EXPECT_TRUE(avi->isChecked()) << clicked;
+      EXPECT_NE(radio(Tr("ids_everyframe"))->isChecked(), radio(Tr("ids_timeslot"))->isChecked()) << clicked;
+    }
+    EXPECT_FALSE(radio(Tr("ids_image"))->isChecked());
+    dialog.reject();
+  });
+  RunCommand("capture.timelapse");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_FALSE(capture().IsTimeLapse());
 }
 
 TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
@@ -623,6 +663,45 @@ TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
   }
   EXPECT_FALSE(capture().IsTimeLapse());
   EXPECT_EQ(ProbeFrames(TempPath("clip.avi")), 3);
+}
+
+TEST_F(CaptureTest, ATimeLapseReplacesAnAviOnlyOnceItHasEndedWell) {
+  settings::kAutoAvi.Set(true);
+  settings::kAutoMjpg.Set(true);
+  settings::kAutoTotal.Set(3);
+  settings::kAutoInterval.Set(1);
+  const QByteArray earlier = "the earlier recording";
+  for (const bool isFull : {true, false}) {
+    const QString path = WriteTempFile("old.avi", earlier);
+    dialogs.Then([this](QDialog& dialog) { FinishWizard(dialog, TempPath("old")); });
+    dialogs.Press("Yes");
+    const qsizetype before = dialogs.Messages().size();
+    if (isFull) dialogs.Press("OK");
+    {
+      // The encoder is started with the time-lapse and inherits the limit.
+      std::optional<FileSizeLimit> full;
+      if (isFull) full.emplace(1024);
+      RunCommand("capture.timelapse");
+      for (int i = 0; i < 6 && capture().IsTimeLapse(); ++i) {
+        now += std::chrono::milliseconds(600);
+        NextFrame();
+      }
+      if (capture().IsTimeLapse()) RunCommand("capture.timelapse");
+    }
+    EXPECT_FALSE(capture().IsTimeLapse()) << isFull;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    if (isFull) {
+      EXPECT_THAT(dialogs.Messages().value(before + 1).toStdString(),
+                  AllOf(HasSubstr("could not write"), HasSubstr("left as it was")));
+      EXPECT_EQ(file.readAll(), earlier);
+    } else {
+      EXPECT_EQ(dialogs.Messages().size(), before + 1);
+      EXPECT_EQ(ProbeFrames(path), 3);
+    }
+    const QStringList left = QFileInfo(path).dir().entryList({".*.tmp"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList()) << isFull;
+  }
 }
 
 TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {

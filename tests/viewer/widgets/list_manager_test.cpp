@@ -9,6 +9,7 @@
 namespace skylarq {
 namespace {
 
+using ::testing::HasSubstr;
 using ListManagerTest = ViewerTest;
 
 constexpr int kCannotWrite = -2;
@@ -36,7 +37,8 @@ TEST_F(ListManagerTest, AnExportThatFailsNamesTheFile) {
   });
   EXPECT_FALSE(RunListManager(nullptr, "Presets", list));
   EXPECT_EQ(written, QStringList(std::begin(paths), std::end(paths)));
-  EXPECT_EQ(dialogs.Messages(), QStringList{"Not written\n" + QDir::toNativeSeparators(paths[1])});
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_presetexportfail", QDir::toNativeSeparators(paths[1]))});
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("could not be written"));
   EXPECT_TRUE(dialogs.IsDone());
 }
 
