@@ -444,6 +444,10 @@ void DatabaseWindow::Find() {
 }
 
 void DatabaseWindow::Go(long long page) {
+  // The span is typed in the format the fields are shown in, which the options may have changed meanwhile.
+  for (QDateTimeEdit* edit : {from_, to_}) {
+    if (const QString format = DateFormat(true); edit->displayFormat() != format) edit->setDisplayFormat(format);
+  }
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
   search_.spanFrom = SqlTime{from_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};

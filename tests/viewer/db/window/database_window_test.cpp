@@ -1042,6 +1042,16 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   EXPECT_EQ(model->index(0, 5).data().toString(), "2.50");
   // The time span is typed in the same format.
   EXPECT_EQ(DatabaseWindow()->findChildren<QDateTimeEdit*>()[0]->displayFormat(), "MM/dd/yyyy HH:mm:ss");
+  // Another format chosen in the options reaches the fields and the span alike, with the window open.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QComboBox*>().back()->setCurrentText("YY-MM-DD");
+    dialog.accept();
+  });
+  RunCommand("db.options");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(model->index(0, 4).data().toString(), "24-02-07");
+  for (const QDateTimeEdit* span : DatabaseWindow()->findChildren<QDateTimeEdit*>())
+    EXPECT_EQ(span->displayFormat(), "yy-MM-dd HH:mm:ss");
 }
 
 TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge) {
