@@ -29,7 +29,9 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
   // A copy, not a reference: the encoding runs while the progress dialog turns the event loop, which may give the
   // document another picture.
   const SharedImage image = document.Image();  // NOLINT(performance-unnecessary-copy-initialization)
-  const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image);
+  // A format that cannot carry the measurements would lose them in the record; such a picture is stored as PNG.
+  const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image) &&
+                         (block.isEmpty() || CanEmbedMeasureBlock(name, block.size()));
   QTemporaryDir folder;
   const QString path = folder.filePath(ownFormat ? name : QStringLiteral("image.png"));
   const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(), block};

@@ -380,6 +380,18 @@ TEST_P(RecordsWindowTest, APictureFiledAsItsFileHoldsItKeepsTheFileItselfAndAnEd
   const QByteArray encoded = stored(edited);
   EXPECT_FALSE(encoded.isEmpty());
   EXPECT_NE(encoded, original) << "the edit is what is filed";
+  // A measured picture whose own format cannot carry its measurements keeps them in the record all the same.
+  const QString bitmap = TempPath("measured.bmp");
+  ASSERT_TRUE(written.save(bitmap, "BMP"));
+  auto measured = std::make_shared<ImageDocument>(DocumentContent{
+      .image = Grey(64, 48, 90), .path = bitmap, .annotations = {{kMeasureLayers, KeptBlock("layers")}}});
+  const QByteArray kept = stored(measured);
+  const QString copy = TempPath("record");
+  QFile out(copy);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(kept);
+  out.close();
+  EXPECT_EQ(LoadImageFile(copy).metadata.measureBlock, "layers");
 }
 
 TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
