@@ -814,6 +814,12 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible());
     defaultValue->setCurrentText("glass");
+    // Its words cannot make a number column, which could then file no record at all.
+    QComboBox* type = dialog.findChildren<QComboBox*>()[0];
+    type->setCurrentText(Tr("ids_dbtypesmallint"));
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    type->setCurrentText(Tr("ids_dbtypetext"));
   });
   dialogs.Then([](QDialog& dialog) {
     ClickButton(dialog, PlainText(Tr("ids_dbadd")));
@@ -836,6 +842,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     dialog.accept();
   });
   dialogs.Press("OK");
+  dialogs.Press("OK");
   column("Size", "Size µm", Tr("ids_dbtypedecimal"), [](QDialog& dialog) {
     dialog.findChild<QSpinBox*>()->setValue(2);
     dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
@@ -851,7 +858,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   });
   RunCommand("db.new");
   EXPECT_TRUE(dialogs.IsDone());
-  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv")}));
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv"), Tr("ids_dbvaluemisfit", "steel")}));
   ASSERT_NE(DatabaseWindow(), nullptr);
   RunCommand("db.disconnect");
 
