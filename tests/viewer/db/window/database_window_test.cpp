@@ -426,6 +426,7 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   ASSERT_LT(rows, 125);
   const int pages = (250 + rows - 1) / rows;
   EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + QString(": 1/%1").arg(pages));
+  EXPECT_EQ(goTo->text(), "1");
 
   goTo->setText(QString::number(pages));
   QMetaObject::invokeMethod(goTo, "returnPressed");
@@ -452,6 +453,8 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
     EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": " + search.total)
         << search.field << " " << search.text;
   }
+  // A search starts again from the first page, and the box says so.
+  EXPECT_EQ(goTo->text(), "1");
 
   // A number that the column cannot hold is refused with its bounds, and the records stay as they were.
   dialogs.Press("OK");
