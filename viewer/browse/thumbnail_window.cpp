@@ -88,7 +88,7 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
                                      "report.current",
                                      "report.templates",
                                      kSeparator,
-                                     "db.insert"};
+                                     "db.insertinto"};
     shell_.Commands().Update();
     QMenu menu(this);
     shell_.Commands().FillMenu(menu, kMenu);
