@@ -643,13 +643,24 @@ TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsB
   RunCommand("db.connect");
   ImageDib deep = ImageDib::Create(12, 8, {16});
   for (int y = 0; y < 8; ++y) std::fill_n(deep.Row<uint16_t>(y), 12, uint16_t(40000 + y));
-  const auto sky =
-      std::make_shared<ImageDocument>(DocumentContent{.image = Share(std::move(deep)), .path = TempPath("m31.fits")});
+  // Measurements, which this edition keeps in no file, do not turn it into another format.
+  const auto sky = std::make_shared<ImageDocument>(DocumentContent{.image = Share(std::move(deep)),
+                                                                   .path = TempPath("m31.fits"),
+                                                                   .annotations = {{kMeasureLayers, KeptBlock("x")}}});
   shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{sky}));
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   RunCommand("db.insert");
   auto* table = DatabaseWindow()->findChild<QTableView*>();
   ASSERT_EQ(table->model()->rowCount(), 1);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Statement record = connection.Query("SELECT CIMAGE FROM TBMAINZY", {});
+    ASSERT_TRUE(record.Fetch());
+    const std::optional<StoredFile> stored = Repository(connection, GetDialect()).ReadFile(record.Text(0).value_or(""));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored->bytes.begin(), stored->bytes.begin() + 6), "SIMPLE");
+  }
 
   table->doubleClicked(table->model()->index(0, 0));
   ASSERT_TRUE(shell->ActiveWindow() && shell->ActiveWindow()->Document());
