@@ -24,9 +24,9 @@ namespace skylarq {
 namespace {
 
 // Both thumbnails of a picture, made on a pool thread.
-std::pair<QImage, QImage> Pictures(const SharedImage& image, qreal ratio) {
+std::pair<QImage, QImage> Pictures(const SharedImage& image, int box, qreal ratio) {
   if (!image) return {};
-  const ThumbnailSet set = MakeThumbnails(*image, static_cast<int>(96 * ratio), static_cast<int>(32 * ratio));
+  const ThumbnailSet set = MakeThumbnails(*image, static_cast<int>(box * ratio), static_cast<int>(32 * ratio));
   QImage large = ToQImage(set.large);
   QImage small = ToQImage(set.small);
   large.setDevicePixelRatio(ratio);
@@ -52,6 +52,8 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  // The caption is one line of the window's font, with a little room.
+  view_->SetGeometry(TileGeometry::OfWindows(fontMetrics().height() + 4));
   // The live video comes first, then the pictures in the order of opening.
   if (DocumentWindow* live = shell.LiveWindow()) Add(live);
   for (DocumentWindow* window : shell.Windows()) Add(window);
@@ -88,7 +90,7 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
                                      "report.current",
                                      "report.templates",
                                      kSeparator,
-                                     "db.insert"};
+                                     "db.insertinto"};
     shell_.Commands().Update();
     QMenu menu(this);
     shell_.Commands().FillMenu(menu, kMenu);
@@ -134,7 +136,10 @@ void ThumbnailWindow::Renew(DocumentWindow* window) {
   if (renewal.running || (!IsStillKind(window->Document()->Kind()) && !isVisible())) return;
   renewal = {.running = true};
   RunInBackground(
-      this, [image = window->Document()->Image(), ratio = devicePixelRatioF()] { return Pictures(image, ratio); },
+      this,
+      [image = window->Document()->Image(), box = view_->Geometry().box, ratio = devicePixelRatioF()] {
+        return Pictures(image, box, ratio);
+      },
       [this, window](const std::pair<QImage, QImage>& pictures) {
         const auto entry = renewals_.find(window);
         if (entry == renewals_.end()) return;  // its window closed meanwhile

@@ -20,6 +20,8 @@ constexpr int kSmallBox = 32;
 constexpr int kSmallMargin = 6;
 constexpr int kSmallSpacing = 8;
 constexpr int kSmallText = 144;
+constexpr int kWindowsBox = 128;
+constexpr int kWindowsMargin = 4;
 
 }  // namespace
 
@@ -32,6 +34,12 @@ TileGeometry TileGeometry::Of(TileMode mode) {
   return {.box = kSmallBox,
           .margin = kSmallMargin,
           .tile = QSize(2 * kSmallMargin + kSmallSpacing + kSmallText, kSmallBox + 2 * kSmallMargin)};
+}
+
+TileGeometry TileGeometry::OfWindows(int captionHeight) {
+  return {.box = kWindowsBox,
+          .margin = kWindowsMargin,
+          .tile = QSize(kWindowsBox + 2 * kWindowsMargin, kWindowsBox + 2 * kWindowsMargin + captionHeight)};
 }
 
 TileGrid TileGrid::Lay(int count, QSize viewport, int scrollBar, QSize tile) {
@@ -91,6 +99,11 @@ void TileView::SetMode(TileMode mode) {
   if (mode == mode_) return;
   mode_ = mode;
   geometry_ = TileGeometry::Of(mode);
+  Relayout();
+}
+
+void TileView::SetGeometry(const TileGeometry& geometry) {
+  geometry_ = geometry;
   Relayout();
 }
 

@@ -17,6 +17,8 @@ struct TileGeometry {
   QSize tile;
 
   static TileGeometry Of(TileMode mode);
+  /// The window of open images, which has one size: tiles of 128 pixels with a caption line of `captionHeight`.
+  static TileGeometry OfWindows(int captionHeight);
 };
 
 /// One file or window as a tile.
@@ -65,6 +67,8 @@ class TileView : public QAbstractScrollArea {
 
   TileMode Mode() const { return mode_; }
   void SetMode(TileMode mode);
+  /// Sizes of the owner's own, kept until the mode changes.
+  void SetGeometry(const TileGeometry& geometry);
   const TileGeometry& Geometry() const { return geometry_; }
   const TileGrid& Grid() const { return grid_; }
 

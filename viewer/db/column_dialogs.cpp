@@ -195,6 +195,9 @@ class ColumnDialog : public QDialog {
       column.valueList.clear();
       column.enumerationOnly = false;
       column.defaultValue = "~";
+    } else if (const std::optional<std::string> misfit = MisfitItem(column); misfit) {
+      // Items entered under another type would make a column that no record can be filed with.
+      return Refuse(values_, Tr("ids_dbvaluemisfit", QString::fromStdString(*misfit)));
     } else if (default_->currentIndex() == 0 && default_->currentText() == default_->itemText(0)) {
       column.defaultValue = "~";
     } else {
@@ -218,6 +221,15 @@ class ColumnDialog : public QDialog {
 
  private:
   ColumnType Type() const { return ColumnType(type_->currentData().toInt()); }
+
+  // The first item of the column's list that its type cannot hold.
+  static std::optional<std::string> MisfitItem(const DbColumn& column) {
+    if (column.type == ColumnType::Text) return std::nullopt;
+    for (const std::string& item : SplitValueList(column.valueList)) {
+      if (!NumberProblem(column.type, item).isEmpty()) return item;
+    }
+    return std::nullopt;
+  }
 
   void Refuse(QWidget* editor, const QString& warning) {
     editor->setFocus();

@@ -347,6 +347,11 @@ void RegisterDatabase(Shell& shell) {
                     .text = "ids_cmddbinsert",
                     .run = [database] { database->Insert(); },
                     .enabled = [database] { return database->CanInsert(); }});
+  // The same for menus that are not under Database, where "Insert" alone would not say into what.
+  shell.AddCommand({.id = "db.insertinto",
+                    .text = "ids_cmddbinsertinto",
+                    .run = [database] { database->Insert(); },
+                    .enabled = [database] { return database->CanInsert(); }});
 }
 
 }  // namespace skylarq

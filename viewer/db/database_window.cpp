@@ -444,6 +444,10 @@ void DatabaseWindow::Find() {
 }
 
 void DatabaseWindow::Go(long long page) {
+  // The span is typed in the format the fields are shown in, which the options may have changed meanwhile.
+  for (QDateTimeEdit* edit : {from_, to_}) {
+    if (const QString format = DateFormat(true); edit->displayFormat() != format) edit->setDisplayFormat(format);
+  }
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
   search_.spanFrom = SqlTime{from_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
@@ -454,6 +458,8 @@ void DatabaseWindow::Go(long long page) {
   }
   search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
+  // The page shown, from which the user types another.
+  goTo_->setText(model_.Pages() > 0 ? QString::number(model_.Page() + 1) : QString());
   const QString total =
       model_.Matches() == model_.Total()
           ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(model_.Matches())

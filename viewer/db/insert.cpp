@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/db/record_dialog.h"
 #include "viewer/document/annotations.h"
 #include "viewer/formats/image_file.h"
@@ -29,7 +30,10 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
   // A copy, not a reference: the encoding runs while the progress dialog turns the event loop, which may give the
   // document another picture.
   const SharedImage image = document.Image();  // NOLINT(performance-unnecessary-copy-initialization)
-  const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image);
+  // A format that cannot carry the measurements would lose them in the record; such a picture is stored as PNG. The
+  // astronomy edition keeps no measurements in files, and keeps its FITS pictures as FITS.
+  const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image) &&
+                         (block.isEmpty() || AstronomyMode() || CanEmbedMeasureBlock(name, block.size()));
   QTemporaryDir folder;
   const QString path = folder.filePath(ownFormat ? name : QStringLiteral("image.png"));
   const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(), block};

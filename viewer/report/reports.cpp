@@ -216,6 +216,12 @@ class ReportPage : public QWidget {
                                        }
                                      }});
     if (!name) return;
+    // Without a chosen template a report fills the first one listed, which the copy may come before: the template
+    // that reports fill is kept as it was.
+    if (kReportTemplate.Get().isEmpty()) {
+      if (const auto filled = Templates().Resolve({}))
+        kReportTemplate.Set(QString::fromStdString(filled->filename().string()));
+    }
     const auto copy = Templates().Clone(source.toStdString(), name->toStdString());
     if (!copy) {
       ShowLastErrorMessage();

@@ -58,6 +58,18 @@ TEST_F(ThumbnailWindowTest, GivesBackTheTilesInEitherOrder) {
   EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.colorcomposite")) << "asks about the first picked";
 }
 
+TEST_F(ThumbnailWindowTest, ShowsEachPictureInATileOf128Pixels) {
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(100, 400, {24})), .name = "tall"});
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(64, 64, {8})), .name = "small"});
+  ThumbnailWindow& tiles = Tiles();
+  const std::vector<Tile>& shown = tiles.View().Tiles();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(WaitFor([&] { return !shown[0].large.isNull() && !shown[1].large.isNull(); }));
+  EXPECT_EQ(shown[0].large.deviceIndependentSize(), QSizeF(32, 128));
+  EXPECT_EQ(shown[1].large.deviceIndependentSize(), QSizeF(64, 64)) << "not enlarged";
+  EXPECT_EQ(tiles.View().Geometry().tile.width(), 128 + 2 * 4);
+}
+
 TEST_F(ThumbnailWindowTest, JoinsThePicturesOfTheFirstDepthInTileOrder) {
   const DocumentPtr a = Open("A");
   shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {16})), .name = "B"});  // no depth to join

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/calibration/options_store.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/current_results.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
@@ -257,6 +259,33 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   SettingsStore::Current().SetValue("Settings/Report", "Side by side");
   widget.reset(page->create(nullptr));
   EXPECT_EQ(widget->findChild<QComboBox*>()->currentText(), "Side by side.docx");
+}
+
+TEST_F(ReportsTest, ACopyListedFirstDoesNotTakeThePlaceOfTheTemplateReportsFill) {
+  StartShell({RegisterImageView, RegisterReports});
+  const auto& pages = shell->PreferencePages();
+  const auto page = std::find_if(pages.begin(), pages.end(), [](const PreferencePage& p) { return p.id == "report"; });
+  ASSERT_NE(page, pages.end());
+  std::unique_ptr<QWidget> widget(page->create(nullptr));
+  widget->show();
+  auto* combo = widget->findChild<QComboBox*>();
+  ASSERT_EQ(combo->currentText(), "Report.docx");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("A lab");
+    dialog.accept();
+  });
+  dialogs.Press("OK");  // nothing here opens the copy
+  ClickButton(*widget, PlainText(Tr("ids_reportclone")));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(combo->currentText(), "Report.docx");
+  // The copy, which sorts first, is being edited and is not a document yet: the report still fills the shown one.
+  QFile copy(QDir(UserDataFolder()).filePath("A lab.docx"));
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write("being edited");
+  copy.close();
+  const QString path = WriteReport({}, {}, Options(), now);
+  EXPECT_TRUE(path.endsWith(".docx")) << path;
+  QFile::remove(path);
 }
 
 #ifdef RENDER_REPORTS

@@ -70,7 +70,7 @@ const MenuLayout& MainMenuLayout() {
                                   "thumbnails.properties", "thumbnails.copypath", "thumbnails.browsefolder",
                                   "thumbnails.openfolder", "thumbnails.external", kSeparator,
                                   "thumbnails.stitch", "thumbnails.hdr", "thumbnails.edf", "thumbnails.colorcomposite",
-                                  "thumbnails.compare"}},
+                                  "thumbnails.compare", kSeparator, "db.insertinto"}},
           kSeparator,
           "window.list"}},
       {"ids_menuhelp", {"help.contents", "help.about"}},

@@ -380,6 +380,18 @@ TEST_P(RecordsWindowTest, APictureFiledAsItsFileHoldsItKeepsTheFileItselfAndAnEd
   const QByteArray encoded = stored(edited);
   EXPECT_FALSE(encoded.isEmpty());
   EXPECT_NE(encoded, original) << "the edit is what is filed";
+  // A measured picture whose own format cannot carry its measurements keeps them in the record all the same.
+  const QString bitmap = TempPath("measured.bmp");
+  ASSERT_TRUE(written.save(bitmap, "BMP"));
+  auto measured = std::make_shared<ImageDocument>(DocumentContent{
+      .image = Grey(64, 48, 90), .path = bitmap, .annotations = {{kMeasureLayers, KeptBlock("layers")}}});
+  const QByteArray kept = stored(measured);
+  const QString copy = TempPath("record");
+  QFile out(copy);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(kept);
+  out.close();
+  EXPECT_EQ(LoadImageFile(copy).metadata.measureBlock, "layers");
 }
 
 TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
@@ -414,6 +426,7 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   ASSERT_LT(rows, 125);
   const int pages = (250 + rows - 1) / rows;
   EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + QString(": 1/%1").arg(pages));
+  EXPECT_EQ(goTo->text(), "1");
 
   goTo->setText(QString::number(pages));
   QMetaObject::invokeMethod(goTo, "returnPressed");
@@ -440,6 +453,8 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
     EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": " + search.total)
         << search.field << " " << search.text;
   }
+  // A search starts again from the first page, and the box says so.
+  EXPECT_EQ(goTo->text(), "1");
 
   // A number that the column cannot hold is refused with its bounds, and the records stay as they were.
   dialogs.Press("OK");
@@ -628,13 +643,24 @@ TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsB
   RunCommand("db.connect");
   ImageDib deep = ImageDib::Create(12, 8, {16});
   for (int y = 0; y < 8; ++y) std::fill_n(deep.Row<uint16_t>(y), 12, uint16_t(40000 + y));
-  const auto sky =
-      std::make_shared<ImageDocument>(DocumentContent{.image = Share(std::move(deep)), .path = TempPath("m31.fits")});
+  // Measurements, which this edition keeps in no file, do not turn it into another format.
+  const auto sky = std::make_shared<ImageDocument>(DocumentContent{.image = Share(std::move(deep)),
+                                                                   .path = TempPath("m31.fits"),
+                                                                   .annotations = {{kMeasureLayers, KeptBlock("x")}}});
   shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{sky}));
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   RunCommand("db.insert");
   auto* table = DatabaseWindow()->findChild<QTableView*>();
   ASSERT_EQ(table->model()->rowCount(), 1);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Statement record = connection.Query("SELECT CIMAGE FROM TBMAINZY", {});
+    ASSERT_TRUE(record.Fetch());
+    const std::optional<StoredFile> stored = Repository(connection, GetDialect()).ReadFile(record.Text(0).value_or(""));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored->bytes.begin(), stored->bytes.begin() + 6), "SIMPLE");
+  }
 
   table->doubleClicked(table->model()->index(0, 0));
   ASSERT_TRUE(shell->ActiveWindow() && shell->ActiveWindow()->Document());
@@ -802,6 +828,12 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible());
     defaultValue->setCurrentText("glass");
+    // Its words cannot make a number column, which could then file no record at all.
+    QComboBox* type = dialog.findChildren<QComboBox*>()[0];
+    type->setCurrentText(Tr("ids_dbtypesmallint"));
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    type->setCurrentText(Tr("ids_dbtypetext"));
   });
   dialogs.Then([](QDialog& dialog) {
     ClickButton(dialog, PlainText(Tr("ids_dbadd")));
@@ -824,6 +856,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     dialog.accept();
   });
   dialogs.Press("OK");
+  dialogs.Press("OK");
   column("Size", "Size µm", Tr("ids_dbtypedecimal"), [](QDialog& dialog) {
     dialog.findChild<QSpinBox*>()->setValue(2);
     dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
@@ -839,7 +872,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   });
   RunCommand("db.new");
   EXPECT_TRUE(dialogs.IsDone());
-  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv")}));
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv"), Tr("ids_dbvaluemisfit", "steel")}));
   ASSERT_NE(DatabaseWindow(), nullptr);
   RunCommand("db.disconnect");
 
@@ -1042,6 +1075,16 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   EXPECT_EQ(model->index(0, 5).data().toString(), "2.50");
   // The time span is typed in the same format.
   EXPECT_EQ(DatabaseWindow()->findChildren<QDateTimeEdit*>()[0]->displayFormat(), "MM/dd/yyyy HH:mm:ss");
+  // Another format chosen in the options reaches the fields and the span alike, with the window open.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QComboBox*>().back()->setCurrentText("YY-MM-DD");
+    dialog.accept();
+  });
+  RunCommand("db.options");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(model->index(0, 4).data().toString(), "24-02-07");
+  for (const QDateTimeEdit* span : DatabaseWindow()->findChildren<QDateTimeEdit*>())
+    EXPECT_EQ(span->displayFormat(), "yy-MM-dd HH:mm:ss");
 }
 
 TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge) {
