@@ -111,7 +111,7 @@ void RegisterImageView(Shell& shell) {
                     .enabled = enabled(Edit::SelectAll, [&shell] { return PictureWindow(shell) != nullptr; })});
   shell.AddCommand({.id = "edit.selectnone",
                     .text = "ids_cmdselectnone",
-                    .shortcut = "Ctrl+Shift+A",
+                    .shortcut = "Ctrl+D",
                     .run = run(Edit::SelectNone, [&shell] { PictureWindow(shell)->SetSelection({}); }),
                     .enabled = enabled(Edit::SelectNone, [&shell] {
                       return PictureWindow(shell) && !PictureWindow(shell)->Selection().isEmpty();
