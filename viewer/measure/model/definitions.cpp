@@ -187,22 +187,6 @@ constexpr TypeName kLabelGroups[] = {
 
 constexpr const char* kValueKindNames[] = {"real", "length", "angle", "area", "percent", "bool", "string"};
 
-/// The statistic rows in the order of their switches, which is not the order they are listed in.
-struct StatisticRow {
-  const char* id;
-  const char* textKey;
-};
-constexpr StatisticRow kStatisticRows[kStatisticRowCount] = {
-    {"d03e285c-b110-44b0-b434-d05b24832546", "ids_count"},
-    {"90b9e544-33fa-4be6-9a79-63098687fa88", "ids_mean"},
-    {"33b6c512-a57c-4175-832f-992eb2e25234", "ids_starddev"},
-    {"cdf723dc-2708-47a8-8984-bbbefc1d9f22", "ids_max"},
-    {"7b6ece56-a36c-405a-8187-4b28217d3969", "ids_min"},
-    {"d310811c-a204-46aa-bfa1-ad206415bd74", "ids_samstarddev"},
-};
-/// Count, mean, maximum, minimum, population and sample deviation: positions in `kStatisticRows`.
-constexpr int kStatisticListOrder[kStatisticRowCount] = {0, 1, 3, 4, 2, 5};
-
 constexpr const char* kNoLink = "null";
 
 template <typename Range, typename Value, typename Projection = std::identity>
@@ -622,20 +606,17 @@ MeaType MeaTypeFromJsonName(std::string_view name) {
   return found == std::end(kTypeNames) ? MeaType::None : found->type;
 }
 
-bool IsStatisticRowGuid(std::string_view id) {
-  return Contains(kStatisticRows, id, [](const StatisticRow& row) { return std::string_view(row.id); });
-}
+const std::array<StatisticRowInfo, 6> kStatisticRows{{
+    {StatisticRow::Count, "d03e285c-b110-44b0-b434-d05b24832546", "ids_count"},
+    {StatisticRow::Mean, "90b9e544-33fa-4be6-9a79-63098687fa88", "ids_mean"},
+    {StatisticRow::Maximum, "cdf723dc-2708-47a8-8984-bbbefc1d9f22", "ids_max"},
+    {StatisticRow::Minimum, "7b6ece56-a36c-405a-8187-4b28217d3969", "ids_min"},
+    {StatisticRow::StdDev, "33b6c512-a57c-4175-832f-992eb2e25234", "ids_starddev"},
+    {StatisticRow::SampleStdDev, "d310811c-a204-46aa-bfa1-ad206415bd74", "ids_samstarddev"},
+}};
 
-std::vector<RowType> WithStatisticRows(const std::vector<RowType>& userRows,
-                                       const std::array<bool, kStatisticRowCount>& switches) {
-  std::vector<RowType> rows;
-  for (const int index : kStatisticListOrder) {
-    if (switches[index]) rows.push_back({kStatisticRows[index].id, Tr(kStatisticRows[index].textKey)});
-  }
-  for (const RowType& row : userRows) {
-    if (!IsStatisticRowGuid(row.id)) rows.push_back(row);
-  }
-  return rows;
+bool IsStatisticRowGuid(std::string_view id) {
+  return Contains(kStatisticRows, id, [](const StatisticRowInfo& row) { return std::string_view(row.key); });
 }
 
 std::string ScriptTextFromFile(QByteArrayView bytes) {

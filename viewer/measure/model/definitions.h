@@ -96,7 +96,7 @@ struct ColumnPreset {
 };
 
 /// Everything the six files hold. The row list holds the user's rows only: the statistic rows are made from their
-/// switches (`WithStatisticRows`) and never stored.
+/// switches and never stored.
 struct Definitions {
   std::vector<LabelGroupSetting> labelGroups;
   std::vector<CustomMeaType> customTypes;
@@ -184,13 +184,18 @@ MeaType MeaTypeFromJsonName(std::string_view name);
 
 // The statistic rows.
 
-/// Count, mean, population deviation, maximum, minimum, sample deviation: the order of the switches.
-inline constexpr int kStatisticRowCount = 6;
+/// The statistic rows that can close the results; the user chooses which.
+enum class StatisticRow { Count, Mean, Maximum, Minimum, StdDev, SampleStdDev };
+
+struct StatisticRowInfo {
+  StatisticRow row;
+  const char* key;   ///< the identity by which definitions name the row
+  const char* name;  ///< the text key of its name
+};
+/// The six in the order in which they close the results. Their switches are made from them and never stored as rows.
+extern const std::array<StatisticRowInfo, 6> kStatisticRows;
+
 bool IsStatisticRowGuid(std::string_view id);
-/// The statistic rows whose switch is on, in the order count, mean, maximum, minimum, population deviation, sample
-/// deviation, with their translated names, followed by the user's rows.
-std::vector<RowType> WithStatisticRows(const std::vector<RowType>& userRows,
-                                       const std::array<bool, kStatisticRowCount>& switches);
 
 /// A script as read from a file: kept when it is UTF-8, else taken as Latin-1, so that no stored text is malformed.
 std::string ScriptTextFromFile(QByteArrayView bytes);

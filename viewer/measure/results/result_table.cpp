@@ -150,15 +150,6 @@ std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>
 
 }  // namespace
 
-const std::array<StatisticRowInfo, 6> kStatisticRows{{
-    {StatisticRow::Count, "d03e285c-b110-44b0-b434-d05b24832546", "ids_count"},
-    {StatisticRow::Mean, "90b9e544-33fa-4be6-9a79-63098687fa88", "ids_mean"},
-    {StatisticRow::Maximum, "cdf723dc-2708-47a8-8984-bbbefc1d9f22", "ids_max"},
-    {StatisticRow::Minimum, "7b6ece56-a36c-405a-8187-4b28217d3969", "ids_min"},
-    {StatisticRow::StdDev, "33b6c512-a57c-4175-832f-992eb2e25234", "ids_starddev"},
-    {StatisticRow::SampleStdDev, "d310811c-a204-46aa-bfa1-ad206415bd74", "ids_samstarddev"},
-}};
-
 std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
   // Each object's custom measurements are looked up once, so that the walk costs the objects and members, not their
   // product: the list walks the layer again on every change.

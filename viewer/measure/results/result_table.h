@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/layer_set.h"
 
 namespace skylarq {
@@ -23,17 +24,6 @@ struct RowEntry {
 
   bool operator==(const RowEntry&) const = default;
 };
-
-/// The statistic rows that can close the results; the user chooses which.
-enum class StatisticRow { Count, Mean, Maximum, Minimum, StdDev, SampleStdDev };
-
-struct StatisticRowInfo {
-  StatisticRow row;
-  const char* key;   ///< the identity by which definitions name the row
-  const char* name;  ///< the text key of its name
-};
-/// The six in the order in which they close the results.
-extern const std::array<StatisticRowInfo, 6> kStatisticRows;
 
 struct ResultOptions {
   /// The members of a custom measurement have rows of their own before its row; off, its row stands for them.

@@ -151,16 +151,15 @@ TEST(Definitions, ReadersTakeWhatOlderAndLooserFilesHold) {
 
 class DefinitionsTest : public ModelTest {};
 
-TEST_F(DefinitionsTest, StatisticRowsLeadTheUsersRowsAndAreNeverStored) {
-  const std::vector<RowType> user{{"a", "A"}, {"b", "B"}};
-  std::vector<QString> names;
-  for (const RowType& row : WithStatisticRows(user, {true, true, true, true, true, true})) names.push_back(row.name);
-  EXPECT_EQ(names, (std::vector<QString>{"Count", "Mean", "Maximum", "Minimum", "Standard deviation",
-                                         "Sample standard deviation", "A", "B"}));
+TEST_F(DefinitionsTest, StatisticRowsAreNeverStored) {
+  const RowType user{"a", "A"};
   Definitions d;
-  d.rows = WithStatisticRows({}, {true, false, false, false, false, false});
+  d.rows = {{kStatisticRows[0].key, "Count"}};
   EXPECT_TRUE(BuildDefinitionFile(F::Rows, d).isEmpty());
-  EXPECT_EQ(WithStatisticRows(user, {false, true, false, false, false, false}).size(), 3u);
+  d.rows.push_back(user);
+  Definitions read;
+  ASSERT_TRUE(ParseDefinitionFile(F::Rows, BuildDefinitionFile(F::Rows, d), read));
+  EXPECT_EQ(read.rows, std::vector<RowType>{user});
 }
 
 TEST(Definitions, AScriptFileThatIsNotUtf8IsTakenAsLatin1) {
