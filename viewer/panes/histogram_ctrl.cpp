@@ -190,18 +190,21 @@ void HistogramCtrl::mousePressEvent(QMouseEvent* event) {
   ClampScroll();
 }
 
+/// While the curves are dragged, the level under the pointer changes with them and says nothing.
 void HistogramCtrl::mouseMoveEvent(QMouseEvent* event) {
   if (pan_) {
     horizontal_.offset = pan_->offsets.x() + pan_->start.x() - event->pos().x();
     vertical_.offset = pan_->offsets.y() + event->pos().y() - pan_->start.y();
+  } else {
+    hover_ = event->pos();
   }
-  hover_ = event->pos();
   ClampScroll();
 }
 
 void HistogramCtrl::mouseReleaseEvent(QMouseEvent* event) {
   mouseMoveEvent(event);
   pan_.reset();
+  hover_ = event->pos();
   ClampScroll();
 }
 

@@ -65,6 +65,35 @@ TEST(HistogramPacing, AsksForOneAtATimeOnlyWhatComesFasterThanItIsShown) {
   }
 }
 
+TEST_F(PanesTest, TheHistogramReadsOutTheLevelUnderThePointerButNotWhilePanning) {
+  HistogramCtrl control;
+  control.resize(400, 150);
+  Histogram histogram{8, true};
+  histogram.counts.assign(256, 0);
+  histogram.counts[100] = 5;
+  control.SetData(histogram);
+  control.Zoom(Qt::Horizontal, true);
+  const auto move = [&](QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(QEvent::MouseMove, at, control.mapToGlobal(at), Qt::NoButton, held, {});
+    QCoreApplication::sendEvent(&control, &event);
+  };
+  const auto readsOut = [&] { return control.StatisticsText().contains("X: "); };
+  const QPoint middle(200, 60);
+  const QPoint dragged = middle - QPoint(30, 0);
+
+  move(middle, {});
+  EXPECT_TRUE(readsOut());
+  QTest::mousePress(&control, Qt::LeftButton, {}, middle);
+  EXPECT_FALSE(readsOut());
+  move(dragged, Qt::LeftButton);
+  EXPECT_FALSE(readsOut()) << "the curves move under the pointer";
+  QTest::mouseRelease(&control, Qt::LeftButton, {}, dragged);
+  EXPECT_TRUE(readsOut());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&control, &leave);
+  EXPECT_FALSE(readsOut());
+}
+
 TEST_F(PanesTest, UndoGoesStepByStepOrStraightToOneInTheList) {
   StartLiveShell({RegisterUndo});
   const DocumentPtr document = shell->OpenImageWindow({.image = FlatImage({4, 4}, 0)})->Document();
