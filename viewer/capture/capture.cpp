@@ -327,13 +327,20 @@ void Capture::ToggleTimeLapse() {
   OnFrameForTimeLapse();
 }
 
-void Capture::EndTimeLapse(const QString& failure) {
+void Capture::EndTimeLapse(const QString& failure, const QString& videoFailure) {
   timeLapse_.reset();
   QString message = failure;
   if (lapseVideo_) {
     const QString finish = lapseVideo_->Finish();
-    if (message.isEmpty() && !finish.isEmpty()) message = lapseReplaces_ ? Tr("ids_capreplacefailed", finish) : finish;
     lapseVideo_.reset();
+    // A video that replaces a file takes its place only when it has ended well; otherwise the file is still there.
+    const bool replaced = lapseReplaces_ && finish.isEmpty();
+    const char* stopped = lapseReplaces_ && !replaced ? "ids_capreplacefailed" : "ids_caprecordfailed";
+    if (!videoFailure.isEmpty()) {
+      message = Tr(stopped, videoFailure);
+    } else if (message.isEmpty() && !finish.isEmpty()) {
+      message = lapseReplaces_ ? Tr("ids_capreplacefailed", finish) : finish;
+    }
   }
   if (LiveSession* session = Session()) session->SetActivity(Activity::TimeLapse, false);
   if (!message.isEmpty()) ShowWarning(message);
@@ -346,7 +353,7 @@ void Capture::OnFrameForTimeLapse() {
     const kavrel::Frame& frame = session->CurrentFrame();
     if (lapseVideo_) {
       if (const QString failure = lapseVideo_->Append(*frame.image); !failure.isEmpty()) {
-        return EndTimeLapse(Tr(lapseReplaces_ ? "ids_capreplacefailed" : "ids_caprecordfailed", failure));
+        return EndTimeLapse({}, failure);
       }
     } else {
       // A folder that was removed, or whose disk was pulled out, is not made again elsewhere: the night ends here.

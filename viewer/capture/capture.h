@@ -114,7 +114,8 @@ class Capture : public QObject {
   Queued QueueFull();
   /// Shows a warning once the current event is handled.
   void Tell(const QString& warning);
-  void EndTimeLapse(const QString& failure = {});
+  /// `videoFailure`: why a frame could not be added to the video, which then ends too.
+  void EndTimeLapse(const QString& failure = {}, const QString& videoFailure = {});
   LiveSession* Session() const;
   void Forget();
 

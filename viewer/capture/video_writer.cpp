@@ -68,6 +68,9 @@ class EncoderVideoWriter final : public VideoWriter {
     // not cost the user both recordings.
     QString output = path;
     if (QFileInfo::exists(path)) {
+      // Found out now, rather than after a night of frames that then could not take its place.
+      const QFileInfo target(path);
+      if (!target.isFile() || !target.permission(QFileDevice::WriteOwner)) return Tr("ids_capreadonly", path);
       replacement_.emplace(ToStdPath(path));
       output = QFile::decodeName(replacement_->TemporaryPath().c_str());
     }
@@ -132,7 +135,7 @@ class EncoderVideoWriter final : public VideoWriter {
   QString Append(const ImageDib& frame) override {
     if (input_ < 0) return Tr("ids_capstopped");
     if (QSize(frame.Width(), frame.Height()) != size_ || frame.Format().bitCount != 24) {
-      return Tr("ids_capsizechanged");
+      return Tr("ids_capotherframe");
     }
     for (int y = 0; y < frame.Height(); ++y) {
       if (!WriteAll(frame.Row(y), row_)) return Failure();

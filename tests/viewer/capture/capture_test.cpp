@@ -671,6 +671,17 @@ TEST_F(CaptureTest, ATimeLapseReplacesAnAviOnlyOnceItHasEndedWell) {
   settings::kAutoTotal.Set(3);
   settings::kAutoInterval.Set(1);
   const QByteArray earlier = "the earlier recording";
+  // A read-only file cannot be replaced, which is said before any frame is taken.
+  const QString locked = WriteTempFile("locked.avi", earlier);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner);
+  dialogs.Then([this](QDialog& dialog) { FinishWizard(dialog, TempPath("locked")); });
+  dialogs.Press("Yes");
+  dialogs.Press("OK");
+  RunCommand("capture.timelapse");
+  EXPECT_FALSE(capture().IsTimeLapse());
+  EXPECT_THAT(dialogs.Messages().back().toStdString(), HasSubstr("read-only"));
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
   for (const bool isFull : {true, false}) {
     const QString path = WriteTempFile("old.avi", earlier);
     dialogs.Then([this](QDialog& dialog) { FinishWizard(dialog, TempPath("old")); });
@@ -702,6 +713,23 @@ TEST_F(CaptureTest, ATimeLapseReplacesAnAviOnlyOnceItHasEndedWell) {
     const QStringList left = QFileInfo(path).dir().entryList({".*.tmp"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList()) << isFull;
   }
+
+  // A frame of another size ends the video well, so it does take the earlier file's place.
+  const QString path = WriteTempFile("old.avi", earlier);
+  settings::kAutoTotal.Set(5);
+  dialogs.Then([this](QDialog& dialog) { FinishWizard(dialog, TempPath("old")); });
+  dialogs.Press("Yes");
+  dialogs.Press("OK");
+  RunCommand("capture.timelapse");
+  for (int i = 0; i < 8 && capture().IsTimeLapse(); ++i) {
+    if (i == 2) Live().Session()->SetResolution(1);
+    now += std::chrono::milliseconds(600);
+    NextFrame();
+  }
+  EXPECT_FALSE(capture().IsTimeLapse());
+  EXPECT_THAT(dialogs.Messages().back().toStdString(),
+              AllOf(HasSubstr("another size"), HasSubstr("so far are kept"), Not(HasSubstr("left as it was"))));
+  EXPECT_GE(ProbeFrames(path), 2);
 }
 
 TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {
