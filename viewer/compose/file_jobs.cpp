@@ -17,31 +17,43 @@
 namespace skylarq {
 namespace {
 
+struct TileFiles {
+  QList<OpenPicture> images;
+  int otherDepths = 0;  ///< pictures left out for their depth
+};
+
 /// The pictures among the files that a panorama takes, as it takes open ones: grey or colour, all of the depth of the
 /// first, in order; files that do not open and pictures of other depths are left out. Nothing after a cancel.
-std::optional<QList<OpenPicture>> LoadTileFiles(QWidget* parent, const QStringList& paths) {
-  QList<OpenPicture> images;
+std::optional<TileFiles> LoadTileFiles(QWidget* parent, const QStringList& paths) {
+  TileFiles tiles;
   OneDepth depth;
   const bool finished = RunWithProgress(parent, Tr("ids_stitch"), [&](JobControl& job) {
     for (qsizetype i = 0; i < paths.size() && !job.IsCancelled(); ++i) {
       LoadedImage loaded = LoadImageFile(paths[i]);
       // A panorama of files is new and has no calibration.
-      if (loaded && !loaded.image.IsNull() && depth.Takes(loaded.image))
-        images << OpenPicture{.image = Share(std::move(loaded.image)), .temporary = true};
+      if (loaded && !loaded.image.IsNull()) {
+        if (depth.Takes(loaded.image)) {
+          tiles.images << OpenPicture{.image = Share(std::move(loaded.image)), .temporary = true};
+        } else {
+          ++tiles.otherDepths;
+        }
+      }
       job.Report(i + 1, paths.size());
     }
   });
   if (!finished) return std::nullopt;
-  return images;
+  return tiles;
 }
 
 void StitchFiles(Shell& shell, const QStringList& paths) {
   StitchDialog options({}, shell.MainWindow());
   if (options.exec() != QDialog::Accepted) return;
-  const std::optional<QList<OpenPicture>> images = LoadTileFiles(shell.MainWindow(), paths);
-  if (!images) return;
-  if (images->size() < 2) return ShowError(Tr("ids_stitchfail"));
-  StitchImages(shell, *images, options.Options());
+  const std::optional<TileFiles> tiles = LoadTileFiles(shell.MainWindow(), paths);
+  if (!tiles) return;
+  if (tiles->images.size() < 2) {
+    return ShowError(Tr(tiles->otherDepths > 0 ? "ids_imagedepthmismatch" : "ids_stitchfail"));
+  }
+  StitchImages(shell, tiles->images, options.Options());
 }
 
 /// Every file that opens must hold a picture of the first one's depth and size, as open exposures must: an exposure

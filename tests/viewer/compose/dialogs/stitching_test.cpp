@@ -84,6 +84,13 @@ TEST_F(StitchingTest, FilesJoinAtTheDepthOfTheFirstAsOpenPicturesDo) {
   ASSERT_EQ(shell->Windows().size(), 1) << dialogs.Messages().join(' ').toStdString();
   EXPECT_EQ(shell->ActiveDocument()->Image()->BitCount(), 48);
   EXPECT_NEAR(shell->ActiveDocument()->Image()->Width(), 400, 2);
+
+  // When that leaves too few, it is their depth that is said to be wrong.
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  dialogs.Press("OK");
+  shell->Hooks().processFiles(JoinJob::Stitch, {paths[0], paths[1]});
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_imagedepthmismatch"));
+  EXPECT_EQ(shell->Windows().size(), 1);
 }
 
 TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
