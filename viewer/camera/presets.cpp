@@ -7,6 +7,7 @@
 
 #include "viewer/base/paths.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
 namespace {
@@ -21,7 +22,7 @@ bool HasStore(orvex::ICam& camera) {
   return camera.get_Option(ORVEX_OPTION_DUMP_CFG, &writesBack) != ORVEX_E_NOTIMPL;
 }
 
-/// One file for each model and white-balance mode, as the SDK's own store keeps one list for each.
+/// One file for each model and white-balance mode, as the SDK's file stores keep one list for each.
 QString KeptPresetsFile(const std::u16string& owner) {
   const QString name = StripRefusedCharacters(QString::fromStdU16String(owner));
   return name.isEmpty() ? QString() : QDir(UserDataFolder()).filePath(name + QStringLiteral(".pgt"));
@@ -129,11 +130,13 @@ int PresetList::Commit() {
 
 int PresetList::Keep(int result) const {
   if (result < 0 || keptFile_.isEmpty()) return result;
-  if (records_.empty()) {
-    const bool gone = !QFile::exists(keptFile_) || QFile::remove(keptFile_);
-    return gone ? result : Code(PresetStatus::CannotOpen);
+  if (records_.empty() && (!QFile::exists(keptFile_) || QFile::remove(keptFile_))) return result;
+  // A file that cannot go is emptied instead, so that what the user removed stays removed. The camera holds the list
+  // either way: the change itself went well, and only its keeping is in question.
+  if (orvex::PresetExportFile(ToStdPath(keptFile_), owner_, records_) != PresetStatus::Ok) {
+    ShowWarning(Tr("ids_presetnotkept", QDir::toNativeSeparators(keptFile_)));
   }
-  return Code(orvex::PresetExportFile(ToStdPath(keptFile_), owner_, records_));
+  return result;
 }
 
 QString PresetList::ErrorText(int status) {

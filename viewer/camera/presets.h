@@ -54,7 +54,8 @@ class PresetList {
 
  private:
   void Reload();
-  /// Writes the camera's list to the kept file, if there is one, after a change that succeeded with `result`.
+  /// Writes the camera's list to the kept file, if there is one, after a change that succeeded with `result`, and
+  /// warns when it cannot. Returns `result`.
   int Keep(int result) const;
 
   orvex::IPreset* store_;

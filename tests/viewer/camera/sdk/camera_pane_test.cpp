@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -403,6 +404,15 @@ TEST_F(CameraPaneTest, PresetsOutliveTheCameraThoughTheSdkKeepsNoStoreForIt) {
   EXPECT_FALSE(QFileInfo::exists(again.KeptFile()));
   ASSERT_NO_FATAL_FAILURE(reopen());
   EXPECT_TRUE(PresetList(Camera()).Names().isEmpty());
+
+  // Where nothing can be kept, the camera still holds the preset, and the user is told that it will not last.
+  PresetList blocked(Camera());
+  ASSERT_TRUE(QDir().mkpath(blocked.KeptFile()));
+  dialogs.Press("OK");
+  EXPECT_EQ(blocked.Save("Brief"), 0);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialogs.Messages().back().contains("until it closes"));
+  EXPECT_EQ(PresetList(Camera()).Names(), QStringList{"Brief"});
 }
 
 TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFactorySettingsAgain) {
