@@ -217,16 +217,14 @@ class ReportPage : public QWidget {
                                      }});
     if (!name) return;
     // Without a chosen template a report fills the first one listed, which the copy may come before: the template
-    // that reports fill is kept as it was.
-    if (kReportTemplate.Get().isEmpty()) {
-      if (const auto filled = Templates().Resolve({}))
-        kReportTemplate.Set(QString::fromStdString(filled->filename().string()));
-    }
+    // that reports fill is kept as it was once there is a copy.
+    const auto filled = kReportTemplate.Get().isEmpty() ? Templates().Resolve({}) : std::nullopt;
     const auto copy = Templates().Clone(source.toStdString(), name->toStdString());
     if (!copy) {
       ShowLastErrorMessage();
       return;
     }
+    if (filled) kReportTemplate.Set(QString::fromStdString(filled->filename().string()));
     Fill();
     OpenWithDesktop(QString::fromStdString(copy->string()));
   }
