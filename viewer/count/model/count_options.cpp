@@ -1,6 +1,6 @@
 #include "viewer/count/model/count_options.h"
 
-#include "viewer/calibration/units.h"
+#include <cmath>
 
 namespace skylarq {
 namespace {
@@ -32,8 +32,13 @@ void StoreCountOptions(const CountOptions& options) {
 
 std::optional<std::pair<double, double>> ParseLimits(const QString& minimum, const QString& maximum, int* bad) {
   const auto parse = [](const QString& text, double empty) -> std::optional<double> {
-    if (text.trimmed().isEmpty()) return empty;
-    return ParseWholeNumber(text);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return empty;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    // "inf" is a limit that lets every object through; "nan" would let none through, without a word.
+    if (!ok || std::isnan(value)) return std::nullopt;
+    return value;
   };
   const auto low = parse(minimum, 0);
   const auto high = parse(maximum, FLT_MAX);

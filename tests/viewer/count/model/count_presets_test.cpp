@@ -1,8 +1,11 @@
 // Count option presets in the settings and in their files.
 
 #include <QCryptographicHash>
+#include <cfloat>
+#include <limits>
 
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/count/model/count_options.h"
 #include "viewer/count/model/count_presets.h"
 
 namespace skylarq {
@@ -14,6 +17,29 @@ class CountPresetsTest : public ModelTest {};
 QByteArray Payload(const QByteArray& text) { return QCryptographicHash::hash(text, QCryptographicHash::Md5) + text; }
 
 QByteArray Mark() { return QByteArray(".\0c\0o\0p\0s\0t\0", 12); }
+
+TEST(CountLimits, TypedLimitsAreNumbersOrOpenAndNeverNan) {
+  constexpr double kOpen = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* minimum;
+    const char* maximum;
+    std::optional<std::pair<double, double>> limits;
+    int bad;
+  };
+  const Case cases[] = {{" ", "", std::pair(0.0, double{FLT_MAX}), -1},
+                        {"2.5", " 1e3 ", std::pair(2.5, 1000.0), -1},
+                        {"5", "inf", std::pair(5.0, kOpen), -1},
+                        {"nan", "9", std::nullopt, 0},
+                        {"1", "nan", std::nullopt, 1},
+                        {"1", "10 px", std::nullopt, 1}};
+  for (const Case& c : cases) {
+    int bad = -1;
+    EXPECT_EQ(ParseLimits(c.minimum, c.maximum, &bad), c.limits) << c.minimum << ", " << c.maximum;
+    if (!c.limits) {
+      EXPECT_EQ(bad, c.bad) << c.minimum << ", " << c.maximum;
+    }
+  }
+}
 
 TEST_F(CountPresetsTest, PresetsSurviveTheSettingsAndTheirFile) {
   CountOptionPreset a{.name = "A", .objectColour = qRgb(1, 2, 3)};
