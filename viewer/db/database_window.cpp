@@ -459,7 +459,7 @@ void DatabaseWindow::Go(long long page) {
   search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
   // The page shown, from which the user types another.
-  goTo_->setText(model_.Pages() > 0 ? QString::number(model_.Page() + 1) : QString());
+  goTo_->setText(QString::number(model_.Page() + 1));
   const QString total =
       model_.Matches() == model_.Total()
           ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(model_.Matches())
