@@ -66,6 +66,7 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   EXPECT_EQ(fused->Kind(), FrameKind::LiveEdf);
   shell->Commands().Update();
   EXPECT_FALSE(shell->Commands().IsEnabled("image.dyeing")) << "the next result would replace the dyed picture";
+  EXPECT_FALSE(fused->CanEdit()) << "nor may a filter or a count change it";
   auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), live.Inset()) << "the live video shows in a corner";
@@ -95,6 +96,7 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   EXPECT_FALSE(shell->Commands().IsEnabled("image.edffreeze"));
   EXPECT_TRUE(shell->Commands().Action("image.edffreeze")->isChecked()) << "shown checked once stopped";
   EXPECT_TRUE(shell->Commands().IsEnabled("image.dyeing")) << "the kept picture is a still like any other";
+  EXPECT_TRUE(fused->CanEdit());
 }
 
 SharedImage Frame(int width, int height) { return Share(ImageDib::Create(width, height, {24})); }

@@ -59,6 +59,7 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   }
   const DocumentPtr canvas = live.Document();
   EXPECT_EQ(canvas->Kind(), FrameKind::LiveStitch);
+  EXPECT_FALSE(canvas->CanEdit()) << "the next frame would undo an edit";
   const QString shownSize = shell->StatusOf(*shell->Windows().back(), StatusField::Size).text;
   EXPECT_TRUE(shownSize.startsWith(QString::number(extent().width()) + ' ')) << "the canvas's size: " << shownSize;
   EXPECT_NEAR(extent().width(), size.width() + 3 * step, kTolerance);
@@ -105,6 +106,7 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   ASSERT_NE(canvas->Image(), nullptr);
   EXPECT_NEAR(canvas->Image()->Width(), size.width() + 3 * step, kTolerance) << "the window keeps the whole picture";
   EXPECT_EQ(canvas->Kind(), FrameKind::Image);
+  EXPECT_TRUE(canvas->CanEdit());
   EXPECT_TRUE(canvas->NeedsSave());
   EXPECT_EQ(shell->Windows().size(), 3);
 }
