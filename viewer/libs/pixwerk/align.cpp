@@ -13,8 +13,9 @@ namespace {
 // and the full-size warp then only scales its translation.
 constexpr int kSearchSide = 640;
 
-// The correlation's window needs two pixels along each side of the reduced copy.
-constexpr int kLeastSearchSide = 2;
+// The correlation's window is zero at both ends of each side, so a reduced copy needs a few pixels along each side
+// before a fit on it means anything.
+constexpr int kLeastSearchSide = 8;
 
 // Below this correlation the fit found is taken for chance.
 constexpr double kLeastCorrelation = 0.5;

@@ -73,8 +73,9 @@ TEST(Align, KeepsPicturesThatNeedNothingAndRefusesWhatDoesNotFit) {
 }
 
 TEST(Align, KeepsAPictureSoThinThatItsSearchCopyIsALine) {
-  // The search copy of these is a line one pixel across, which the correlation's window cannot take.
-  for (const cv::Size size : {cv::Size(2000, 4), cv::Size(4, 2000), cv::Size(20000, 10)}) {
+  // The search copy of these is a line a few pixels across at most, too thin for the correlation to mean anything.
+  for (const cv::Size size : {cv::Size(2000, 4), cv::Size(4, 2000), cv::Size(20000, 10), cv::Size(2000, 9),
+                              cv::Size(2000, 12), cv::Size(640, 3)}) {
     cv::Mat image(size, CV_8UC3);
     cv::Mat reference(size, CV_8UC3);
     cv::randu(image, 0, 255);
