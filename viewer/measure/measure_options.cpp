@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -71,7 +72,12 @@ class GeneralPage final : public MeasureOptionsPage {
     auto* form = new QFormLayout(this);
     form->addRow(Tr("ids_decimals"), decimals_);
     form->addRow(Tr("ids_labelfontsize"), fontSize_);
-    form->addRow(Tr("ids_minimumlength"), spacing_);
+    // The built-in spacing beside the box, so that a changed one can be set back.
+    auto* spacingRow = new QHBoxLayout;
+    spacingRow->addWidget(spacing_, 1);
+    spacingRow->addWidget(new QLabel(
+        QString("(%1: %2 %3)").arg(Tr("ids_default")).arg(kFreehandSpacing.Default()).arg(Tr("ids_px")), this));
+    form->addRow(Tr("ids_minimumlength"), spacingRow);
     form->addRow(Tr("ids_labelcolor"), colour_);
     for (QCheckBox* box : {unit_, space_, autoName_, hideMoving_}) form->addRow(box);
   }

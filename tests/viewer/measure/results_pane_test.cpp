@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -507,6 +508,9 @@ TEST_F(ResultsPaneTest, TheGeneralPageShowsAndKeepsTheFreehandSpacingAsItIsStore
   auto* spacing = options.PageAt(MeasureOptionsDialog::Page::General).findChild<QSpinBox*>("freehandSpacing");
   ASSERT_TRUE(spacing);
   EXPECT_EQ(spacing->value(), 5);
+  QStringList labels;
+  for (const QLabel* label : spacing->parentWidget()->findChildren<QLabel*>()) labels << label->text();
+  EXPECT_TRUE(labels.contains("(Default: 4 px)")) << "the built-in spacing is told beside the box";
   spacing->setValue(7);
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(kFreehandSpacing.Get(), 7) << "the side, not its square brought down to the largest side";
