@@ -701,12 +701,17 @@ TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {
   fixed.enabled = false;
   fixed.rank = 1;
   options.Add(std::move(fixed));  // added first, shown last
-  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
+  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma, "ids_miscte");
   gamma.scale = 100;
+  gamma.shownDefault = 180;
   options.Add(std::move(gamma));
+  options.Add(NumberOption("ids_coloradjust", "ids_miscrecent", kTestCount));
   MiscPage page(nullptr, options.Options());
   auto* tree = page.findChild<QTreeWidget*>();
   ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0),
+            "Highest gamma (Range:[1.80, 4.00], Default:1.80) (takes effect at the next start)");
+  EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), "Number of recent files") << "a number that tells no default";
   EXPECT_EQ(tree->topLevelItem(1)->text(0), "Groups of the camera sidebar");
   QTreeWidgetItem* row = tree->topLevelItem(1)->child(0);
   EXPECT_EQ(row->checkState(0), Qt::Checked);
