@@ -432,6 +432,15 @@ TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
   EXPECT_TRUE(document->IsImageModified());
   document->Undo();
   EXPECT_EQ(document->Image()->Density(), QSize(0, 0));
+
+  // A density is kept in dots per metre as a whole number, which the largest DPI must not pass.
+  for (const auto& [dpi, perMetre] :
+       {std::pair{kMaxDpi, 2'147'483'622}, {std::numeric_limits<int>::max(), 2'147'483'622}, {-5, 0}}) {
+    EXPECT_EQ(DensityOfDpi(dpi), QSize(perMetre, perMetre)) << dpi;
+  }
+  EXPECT_EQ(DotsPerInch(DensityOfDpi(kMaxDpi)), kMaxDpi);
+  DpiDialog dialog(nullptr, 72);
+  EXPECT_EQ(dialog.findChild<QSpinBox*>()->maximum(), kMaxDpi);
 }
 
 TEST_F(OptionsShellTest, TheAngleUnitIsChosenAndLasts) {
