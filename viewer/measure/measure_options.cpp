@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -71,7 +72,12 @@ class GeneralPage final : public MeasureOptionsPage {
     auto* form = new QFormLayout(this);
     form->addRow(Tr("ids_decimals"), decimals_);
     form->addRow(Tr("ids_labelfontsize"), fontSize_);
-    form->addRow(Tr("ids_minimumlength"), spacing_);
+    // The built-in spacing beside the box, so that a changed one can be set back.
+    auto* spacingRow = new QHBoxLayout;
+    spacingRow->addWidget(spacing_, 1);
+    spacingRow->addWidget(new QLabel(
+        QString("(%1: %2 %3)").arg(Tr("ids_default")).arg(kFreehandSpacing.Default()).arg(Tr("ids_px")), this));
+    form->addRow(Tr("ids_minimumlength"), spacingRow);
     form->addRow(Tr("ids_labelcolor"), colour_);
     for (QCheckBox* box : {unit_, space_, autoName_, hideMoving_}) form->addRow(box);
   }
@@ -157,10 +163,24 @@ class ResultsPage final : public MeasureOptionsPage {
     }
     members_ = new QCheckBox(Tr("ids_showsub"), this);
     side->addWidget(members_);
+    side->addSpacing(kButtonGap);
+    for (const auto& [name, key, move] : {std::tuple{"columnUp", "ids_up", &ResultsPage::MoveUp},
+                                          std::tuple{"columnDown", "ids_down", &ResultsPage::MoveDown},
+                                          std::tuple{"columnDefault", "ids_default", &ResultsPage::ShowDefault}}) {
+      auto* button = new QPushButton(Tr(key), this);
+      button->setObjectName(name);
+      connect(button, &QPushButton::clicked, this, move);
+      side->addWidget(button);
+    }
+    connect(columns_, &QListWidget::currentRowChanged, this, &ResultsPage::UpdateMoves);
     side->addStretch();
-    for (const auto& [name, key, transfer] : {std::tuple{"exportBundle", "ids_bundleexport", &ResultsPage::Export},
-                                              std::tuple{"importBundle", "ids_bundleimport", &ResultsPage::Import},
-                                              std::tuple{"scripts", "ids_customcalc", &ResultsPage::EditScripts}}) {
+    for (const auto& [name, key, transfer] :
+         {std::tuple{"exportBundle", "ids_bundleexport", &ResultsPage::Export},
+          std::tuple{"importBundle", "ids_bundleimport", &ResultsPage::Import},
+          std::tuple{"customTypes", "ids_customobject", &ResultsPage::EditTypes},
+          std::tuple{"customColumns", "ids_customcolumn", &ResultsPage::EditColumns},
+          std::tuple{"customRows", "ids_customrow", &ResultsPage::EditRows},
+          std::tuple{"scripts", "ids_customcalc", &ResultsPage::EditScripts}}) {
       auto* button = new QPushButton(Tr(key), this);
       button->setObjectName(name);
       connect(button, &QPushButton::clicked, this, transfer);
@@ -178,6 +198,28 @@ class ResultsPage final : public MeasureOptionsPage {
     kShowGroupMembers.Set(members_->isChecked());
   }
 
+  /// The name keeps the place after the row number; the columns behind it move.
+  void MoveUp() {
+    if (const int row = columns_->currentRow(); row >= kFirstMovable + 1) Swap(row - 1, row);
+  }
+  void MoveDown() {
+    const int row = columns_->currentRow();
+    if (row >= kFirstMovable && row + 1 < columns_->count()) Swap(row, row + 1);
+  }
+  /// The built-in columns in their order, the first ones shown, then the user's columns, each keeping its width.
+  void ShowDefault() {
+    const ColumnLayout before = Edited();
+    ColumnLayout layout = FitUserColumns(BuiltInColumnLayout(), UserColumnIds(store_.Get()), true);
+    for (int position = 0; position < kColumnPositions; ++position) {
+      const auto kept = std::ranges::find(before.order, layout.order[position]);
+      if (kept != before.order.end() && (position == 0 || layout.order[position] != kIndexColumn)) {
+        layout.width[position] = before.width[kept - before.order.begin()];
+      }
+    }
+    Show(layout, columns_->currentRow());
+    Edits().Touch();
+  }
+
   void Export() {
     const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter());
     if (!path.isEmpty()) ExportMeasureSettings(store_, path, Edited());
@@ -185,6 +227,15 @@ class ResultsPage final : public MeasureOptionsPage {
   /// The scripts are kept at once, as the set-up transfer keeps them: every page reads them from the store.
   void EditScripts() {
     if (EditScriptDefinitions(this, store_)) Fill();
+  }
+  void EditTypes() {
+    if (EditCustomTypes(this, store_)) Fill();
+  }
+  void EditColumns() {
+    if (EditColumnTypes(this, store_)) Fill();
+  }
+  void EditRows() {
+    if (EditRowTypes(this, store_)) Fill();
   }
 
   void Import() {
@@ -195,20 +246,47 @@ class ResultsPage final : public MeasureOptionsPage {
  private:
   static FileFilter BundleFilter() { return {Tr("ids_bundlefiles"), {"*.jmt"}}; }
 
+  /// The row number and the name stand first, always.
+  static constexpr int kFirstMovable = 2;
+  static constexpr int kButtonGap = 12;
+
   /// Shows the settings as they are kept.
   void Fill() {
-    layout_ = CurrentColumnLayout(store_.Get());
+    Show(CurrentColumnLayout(store_.Get()), -1);
+    for (int i = 0; i < std::ssize(statistics_); ++i) statistics_[i]->setChecked(StatisticsSwitch(i).Get());
+    members_->setChecked(kShowGroupMembers.Get());
+  }
+
+  void Show(const ColumnLayout& layout, int select) {
+    layout_ = layout;
+    const QSignalBlocker blocker(columns_);
     columns_->clear();
     for (int position = 0; position < kColumnPositions; ++position) {
       const ColumnKey& column = layout_.order[position];
       if (position > 0 && column == kIndexColumn) break;
       auto* item = new QListWidgetItem(PlainText(ColumnTitle(column, store_.Get())), columns_);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
       item->setCheckState(layout_.visible[position] ? Qt::Checked : Qt::Unchecked);
       item->setData(Qt::UserRole, position);
     }
-    for (int i = 0; i < std::ssize(statistics_); ++i) statistics_[i]->setChecked(StatisticsSwitch(i).Get());
-    members_->setChecked(kShowGroupMembers.Get());
+    columns_->setCurrentRow(select);
+    UpdateMoves();
+  }
+
+  /// Swaps two columns with their check marks and widths; the moved one stays selected.
+  void Swap(int from, int to) {
+    ColumnLayout layout = Edited();
+    std::swap(layout.order[from], layout.order[to]);
+    std::swap(layout.visible[from], layout.visible[to]);
+    std::swap(layout.width[from], layout.width[to]);
+    Show(layout, columns_->currentRow() == from ? to : from);
+    Edits().Touch();
+  }
+
+  void UpdateMoves() {
+    const int row = columns_->currentRow();
+    findChild<QPushButton*>("columnUp")->setEnabled(row >= kFirstMovable + 1);
+    findChild<QPushButton*>("columnDown")->setEnabled(row >= kFirstMovable && row + 1 < columns_->count());
   }
 
   /// The columns with the check marks shown.

@@ -461,14 +461,15 @@ void DivideDialog::accept() {
 int DotsPerInch(QSize density) { return static_cast<int>(std::lround(density.width() * pixora::kMetresPerInch)); }
 
 QSize DensityOfDpi(int dpi) {
-  const int perMetre = static_cast<int>(std::lround(dpi / pixora::kMetresPerInch));
+  const int perMetre = static_cast<int>(std::lround(std::clamp(dpi, 0, kMaxDpi) / pixora::kMetresPerInch));
   return {perMetre, perMetre};
 }
 
 DpiDialog::DpiDialog(QWidget* parent, int dpi) : QDialog(parent), dpi_(dpi) {
   setWindowTitle(PlainText(Tr("ids_cmddpi")));
   value_ = new QSpinBox(this);
-  value_->setRange(0, std::numeric_limits<int>::max());
+  // Pictures keep their density in dots per metre, so a density past that of the largest whole number is refused.
+  value_->setRange(0, kMaxDpi);
   value_->setGroupSeparatorShown(false);
   value_->setValue(dpi);
   value_->setMinimumWidth(140);

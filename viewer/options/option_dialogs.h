@@ -150,6 +150,8 @@ class DpiDialog : public QDialog {
   QSpinBox* value_;
 };
 
+/// The most dots per inch whose density in dots per metre a picture can keep.
+inline constexpr int kMaxDpi = 54'546'084;
 /// The dots per inch of a density in pixels per metre, taken from its width; and back.
 int DotsPerInch(QSize density);
 QSize DensityOfDpi(int dpi);

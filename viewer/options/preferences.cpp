@@ -37,6 +37,18 @@ QString Caption(const char* caption, const char* hint) {
   return hint ? QString("%1 (%2)").arg(PlainText(Tr(caption)), Tr(hint)) : PlainText(Tr(caption));
 }
 
+/// A number's caption, with its range and built-in value where the row tells them, before its hint.
+QString NumberCaption(const MiscOption& option) {
+  if (!option.shownDefault) return Caption(option.caption, option.hint);
+  const auto number = [&option](int value) {
+    return option.scale == 1 ? QString::number(value) : QString::number(double(value) / option.scale, 'f', 2);
+  };
+  QString text = QString("%1 (%2:[%3, %4], %5:%6)")
+                     .arg(PlainText(Tr(option.caption)), Tr("ids_miscrange"), number(option.minimum),
+                          number(option.maximum), Tr("ids_default"), number(*option.shownDefault));
+  return option.hint ? QString("%1 (%2)").arg(text, Tr(option.hint)) : text;
+}
+
 /// The buttons of the interpolations -1 (automatic) to 4, with what each costs the processor when it is the video's,
 /// and with the mark of the edition's default.
 QStringList InterpolationTexts(bool video, int editionDefault) {
@@ -101,7 +113,9 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
     shown_[index] = value;
     // A choice that is its group's only subject puts its buttons straight into the group.
     const bool ownGroup = option.kind == MiscOption::Kind::Choice && QByteArrayView(option.caption) == option.group;
-    QTreeWidgetItem* item = ownGroup ? group : new QTreeWidgetItem(group, {Caption(option.caption, option.hint)});
+    const QString caption =
+        option.kind == MiscOption::Kind::Number ? NumberCaption(option) : Caption(option.caption, option.hint);
+    QTreeWidgetItem* item = ownGroup ? group : new QTreeWidgetItem(group, {caption});
     if (ownGroup && option.hint) group->setText(0, Caption(option.group, option.hint));
     item->setData(0, kOptionRole, static_cast<int>(index));
     switch (option.kind) {
@@ -240,7 +254,7 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(row, 1);
   layout->addWidget(buttons);
-  resize(760, 520);
+  resize(900, 560);
 }
 
 void PreferencesDialog::accept() {
@@ -263,8 +277,11 @@ void AddShellOptions(MiscOptions& options) {
   options.Add(ChoiceOption(
       "ids_interp", "ids_imag", InterpolationTexts(false, Oem().imageInterpolation),
       [] { return ImageInterpolation() + 1; }, [](int button) { kImageInterpolation.Set(button - 1); }));
-  options.Add(NumberOption("ids_deqdepth", "ids_fend", kFrontEndDepth, "ids_tecam"));
-  options.Add(NumberOption("ids_deqdepth", "ids_bend", kBackEndDepth, "ids_tecam"));
+  for (const auto& [caption, depth] : {std::pair{"ids_fend", &kFrontEndDepth}, {"ids_bend", &kBackEndDepth}}) {
+    MiscOption queue = NumberOption("ids_deqdepth", caption, *depth, "ids_tecam");
+    queue.shownDefault = depth->Default();
+    options.Add(std::move(queue));
+  }
   options.Add(CheckOption("ids_fscr", "ids_fstbar", kFullScreenToolbar));
   options.Add(CheckOption("ids_fscr", "ids_fsamd", kFullScreenFitWindow));
   options.Add(ChoiceOption("ids_zoom", "ids_zoom", kCtrlZoom, "ids_zoomnoctrl", "ids_zoomctrl"));
@@ -311,6 +328,7 @@ void AddShellOptions(MiscOptions& options) {
   options.Add(std::move(bmp));
   MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kMaxGamma, "ids_miscte");
   gamma.scale = 100;
+  gamma.shownDefault = kMaxGamma.Default();
   gamma.modes = Modes::Microscopy;
   options.Add(std::move(gamma));
   MiscOption limit = ChoiceOption("ids_cool", "ids_mintectarget", kLimitCoolerTarget, "ids_tecd", "ids_tech");

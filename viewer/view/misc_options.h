@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "viewer/base/oem_config.h"
@@ -29,7 +30,9 @@ struct MiscOption {
   Modes modes = Modes::Both;
   bool enabled = true;  ///< false: shown, but not to be changed
   int scale = 1;        ///< a number stored as its value times this, as a gamma of 2.2 is kept as 220
-  int rank = 0;         ///< groups of a higher rank stand below the others
+  /// A number's built-in value; given, the row tells it and the range beside its caption.
+  std::optional<int> shownDefault{};
+  int rank = 0;  ///< groups of a higher rank stand below the others
 };
 
 MiscOption CheckOption(const char* group, const char* caption, const Setting<bool>& setting,

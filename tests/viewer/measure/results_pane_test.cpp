@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -501,12 +503,69 @@ TEST_F(ResultsPaneTest, ApplyWaitsForAChangeOnAnyPageAndGreysAgainOnceTheValuesA
   EXPECT_TRUE(apply->isEnabled());
 }
 
+TEST_F(ResultsPaneTest, TheResultsPageMovesColumnsBehindTheNameAndSetsTheirOrderBack) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  auto& list = *page.findChild<QListWidget*>();
+  auto& up = *page.findChild<QPushButton*>("columnUp");
+  auto& down = *page.findChild<QPushButton*>("columnDown");
+  const auto titles = [&list] {
+    QStringList texts;
+    for (int row = 0; row < 4; ++row) texts << list.item(row)->text();
+    return texts;
+  };
+  const QStringList before = titles();
+  struct Case {
+    int row;
+    bool up, down;
+  };
+  for (const Case c :
+       {Case{0, false, false}, {1, false, false}, {2, false, true}, {3, true, true}, {list.count() - 1, true, false}}) {
+    list.setCurrentRow(c.row);
+    EXPECT_EQ(up.isEnabled(), c.up) << c.row;
+    EXPECT_EQ(down.isEnabled(), c.down) << c.row;
+  }
+  list.setCurrentRow(3);
+  list.item(3)->setCheckState(Qt::Unchecked);
+  up.click();
+  EXPECT_EQ(titles(), (QStringList{before[0], before[1], before[3], before[2]}));
+  EXPECT_EQ(list.currentRow(), 2) << "the moved column stays selected";
+  EXPECT_EQ(list.item(2)->checkState(), Qt::Unchecked) << "its check mark moves with it";
+  EXPECT_TRUE(options.findChild<QPushButton*>("apply")->isEnabled());
+  ASSERT_TRUE(options.Apply());
+  const ColumnLayout kept = CurrentColumnLayout(shell->Service<DefinitionStore>().Get());
+  EXPECT_EQ(kept.order[2], BuiltInColumnLayout().order[3]);
+  EXPECT_FALSE(kept.visible[2]);
+
+  page.findChild<QPushButton*>("columnDefault")->click();
+  EXPECT_EQ(titles(), before);
+  EXPECT_EQ(list.item(3)->checkState(), Qt::Checked);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(CurrentColumnLayout(shell->Service<DefinitionStore>().Get()).order, BuiltInColumnLayout().order);
+
+  // The user's own types, columns and rows are edited from the same page.
+  for (const auto& [button, title] : {std::pair{"customTypes", "ids_customtypes"},
+                                      {"customColumns", "ids_columntypes"},
+                                      {"customRows", "ids_rowtypes"}}) {
+    QString opened;
+    dialogs.Then([&opened](QDialog& dialog) {
+      opened = dialog.windowTitle();
+      dialog.reject();
+    });
+    page.findChild<QPushButton*>(button)->click();
+    EXPECT_EQ(opened, Tr(title)) << button;
+  }
+}
+
 TEST_F(ResultsPaneTest, TheGeneralPageShowsAndKeepsTheFreehandSpacingAsItIsStored) {
   kFreehandSpacing.Set(5);
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
   auto* spacing = options.PageAt(MeasureOptionsDialog::Page::General).findChild<QSpinBox*>("freehandSpacing");
   ASSERT_TRUE(spacing);
   EXPECT_EQ(spacing->value(), 5);
+  QStringList labels;
+  for (const QLabel* label : spacing->parentWidget()->findChildren<QLabel*>()) labels << label->text();
+  EXPECT_TRUE(labels.contains("(Default: 4 px)")) << "the built-in spacing is told beside the box";
   spacing->setValue(7);
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(kFreehandSpacing.Get(), 7) << "the side, not its square brought down to the largest side";

@@ -432,6 +432,15 @@ TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
   EXPECT_TRUE(document->IsImageModified());
   document->Undo();
   EXPECT_EQ(document->Image()->Density(), QSize(0, 0));
+
+  // A density is kept in dots per metre as a whole number, which the largest DPI must not pass.
+  for (const auto& [dpi, perMetre] :
+       {std::pair{kMaxDpi, 2'147'483'622}, {std::numeric_limits<int>::max(), 2'147'483'622}, {-5, 0}}) {
+    EXPECT_EQ(DensityOfDpi(dpi), QSize(perMetre, perMetre)) << dpi;
+  }
+  EXPECT_EQ(DotsPerInch(DensityOfDpi(kMaxDpi)), kMaxDpi);
+  DpiDialog dialog(nullptr, 72);
+  EXPECT_EQ(dialog.findChild<QSpinBox*>()->maximum(), kMaxDpi);
 }
 
 TEST_F(OptionsShellTest, TheAngleUnitIsChosenAndLasts) {
@@ -701,12 +710,17 @@ TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {
   fixed.enabled = false;
   fixed.rank = 1;
   options.Add(std::move(fixed));  // added first, shown last
-  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
+  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma, "ids_miscte");
   gamma.scale = 100;
+  gamma.shownDefault = 180;
   options.Add(std::move(gamma));
+  options.Add(NumberOption("ids_coloradjust", "ids_miscrecent", kTestCount));
   MiscPage page(nullptr, options.Options());
   auto* tree = page.findChild<QTreeWidget*>();
   ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0),
+            "Highest gamma (Range:[1.80, 4.00], Default:1.80) (takes effect at the next start)");
+  EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), "Number of recent files") << "a number that tells no default";
   EXPECT_EQ(tree->topLevelItem(1)->text(0), "Groups of the camera sidebar");
   QTreeWidgetItem* row = tree->topLevelItem(1)->child(0);
   EXPECT_EQ(row->checkState(0), Qt::Checked);
