@@ -206,16 +206,10 @@ class ResultsPage final : public MeasureOptionsPage {
     const int row = columns_->currentRow();
     if (row >= kFirstMovable && row + 1 < columns_->count()) Swap(row, row + 1);
   }
-  /// The built-in columns in their order, the first ones shown, then the user's columns, each keeping its width.
+  /// The built-in columns in their order, the first ones shown, then the user's columns; each place keeps its width.
   void ShowDefault() {
-    const ColumnLayout before = Edited();
     ColumnLayout layout = FitUserColumns(BuiltInColumnLayout(), UserColumnIds(store_.Get()), true);
-    for (int position = 0; position < kColumnPositions; ++position) {
-      const auto kept = std::ranges::find(before.order, layout.order[position]);
-      if (kept != before.order.end() && (position == 0 || layout.order[position] != kIndexColumn)) {
-        layout.width[position] = before.width[kept - before.order.begin()];
-      }
-    }
+    layout.width = Edited().width;
     Show(layout, columns_->currentRow());
     Edits().Touch();
   }

@@ -541,7 +541,9 @@ TEST_F(ResultsPaneTest, TheResultsPageMovesColumnsBehindTheNameAndSetsTheirOrder
   EXPECT_EQ(titles(), before);
   EXPECT_EQ(list.item(3)->checkState(), Qt::Checked);
   ASSERT_TRUE(options.Apply());
-  EXPECT_EQ(CurrentColumnLayout(shell->Service<DefinitionStore>().Get()).order, BuiltInColumnLayout().order);
+  const ColumnLayout reset = CurrentColumnLayout(shell->Service<DefinitionStore>().Get());
+  EXPECT_EQ(reset.order, BuiltInColumnLayout().order);
+  EXPECT_EQ(reset.width, kept.width) << "each place keeps its width";
 
   // The user's own types, columns and rows are edited from the same page.
   for (const auto& [button, title] : {std::pair{"customTypes", "ids_customtypes"},
