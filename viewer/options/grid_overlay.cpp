@@ -130,7 +130,8 @@ std::vector<int> GridOverlay::RulerMarks(bool vertical, int extent) const {
 
 void GridOverlay::Paint(QPainter& painter, const PaintContext& context) {
   const GridLines lines = Positions(context.imageSize, resolution, context.zoom.Factor());
-  if (lines.columns.empty() && lines.rows.empty() && !drag_) return;
+  const bool crossed = reticle && mode_ == GridMode::Auto;
+  if (lines.columns.empty() && lines.rows.empty() && !drag_ && !crossed) return;
   painter.save();
   painter.setPen(GridPen());
   const QSizeF size = QSizeF(context.imageSize) * context.zoom.Factor();
@@ -141,6 +142,14 @@ void GridOverlay::Paint(QPainter& painter, const PaintContext& context) {
   if (drag_) {
     const double at = *drag_ * context.zoom.Factor();
     painter.drawLine(dragVertical_ ? QLineF(at, 0, at, size.height()) : QLineF(0, at, size.width(), at));
+  }
+  if (crossed) {
+    QPen pen = GridPen();
+    pen.setColor(FromColorRef(static_cast<uint32_t>(kReticleColour.Get())));
+    painter.setPen(pen);
+    const QPointF middle(std::floor(size.width() / 2), std::floor(size.height() / 2));
+    painter.drawLine(QLineF(0, middle.y(), size.width(), middle.y()));
+    painter.drawLine(QLineF(middle.x(), 0, middle.x(), size.height()));
   }
   painter.restore();
 }

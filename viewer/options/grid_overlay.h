@@ -44,6 +44,9 @@ class GridOverlay : public Overlay {
 
   /// The resolution of the picture under the overlay, to place physical grids.
   double resolution = 0;
+  /// A live window of the astronomy edition: in the automatic mode a cross marks the middle of its picture too, in the
+  /// reticle colour.
+  bool reticle = false;
   /// The picture's offset in the full frame; absent for stills, whose picture is the whole frame.
   std::function<QPointF()> origin{};
   /// Told after every change of the mode or of the lines, so that the rulers can show them.

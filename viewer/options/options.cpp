@@ -90,6 +90,7 @@ void AttachToWindow(Shell& shell, OptionsStore& store, DocumentWindow* documentW
   }
   if (auto* live = dynamic_cast<LiveWindow*>(window)) {
     grid->origin = [live] { return live->Session() ? FullFrameOffset(live->Session()->Geometry()) : QPointF(); };
+    grid->reticle = AstronomyMode();
   }
   auto* top = new Ruler(*window, store, Qt::Horizontal);
   auto* left = new Ruler(*window, store, Qt::Vertical);

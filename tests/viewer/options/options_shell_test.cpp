@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -402,6 +403,29 @@ TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
   EXPECT_EQ(grid.LineAt(10, true, 1), 0);
   origin = {};  // the region is left: the line stays on the same sensor column
   EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{110});
+}
+
+TEST_F(OptionsShellTest, AnAstronomyLiveWindowCrossesThePicturesMiddleInTheReticleColourInTheAutomaticMode) {
+  Start();
+  GridOverlay grid(shell->Service<OptionsStore>());
+  grid.reticle = true;
+  kReticleColour.Set(0x00FF00);  // green, as blue, green, red from the top byte down
+  kGridPixel.Set(1);
+  const auto paint = [&grid] {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    grid.Paint(painter, {.imageSize = {200, 100}, .zoom = {1, 2}});
+    return image;
+  };
+  for (const auto& [mode, crossed] : {std::pair{GridMode::Auto, true}, {GridMode::None, false}}) {
+    grid.SetMode(mode);
+    const QImage image = paint();
+    // At half size the picture covers 100 x 50, whose middle row and column are 25 and 50.
+    for (const QPoint point : {QPoint(3, 25), QPoint(97, 25), QPoint(50, 3), QPoint(50, 47)}) {
+      EXPECT_EQ(image.pixel(point) == QColor(Qt::green).rgb(), crossed) << static_cast<int>(mode) << point.x();
+    }
+  }
 }
 
 TEST_F(OptionsShellTest, TheRulersMarkTheGuideLinesInsideThePicture) {
