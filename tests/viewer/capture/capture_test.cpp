@@ -23,6 +23,7 @@
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
@@ -207,6 +208,22 @@ TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {
     EXPECT_EQ(arguments.at(1).toString(), "");
     EXPECT_TRUE(QFileInfo::exists(arguments.at(0).toString()));
   }
+}
+
+TEST_F(CaptureTest, AQuickSavedStillKeepsTheCalibrationOfTheLivePicture) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  Live().Session()->SetResolution(1);
+  const int videoWidth = NextFrame().image->Width();
+  Live().Window()->Document()->SetResolution(2.0e5, "10x");
+  Live().Session()->SetStillRule([] { return true; });
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  RunCommand("capture.quicksave");
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+  const LoadedImage loaded = LoadImageFile(saved.first().at(0).toString());
+  ASSERT_TRUE(loaded) << loaded.status.Text().toStdString();
+  ASSERT_NE(videoWidth, loaded.image.Width()) << "a still of its own resolution";
+  EXPECT_NEAR(loaded.metadata.resolution, 2.0e5 * loaded.image.Width() / videoWidth, 1e-6);
+  EXPECT_EQ(loaded.metadata.magnificationName, "10x");
 }
 
 TEST_F(CaptureTest, TheExternalApplicationGetsTheLiveStillOnceItIsWritten) {
