@@ -14,6 +14,7 @@
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/capture/output_paths.h"
+#include "viewer/document/capture_naming.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
@@ -90,6 +91,9 @@ class ImagesPage : public QWizardPage {
   bool validatePage() override {
     folder_ = location_->CheckedFolder();
     if (folder_.isEmpty()) return false;
+    const std::optional<QString> prefix = location_->CheckedPrefix();
+    if (!prefix) return false;
+    settings::kCapturePrefix.Set(*prefix);
     sequence_.Store();
     return true;
   }

@@ -601,6 +601,25 @@ void FinishWizard(QDialog& dialog, const QString& videoPath = {}) {
   wizard.button(QWizard::FinishButton)->click();
 }
 
+TEST_F(CaptureTest, TheTimeLapseWizardRefusesAPrefixThatNoFileNameCanHold) {
+  settings::kAutoFolder.Set(TempPath("lapse"));
+  settings::kAutoAvi.Set(false);
+  bool stayed = false;
+  dialogs.Then([&](QDialog& dialog) {
+    auto& wizard = dynamic_cast<QWizard&>(dialog);
+    wizard.next();
+    wizard.currentPage()->findChild<OutputLocation*>()->findChildren<QLineEdit*>().at(1)->setText("a|b");
+    wizard.button(QWizard::FinishButton)->click();
+    stayed = wizard.isVisible();
+    wizard.reject();
+  });
+  dialogs.Press("OK");
+  RunCommand("capture.timelapse");
+  EXPECT_TRUE(stayed);
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("cannot contain"));
+  EXPECT_FALSE(capture().IsTimeLapse());
+}
+
 TEST_F(CaptureTest, TheTimeLapseKindAndRhythmAreChosenApart) {
   settings::kAutoAvi.Set(false);
   settings::kAutoEveryFrame.Set(false);
@@ -1011,22 +1030,36 @@ TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
   }
 }
 
-TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderSaysSoAndStaysOpen) {
+TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderOrARefusedPrefixSaysSoAndStaysOpen) {
   settings::kAutoFolder.Set(TempPath("batch"));
+  settings::kCapturePrefix.Set("cells");
   shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
-  bool stayed = false;
-  dialogs.Then([&](QDialog& dialog) {
-    dialog.findChild<PathEdit*>()->clear();
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    stayed = dialog.isVisible();
-    dialog.reject();
-  });
-  dialogs.Press("OK");
-  RunCommand("file.batchsave");
-  EXPECT_TRUE(stayed);
-  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("not valid"));
-  EXPECT_TRUE(shell->StillDocuments().front()->NeedsSave());
-  EXPECT_FALSE(QFileInfo::exists(TempPath("batch")));
+  struct Case {
+    QString folder;
+    QString prefix;
+    const char* told;
+  };
+  const Case cases[] = {{.folder = "", .prefix = "cells", .told = "not valid"},
+                        {.folder = TempPath("batch"), .prefix = "a:b", .told = "cannot contain"}};
+  for (const Case& test : cases) {
+    bool stayed = false;
+    dialogs.Then([&](QDialog& dialog) {
+      dialog.findChild<PathEdit*>()->setText(test.folder);
+      // As pasted: the field holds what a file name cannot.
+      dialog.findChild<OutputLocation*>()->findChildren<QLineEdit*>().at(1)->setText(test.prefix);
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      stayed = dialog.isVisible();
+      dialog.reject();
+    });
+    const qsizetype before = dialogs.Messages().size();
+    dialogs.Press("OK");
+    RunCommand("file.batchsave");
+    EXPECT_TRUE(stayed) << test.told;
+    EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr(test.told));
+    EXPECT_TRUE(shell->StillDocuments().front()->NeedsSave());
+    EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), QStringList()) << test.told;
+  }
+  EXPECT_EQ(settings::kCapturePrefix.Get(), "cells");
 }
 
 using OutputLocationTest = ViewerTest;
