@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWizard>
+#include <algorithm>
 
 #include "viewer/base/paths.h"
 #include "viewer/capture/capture.h"
@@ -23,6 +25,29 @@ namespace skylarq {
 namespace {
 
 enum PageId { kRhythmPage, kImagesPage, kAviPage };
+
+/// Whether an enabled box holds what the user typed. A box keeps only whole numbers within its range, and would
+/// otherwise go on with its last one without a word; instead the user is told, with `range` for a number outside it,
+/// and the box gets the focus.
+bool TakesTypedNumber(QSpinBox& box, const QString& range) {
+  auto* edit = box.findChild<QLineEdit*>();
+  if (!box.isEnabled() || !edit) return true;
+  QString text = edit->text();
+  int position = 0;
+  if (static_cast<const QAbstractSpinBox&>(box).validate(text, position) == QValidator::Acceptable) return true;
+  bool isNumber = false;
+  (void)box.locale().toLongLong(text.trimmed(), &isNumber);
+  ShowInformation(isNumber ? range : Tr("ids_integerinvalid"));
+  box.setFocus();
+  return false;
+}
+
+bool TakesTypedNumbers(std::initializer_list<QSpinBox*> boxes, bool withRange) {
+  return std::ranges::all_of(boxes, [withRange](QSpinBox* box) {
+    return TakesTypedNumber(*box,
+                            withRange ? Tr("ids_intminmax", box->minimum(), box->maximum()) : Tr("ids_outofrange"));
+  });
+}
 
 class RhythmPage : public QWizardPage {
  public:
@@ -59,6 +84,7 @@ class RhythmPage : public QWizardPage {
   }
 
   bool validatePage() override {
+    if (!TakesTypedNumbers({interval_, count_}, true)) return false;
     settings::kAutoAvi.Set(avi_->isChecked());
     settings::kAutoEveryFrame.Set(every_->isChecked());
     settings::kAutoTotalOn.Set(total_->isChecked());
@@ -142,6 +168,7 @@ class AviPage : public QWizardPage {
     // The recording takes the file's place only once it has ended well.
     if (QFileInfo::exists(path) && !Confirm(Tr("ids_savedlgreplace", path))) return false;
     if (CheckOutputDirectory(QFileInfo(path).absolutePath()).isEmpty()) return false;
+    if (!TakesTypedNumbers({quality_, rate_}, false)) return false;
     path_ = path;
     settings::kAutoMjpg.Set(mjpg_->isChecked());
     settings::kAutoQuality.Set(quality_->value());

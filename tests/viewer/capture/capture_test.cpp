@@ -620,6 +620,44 @@ TEST_F(CaptureTest, TheTimeLapseWizardRefusesAPrefixThatNoFileNameCanHold) {
   EXPECT_FALSE(capture().IsTimeLapse());
 }
 
+TEST_F(CaptureTest, TheTimeLapseWizardRefusesANumberItsFieldCannotTakeAndStaysOnThePage) {
+  settings::kAutoAvi.Set(true);
+  settings::kAutoMjpg.Set(true);
+  settings::kAutoEveryFrame.Set(false);
+  struct Case {
+    int page;  ///< 0 the rhythm, 1 the video's file
+    int box;   ///< in the order of the page's number fields
+    const char* typed;
+    const char* told;
+  };
+  const Case cases[] = {{.page = 0, .box = 0, .typed = "0", .told = "from 1 to 86400"},
+                        {.page = 0, .box = 1, .typed = "", .told = "whole number"},
+                        {.page = 1, .box = 0, .typed = "24", .told = "out of range"},
+                        {.page = 1, .box = 1, .typed = "31", .told = "out of range"}};
+  for (const Case& test : cases) {
+    int stayedOn = -1;
+    dialogs.Then([&](QDialog& dialog) {
+      auto& wizard = dynamic_cast<QWizard&>(dialog);
+      if (test.page == 1) {
+        wizard.next();
+        wizard.currentPage()->findChild<QLineEdit*>()->setText(TempPath("clip"));
+      }
+      QSpinBox* box = wizard.currentPage()->findChildren<QSpinBox*>().at(test.box);
+      box->findChild<QLineEdit*>()->setText(test.typed);
+      wizard.button(test.page == 0 ? QWizard::NextButton : QWizard::FinishButton)->click();
+      stayedOn = wizard.isVisible() ? wizard.currentId() : -1;
+      wizard.reject();
+    });
+    const qsizetype before = dialogs.Messages().size();
+    dialogs.Press("OK");
+    RunCommand("capture.timelapse");
+    EXPECT_EQ(stayedOn, test.page == 0 ? 0 : 2) << test.typed;
+    EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr(test.told)) << test.typed;
+    EXPECT_FALSE(capture().IsTimeLapse());
+  }
+  EXPECT_EQ(settings::kAutoInterval.Get(), 6) << "nothing kept of a refused page";
+}
+
 TEST_F(CaptureTest, TheTimeLapseKindAndRhythmAreChosenApart) {
   settings::kAutoAvi.Set(false);
   settings::kAutoEveryFrame.Set(false);
