@@ -26,22 +26,6 @@ namespace {
 
 enum PageId { kRhythmPage, kImagesPage, kAviPage };
 
-/// Whether an enabled box holds what the user typed. A box keeps only whole numbers within its range, and would
-/// otherwise go on with its last one without a word; instead the user is told, with `range` for a number outside it,
-/// and the box gets the focus.
-bool TakesTypedNumber(QSpinBox& box, const QString& range) {
-  auto* edit = box.findChild<QLineEdit*>();
-  if (!box.isEnabled() || !edit) return true;
-  QString text = edit->text();
-  int position = 0;
-  if (static_cast<const QAbstractSpinBox&>(box).validate(text, position) == QValidator::Acceptable) return true;
-  bool isNumber = false;
-  (void)box.locale().toLongLong(text.trimmed(), &isNumber);
-  ShowInformation(isNumber ? range : Tr("ids_integerinvalid"));
-  box.setFocus();
-  return false;
-}
-
 bool TakesTypedNumbers(std::initializer_list<QSpinBox*> boxes, bool withRange) {
   return std::ranges::all_of(boxes, [withRange](QSpinBox* box) {
     return TakesTypedNumber(*box,

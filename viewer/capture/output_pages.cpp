@@ -288,6 +288,19 @@ void SequenceStart::Update() {
   start_->setEnabled(numbers);
 }
 
+bool TakesTypedNumber(QSpinBox& box, const QString& range) {
+  auto* edit = box.findChild<QLineEdit*>();
+  if (!box.isEnabled() || !edit) return true;
+  QString text = edit->text();
+  int position = 0;
+  if (static_cast<const QAbstractSpinBox&>(box).validate(text, position) == QValidator::Acceptable) return true;
+  bool isNumber = false;
+  (void)box.locale().toLongLong(text.trimmed(), &isNumber);
+  ShowInformation(isNumber ? range : Tr("ids_integerinvalid"));
+  box.setFocus();
+  return false;
+}
+
 QSpinBox* NumberBox(int minimum, int maximum, int value) {
   auto* box = new QSpinBox;
   box->setRange(minimum, maximum);

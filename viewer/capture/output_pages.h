@@ -118,6 +118,10 @@ OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Sett
                                       const Setting<QString>& title, const Setting<int>& nameStyle,
                                       const Setting<int>& container, bool targetFolders);
 
+/// Whether an enabled box holds what the user typed. A box keeps only whole numbers within its range, and would
+/// otherwise go on with its last one without a word; instead the user is told, with `range` for a number outside it,
+/// and the box gets the focus.
+bool TakesTypedNumber(QSpinBox& box, const QString& range);
 /// A number field wide enough for its largest value.
 QSpinBox* NumberBox(int minimum, int maximum, int value);
 /// The same over a setting, within its limits, which it shows and writes.

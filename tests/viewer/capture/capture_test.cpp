@@ -512,6 +512,32 @@ TEST_F(CaptureTest, TheRecordWizardProposesTheNameAndNeverTakesAFileThatExists) 
   EXPECT_EQ(taken.readAll(), "keep");
 }
 
+TEST_F(CaptureTest, TheRecordWizardRefusesALimitItsFieldCannotTakeAndRecordsToTheOneTyped) {
+  settings::kQuickRecord.Set(false);
+  settings::kMicroRecordContainer.Set(1);
+  settings::kMicroRecordFrameLimitOn.Set(true);
+  bool stayed = false;
+  dialogs.Then([&](QDialog& dialog) {
+    QLineEdit* frames = dialog.findChildren<QSpinBox*>().at(2)->findChild<QLineEdit*>();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    frames->setText("0");
+    ok->click();
+    stayed = dialog.isVisible();
+    frames->setText("2");
+    ok->click();
+  });
+  dialogs.Press("OK");
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  EXPECT_TRUE(stayed);
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("out of range"));
+  ASSERT_TRUE(capture().IsRecording());
+  DeliverColour(4);
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ProbeFrames(path), 2);
+}
+
 TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
