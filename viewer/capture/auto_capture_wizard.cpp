@@ -102,7 +102,7 @@ class ImagesPage : public QWizardPage {
     folder_ = location_->CheckedFolder();
     if (folder_.isEmpty()) return false;
     const std::optional<QString> prefix = location_->CheckedPrefix();
-    if (!prefix) return false;
+    if (!prefix || !sequence_.TakesTypedStart()) return false;
     settings::kCapturePrefix.Set(*prefix);
     sequence_.Store();
     return true;

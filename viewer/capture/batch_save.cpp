@@ -48,7 +48,7 @@ class BatchSaveDialog : public QDialog {
     if (folder.isEmpty()) return;
     // The names are made with the prefix that the field shows, or with none of a prefix that no file can hold.
     const std::optional<QString> prefix = location_->CheckedPrefix();
-    if (!prefix) return;
+    if (!prefix || !sequence_.TakesTypedStart()) return;
     settings::kCapturePrefix.Set(*prefix);
     folder_ = folder;
     sequence_.Store();

@@ -282,6 +282,10 @@ std::optional<unsigned> SequenceStart::FirstNumber() const {
   return numbers ? std::optional(static_cast<unsigned>(start_->value())) : std::nullopt;
 }
 
+bool SequenceStart::TakesTypedStart() const {
+  return !start_->isEnabled() || !numbered_->isChecked() || TakesTypedNumber(*start_, Tr("ids_outofrange"));
+}
+
 void SequenceStart::Update() {
   const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle;
   numbered_->setEnabled(numbers);

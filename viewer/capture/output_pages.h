@@ -94,6 +94,8 @@ class SequenceStart {
   void Store() const;
   /// The number to start from, while that style is chosen and the box is checked.
   std::optional<unsigned> FirstNumber() const;
+  /// Whether the number field holds what the user typed, as on OK; the user is told when not.
+  bool TakesTypedStart() const;
 
  private:
   void Update();

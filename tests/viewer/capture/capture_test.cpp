@@ -1101,16 +1101,21 @@ TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderOrARefusedPrefixSaysSoAndStaysOpen
   struct Case {
     QString folder;
     QString prefix;
+    const char* start;  ///< typed into the running number's first one
     const char* told;
   };
-  const Case cases[] = {{.folder = "", .prefix = "cells", .told = "not valid"},
-                        {.folder = TempPath("batch"), .prefix = "a:b", .told = "cannot contain"}};
+  const Case cases[] = {{.folder = "", .prefix = "cells", .start = "1", .told = "not valid"},
+                        {.folder = TempPath("batch"), .prefix = "a:b", .start = "1", .told = "cannot contain"},
+                        {.folder = TempPath("batch"), .prefix = "cells", .start = "", .told = "whole number"}};
   for (const Case& test : cases) {
     bool stayed = false;
     dialogs.Then([&](QDialog& dialog) {
       dialog.findChild<PathEdit*>()->setText(test.folder);
       // As pasted: the field holds what a file name cannot.
       dialog.findChild<OutputLocation*>()->findChildren<QLineEdit*>().at(1)->setText(test.prefix);
+      dialog.findChild<OutputLocation*>()->findChildren<QComboBox*>().at(1)->setCurrentIndex(kRunningNumberStyle);
+      dialog.findChild<QCheckBox*>()->setChecked(true);
+      dialog.findChild<QSpinBox*>()->findChild<QLineEdit*>()->setText(test.start);
       dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
       stayed = dialog.isVisible();
       dialog.reject();
