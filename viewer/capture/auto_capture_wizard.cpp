@@ -5,15 +5,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWizard>
+#include <algorithm>
 
 #include "viewer/base/paths.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/capture/output_paths.h"
+#include "viewer/document/capture_naming.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
@@ -22,6 +25,13 @@ namespace skylarq {
 namespace {
 
 enum PageId { kRhythmPage, kImagesPage, kAviPage };
+
+bool TakesTypedNumbers(std::initializer_list<QSpinBox*> boxes, bool withRange) {
+  return std::ranges::all_of(boxes, [withRange](QSpinBox* box) {
+    return TakesTypedNumber(*box,
+                            withRange ? Tr("ids_intminmax", box->minimum(), box->maximum()) : Tr("ids_outofrange"));
+  });
+}
 
 class RhythmPage : public QWizardPage {
  public:
@@ -58,6 +68,7 @@ class RhythmPage : public QWizardPage {
   }
 
   bool validatePage() override {
+    if (!TakesTypedNumbers({interval_, count_}, true)) return false;
     settings::kAutoAvi.Set(avi_->isChecked());
     settings::kAutoEveryFrame.Set(every_->isChecked());
     settings::kAutoTotalOn.Set(total_->isChecked());
@@ -90,6 +101,9 @@ class ImagesPage : public QWizardPage {
   bool validatePage() override {
     folder_ = location_->CheckedFolder();
     if (folder_.isEmpty()) return false;
+    const std::optional<QString> prefix = location_->CheckedPrefix();
+    if (!prefix || !sequence_.TakesTypedStart()) return false;
+    settings::kCapturePrefix.Set(*prefix);
     sequence_.Store();
     return true;
   }
@@ -138,6 +152,7 @@ class AviPage : public QWizardPage {
     // The recording takes the file's place only once it has ended well.
     if (QFileInfo::exists(path) && !Confirm(Tr("ids_savedlgreplace", path))) return false;
     if (CheckOutputDirectory(QFileInfo(path).absolutePath()).isEmpty()) return false;
+    if (!TakesTypedNumbers({quality_, rate_}, false)) return false;
     path_ = path;
     settings::kAutoMjpg.Set(mjpg_->isChecked());
     settings::kAutoQuality.Set(quality_->value());

@@ -10,6 +10,7 @@
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/capture/output_paths.h"
+#include "viewer/document/capture_naming.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -45,6 +46,10 @@ class BatchSaveDialog : public QDialog {
   void accept() override {
     const QString folder = location_->CheckedFolder();
     if (folder.isEmpty()) return;
+    // The names are made with the prefix that the field shows, or with none of a prefix that no file can hold.
+    const std::optional<QString> prefix = location_->CheckedPrefix();
+    if (!prefix || !sequence_.TakesTypedStart()) return;
+    settings::kCapturePrefix.Set(*prefix);
     folder_ = folder;
     sequence_.Store();
     QDialog::accept();

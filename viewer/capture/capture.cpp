@@ -204,16 +204,23 @@ void Capture::OnStill(const kavrel::Frame& still) {
   }
 }
 
-void Capture::OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session) {
-  DocumentContent content{.image = image, .info = InfoOf(still, session), .captured = true};
+const ImageDocument* Capture::VideoDocument() const {
+  const LiveWindow* live = shell_.Service<LiveVideo>().Window();
+  return live ? live->Document().get() : nullptr;
+}
+
+std::pair<double, QString> Capture::StillCalibration(const ImageDib& image) const {
   // The still keeps the live picture's calibration, in its own pixels: a still of twice the width has pixels of half
   // the size.
-  const LiveWindow* live = shell_.Service<LiveVideo>().Window();
-  const ImageDocument* video = live ? live->Document().get() : nullptr;
-  if (video && video->Resolution() > 0 && video->HasImage() && video->Image()->Width() > 0) {
-    content.resolution = video->Resolution() * image->Width() / video->Image()->Width();
-    content.magnificationName = video->MagnificationName();
-  }
+  const ImageDocument* video = VideoDocument();
+  if (!video || video->Resolution() <= 0 || !video->HasImage() || video->Image()->Width() <= 0) return {0, {}};
+  return {video->Resolution() * image.Width() / video->Image()->Width(), video->MagnificationName()};
+}
+
+void Capture::OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session) {
+  DocumentContent content{.image = image, .info = InfoOf(still, session), .captured = true};
+  std::tie(content.resolution, content.magnificationName) = StillCalibration(*image);
+  const ImageDocument* video = VideoDocument();
   // What was measured on the video stays with a still of the same pixels, and only there.
   if (video && video->HasImage() && video->Image()->Size() == image->Size()) {
     if (std::shared_ptr<const void> layers = video->Annotation(kMeasureLayers)) {
@@ -266,6 +273,8 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
   }
   capture::SaveJob job{.path = chosen, .image = image};
   if (session) job.metadata.info = InfoOf(frame, *session);
+  // A saved still measures as the one that opens in a window does.
+  std::tie(job.metadata.resolution, job.metadata.magnificationName) = StillCalibration(*image);
   if (written) {
     job.written = [this, written = std::move(written)](const QString& saved) {
       QMetaObject::invokeMethod(this, [written, saved] { written(saved); });

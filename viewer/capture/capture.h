@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "viewer/base/settings.h"
 #include "viewer/capture/capture_controller.h"
@@ -107,6 +108,11 @@ class Capture : public QObject {
   void OnRecordingFinished(const QString& path, qint64 frames, qint64 dropped, const QString& message);
   void OnStill(const kavrel::Frame& still);
   void OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session);
+  /// The live window's picture, whose calibration stills take over; null without one.
+  const ImageDocument* VideoDocument() const;
+  /// The pixels per metre and the magnification of a still of this picture, from the live picture's calibration; 0
+  /// and empty while the live picture has none.
+  std::pair<double, QString> StillCalibration(const ImageDib& image) const;
   void OnFrameForTimeLapse();
   enum class Queued { Yes, Refused, NoFolder };
   Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false, unsigned number = 0,

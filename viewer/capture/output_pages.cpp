@@ -282,10 +282,27 @@ std::optional<unsigned> SequenceStart::FirstNumber() const {
   return numbers ? std::optional(static_cast<unsigned>(start_->value())) : std::nullopt;
 }
 
+bool SequenceStart::TakesTypedStart() const {
+  return !start_->isEnabled() || !numbered_->isChecked() || TakesTypedNumber(*start_, Tr("ids_outofrange"));
+}
+
 void SequenceStart::Update() {
   const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle;
   numbered_->setEnabled(numbers);
   start_->setEnabled(numbers);
+}
+
+bool TakesTypedNumber(QSpinBox& box, const QString& range) {
+  auto* edit = box.findChild<QLineEdit*>();
+  if (!box.isEnabled() || !edit) return true;
+  QString text = edit->text();
+  int position = 0;
+  if (static_cast<const QAbstractSpinBox&>(box).validate(text, position) == QValidator::Acceptable) return true;
+  bool isNumber = false;
+  (void)box.locale().toLongLong(text.trimmed(), &isNumber);
+  ShowInformation(isNumber ? range : Tr("ids_integerinvalid"));
+  box.setFocus();
+  return false;
 }
 
 QSpinBox* NumberBox(int minimum, int maximum, int value) {

@@ -94,6 +94,8 @@ class SequenceStart {
   void Store() const;
   /// The number to start from, while that style is chosen and the box is checked.
   std::optional<unsigned> FirstNumber() const;
+  /// Whether the number field holds what the user typed, as on OK; the user is told when not.
+  bool TakesTypedStart() const;
 
  private:
   void Update();
@@ -118,6 +120,10 @@ OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Sett
                                       const Setting<QString>& title, const Setting<int>& nameStyle,
                                       const Setting<int>& container, bool targetFolders);
 
+/// Whether an enabled box holds what the user typed. A box keeps only whole numbers within its range, and would
+/// otherwise go on with its last one without a word; instead the user is told, with `range` for a number outside it,
+/// and the box gets the focus.
+bool TakesTypedNumber(QSpinBox& box, const QString& range);
 /// A number field wide enough for its largest value.
 QSpinBox* NumberBox(int minimum, int maximum, int value);
 /// The same over a setting, within its limits, which it shows and writes.

@@ -82,6 +82,10 @@ class RecordWizard : public QDialog {
   }
 
   void accept() override {
+    // The limits and the bitrate, as typed.
+    for (QSpinBox* box : findChildren<QSpinBox*>()) {
+      if (!TakesTypedNumber(*box, Tr("ids_outofrange"))) return;
+    }
     QString path = QDir::fromNativeSeparators(file_->text().trimmed());
     if (path.isEmpty() || path.endsWith('/')) {
       file_->setFocus();

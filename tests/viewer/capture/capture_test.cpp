@@ -23,6 +23,7 @@
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
@@ -207,6 +208,22 @@ TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {
     EXPECT_EQ(arguments.at(1).toString(), "");
     EXPECT_TRUE(QFileInfo::exists(arguments.at(0).toString()));
   }
+}
+
+TEST_F(CaptureTest, AQuickSavedStillKeepsTheCalibrationOfTheLivePicture) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  Live().Session()->SetResolution(1);
+  const int videoWidth = NextFrame().image->Width();
+  Live().Window()->Document()->SetResolution(2.0e5, "10x");
+  Live().Session()->SetStillRule([] { return true; });
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  RunCommand("capture.quicksave");
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+  const LoadedImage loaded = LoadImageFile(saved.first().at(0).toString());
+  ASSERT_TRUE(loaded) << loaded.status.Text().toStdString();
+  ASSERT_NE(videoWidth, loaded.image.Width()) << "a still of its own resolution";
+  EXPECT_NEAR(loaded.metadata.resolution, 2.0e5 * loaded.image.Width() / videoWidth, 1e-6);
+  EXPECT_EQ(loaded.metadata.magnificationName, "10x");
 }
 
 TEST_F(CaptureTest, TheExternalApplicationGetsTheLiveStillOnceItIsWritten) {
@@ -495,6 +512,32 @@ TEST_F(CaptureTest, TheRecordWizardProposesTheNameAndNeverTakesAFileThatExists) 
   EXPECT_EQ(taken.readAll(), "keep");
 }
 
+TEST_F(CaptureTest, TheRecordWizardRefusesALimitItsFieldCannotTakeAndRecordsToTheOneTyped) {
+  settings::kQuickRecord.Set(false);
+  settings::kMicroRecordContainer.Set(1);
+  settings::kMicroRecordFrameLimitOn.Set(true);
+  bool stayed = false;
+  dialogs.Then([&](QDialog& dialog) {
+    QLineEdit* frames = dialog.findChildren<QSpinBox*>().at(2)->findChild<QLineEdit*>();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    frames->setText("0");
+    ok->click();
+    stayed = dialog.isVisible();
+    frames->setText("2");
+    ok->click();
+  });
+  dialogs.Press("OK");
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  EXPECT_TRUE(stayed);
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("out of range"));
+  ASSERT_TRUE(capture().IsRecording());
+  DeliverColour(4);
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ProbeFrames(path), 2);
+}
+
 TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
@@ -582,6 +625,63 @@ void FinishWizard(QDialog& dialog, const QString& videoPath = {}) {
   wizard.next();
   if (!videoPath.isEmpty()) wizard.currentPage()->findChild<QLineEdit*>()->setText(videoPath);
   wizard.button(QWizard::FinishButton)->click();
+}
+
+TEST_F(CaptureTest, TheTimeLapseWizardRefusesAPrefixThatNoFileNameCanHold) {
+  settings::kAutoFolder.Set(TempPath("lapse"));
+  settings::kAutoAvi.Set(false);
+  bool stayed = false;
+  dialogs.Then([&](QDialog& dialog) {
+    auto& wizard = dynamic_cast<QWizard&>(dialog);
+    wizard.next();
+    wizard.currentPage()->findChild<OutputLocation*>()->findChildren<QLineEdit*>().at(1)->setText("a|b");
+    wizard.button(QWizard::FinishButton)->click();
+    stayed = wizard.isVisible();
+    wizard.reject();
+  });
+  dialogs.Press("OK");
+  RunCommand("capture.timelapse");
+  EXPECT_TRUE(stayed);
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("cannot contain"));
+  EXPECT_FALSE(capture().IsTimeLapse());
+}
+
+TEST_F(CaptureTest, TheTimeLapseWizardRefusesANumberItsFieldCannotTakeAndStaysOnThePage) {
+  settings::kAutoAvi.Set(true);
+  settings::kAutoMjpg.Set(true);
+  settings::kAutoEveryFrame.Set(false);
+  struct Case {
+    int page;  ///< 0 the rhythm, 1 the video's file
+    int box;   ///< in the order of the page's number fields
+    const char* typed;
+    const char* told;
+  };
+  const Case cases[] = {{.page = 0, .box = 0, .typed = "0", .told = "from 1 to 86400"},
+                        {.page = 0, .box = 1, .typed = "", .told = "whole number"},
+                        {.page = 1, .box = 0, .typed = "24", .told = "out of range"},
+                        {.page = 1, .box = 1, .typed = "31", .told = "out of range"}};
+  for (const Case& test : cases) {
+    int stayedOn = -1;
+    dialogs.Then([&](QDialog& dialog) {
+      auto& wizard = dynamic_cast<QWizard&>(dialog);
+      if (test.page == 1) {
+        wizard.next();
+        wizard.currentPage()->findChild<QLineEdit*>()->setText(TempPath("clip"));
+      }
+      QSpinBox* box = wizard.currentPage()->findChildren<QSpinBox*>().at(test.box);
+      box->findChild<QLineEdit*>()->setText(test.typed);
+      wizard.button(test.page == 0 ? QWizard::NextButton : QWizard::FinishButton)->click();
+      stayedOn = wizard.isVisible() ? wizard.currentId() : -1;
+      wizard.reject();
+    });
+    const qsizetype before = dialogs.Messages().size();
+    dialogs.Press("OK");
+    RunCommand("capture.timelapse");
+    EXPECT_EQ(stayedOn, test.page == 0 ? 0 : 2) << test.typed;
+    EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr(test.told)) << test.typed;
+    EXPECT_FALSE(capture().IsTimeLapse());
+  }
+  EXPECT_EQ(settings::kAutoInterval.Get(), 6) << "nothing kept of a refused page";
 }
 
 TEST_F(CaptureTest, TheTimeLapseKindAndRhythmAreChosenApart) {
@@ -1022,22 +1122,41 @@ TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
   }
 }
 
-TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderSaysSoAndStaysOpen) {
+TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderOrARefusedPrefixSaysSoAndStaysOpen) {
   settings::kAutoFolder.Set(TempPath("batch"));
+  settings::kCapturePrefix.Set("cells");
   shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
-  bool stayed = false;
-  dialogs.Then([&](QDialog& dialog) {
-    dialog.findChild<PathEdit*>()->clear();
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    stayed = dialog.isVisible();
-    dialog.reject();
-  });
-  dialogs.Press("OK");
-  RunCommand("file.batchsave");
-  EXPECT_TRUE(stayed);
-  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("not valid"));
-  EXPECT_TRUE(shell->StillDocuments().front()->NeedsSave());
-  EXPECT_FALSE(QFileInfo::exists(TempPath("batch")));
+  struct Case {
+    QString folder;
+    QString prefix;
+    const char* start;  ///< typed into the running number's first one
+    const char* told;
+  };
+  const Case cases[] = {{.folder = "", .prefix = "cells", .start = "1", .told = "not valid"},
+                        {.folder = TempPath("batch"), .prefix = "a:b", .start = "1", .told = "cannot contain"},
+                        {.folder = TempPath("batch"), .prefix = "cells", .start = "", .told = "whole number"}};
+  for (const Case& test : cases) {
+    bool stayed = false;
+    dialogs.Then([&](QDialog& dialog) {
+      dialog.findChild<PathEdit*>()->setText(test.folder);
+      // As pasted: the field holds what a file name cannot.
+      dialog.findChild<OutputLocation*>()->findChildren<QLineEdit*>().at(1)->setText(test.prefix);
+      dialog.findChild<OutputLocation*>()->findChildren<QComboBox*>().at(1)->setCurrentIndex(kRunningNumberStyle);
+      dialog.findChild<QCheckBox*>()->setChecked(true);
+      dialog.findChild<QSpinBox*>()->findChild<QLineEdit*>()->setText(test.start);
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      stayed = dialog.isVisible();
+      dialog.reject();
+    });
+    const qsizetype before = dialogs.Messages().size();
+    dialogs.Press("OK");
+    RunCommand("file.batchsave");
+    EXPECT_TRUE(stayed) << test.told;
+    EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr(test.told));
+    EXPECT_TRUE(shell->StillDocuments().front()->NeedsSave());
+    EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), QStringList()) << test.told;
+  }
+  EXPECT_EQ(settings::kCapturePrefix.Get(), "cells");
 }
 
 using OutputLocationTest = ViewerTest;
