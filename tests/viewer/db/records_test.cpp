@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <algorithm>
 
 #include "tests/support/interrupted_write.h"
 #include "viewer/db/model/odbc.h"
@@ -286,6 +288,15 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   EXPECT_EQ(Matches("Taken", "2024-02"), 4);
   EXPECT_EQ(Matches("Taken", "2024-02-29"), 2);
   EXPECT_EQ(Matches("Taken", "2024-02-29 23:59:59"), 2);
+  // A month after an operator counts whole: four records in each of January, February and March.
+  for (auto [text, count] : std::initializer_list<std::pair<const char*, int>>{{">=2024-02", 8},
+                                                                               {"<=2024-02", 8},
+                                                                               {"<>2024-02", 8},
+                                                                               {">2024-02", 4},
+                                                                               {"<2024-02", 4},
+                                                                               {">=2024-02;<=2024-02", 4}}) {
+    EXPECT_EQ(Matches("Taken", text), count) << text;
+  }
   for (auto [field, text, error] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
            {"Count", "5x", "ids_inputv"},
            {"Count", "1,x", "ids_integerinvalid"},
