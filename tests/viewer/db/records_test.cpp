@@ -126,7 +126,9 @@ TEST_P(RecordsTest, TheDriverListOffersTheWideDriversOnly) {
       offered.push_back(driver);
     }
   }
-  EXPECT_EQ(offered, (std::vector<std::string>{"SQLite3", "PostgreSQL Unicode"}));
+  // In the order the system lists its drivers, which depends on the order they were installed in.
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3"}));
 }
 
 TEST_P(RecordsTest, AllTenTypesComeBackAfterReconnecting) {
