@@ -101,6 +101,7 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   text_->setCurrentText({});
   addTipped(text_, "ids_find");
   connect(text_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Find(); });
+  connect(text_, &QComboBox::activated, this, [this] { Find(); });
   connect(field_, &QComboBox::activated, this, [this] { Find(); });
   bar->addSeparator();
   addTipped(new QLabel(Tr("ids_timer") + ": "), "ids_timer");

@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -231,7 +232,10 @@ class ReportPage : public QWidget {
 
   void Delete() {
     if (combo_->count() <= 1 || Selected().isEmpty() || !Confirm(Tr("ids_deleteitem"))) return;
-    Templates().Delete(Selected().toStdString());
+    // A template that stays, in a folder the user may not change, says why.
+    if (const std::filesystem::path path = Selected().toStdString();
+        !Templates().Delete(path) && std::filesystem::exists(path))
+      ShowLastErrorMessage();
     Fill();
     KeepChoice();
   }

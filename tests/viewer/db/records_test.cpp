@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <algorithm>
 
 #include "tests/support/interrupted_write.h"
 #include "viewer/db/model/odbc.h"
@@ -124,7 +126,9 @@ TEST_P(RecordsTest, TheDriverListOffersTheWideDriversOnly) {
       offered.push_back(driver);
     }
   }
-  EXPECT_EQ(offered, (std::vector<std::string>{"SQLite3", "PostgreSQL Unicode"}));
+  // In the order the system lists its drivers, which depends on the order they were installed in.
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3"}));
 }
 
 TEST_P(RecordsTest, AllTenTypesComeBackAfterReconnecting) {
@@ -286,6 +290,15 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   EXPECT_EQ(Matches("Taken", "2024-02"), 4);
   EXPECT_EQ(Matches("Taken", "2024-02-29"), 2);
   EXPECT_EQ(Matches("Taken", "2024-02-29 23:59:59"), 2);
+  // A month after an operator counts whole: four records in each of January, February and March.
+  for (auto [text, count] : std::initializer_list<std::pair<const char*, int>>{{">=2024-02", 8},
+                                                                               {"<=2024-02", 8},
+                                                                               {"<>2024-02", 8},
+                                                                               {">2024-02", 4},
+                                                                               {"<2024-02", 4},
+                                                                               {">=2024-02;<=2024-02", 4}}) {
+    EXPECT_EQ(Matches("Taken", text), count) << text;
+  }
   for (auto [field, text, error] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
            {"Count", "5x", "ids_inputv"},
            {"Count", "1,x", "ids_integerinvalid"},

@@ -1,5 +1,7 @@
 #include "viewer/report/model/template_store.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "tests/support/interrupted_write.h"
@@ -61,6 +63,11 @@ TEST_F(TemplateStoreTest, ClonesUnderNewNamesAndNeverDeletesTheLast) {
   EXPECT_EQ(store.CheckCloneName("Q3 report", false), NameProblem::None);
   EXPECT_EQ(store.CheckCloneName("  ", false), NameProblem::Empty);
   EXPECT_EQ(store.Clone(folder / "user" / "Lab.docx", "Report"), std::nullopt);
+  // A copy that cannot be made says why, not that the temporary beside its target was never there.
+  fs::create_directory(folder / "Folder.docx");
+  errno = 0;
+  EXPECT_EQ(store.Clone(folder / "Folder.docx", "From a folder"), std::nullopt);
+  EXPECT_NE(errno, ENOENT) << std::strerror(errno);
   EXPECT_EQ(TemplateStore::CloneName("Plain.", false), "Plain.docx");
   for (const fs::path& path : store.List()) store.Delete(path);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Sheet.xlsx"}));

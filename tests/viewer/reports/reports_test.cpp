@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
@@ -286,6 +288,28 @@ TEST_F(ReportsTest, ACopyListedFirstDoesNotTakeThePlaceOfTheTemplateReportsFill)
   const QString path = WriteReport({}, {}, Options(), now);
   EXPECT_TRUE(path.endsWith(".docx")) << path;
   QFile::remove(path);
+}
+
+TEST_F(ReportsTest, ATemplateThatCannotBeDeletedSaysWhy) {
+  StartShell({RegisterImageView, RegisterReports});
+  const auto& pages = shell->PreferencePages();
+  const auto page = std::find_if(pages.begin(), pages.end(), [](const PreferencePage& p) { return p.id == "report"; });
+  ASSERT_NE(page, pages.end());
+  std::unique_ptr<QWidget> widget(page->create(nullptr));
+  widget->show();
+  auto* combo = widget->findChild<QComboBox*>();
+  combo->setCurrentIndex(combo->findText("Side by side.docx"));
+  const QString kept = QDir(UserDataFolder()).filePath("Side by side.docx");
+  // A file that not even its owner may remove, as on a folder shared read-only.
+  if (QProcess::execute("chattr", {"+i", kept}) != 0) GTEST_SKIP() << "the file system cannot lock a file";
+  dialogs.Press("Yes");
+  dialogs.Press("OK");
+  ClickButton(*widget, PlainText(Tr("ids_reportdelete")));
+  QProcess::execute("chattr", {"-i", kept});
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 2);
+  EXPECT_TRUE(dialogs.Messages()[1].contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << dialogs.Messages()[1];
+  EXPECT_GE(combo->findText("Side by side.docx"), 0);
 }
 
 #ifdef RENDER_REPORTS

@@ -116,9 +116,15 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
       std::optional<Param> param;
       if (IsTime(type)) {
         const std::vector<SqlTime> bounds = ParseDateTimeInput(value, type, search.dateOrder);
+        if (bounds.size() == 2 && op == "<>") {
+          // Unequal to a span is outside it.
+          tests.push_back(name + " NOT BETWEEN ? AND ?");
+          where.params.insert(where.params.end(), bounds.begin(), bounds.end());
+          continue;
+        }
         if (!bounds.empty()) {
-          // Before a span means before its start; after it, after its end.
-          param = op.front() == '>' ? bounds.back() : bounds.front();
+          // A span counts whole: before it or from it on compares with its start, after it or up to it with its end.
+          param = op == ">" || op == "<=" ? bounds.back() : bounds.front();
         }
       } else {
         param = NumberParam(type, value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "common/file_io.h"
 
@@ -16,9 +17,16 @@ std::string Lower(std::string text) {
 
 // Beside the target and renamed over it, so that a full disk leaves no half template to be offered.
 bool CopyWhole(const fs::path& source, const fs::path& target) {
-  orvex::AtomicFile replacement(target);
   std::error_code error;
-  return fs::copy_file(source, replacement.TemporaryPath(), error) && !replacement.Commit();
+  {
+    orvex::AtomicFile replacement(target);
+    const bool copied = fs::copy_file(source, replacement.TemporaryPath(), error);
+    if (copied) error = replacement.Commit();
+    if (copied && !error) return true;
+  }
+  // Removing the temporary must not hide from the caller's message why the copy failed.
+  if (error.category() == std::generic_category() || error.category() == std::system_category()) errno = error.value();
+  return false;
 }
 
 bool IsTemplate(const fs::path& path) {

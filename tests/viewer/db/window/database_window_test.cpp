@@ -473,6 +473,13 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "0");
   table->horizontalHeader()->sectionClicked(count);
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
+
+  // A search taken again from the box's list runs as it is chosen.
+  const int typedBefore = text->findText("5,10");
+  ASSERT_GE(typedBefore, 0);
+  text->setCurrentIndex(typedBefore);
+  text->activated(typedBefore);
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 6/250");
 }
 
 TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
