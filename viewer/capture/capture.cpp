@@ -67,6 +67,9 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
   }
   const QString target = settings::kTarget.Get();
   if (target != settings::kNotApplicable) info.objectName = target;
+  if (const QString type = settings::kImageType.Get(); AstronomyMode() && type != settings::kNotApplicable) {
+    info.imageType = type;
+  }
   return info;
 }
 
