@@ -58,6 +58,10 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
       info.pixelHeight = y;
     }
     info.binning = session.Geometry().binning;
+    if (auto* serialNumber = orvex::Query<orvex::ISerialNumber>(*camera)) {
+      char serial[ORVEX_MAX_TEXT] = "";
+      if (serialNumber->get_SerialNumber(serial) >= 0) info.serialNumber = QString::fromLatin1(serial);
+    }
     if (int tenths = 0; camera->get_TECTarget(&tenths) >= 0) {
       info.temperatureSetPoint = QString::number(tenths / 10.0, 'f', 1);
     }

@@ -850,6 +850,10 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
     EXPECT_EQ(info.pixelHeight, height);
     EXPECT_EQ(info.binning, 1);
     EXPECT_EQ(info.temperatureSetPoint, "");
+    char serial[ORVEX_MAX_TEXT] = "";
+    ASSERT_GE(orvex::Query<orvex::ISerialNumber>(Camera())->get_SerialNumber(serial), 0);
+    EXPECT_NE(info.serialNumber, "");
+    EXPECT_EQ(info.serialNumber, serial);
   }
   session.SetActivity(Activity::StillPending, true);
   EXPECT_FALSE(button("Snap")->isEnabled()) << "one still at a time";
