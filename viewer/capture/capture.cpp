@@ -52,6 +52,19 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
     if (unsigned short gain = 0; (raw.flag & ORVEX_FRAMEINFO_EXPO_GAIN) == 0 && camera->get_ExpoAGain(&gain) >= 0) {
       info.gain = gain;
     }
+    unsigned resolution = 0;
+    if (float x = 0, y = 0; camera->get_eSize(&resolution) >= 0 && camera->get_PixelSize(resolution, &x, &y) >= 0) {
+      info.pixelWidth = x;
+      info.pixelHeight = y;
+    }
+    info.binning = session.Geometry().binning;
+    if (auto* serialNumber = orvex::Query<orvex::ISerialNumber>(*camera)) {
+      char serial[ORVEX_MAX_TEXT] = "";
+      if (serialNumber->get_SerialNumber(serial) >= 0) info.serialNumber = QString::fromLatin1(serial);
+    }
+    if (int tenths = 0; camera->get_TECTarget(&tenths) >= 0) {
+      info.temperatureSetPoint = QString::number(tenths / 10.0, 'f', 1);
+    }
   }
   if ((raw.flag & ORVEX_FRAMEINFO_TIMESTAMP) != 0) info.timestamp = raw.timestamp;
   if ((raw.flag & ORVEX_FRAMEINFO_SEQ) != 0) info.sequence = raw.seq;
@@ -67,6 +80,9 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
   }
   const QString target = settings::kTarget.Get();
   if (target != settings::kNotApplicable) info.objectName = target;
+  if (const QString type = settings::kImageType.Get(); AstronomyMode() && type != settings::kNotApplicable) {
+    info.imageType = type;
+  }
   return info;
 }
 

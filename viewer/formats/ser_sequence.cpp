@@ -38,7 +38,9 @@ FileStatus SerSequence::Open(const QString& path) {
   file_ = std::move(file);
   header_ = header;
   path_ = ToStdPath(path);
-  hasStamps_ = trailerSize >= header.frameCount * SerHeader::kStampSize;
+  // Only a trailer of exactly one stamp a frame holds times: after a crash, what follows the counted frames is more
+  // frames, whose samples would read as made-up dates.
+  hasStamps_ = trailerSize == header.frameCount * SerHeader::kStampSize;
   return {};
 }
 

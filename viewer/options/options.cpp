@@ -333,6 +333,8 @@ QWidget* MakeMagnificationCombo(QWidget* parent, OptionsStore& store, CurrentMag
 }
 
 /// The targets followed by "not applicable"; the current one is selected, or the last item when it is not listed.
+/// A target taken off the list is no longer the current one, since captures would go on carrying a name that the
+/// box does not show.
 QWidget* MakeTargetCombo(QWidget* parent, OptionsStore& store) {
   auto* combo = new QComboBox(parent);
   combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -343,6 +345,9 @@ QWidget* MakeTargetCombo(QWidget* parent, OptionsStore& store) {
     for (const QString& name : store.Targets()) combo->addItem(name, name);
     combo->addItem(Tr("ids_na"), settings::kNotApplicable);
     const int found = store.Targets().indexOf(settings::kTarget.Get());
+    if (found < 0 && settings::kTarget.Get() != settings::kNotApplicable) {
+      settings::kTarget.Set(settings::kNotApplicable);
+    }
     combo->setCurrentIndex(found >= 0 ? found : combo->count() - 1);
   };
   fill();

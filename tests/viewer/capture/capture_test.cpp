@@ -20,6 +20,7 @@
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/test_sheet.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
@@ -947,6 +948,15 @@ TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
     EXPECT_EQ(QFileInfo(location->Sample()).suffix(), format == kavrel::CaptureFormat::Rgb24 ? "png" : "fit");
   }
   EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
+}
+
+TEST_F(AstroCaptureTest, AStillCarriesTheFrameTypeAndTheTarget) {
+  settings::kImageType.Set("Dark Frame");
+  settings::kTarget.Set("M42");
+  RunCommand("capture.snap");
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  EXPECT_EQ(shell->StillDocuments().front()->Info().imageType, "Dark Frame");
+  EXPECT_EQ(shell->StillDocuments().front()->Info().objectName, "M42");
 }
 
 TEST_F(AstroCaptureTest, OnTheSheetTheRawCapturePageHoldsNothingUntilChanged) {

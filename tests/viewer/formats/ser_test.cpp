@@ -149,7 +149,11 @@ TEST_F(SerTest, ARecordingKilledMidwayOpensWithTheFramesItCountedAndLeavesTheEar
   ASSERT_TRUE(Succeeds(sequence.Open(killed)));
   // The header is brought up to date every few megabytes, so that a crash loses only the frames since.
   EXPECT_GE(sequence.FrameCount(), 4);
-  for (int i = 0; i < sequence.FrameCount(); ++i) EXPECT_EQ(sequence.ReadFrame(i).image.Bytes()[0], i + 1) << i;
+  for (int i = 0; i < sequence.FrameCount(); ++i) {
+    EXPECT_EQ(sequence.ReadFrame(i).image.Bytes()[0], i + 1) << i;
+    // The frames that it did not count lie where the time stamps would, and are no times.
+    EXPECT_FALSE(sequence.FrameTime(i).isValid()) << i;
+  }
   EXPECT_EQ(Contents("a.ser"), earlier);
 }
 

@@ -586,6 +586,26 @@ TEST_F(OptionsShellTest, TargetsAreAddedOnceInTheirExactLettersAndMoved) {
   EXPECT_EQ(shell->Service<OptionsStore>().Targets()[9], "moon");
 }
 
+TEST_F(OptionsShellTest, ATargetTakenOffTheListIsNoLongerCurrent) {
+  UseAstronomyMode();
+  settings::kTarget.Set("Mars");
+  Start();
+  const Command* command = shell->Commands().Find("setup.currenttarget");
+  ASSERT_TRUE(command && command->widget);
+  const std::unique_ptr<QWidget> widget(command->widget(nullptr));
+  auto* combo = qobject_cast<QComboBox*>(widget.get());
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(combo->currentText(), "Mars");
+  OptionsStore& store = shell->Service<OptionsStore>();
+  QStringList targets = store.Targets();
+  targets.removeAll("Mars");
+  store.SetTargets(targets);
+  EXPECT_EQ(combo->currentIndex(), combo->count() - 1);
+  EXPECT_EQ(settings::kTarget.Get(), settings::kNotApplicable) << "what captures carry is what the box shows";
+  store.SetTargets(targets + QStringList{"Mars"});
+  EXPECT_EQ(combo->currentIndex(), combo->count() - 1);
+}
+
 inline const Setting<bool> kTestSwitch{"Test/Switch", true};
 inline const Setting<int> kTestChoice{"Test/Choice", 0, -1, 1};
 inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};

@@ -849,6 +849,21 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
     EXPECT_EQ(info.gain, gain);
     EXPECT_GT(info.gain, 0u);
     EXPECT_FALSE(info.monochrome);
+    // What a FITS header says of the sensor: its pixels, the binning and, on a camera without cooling, no set point.
+    unsigned resolution = 0;
+    float width = 0;
+    float height = 0;
+    Camera().get_eSize(&resolution);
+    Camera().get_PixelSize(resolution, &width, &height);
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(info.pixelWidth, width);
+    EXPECT_EQ(info.pixelHeight, height);
+    EXPECT_EQ(info.binning, 1);
+    EXPECT_EQ(info.temperatureSetPoint, "");
+    char serial[ORVEX_MAX_TEXT] = "";
+    ASSERT_GE(orvex::Query<orvex::ISerialNumber>(Camera())->get_SerialNumber(serial), 0);
+    EXPECT_NE(info.serialNumber, "");
+    EXPECT_EQ(info.serialNumber, serial);
   }
   session.SetActivity(Activity::StillPending, true);
   EXPECT_FALSE(button("Snap")->isEnabled()) << "one still at a time";
