@@ -60,7 +60,9 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
     info.binning = session.Geometry().binning;
     if (auto* serialNumber = orvex::Query<orvex::ISerialNumber>(*camera)) {
       char serial[ORVEX_MAX_TEXT] = "";
-      if (serialNumber->get_SerialNumber(serial) >= 0) info.serialNumber = QString::fromLatin1(serial);
+      if (serialNumber->get_SerialNumber(serial) >= 0) {
+        info.serialNumber = QString::fromLatin1(serial, static_cast<qsizetype>(qstrnlen(serial, sizeof serial)));
+      }
     }
     if (int tenths = 0; camera->get_TECTarget(&tenths) >= 0) {
       info.temperatureSetPoint = QString::number(tenths / 10.0, 'f', 1);
