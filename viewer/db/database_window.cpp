@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,7 +102,14 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   text_->setCurrentText({});
   addTipped(text_, "ids_find");
   connect(text_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Find(); });
-  connect(text_, &QComboBox::activated, this, [this] { Find(); });
+  // Return is taken here: the line edit passes it on to the box, which hands it back, and a text of the list would be
+  // activated as well, so the search would run two or three times. An earlier search picked from the open list runs
+  // at once.
+  text_->lineEdit()->installEventFilter(this);
+  text_->view()->installEventFilter(this);
+  connect(text_, &QComboBox::activated, this, [this] {
+    if (std::exchange(picking_, false)) Find();
+  });
   connect(field_, &QComboBox::activated, this, [this] { Find(); });
   bar->addSeparator();
   addTipped(new QLabel(Tr("ids_timer") + ": "), "ids_timer");
@@ -591,6 +599,18 @@ int DatabaseWindow::RowsShown() const {
 }
 
 bool DatabaseWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == text_->lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Find();
+      return true;
+    }
+  }
+  if (watched == text_->view() && event->type() == QEvent::Show) picking_ = true;
+  // The list hides before it activates what was picked, so it forgets the pick only afterwards.
+  if (watched == text_->view() && event->type() == QEvent::Hide) {
+    QTimer::singleShot(0, this, [this] { picking_ = false; });
+  }
   if (event->type() == QEvent::MouseButtonPress && watched == table_->viewport() &&
       EditOnPress(*static_cast<QMouseEvent*>(event))) {
     return true;

@@ -146,6 +146,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   QTimer* reread_ = new QTimer(this);
   bool placing_ = false;  // while the stored places and widths are applied, which stores nothing
   bool shown_ = false;
+  bool picking_ = false;  // the list of earlier searches is open: what is activated next is picked there
   PageModel model_;
   Search search_;
   db::Order order_;

@@ -464,6 +464,13 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   EXPECT_EQ(dialogs.Messages().back(),
             Tr("ids_intminmax", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 250");
+  // Return on a text of the list activates that entry too, and still searches, and warns, once.
+  ASSERT_GE(text->findText("3000000000"), 0);
+  const qsizetype warned = dialogs.Messages().size();
+  dialogs.Press("OK");
+  text->setCurrentText("3000000000");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialogs.Messages().size(), warned + 1);
   text->setCurrentText("");
   QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
 
@@ -477,7 +484,9 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   // A search taken again from the box's list runs as it is chosen.
   const int typedBefore = text->findText("5,10");
   ASSERT_GE(typedBefore, 0);
+  text->showPopup();
   text->setCurrentIndex(typedBefore);
+  text->hidePopup();
   text->activated(typedBefore);
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 6/250");
 }
