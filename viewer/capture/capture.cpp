@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "viewer/base/app_settings.h"
@@ -52,12 +53,20 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
     if (unsigned short gain = 0; (raw.flag & ORVEX_FRAMEINFO_EXPO_GAIN) == 0 && camera->get_ExpoAGain(&gain) >= 0) {
       info.gain = gain;
     }
+    // The camera gives the pitch of its video resolution's pixels. The frame's own are larger by the software
+    // binning, and those of a still of another size by the ratio of the two widths.
+    const kavrel::VideoGeometry geometry = session.Geometry();
+    const int shown = geometry.FrameSize().width();
+    const int width = frame.image ? frame.image->Width() : shown;
     unsigned resolution = 0;
-    if (float x = 0, y = 0; camera->get_eSize(&resolution) >= 0 && camera->get_PixelSize(resolution, &x, &y) >= 0) {
-      info.pixelWidth = x;
-      info.pixelHeight = y;
+    if (float x = 0, y = 0; shown > 0 && width > 0 && camera->get_eSize(&resolution) >= 0 &&
+                            camera->get_PixelSize(resolution, &x, &y) >= 0) {
+      const double scale = static_cast<double>(geometry.binning) * shown / width;
+      info.pixelWidth = static_cast<float>(x * scale);
+      info.pixelHeight = static_cast<float>(y * scale);
     }
-    info.binning = session.Geometry().binning;
+    // Sensor pixels along one of the video's, by the resolution, the camera's binning and the software's.
+    info.binning = static_cast<int32_t>(std::lround(geometry.PixelPitch()));
     if (auto* serialNumber = orvex::Query<orvex::ISerialNumber>(*camera)) {
       char serial[ORVEX_MAX_TEXT] = "";
       if (serialNumber->get_SerialNumber(serial) >= 0) {
