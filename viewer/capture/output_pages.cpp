@@ -298,8 +298,9 @@ bool TakesTypedNumber(QSpinBox& box, const QString& range) {
   QString text = edit->text();
   int position = 0;
   if (static_cast<const QAbstractSpinBox&>(box).validate(text, position) == QValidator::Acceptable) return true;
+  // Without its prefix and suffix, such as " %", whose text is a number out of range and not something else.
   bool isNumber = false;
-  (void)box.locale().toLongLong(text.trimmed(), &isNumber);
+  (void)box.locale().toLongLong(box.cleanText().trimmed(), &isNumber);
   ShowInformation(isNumber ? range : Tr("ids_integerinvalid"));
   box.setFocus();
   return false;

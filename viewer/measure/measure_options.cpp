@@ -222,15 +222,14 @@ class ResultsPage final : public MeasureOptionsPage {
   void EditScripts() {
     if (EditScriptDefinitions(this, store_)) Fill();
   }
-  void EditTypes() {
-    if (EditCustomTypes(this, store_)) Fill();
-  }
+  // The editors change the lists at once; what the page shows but has not applied yet stays as it is.
+  void EditTypes() { EditCustomTypes(this, store_); }
   void EditColumns() {
-    if (EditColumnTypes(this, store_)) Fill();
+    if (EditColumnTypes(this, store_)) {
+      Show(FitUserColumns(Edited(), UserColumnIds(store_.Get()), true), columns_->currentRow());
+    }
   }
-  void EditRows() {
-    if (EditRowTypes(this, store_)) Fill();
-  }
+  void EditRows() { EditRowTypes(this, store_); }
 
   void Import() {
     const QString path = ChooseFileToOpen(this, Tr("ids_bundleimport"), {BundleFilter(), AllFilesFilter()});
@@ -280,7 +279,8 @@ class ResultsPage final : public MeasureOptionsPage {
   void UpdateMoves() {
     const int row = columns_->currentRow();
     findChild<QPushButton*>("columnUp")->setEnabled(row >= kFirstMovable + 1);
-    findChild<QPushButton*>("columnDown")->setEnabled(row >= kFirstMovable && row + 1 < columns_->count());
+    // Down on the last column does nothing, and is not greyed for it.
+    findChild<QPushButton*>("columnDown")->setEnabled(row >= kFirstMovable);
   }
 
   /// The columns with the check marks shown.

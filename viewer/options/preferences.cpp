@@ -44,7 +44,7 @@ QString NumberCaption(const MiscOption& option) {
     return option.scale == 1 ? QString::number(value) : QString::number(double(value) / option.scale, 'f', 2);
   };
   QString text = QString("%1 (%2:[%3, %4], %5:%6)")
-                     .arg(PlainText(Tr(option.caption)), Tr("ids_miscrange"), number(option.minimum),
+                     .arg(PlainText(Tr(option.caption)), Tr("ids_range"), number(option.minimum),
                           number(option.maximum), Tr("ids_default"), number(*option.shownDefault));
   return option.hint ? QString("%1 (%2)").arg(text, Tr(option.hint)) : text;
 }

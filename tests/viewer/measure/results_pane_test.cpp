@@ -520,7 +520,7 @@ TEST_F(ResultsPaneTest, TheResultsPageMovesColumnsBehindTheNameAndSetsTheirOrder
     bool up, down;
   };
   for (const Case c :
-       {Case{0, false, false}, {1, false, false}, {2, false, true}, {3, true, true}, {list.count() - 1, true, false}}) {
+       {Case{0, false, false}, {1, false, false}, {2, false, true}, {3, true, true}, {list.count() - 1, true, true}}) {
     list.setCurrentRow(c.row);
     EXPECT_EQ(up.isEnabled(), c.up) << c.row;
     EXPECT_EQ(down.isEnabled(), c.down) << c.row;
@@ -545,17 +545,21 @@ TEST_F(ResultsPaneTest, TheResultsPageMovesColumnsBehindTheNameAndSetsTheirOrder
   EXPECT_EQ(reset.order, BuiltInColumnLayout().order);
   EXPECT_EQ(reset.width, kept.width) << "each place keeps its width";
 
-  // The user's own types, columns and rows are edited from the same page.
+  // The user's own types, columns and rows are edited from the same page, which keeps what it has not applied yet.
+  list.setCurrentRow(3);
+  up.click();
+  const QStringList moved = titles();
   for (const auto& [button, title] : {std::pair{"customTypes", "ids_customtypes"},
                                       {"customColumns", "ids_columntypes"},
                                       {"customRows", "ids_rowtypes"}}) {
     QString opened;
     dialogs.Then([&opened](QDialog& dialog) {
       opened = dialog.windowTitle();
-      dialog.reject();
+      dialog.accept();
     });
     page.findChild<QPushButton*>(button)->click();
     EXPECT_EQ(opened, Tr(title)) << button;
+    EXPECT_EQ(titles(), moved) << button;
   }
 }
 

@@ -172,9 +172,17 @@ std::optional<fs::path> TemplateStore::Clone(const fs::path& source, const std::
 
 bool TemplateStore::Delete(const fs::path& path) const {
   const std::vector<fs::path> templates = List();
-  if (templates.size() <= 1 || std::find(templates.begin(), templates.end(), path) == templates.end()) return false;
+  if (templates.size() <= 1 || std::find(templates.begin(), templates.end(), path) == templates.end()) {
+    errno = EINVAL;
+    return false;
+  }
   std::error_code error;
-  return fs::remove(path, error);
+  if (fs::remove(path, error)) return true;
+  // The caller tells the user the system's reason.
+  errno = error && (error.category() == std::generic_category() || error.category() == std::system_category())
+              ? error.value()
+              : ENOENT;
+  return false;
 }
 
 }  // namespace skylarq::report

@@ -43,7 +43,7 @@ class TemplateStore {
   NameProblem CheckCloneName(const std::string& name, bool spreadsheet) const;
   // The copy, or nothing when the name is refused or the copy fails.
   std::optional<std::filesystem::path> Clone(const std::filesystem::path& source, const std::string& name) const;
-  // Never the last template. False when nothing was deleted.
+  // Never the last template. False when nothing was deleted, with `errno` saying why.
   bool Delete(const std::filesystem::path& path) const;
 
  private:
