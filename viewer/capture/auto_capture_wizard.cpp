@@ -99,10 +99,11 @@ class ImagesPage : public QWizardPage {
   }
 
   bool validatePage() override {
-    folder_ = location_->CheckedFolder();
-    if (folder_.isEmpty()) return false;
+    // The folder is kept as it is checked, so it comes last: a refused prefix or number then stores nothing.
     const std::optional<QString> prefix = location_->CheckedPrefix();
     if (!prefix || !sequence_.TakesTypedStart()) return false;
+    folder_ = location_->CheckedFolder();
+    if (folder_.isEmpty()) return false;
     settings::kCapturePrefix.Set(*prefix);
     sequence_.Store();
     return true;

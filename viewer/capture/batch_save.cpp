@@ -44,11 +44,12 @@ class BatchSaveDialog : public QDialog {
   }
 
   void accept() override {
-    const QString folder = location_->CheckedFolder();
-    if (folder.isEmpty()) return;
-    // The names are made with the prefix that the field shows, or with none of a prefix that no file can hold.
+    // The names are made with the prefix that the field shows, or with none of a prefix that no file can hold. The
+    // folder is kept as it is checked, so it comes last: a refused prefix or number then stores nothing.
     const std::optional<QString> prefix = location_->CheckedPrefix();
     if (!prefix || !sequence_.TakesTypedStart()) return;
+    const QString folder = location_->CheckedFolder();
+    if (folder.isEmpty()) return;
     settings::kCapturePrefix.Set(*prefix);
     folder_ = folder;
     sequence_.Store();
