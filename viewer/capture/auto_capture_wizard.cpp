@@ -28,8 +28,9 @@ enum PageId { kRhythmPage, kImagesPage, kAviPage };
 
 bool TakesTypedNumbers(std::initializer_list<QSpinBox*> boxes, bool withRange) {
   return std::ranges::all_of(boxes, [withRange](QSpinBox* box) {
-    return TakesTypedNumber(*box,
-                            withRange ? Tr("ids_intminmax", box->minimum(), box->maximum()) : Tr("ids_outofrange"));
+    // The rhythm's ranges are told as warnings, the video's as information.
+    return TakesTypedNumber(
+        *box, withRange ? Tr("ids_intminmax", box->minimum(), box->maximum()) : Tr("ids_outofrange"), withRange);
   });
 }
 

@@ -292,7 +292,7 @@ void SequenceStart::Update() {
   start_->setEnabled(numbers);
 }
 
-bool TakesTypedNumber(QSpinBox& box, const QString& range) {
+bool TakesTypedNumber(QSpinBox& box, const QString& range, bool warning) {
   auto* edit = box.findChild<QLineEdit*>();
   if (!box.isEnabled() || !edit) return true;
   QString text = edit->text();
@@ -301,7 +301,12 @@ bool TakesTypedNumber(QSpinBox& box, const QString& range) {
   // Without its prefix and suffix, such as " %", whose text is a number out of range and not something else.
   bool isNumber = false;
   (void)box.locale().toLongLong(box.cleanText().trimmed(), &isNumber);
-  ShowInformation(isNumber ? range : Tr("ids_integerinvalid"));
+  const QString message = isNumber ? range : Tr("ids_integerinvalid");
+  if (warning) {
+    ShowWarning(message);
+  } else {
+    ShowInformation(message);
+  }
   box.setFocus();
   return false;
 }

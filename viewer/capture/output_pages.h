@@ -122,8 +122,8 @@ OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Sett
 
 /// Whether an enabled box holds what the user typed. A box keeps only whole numbers within its range, and would
 /// otherwise go on with its last one without a word; instead the user is told, with `range` for a number outside it,
-/// and the box gets the focus.
-bool TakesTypedNumber(QSpinBox& box, const QString& range);
+/// and the box gets the focus. `warning` tells it with a warning's icon rather than an information's.
+bool TakesTypedNumber(QSpinBox& box, const QString& range, bool warning = false);
 /// A number field wide enough for its largest value.
 QSpinBox* NumberBox(int minimum, int maximum, int value);
 /// The same over a setting, within its limits, which it shows and writes.
