@@ -87,6 +87,14 @@ class ReportsTest : public ShellTest {
     return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
   }
 
+  /// The report page of the preferences, made afresh.
+  std::unique_ptr<QWidget> MakeReportPage() {
+    const auto& pages = shell->PreferencePages();
+    const auto page = std::ranges::find(pages, QString("report"), &PreferencePage::id);
+    if (page == pages.end()) throw std::runtime_error("There is no report page.");
+    return std::unique_ptr<QWidget>(page->create(nullptr));
+  }
+
   // A dark picture of 200 x 100 in an image window, with two horizontal lines 50 pixels long at y 20 and 70.
   void TwoLines() {
     StartShell({RegisterImageView, RegisterMeasureLayers, RegisterReports});
@@ -243,10 +251,7 @@ TEST_F(ReportsTest, AWorkbookReportHoldsTheMeasuredLinesAsNumbers) {
 
 TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   StartShell({RegisterImageView, RegisterReports});
-  const auto& pages = shell->PreferencePages();
-  const auto page = std::find_if(pages.begin(), pages.end(), [](const PreferencePage& p) { return p.id == "report"; });
-  ASSERT_NE(page, pages.end());
-  std::unique_ptr<QWidget> widget(page->create(nullptr));
+  std::unique_ptr<QWidget> widget = MakeReportPage();
   auto* combo = widget->findChild<QComboBox*>();
   ASSERT_TRUE(combo);
   QStringList names;
@@ -259,16 +264,13 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   QFile::remove(path);
   // A stored name without its extension is the Word template the report fills, and the page shows that one.
   SettingsStore::Current().SetValue("Settings/Report", "Side by side");
-  widget.reset(page->create(nullptr));
+  widget = MakeReportPage();
   EXPECT_EQ(widget->findChild<QComboBox*>()->currentText(), "Side by side.docx");
 }
 
 TEST_F(ReportsTest, ACopyListedFirstDoesNotTakeThePlaceOfTheTemplateReportsFill) {
   StartShell({RegisterImageView, RegisterReports});
-  const auto& pages = shell->PreferencePages();
-  const auto page = std::find_if(pages.begin(), pages.end(), [](const PreferencePage& p) { return p.id == "report"; });
-  ASSERT_NE(page, pages.end());
-  std::unique_ptr<QWidget> widget(page->create(nullptr));
+  std::unique_ptr<QWidget> widget = MakeReportPage();
   widget->show();
   auto* combo = widget->findChild<QComboBox*>();
   ASSERT_EQ(combo->currentText(), "Report.docx");
@@ -292,10 +294,7 @@ TEST_F(ReportsTest, ACopyListedFirstDoesNotTakeThePlaceOfTheTemplateReportsFill)
 
 TEST_F(ReportsTest, ATemplateThatCannotBeDeletedSaysWhy) {
   StartShell({RegisterImageView, RegisterReports});
-  const auto& pages = shell->PreferencePages();
-  const auto page = std::find_if(pages.begin(), pages.end(), [](const PreferencePage& p) { return p.id == "report"; });
-  ASSERT_NE(page, pages.end());
-  std::unique_ptr<QWidget> widget(page->create(nullptr));
+  std::unique_ptr<QWidget> widget = MakeReportPage();
   widget->show();
   auto* combo = widget->findChild<QComboBox*>();
   combo->setCurrentIndex(combo->findText("Side by side.docx"));
