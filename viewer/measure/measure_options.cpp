@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -163,29 +164,27 @@ class ResultsPage final : public MeasureOptionsPage {
     }
     members_ = new QCheckBox(Tr("ids_showsub"), this);
     side->addWidget(members_);
+    using Action = std::tuple<const char*, const char*, void (ResultsPage::*)()>;
+    const auto addButtons = [this, side](std::initializer_list<Action> actions) {
+      for (const auto& [name, key, action] : actions) {
+        auto* button = new QPushButton(Tr(key), this);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, action);
+        side->addWidget(button);
+      }
+    };
     side->addSpacing(kButtonGap);
-    for (const auto& [name, key, move] : {std::tuple{"columnUp", "ids_up", &ResultsPage::MoveUp},
-                                          std::tuple{"columnDown", "ids_down", &ResultsPage::MoveDown},
-                                          std::tuple{"columnDefault", "ids_default", &ResultsPage::ShowDefault}}) {
-      auto* button = new QPushButton(Tr(key), this);
-      button->setObjectName(name);
-      connect(button, &QPushButton::clicked, this, move);
-      side->addWidget(button);
-    }
+    addButtons({{"columnUp", "ids_up", &ResultsPage::MoveUp},
+                {"columnDown", "ids_down", &ResultsPage::MoveDown},
+                {"columnDefault", "ids_default", &ResultsPage::ShowDefault}});
     connect(columns_, &QListWidget::currentRowChanged, this, &ResultsPage::UpdateMoves);
     side->addStretch();
-    for (const auto& [name, key, transfer] :
-         {std::tuple{"exportBundle", "ids_bundleexport", &ResultsPage::Export},
-          std::tuple{"importBundle", "ids_bundleimport", &ResultsPage::Import},
-          std::tuple{"customTypes", "ids_customobject", &ResultsPage::EditTypes},
-          std::tuple{"customColumns", "ids_customcolumn", &ResultsPage::EditColumns},
-          std::tuple{"customRows", "ids_customrow", &ResultsPage::EditRows},
-          std::tuple{"scripts", "ids_customcalc", &ResultsPage::EditScripts}}) {
-      auto* button = new QPushButton(Tr(key), this);
-      button->setObjectName(name);
-      connect(button, &QPushButton::clicked, this, transfer);
-      side->addWidget(button);
-    }
+    addButtons({{"exportBundle", "ids_bundleexport", &ResultsPage::Export},
+                {"importBundle", "ids_bundleimport", &ResultsPage::Import},
+                {"customTypes", "ids_customobject", &ResultsPage::EditTypes},
+                {"customColumns", "ids_customcolumn", &ResultsPage::EditColumns},
+                {"customRows", "ids_customrow", &ResultsPage::EditRows},
+                {"scripts", "ids_customcalc", &ResultsPage::EditScripts}});
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(columns_, 1);
     layout->addLayout(side);
