@@ -20,8 +20,9 @@ namespace {
 constexpr int kButtonColumns = 2;
 constexpr int kIconSide = 16;
 constexpr int kMargin = 4;
-/// The eye follows no more, and the time is better spent on the video.
-constexpr auto kLiveInterval = std::chrono::milliseconds(80);
+/// Six a second, the pace that the SDK gives its own stream of histograms: counting every sample of a frame costs
+/// a camera's workers more than a tenth of a core at a dozen a second, which the video needs more than the pane.
+constexpr auto kLiveInterval = std::chrono::milliseconds(1000) / 6;
 
 struct ZoomButton {
   const char* icon;
