@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings.h"
 #include "viewer/db/keyring.h"
@@ -67,6 +68,8 @@ class ConnectDialog : public QDialog {
     form->addRow(Tr("ids_dbname"), name_);
     form->addRow(new QLabel(Tr("ids_dbnamerule")));
     form->addRow(auto_);
+    // The astronomy edition never connects at start-up, so the box would do nothing there.
+    auto_->setHidden(AstronomyMode());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     buttons_ = MakeDialogButtons(*this);

@@ -32,7 +32,10 @@ class AddKeywordDialog : public QDialog {
     const CustomMetadataField field{keyword_->text().trimmed(), value_->text().trimmed(),
                                     kCustomTypes[type_->currentIndex()]};
     if (!IsWellFormedKeyword(field.name)) return Object(*keyword_, Tr("ids_inputv"));
-    if (std::ranges::count(store_.CustomFields(), field.name, &CustomMetadataField::name) > 0) {
+    const auto isSameKeyword = [&field](const QString& other) {
+      return other.compare(field.name, Qt::CaseInsensitive) == 0;
+    };
+    if (std::ranges::any_of(store_.CustomFields(), isSameKeyword, &CustomMetadataField::name)) {
       return Object(*keyword_, Tr("ids_fitssame"));
     }
     if (const QString objection = FieldValueObjection(field.type, field.value); !objection.isEmpty()) {

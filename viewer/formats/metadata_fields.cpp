@@ -1,6 +1,7 @@
 #include "viewer/formats/metadata_fields.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "viewer/base/settings.h"
@@ -106,8 +107,13 @@ void MetadataFieldStore::SetFieldValue(std::string_view id, const QString& value
 }
 
 bool MetadataFieldStore::AddCustomField(CustomMetadataField field) {
-  const bool isTaken = std::ranges::count(builtins_, field.name, &MetadataField::fitsKeyword) > 0 ||
-                       std::ranges::count(custom_, field.name, &CustomMetadataField::name) > 0;
+  // A keyword is written in upper case, so "object" would land on OBJECT.
+  const auto isSameKeyword = [&field](const QString& other) {
+    return other.compare(field.name, Qt::CaseInsensitive) == 0;
+  };
+  const bool isTaken =
+      std::ranges::any_of(builtins_, isSameKeyword, [](const MetadataField& f) { return QString(f.fitsKeyword); }) ||
+      std::ranges::any_of(custom_, isSameKeyword, &CustomMetadataField::name);
   if (isTaken || !IsWellFormedKeyword(field.name) || IsStructuralKeyword(field.name)) return false;
   custom_.push_back(std::move(field));
   return true;

@@ -293,10 +293,8 @@ TEST_F(FilesTest, KeywordsAreCheckedAsTheyAreAdded) {
     const char* value;
     int type;
     const char* message;
-  } refused[] = {{"SEEING", "x", 0, "already"},
-                 {"FOCALLEN", "5", 0, "reserved"},
-                 {"NINECHARS", "x", 0, "valid"},
-                 {"A_B", "x", 0, "valid"},
+  } refused[] = {{"SEEING", "x", 0, "already"},    {"seeing", "x", 0, "already"},  {"FOCALLEN", "5", 0, "reserved"},
+                 {"object", "M31", 0, "reserved"}, {"NINECHARS", "x", 0, "valid"}, {"A_B", "x", 0, "valid"},
                  {"RATIO", "1.5x", kReal, "valid"}};
   for (const auto& [name, value, type, message] : refused) {
     add(name, value, type, true);

@@ -28,8 +28,10 @@ TEST_F(MetadataFieldsTest, SurviveARestartInTheirStoredForm) {
 
 TEST_F(MetadataFieldsTest, RefuseKeywordsThatWouldHarmAFile) {
   MetadataFieldStore store;
-  EXPECT_TRUE(store.AddCustomField({"object"}));
-  for (const char* name : {"object", "OBJECT", "", "NINECHARS", "BITPIX", "naxis1", "BZero", "end"}) {
+  EXPECT_TRUE(store.AddCustomField({"frames"}));
+  // Keywords are written in upper case, so a name differing only in case would replace the other.
+  for (const char* name :
+       {"frames", "FRAMES", "object", "Object", "focallen", "", "NINECHARS", "BITPIX", "naxis1", "BZero", "end"}) {
     EXPECT_FALSE(store.AddCustomField({name})) << name;
   }
 }

@@ -1025,6 +1025,23 @@ TEST_F(DatabaseWindowTest, TheFirstConnectionOffersTheBuiltInDatabaseAndTheNextT
   expectDriver("PostgreSQL Unicode");
 }
 
+TEST_F(DatabaseWindowTest, OnlyTheMicroscopyEditionOffersToConnectAtStartUp) {
+  StartShell({RegisterDatabase});
+  const auto offersStartUp = [this] {
+    bool offered = false;
+    dialogs.Then([&offered](QDialog& dialog) {
+      offered = !dialog.findChild<QCheckBox*>()->isHidden();
+      dialog.reject();
+    });
+    AskConnection({"SQLite3"}, shell->MainWindow());
+    EXPECT_TRUE(dialogs.IsDone());
+    return offered;
+  };
+  EXPECT_TRUE(offersStartUp());
+  UseAstronomyMode();
+  EXPECT_FALSE(offersStartUp());
+}
+
 TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
   StartShell({RegisterDatabase});
   dialogs.Then([](QDialog& dialog) {
