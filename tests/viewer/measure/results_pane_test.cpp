@@ -503,6 +503,28 @@ TEST_F(ResultsPaneTest, ApplyWaitsForAChangeOnAnyPageAndGreysAgainOnceTheValuesA
   EXPECT_TRUE(apply->isEnabled());
 }
 
+TEST_F(ResultsPaneTest, EachStatisticSwitchIsKeptUnderItsNameAndBringsTheRowItsCaptionNames) {
+  // The page's order of the switches, their captions, and the names stored settings already carry.
+  const std::pair<const char*, const char*> kSwitches[] = {
+      {"ids_count", "StaCount"}, {"ids_mean", "StaMean"}, {"ids_starddev", "StaPopulation"},
+      {"ids_max", "StaMax"},     {"ids_min", "StaMin"},   {"ids_samstarddev", "StaSample"}};
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  const QList<QCheckBox*> boxes = options.PageAt(MeasureOptionsDialog::Page::Results).findChildren<QCheckBox*>();
+  ASSERT_GE(boxes.size(), std::ssize(kSwitches));
+  for (int on = 0; on < std::ssize(kSwitches); ++on) {
+    for (int i = 0; i < std::ssize(kSwitches); ++i) {
+      EXPECT_EQ(boxes[i]->text(), Tr(kSwitches[i].first)) << i;
+      boxes[i]->setChecked(i == on);
+    }
+    ASSERT_TRUE(options.Apply());
+    for (int i = 0; i < std::ssize(kSwitches); ++i) {
+      EXPECT_EQ(Setting<bool>(QString("layerdll/") + kSwitches[i].second, false).Get(), i == on) << kSwitches[i].second;
+    }
+    ASSERT_EQ(Model().rowCount(), 4) << "three lines and the one statistic row";
+    EXPECT_EQ(Cell(3, kNameColumn), Tr(kSwitches[on].first));
+  }
+}
+
 TEST_F(ResultsPaneTest, TheResultsPageMovesColumnsBehindTheNameAndSetsTheirOrderBack) {
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
   QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
