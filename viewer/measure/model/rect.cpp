@@ -395,7 +395,7 @@ std::vector<std::pair<QPointF, QPointF>> RectMobj::ThreePointSegments() const {
   }
   const auto [f1, f2] = DimensionFeet();
   const double d = PointDistance(f1, p1);
-  if (d < 1.1920928955078125e-7) return {{p1, p2}};
+  if (d < kFloatEpsilon) return {{p1, p2}};
   return {{p1, f1 + kExtension * (f1 - p1) / d}, {p2, f2 + kExtension * (f2 - p2) / d}, {f1, f2}};
 }
 
