@@ -87,7 +87,6 @@ ToolDefaults::ToolDefaults() {
   }
   const MenuFont menu = SystemMenuFont();
   textFont_ = {.height = ReadFontHeight(2 * FontHeightOfPoints(menu.points)), .face = menu.face};
-  display_.labelFontSize = static_cast<int>(menu.points * 125 / 100);
 }
 
 void ToolDefaults::Load() {
@@ -119,15 +118,7 @@ void ToolDefaults::Load() {
   const int spacing = kFreehandSpacing.Get();
   spacingSquared_ = int64_t{spacing} * spacing;
 
-  display_.decimals = kDecimals.Get();
-  display_.unitInLabel = kUnitInLabel.Get();
-  display_.spaceBeforeUnit = kSpaceBeforeUnit.Get();
-  display_.labelFontSize = kLabelFontSize.GetOr(display_.labelFontSize);
   display_.labelColour = static_cast<uint32_t>(kLabelColour.Get());
-  display_.autoName = kAutoName.Get();
-  display_.cursor = kCreationCursor.Get();
-  display_.hideLabelsWhileMoving = kHideLabelsWhileMoving.Get();
-  display_.showGroupMembers = kShowGroupMembers.Get();
   for (int i = 0; i < std::ssize(kStatisticSwitches); ++i) display_.statistics[i] = StatisticsSwitch(i).Get();
 }
 

@@ -42,17 +42,10 @@ inline constexpr std::array<StatisticSwitch, 6> kStatisticSwitches{{
     {StatisticRow::SampleStdDev, "StaSample"},
 }};
 
-/// How measurements are shown, kept beside the tool defaults.
+/// What of the display settings new objects and the results take from the tool defaults; the labels and the
+/// creation tools read the other settings below themselves.
 struct DisplayDefaults {
-  int decimals = 2;
-  bool unitInLabel = true;  ///< labels end with the unit's abbreviation
-  bool spaceBeforeUnit = false;
-  int labelFontSize = 11;  ///< points
   uint32_t labelColour = 0xff;
-  bool autoName = true;
-  int cursor = 0;  ///< the creation tools' pointer, 0..3
-  bool hideLabelsWhileMoving = false;
-  bool showGroupMembers = true;
   /// The statistic rows' switches, in the order of `kStatisticSwitches`.
   std::array<bool, kStatisticSwitches.size()> statistics{};
 };
