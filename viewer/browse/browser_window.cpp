@@ -172,7 +172,6 @@ void BrowserWindow::RebuildTiles() {
   view_->Relayout();
   check_.setInterval(CheckPeriodMs(static_cast<int>(items_.size())));
   UpdateStatus();
-  emit ItemsChanged();
 }
 
 void BrowserWindow::ApplySort() {

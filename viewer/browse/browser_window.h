@@ -67,7 +67,6 @@ class BrowserWindow : public DocumentWindow, public EditTarget {
 
  signals:
   void FolderChanged(const QString& folder);
-  void ItemsChanged();
 
  private:
   struct Checked;

@@ -66,8 +66,6 @@ void ThumbnailLoader::SetBoxes(int largeBox, int smallBox) {
   smallBox_ = smallBox;
 }
 
-void ThumbnailLoader::WaitForDone() { pool_.waitForDone(); }
-
 void ThumbnailLoader::Feed() {
   while (!queue_.empty() && running_ < pool_.maxThreadCount()) {
     ThumbnailJob job = std::move(queue_.front());

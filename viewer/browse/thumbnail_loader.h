@@ -51,8 +51,6 @@ class ThumbnailLoader : public QObject {
   /// Files decoded rather than taken from the cache since the loader was made.
   int DecodedCount() const { return decoded_; }
   void SetBoxes(int largeBox, int smallBox);
-  /// Waits until the threads are done; for shut-down and tests.
-  void WaitForDone();
 
  signals:
   void Loaded(const ThumbnailResult& result);

@@ -82,7 +82,6 @@ void OptionsStore::FollowMagnificationUnit() {
 
 bool OptionsStore::SetGridPresets(const QList<GridPreset>& presets) {
   presets_ = presets;
-  emit GridPresetsChanged();
   return Save(kGridFileExtension, WriteGridFile(presets_));
 }
 

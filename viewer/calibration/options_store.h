@@ -48,7 +48,6 @@ class OptionsStore : public QObject {
  signals:
   void UnitsChanged();
   void MagnificationsChanged();
-  void GridPresetsChanged();
   void TargetsChanged();
   /// A file could not be written; `message` says which, for the user.
   void SaveFailed(const QString& message);

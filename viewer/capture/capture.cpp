@@ -14,6 +14,7 @@
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/capture/record_options.h"
+#include "viewer/formats/metadata_fields.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/file_dialogs.h"
@@ -94,7 +95,8 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
   if (const QString type = settings::kImageType.Get(); AstronomyMode() && type != settings::kNotApplicable) {
     info.imageType = type;
   }
-  return info;
+  // What the user switched off is left out, and the texts and place the user typed are added.
+  return MetadataFieldStore::Load().CompleteCaptureInfo(info);
 }
 
 /// A container that cannot hold the frames as they are captured need not fail the recording: the one that holds them

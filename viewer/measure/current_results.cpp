@@ -15,14 +15,10 @@
 namespace skylarq {
 
 ResultOptions CurrentResultOptions(const ToolDefaults& defaults, const Definitions& definitions) {
-  // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
-  static constexpr std::array<StatisticRow, 6> kSwitchOrder{StatisticRow::Count,   StatisticRow::Mean,
-                                                            StatisticRow::StdDev,  StatisticRow::Maximum,
-                                                            StatisticRow::Minimum, StatisticRow::SampleStdDev};
   ResultOptions options{.showMembers = kShowGroupMembers.Get()};
   const auto& switches = defaults.Display().statistics;
   for (const StatisticRowInfo& row : kStatisticRows) {
-    const auto at = std::ranges::find(kSwitchOrder, row.row) - kSwitchOrder.begin();
+    const auto at = std::ranges::find(kStatisticSwitches, row.row, &StatisticSwitch::row) - kStatisticSwitches.begin();
     if (switches[at]) options.statistics.push_back(row.row);
   }
   for (const RowType& row : definitions.rows) {

@@ -21,6 +21,7 @@
 #include "viewer/measure/defaults_page.h"
 #include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/measure/settings_transfer.h"
@@ -154,12 +155,9 @@ class ResultsPage final : public MeasureOptionsPage {
  public:
   ResultsPage(QWidget* parent, DefinitionStore& store)
       : MeasureOptionsPage(parent), store_(store), columns_(new QListWidget(this)) {
-    // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
-    static constexpr std::array<const char*, 6> kCaptions{"ids_count", "ids_mean", "ids_starddev",
-                                                          "ids_max",   "ids_min",  "ids_samstarddev"};
     auto* side = new QVBoxLayout;
-    for (const char* caption : kCaptions) {
-      statistics_.push_back(new QCheckBox(Tr(caption), this));
+    for (const StatisticSwitch& statistic : kStatisticSwitches) {
+      statistics_.push_back(new QCheckBox(Tr(kStatisticRows[static_cast<size_t>(statistic.row)].name), this));
       side->addWidget(statistics_.back());
     }
     members_ = new QCheckBox(Tr("ids_showsub"), this);

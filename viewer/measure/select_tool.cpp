@@ -120,6 +120,16 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     return true;
   }
   if (const ObjectHandle hit = set.HitTestObjects(event.image)) {
+    // Ctrl on a part of an object, such as one pair of a four-point angle, takes the object alone to move that part.
+    const Layer* layer = set.LayerOf(hit);
+    if ((event.modifiers & Qt::ControlModifier) && layer && !layer->FindGroup(hit) &&
+        set.Find(hit)->HitTestPart(event.image) >= 0) {
+      part_ = set.SelectForDrag(hit, event.image);
+      drag_ = Gesture::Part;
+      last_ = at;
+      Repaint();
+      return true;
+    }
     if (add && set.IsSelected(hit)) {
       set.Deselect(hit);
     } else if (!set.IsSelected(hit)) {
@@ -177,6 +187,16 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       if (!set.IsSelected(handleOwner_)) return;
       if (Mobj* object = set.Find(handleOwner_)) {
         object->MoveHandle(handle_, ClampToBox(at, set.ImageRect()), pressFlags_);
+        moved_ = true;
+      }
+      break;
+    case Gesture::Part:
+      if (at == last_ || set.Selection().size() != 1) return;
+      if (Mobj* object = set.Find(set.Selection().front())) {
+        set.SetEditing(set.Selection().front());
+        set.SetMovingSelection(true);
+        object->MovePart(part_, at - last_, pressFlags_);
+        last_ = at;
         moved_ = true;
       }
       break;

@@ -33,12 +33,13 @@ class ObjectSelectTool final : public Overlay, public ObjectEdits {
   bool Busy() const override { return drag_ != Gesture::None; }
 
  private:
-  enum class Gesture { None, Objects, Handle, Label, GroupLabel, Band };
+  enum class Gesture { None, Objects, Handle, Part, Label, GroupLabel, Band };
 
   ImageCanvas& canvas_;
   Gesture drag_ = Gesture::None;
   ObjectHandle handleOwner_ = kNoObject;  ///< the object whose handle is dragged
   int handle_ = 0;
+  int part_ = 0;  ///< of the one selected object, for a part drag
   int pressFlags_ = 0;
   int label_ = 0;     ///< of the object; for a group's, the selection's place of its first member
   QPoint last_;       ///< image pixels for objects and handles, view pixels for labels

@@ -49,6 +49,16 @@ QPushButton* AddButton(QVBoxLayout* column, const char* key) {
   return button;
 }
 
+/// The list with its column of buttons at its right, over OK and Cancel.
+void LayOutListDialog(QDialog& dialog, QTreeWidget* list, QVBoxLayout* buttons) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(list);
+  row->addLayout(buttons);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(row);
+  layout->addWidget(MakeDialogButtons(dialog));
+}
+
 FileFilter MagnificationFilter() { return {Tr("ids_magnfiles"), {"*.magn"}}; }
 
 }  // namespace
@@ -70,12 +80,7 @@ UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent
   delete_ = AddButton(buttons, "ids_delete");
   connect(delete_, &QPushButton::clicked, this, &UnitDialog::DeleteUnit);
   buttons->addStretch();
-  auto* row = new QHBoxLayout;
-  row->addWidget(list_);
-  row->addLayout(buttons);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(row);
-  layout->addWidget(MakeDialogButtons(*this));
+  LayOutListDialog(*this, list_, buttons);
   resize(640, 460);
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     QTreeWidgetItem* item = list_->currentItem();
@@ -213,12 +218,7 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
   connect(exportButton, &QPushButton::clicked, this, &MagnificationDialog::Export);
   connect(list_, &QTreeWidget::itemSelectionChanged, this, &MagnificationDialog::UpdateButtons);
 
-  auto* row = new QHBoxLayout;
-  row->addWidget(list_);
-  row->addLayout(buttons);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(row);
-  layout->addWidget(MakeDialogButtons(*this));
+  LayOutListDialog(*this, list_, buttons);
   Fill();
 }
 

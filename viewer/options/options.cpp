@@ -76,7 +76,7 @@ void BurnGridIntoStill(LiveWindow& window, const GridOverlay& grid, kavrel::Fram
 }
 
 /// The grid of a window follows its picture's calibration, for physical grids.
-void AttachToWindow(Shell& shell, OptionsStore& store, DocumentWindow* documentWindow) {
+void AttachToWindow(OptionsStore& store, DocumentWindow* documentWindow) {
   auto* window = dynamic_cast<ImageWindow*>(documentWindow);
   if (!window) return;
   auto grid = std::make_shared<GridOverlay>(store);
@@ -109,10 +109,9 @@ void AttachToWindow(Shell& shell, OptionsStore& store, DocumentWindow* documentW
   };
   show();
   kShowRulers.OnChange(window, show);
-  (void)shell;
 }
 
-void MergeGrid(Shell& shell, OptionsStore& store) {
+void MergeGrid(Shell& shell) {
   ImageWindow* window = ActiveImageWindow(shell);
   const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
   const DocumentPtr document = shell.ActiveDocument();
@@ -120,7 +119,6 @@ void MergeGrid(Shell& shell, OptionsStore& store) {
   ImageDib image = document->Image()->Clone();
   const double zoom = window->Canvas().View().GetZoom().Factor();
   const GridLines lines = grid->Positions(image.Size(), document->Resolution(), zoom);
-  (void)store;
   if (BurnGridLines(image, lines, static_cast<uint32_t>(kGridColour.Get()))) {
     document->ReplaceImage(Share(std::move(image)), Tr("ids_gridm"));
   }
@@ -522,7 +520,7 @@ void AddGridCommands(Shell& shell, OptionsStore& store) {
                         }});
   shell.AddCommand({.id = "grid.merge",
                     .text = "ids_cmdgridmerge",
-                    .run = [&shell, &store] { MergeGrid(shell, store); },
+                    .run = [&shell] { MergeGrid(shell); },
                     .enabled = [&shell] { return CanMergeGrid(shell); }});
   shell.AddCommand({.id = "grid.settings", .text = "ids_cmdgridsettings", .run = [&shell] {
                       if (shell.Hooks().showPreferences) shell.Hooks().showPreferences("grids");
@@ -585,7 +583,7 @@ void RegisterOptions(Shell& shell) {
   AddGridCommands(shell, store);
   AddPreferences(shell, store);
   QObject::connect(&shell, &Shell::WindowAdded, &store,
-                   [&shell, &store](DocumentWindow* window) { AttachToWindow(shell, store, window); });
+                   [&store](DocumentWindow* window) { AttachToWindow(store, window); });
   LiveVideo& live = shell.Service<LiveVideo>();
   QObject::connect(&live, &LiveVideo::Started, &store, [&live](LiveSession* session) {
     session->SetStillEditor([window = QPointer(live.Window())](kavrel::Frame& still) {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QSignalBlocker>
 
 #include "viewer/libs/langpak/langpak.h"
 
@@ -55,18 +54,6 @@ AutoCorrectionDialog::AutoCorrectionDialog(ImageWindow& window)
 
 pixwerk::AutoClip AutoCorrectionDialog::Clip() const {
   return {.darkPercent = dark_->value(), .brightPercent = bright_->value(), .linked = linked_->isChecked()};
-}
-
-void AutoCorrectionDialog::SetClip(const pixwerk::AutoClip& clip) {
-  {
-    const QSignalBlocker blockDark(dark_);
-    const QSignalBlocker blockBright(bright_);
-    const QSignalBlocker blockLinked(linked_);
-    dark_->setValue(clip.darkPercent);
-    bright_->setValue(clip.brightPercent);
-    linked_->setChecked(clip.linked);
-  }
-  ValuesChanged();
 }
 
 ProcessWork AutoCorrectionDialog::MakeWork() const {

@@ -27,7 +27,6 @@ class AutoCorrectionDialog : public ProcessDialog {
   explicit AutoCorrectionDialog(ImageWindow& window);
 
   pixwerk::AutoClip Clip() const;
-  void SetClip(const pixwerk::AutoClip& clip);
 
   ProcessWork MakeWork() const override;
   QString Values() const override { return AutoClipValues(Clip()); }

@@ -25,6 +25,7 @@
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/formats/metadata_fields.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
@@ -196,6 +197,25 @@ TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
   EXPECT_EQ(still->Info().model, "Fake camera");
   EXPECT_EQ(still->Info().sensorTemperature, "21.5");
   EXPECT_TRUE(still->NeedsSave());
+}
+
+TEST_F(CaptureTest, AStillCarriesTheUsersTextsAndLeavesOutTheFieldsSwitchedOff) {
+  MetadataFieldStore fields;
+  for (MetadataField& field : fields.Builtins()) {
+    if (std::string_view(field.id) == "model") field.enabled = false;
+  }
+  fields.SetFieldValue("copyright", "Lab 3");
+  fields.SetFieldValue("observer", "A. Reader");
+  fields.Save();
+  NextFrame();
+  Live().Session()->SetStillRule([] { return true; });
+  RunCommand("capture.snap");
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  const ImageInfo& info = shell->StillDocuments().front()->Info();
+  EXPECT_EQ(info.copyright, "Lab 3");
+  EXPECT_EQ(info.observer, "A. Reader");
+  EXPECT_EQ(info.model, "") << "switched off";
+  EXPECT_EQ(info.sensorTemperature, "21.5") << "left on";
 }
 
 TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {

@@ -17,6 +17,7 @@
 #include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/angle.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
@@ -283,6 +284,35 @@ TEST_F(SelectToolTest, ADoubleClickOnATextBoxEditsItsTextWithinItsLimit) {
   window.Document()->Undo();
   EXPECT_EQ(text(), "ab");
   EXPECT_FALSE(window.Canvas().Tool()->DoubleClick(At(window, {600, 20}))) << "nothing there";
+}
+
+TEST_F(SelectToolTest, CtrlOnOnePairOfAFourPointAngleMovesThatPairAlone) {
+  ImageWindow& window = Still(Zoom{1, 1});
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  auto angle = std::make_unique<AngleMobj>(AngleMobj::Form::FourPoint);
+  angle->points = {QPoint(20, 400), QPoint(120, 400), QPoint(20, 300)};
+  angle->point4 = QPoint(120, 460);
+  angle->pointCount = 4;
+  angle->finished = true;
+  std::unique_ptr<Mobj> object = std::move(angle);
+  set->AddToCurrentLayer(object);
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Angle");
+  const auto placed = [&] {
+    const auto& shown = dynamic_cast<const AngleMobj&>(Layers(window)->LayerAt(0).At(2));
+    return std::vector<QPoint>{shown.points[0], shown.points[1], shown.points[2], shown.point4};
+  };
+
+  Drag(window, {70, 400}, {70, 410}, Qt::ControlModifier);
+  EXPECT_EQ(placed(), (std::vector<QPoint>{{20, 410}, {120, 410}, {20, 300}, {120, 460}})) << "the first pair";
+  ASSERT_EQ(Layers(window)->Selection().size(), 1u);
+  Drag(window, {70, 380}, {80, 380}, Qt::ControlModifier);
+  EXPECT_EQ(placed(), (std::vector<QPoint>{{20, 410}, {120, 410}, {30, 300}, {130, 460}})) << "the second pair";
+  window.Document()->Undo();
+  EXPECT_EQ(placed()[2], QPoint(20, 300)) << "each part's move is a step to undo";
+
+  // Without Ctrl the press takes the whole angle.
+  Drag(window, {70, 410}, {70, 420});
+  EXPECT_EQ(placed(), (std::vector<QPoint>{{20, 420}, {120, 420}, {20, 310}, {120, 470}}));
 }
 
 TEST_F(SelectToolTest, ADoubleClickOnAnObjectWithoutADialogShowsItsProperties) {

@@ -269,13 +269,6 @@ void Connection::Rollback() {
   Check(code, SQL_HANDLE_DBC, dbc_, "rolling back");
 }
 
-std::string Connection::DriverName() const {
-  std::u16string name(256, u'\0');
-  SQLSMALLINT length = 0;
-  SQLGetInfoW(dbc_, SQL_DRIVER_NAME, Sql(name), static_cast<SQLSMALLINT>(name.size() * sizeof(char16_t)), &length);
-  return Narrow(name.data(), std::min<std::size_t>(length / sizeof(char16_t), name.size() - 1));
-}
-
 Transaction::~Transaction() {
   if (connection_.InTransaction()) {
     try {

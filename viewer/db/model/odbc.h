@@ -80,7 +80,6 @@ class Connection {
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
 
-  std::string DriverName() const;
   void* Handle() const { return dbc_; }
 
  private:

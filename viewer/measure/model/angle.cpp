@@ -67,7 +67,7 @@ std::optional<double> AngleMobj::Angle() const {
   const QPointF u = points[1] - points[0];
   const QPointF w = point4 - points[2];
   const double lengths = std::hypot(u.x(), u.y()) * std::hypot(w.x(), w.y());
-  if (lengths < 1.1920928955078125e-7) return 0.0;
+  if (lengths < kFloatEpsilon) return 0.0;
   return std::acos(std::clamp(QPointF::dotProduct(u, w) / lengths, -1.0, 1.0));
 }
 

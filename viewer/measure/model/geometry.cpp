@@ -95,8 +95,6 @@ double LineInclination(QPointF p1, QPointF p2) {
 
 namespace {
 
-constexpr double kEpsilon = 1.1920928955078125e-7;
-
 /// The angle between an upright line and one of direction (dx, dy), folded into [0, pi/2]: the direction's angle
 /// alone lies anywhere in (-pi, pi].
 double AngleToUpright(double dx, double dy) {
@@ -107,14 +105,14 @@ double AngleToUpright(double dx, double dy) {
 }  // namespace
 
 double AngleBetweenLines(QPointF p1, QPointF p2, QPointF p3, QPointF p4) {
-  const bool firstVertical = std::abs(p2.x() - p1.x()) < kEpsilon;
-  const bool secondVertical = std::abs(p4.x() - p3.x()) < kEpsilon;
+  const bool firstVertical = std::abs(p2.x() - p1.x()) < kFloatEpsilon;
+  const bool secondVertical = std::abs(p4.x() - p3.x()) < kFloatEpsilon;
   if (firstVertical) return secondVertical ? 0 : AngleToUpright(p4.x() - p3.x(), p4.y() - p3.y());
   if (secondVertical) return AngleToUpright(p2.x() - p1.x(), p2.y() - p1.y());
   const double k1 = (p2.y() - p1.y()) / (p2.x() - p1.x());
   const double k2 = (p4.y() - p3.y()) / (p4.x() - p3.x());
   const double d = 1 + k1 * k2;
-  if (std::abs(d) < kEpsilon) return std::numbers::pi / 2;
+  if (std::abs(d) < kFloatEpsilon) return std::numbers::pi / 2;
   return std::atan(std::abs((k2 - k1) / d));
 }
 
@@ -203,8 +201,8 @@ QPointF FootOfPerpendicular(QPointF a, QPointF b, QPointF p, Rounding rounding) 
 }
 
 double DistanceToLine(QPointF p, QPointF a, QPointF b) {
-  if (std::abs(a.x() - b.x()) < kEpsilon) return std::abs(p.x() - a.x());
-  if (std::abs(a.y() - b.y()) < kEpsilon) return std::abs(p.y() - a.y());
+  if (std::abs(a.x() - b.x()) < kFloatEpsilon) return std::abs(p.x() - a.x());
+  if (std::abs(a.y() - b.y()) < kFloatEpsilon) return std::abs(p.y() - a.y());
   return std::abs((a.y() - b.y()) * (p.x() - a.x()) + (b.x() - a.x()) * (p.y() - a.y())) /
          std::hypot(b.x() - a.x(), a.y() - b.y());
 }
@@ -246,7 +244,7 @@ double VertexAngle(QPoint a, QPoint b, QPoint c) {
 }
 
 QPointF PointAtDistance(QPointF v, QPointF p, double distance) {
-  if (std::abs(v.x() - p.x()) < kEpsilon) return {v.x(), p.y() >= v.y() ? v.y() + distance : v.y() - distance};
+  if (std::abs(v.x() - p.x()) < kFloatEpsilon) return {v.x(), p.y() >= v.y() ? v.y() + distance : v.y() - distance};
   const double h = (p.y() - v.y()) / (p.x() - v.x());
   const double step = distance / std::sqrt(h * h + 1);
   const double x = p.x() > v.x() ? v.x() + step : v.x() - step;

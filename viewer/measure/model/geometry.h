@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -63,6 +64,9 @@ std::optional<EllipseShape> EllipseFromThreePoints(QPointF p0, QPointF p1, QPoin
 /// that repeat).
 std::optional<EllipseShape> EllipseFromFivePoints(QPointF p0, QPointF p1, QPointF p2, QPointF p3, QPointF p4);
 
+/// The step of a float at 1: lengths and differences of coordinates below it count as none.
+inline constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
+
 /// How a computed coordinate becomes a whole pixel: not at all, by adding 0.5 and cutting toward zero, or by cutting.
 enum class Rounding { None, Half, Truncate };
 double RoundAs(double value, Rounding rounding);
@@ -70,7 +74,7 @@ double RoundAs(double value, Rounding rounding);
 /// The foot of the perpendicular from p onto the line a-b; the axis-parallel lines take p's coordinate as it is, a
 /// sloped one is rounded as asked.
 QPointF FootOfPerpendicular(QPointF a, QPointF b, QPointF p, Rounding rounding = Rounding::Half);
-/// The distance of p from the infinite line a-b.
+/// The distance of p from the infinite line a-b; a line within `kFloatEpsilon` of upright or level counts as one.
 double DistanceToLine(QPointF p, QPointF a, QPointF b);
 /// The distance between the parallel lines a-b and c-d: that of c from a-b, with the axis-parallel cases exact.
 double LineGapDistance(QPointF a, QPointF b, QPointF c, QPointF d);

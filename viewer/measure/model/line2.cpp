@@ -9,6 +9,7 @@
 
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
+#include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/line2_parts.h"
 #include "viewer/measure/model/values.h"
@@ -20,7 +21,6 @@ namespace {
 using L = Line2Kind;
 using line2_detail::Number;
 using line2_detail::ParallelThrough;
-constexpr double kEpsilon = 1.1920928955078125e-7;
 
 struct KindRow {
   MeaType type;
@@ -372,9 +372,9 @@ std::optional<std::pair<QPointF, QPointF>> Line2Mobj::DimensionLine() const {
     start = QPointF(points[0] + points[1] + points[2] + points[3]) / 4;
   }
   const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  if (std::abs(dx) < kEpsilon) {
+  if (std::abs(dx) < kFloatEpsilon) {
     start.setY(start.y() + offset2.y());
-  } else if (std::abs(dy) < kEpsilon) {
+  } else if (std::abs(dy) < kFloatEpsilon) {
     start.setX(start.x() + offset2.x());
   } else if (std::abs(dx) > std::abs(dy)) {
     start.setX(start.x() + offset2.x());
@@ -449,8 +449,8 @@ void Line2Mobj::Draw(QPainter& painter, DrawOptions options) const {
     const QPointF p0 = points[0], p1 = points[1], p2 = points[2];
     const int halfX = (points[1].x() - points[0].x()) / 2;
     const int halfY = (points[1].y() - points[0].y()) / 2;
-    const bool upright = std::abs(p1.x() - p0.x()) < kEpsilon;
-    const bool level = std::abs(p0.y() - p1.y()) < kEpsilon;
+    const bool upright = std::abs(p1.x() - p0.x()) < kFloatEpsilon;
+    const bool level = std::abs(p0.y() - p1.y()) < kFloatEpsilon;
     const QPointF half = upright ? QPointF(0, halfY) : level ? QPointF(halfX, 0) : (p1 - p0) / 2;
     line(p2, p2 + half);
     line(p2, p2 - half);

@@ -66,15 +66,7 @@ struct Line {
   QPointF start, end;
 };
 
-/// The distance from a point to the infinite line; a line within a hair of vertical or horizontal counts as one.
-double DistanceToLine(QPointF point, Line line) {
-  constexpr double kHair = 1.1920928955078125e-7;
-  if (std::abs(line.end.x() - line.start.x()) < kHair) return std::abs(point.x() - line.start.x());
-  if (std::abs(line.start.y() - line.end.y()) < kHair) return std::abs(point.y() - line.start.y());
-  const QPointF d = line.end - line.start;
-  return std::abs(d.y() * (point.x() - line.start.x()) - d.x() * (point.y() - line.start.y())) /
-         std::hypot(d.x(), d.y());
-}
+double DistanceToLine(QPointF point, Line line) { return skylarq::DistanceToLine(point, line.start, line.end); }
 
 double Angle(Line first, Line second) { return AngleBetweenLines(first.start, first.end, second.start, second.end); }
 

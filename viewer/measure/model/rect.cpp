@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "viewer/measure/model/builtin_defaults.h"
+#include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/rect_parts.h"
@@ -375,10 +376,9 @@ void RectMobj::DrawAuxiliaryLines(QPainter& painter) const {
     for (const int x : {box.x1, box.x2}) line(QPointF(x, image.y1), QPointF(x, image.y2));
   } else {
     // Perpendiculars through each end, from one edge of the image to the other.
-    const double slope = -static_cast<double>(box.x2 - box.x1) / (box.y2 - box.y1);
-    for (const QPoint end : {box.First(), box.Second()}) {
-      line(QPointF(image.x1, end.y() + slope * (image.x1 - end.x())),
-           QPointF(image.x2, end.y() + slope * (image.x2 - end.x())));
+    const QRectF edges(QPointF(image.x1, image.y1), QPointF(image.x2, image.y2));
+    for (const int end : {0, 1}) {
+      if (const auto across = LineThroughRect(edges, box.First(), box.Second(), end)) line(across->p1(), across->p2());
     }
   }
 }
@@ -395,7 +395,7 @@ std::vector<std::pair<QPointF, QPointF>> RectMobj::ThreePointSegments() const {
   }
   const auto [f1, f2] = DimensionFeet();
   const double d = PointDistance(f1, p1);
-  if (d < 1.1920928955078125e-7) return {{p1, p2}};
+  if (d < kFloatEpsilon) return {{p1, p2}};
   return {{p1, f1 + kExtension * (f1 - p1) / d}, {p2, f2 + kExtension * (f2 - p2) / d}, {f1, f2}};
 }
 

@@ -196,7 +196,7 @@ struct Sums {
   uint64_t count = 0;
   uint64_t sum = 0;
   uint64_t squares = 0;
-  uint32_t minimum = 2147483647;
+  uint32_t minimum = std::numeric_limits<int32_t>::max();
   uint32_t maximum = 0;
 };
 

@@ -27,9 +27,6 @@ constexpr int64_t kNotStored = std::numeric_limits<int64_t>::min();
 constexpr int kFontHeightDpi = 96;
 constexpr int kPointsPerInch = 72;
 constexpr int kMaxFaceName = 31;
-constexpr int kStatisticsCount = 6;
-const std::array<const char*, kStatisticsCount> kStatisticsNames{"StaCount", "StaMean", "StaPopulation",
-                                                                 "StaMax",   "StaMin",  "StaSample"};
 
 QString KeyOf(const QString& name) { return "layerdll/" + name; }
 
@@ -90,7 +87,6 @@ ToolDefaults::ToolDefaults() {
   }
   const MenuFont menu = SystemMenuFont();
   textFont_ = {.height = ReadFontHeight(2 * FontHeightOfPoints(menu.points)), .face = menu.face};
-  display_.labelFontSize = static_cast<int>(menu.points * 125 / 100);
 }
 
 void ToolDefaults::Load() {
@@ -122,21 +118,11 @@ void ToolDefaults::Load() {
   const int spacing = kFreehandSpacing.Get();
   spacingSquared_ = int64_t{spacing} * spacing;
 
-  display_.decimals = kDecimals.Get();
-  display_.unitInLabel = kUnitInLabel.Get();
-  display_.spaceBeforeUnit = kSpaceBeforeUnit.Get();
-  display_.labelFontSize = kLabelFontSize.GetOr(display_.labelFontSize);
   display_.labelColour = static_cast<uint32_t>(kLabelColour.Get());
-  display_.autoName = kAutoName.Get();
-  display_.cursor = kCreationCursor.Get();
-  display_.hideLabelsWhileMoving = kHideLabelsWhileMoving.Get();
-  display_.showGroupMembers = kShowGroupMembers.Get();
-  for (int i = 0; i < kStatisticsCount; ++i) {
-    display_.statistics[i] = StatisticsSwitch(i).Get();
-  }
+  for (int i = 0; i < std::ssize(kStatisticSwitches); ++i) display_.statistics[i] = StatisticsSwitch(i).Get();
 }
 
-Setting<bool> StatisticsSwitch(int index) { return Setting<bool>(KeyOf(kStatisticsNames[index]), false); }
+Setting<bool> StatisticsSwitch(int index) { return Setting<bool>(KeyOf(kStatisticSwitches[index].name), false); }
 
 int ToolDefaults::Value(const QString& prefix, DefaultProperty property) const {
   const MeasureTypeDefaults* type = TypeOf(prefix);

@@ -7,6 +7,7 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/mobj.h"
 
@@ -26,19 +27,27 @@ struct TextFontDefaults {
 int FontHeightOfPoints(double points);
 double PointsOfFontHeight(int height);
 
-/// How measurements are shown, kept beside the tool defaults.
+/// A switch that lets a statistic row close the results, and the name it is kept under.
+struct StatisticSwitch {
+  StatisticRow row;
+  const char* name;
+};
+/// The switches in the order in which they are kept and shown on the results page of the options.
+inline constexpr std::array<StatisticSwitch, 6> kStatisticSwitches{{
+    {StatisticRow::Count, "StaCount"},
+    {StatisticRow::Mean, "StaMean"},
+    {StatisticRow::StdDev, "StaPopulation"},
+    {StatisticRow::Maximum, "StaMax"},
+    {StatisticRow::Minimum, "StaMin"},
+    {StatisticRow::SampleStdDev, "StaSample"},
+}};
+
+/// What of the display settings new objects and the results take from the tool defaults; the labels and the
+/// creation tools read the other settings below themselves.
 struct DisplayDefaults {
-  int decimals = 2;
-  bool unitInLabel = true;  ///< labels end with the unit's abbreviation
-  bool spaceBeforeUnit = false;
-  int labelFontSize = 11;  ///< points
   uint32_t labelColour = 0xff;
-  bool autoName = true;
-  int cursor = 0;  ///< the creation tools' pointer, 0..3
-  bool hideLabelsWhileMoving = false;
-  bool showGroupMembers = true;
-  /// The statistics rows: count, mean, population deviation, maximum, minimum, sample deviation.
-  std::array<bool, 6> statistics{};
+  /// The statistic rows' switches, in the order of `kStatisticSwitches`.
+  std::array<bool, kStatisticSwitches.size()> statistics{};
 };
 
 inline const Setting<bool> kUnitInLabel{"layerdll/DrawSize_Unit", true};
@@ -49,7 +58,7 @@ inline const Setting<bool> kAutoName{"layerdll/Auto_Name", true};
 inline const Setting<int> kCreationCursor{"layerdll/Cursor", 0, 0, 3};
 inline const Setting<bool> kHideLabelsWhileMoving{"layerdll/HideMoving", false};
 inline const Setting<bool> kShowGroupMembers{"layerdll/ShowSubobj", true};
-/// The switch of statistic row `index` of `DisplayDefaults::statistics`; off unless the user turned it on.
+/// The switch `index` of `kStatisticSwitches`; off unless the user turned it on.
 Setting<bool> StatisticsSwitch(int index);
 /// Kept as the side of a square: the program compares it with squared distances.
 inline const Setting<int> kFreehandSpacing{"layerdll/POLY_Random_Connection", 4, 3, 10};

@@ -183,10 +183,6 @@ std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
   return entries;
 }
 
-int ObjectRowNumber(const Layer& layer, int position, bool showMembers) {
-  return layer.GroupRowNumber(position, showMembers).value_or(-1);
-}
-
 const char* ColumnTitleKey(const ColumnKey& column) {
   return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].title : nullptr;
 }

@@ -35,9 +35,6 @@ struct ResultOptions {
 
 /// The rows of the objects and the custom measurements of a layer, in order. Texts, scale bars and arrows have none.
 std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers);
-/// The row that shows the object at a position of the layer's list: the object's own, or that of the custom
-/// measurement that stands for it; -1 when there is none.
-int ObjectRowNumber(const Layer& layer, int position, bool showMembers);
 
 /// The built-in columns by number: 0 the row number, 1 the name, up to 26 the type.
 inline constexpr uint32_t kIndexColumn = 0;

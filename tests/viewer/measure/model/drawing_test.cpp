@@ -77,6 +77,21 @@ TEST_F(DrawingTest, ALineIsDrawnAtTheZoomWithAFilledHeadAtItsEnd) {
   EXPECT_FALSE(Painted(181, 50, Qt::red));
 }
 
+TEST_F(DrawingTest, TheAuxiliaryLinesOfALineBeingEditedStopAtThePicturesEdges) {
+  host.view.imageRect = {0, 0, 100, 100};
+  RectMobj line(RectSubtype::Line, {20, 50});
+  line.box.x2 = 80;
+  line.box.y2 = 55;
+  line.pen.colour = kRed;
+  line.labelMix = 0;
+  line.options |= kRectAuxiliaryLines;
+  line.SetHost(&host);
+  host.edited = &line;
+  Draw(line);
+  EXPECT_GT(Count({0, 0, 101, 101}, Qt::red), 100) << "the line and the perpendiculars through its ends";
+  EXPECT_EQ(Count({0, 102, 200, 98}, Qt::red) + Count({102, 0, 98, 102}, Qt::red), 0) << "nothing beyond the picture";
+}
+
 TEST_F(DrawingTest, ALineShorterThanAPixelDrawsNothing) {
   RectMobj line(RectSubtype::Line, {50, 50});
   line.pen.colour = kRed;

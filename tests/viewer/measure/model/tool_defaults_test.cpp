@@ -4,6 +4,7 @@
 
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/calibration/units.h"
 #include "viewer/measure/model/angle.h"
 #include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/column_layout.h"
@@ -196,10 +197,9 @@ TEST_F(ToolDefaultsTest, DisplaySettingsAreLimited) {
   Store("Decimal", "9");
   Store("Cursor", "-1");
   Store("DrawSize_Unit", "0");
-  const DisplayDefaults display = Loaded().Display();
-  EXPECT_EQ(display.decimals, 6);
-  EXPECT_EQ(display.cursor, 0);
-  EXPECT_FALSE(display.unitInLabel);
+  EXPECT_EQ(kDecimals.Get(), 6);
+  EXPECT_EQ(kCreationCursor.Get(), 0);
+  EXPECT_FALSE(kUnitInLabel.Get());
 }
 
 TEST(ViewTransform, ScalesByZoomRoundingHalfAwayFromZero) {

@@ -47,9 +47,9 @@ TEST_F(ResultTableTest, RowsFollowTheListWithoutAnnotationsAndACustomMeasurement
             (std::vector<RowEntry>{
                 {.object = first}, {.object = second}, {.object = third}, {.group = 0}, {.object = alone}}));
   EXPECT_EQ(RowEntries(Current(), false), (std::vector<RowEntry>{{.group = 0}, {.object = alone}}));
-  EXPECT_EQ(ObjectRowNumber(Current(), 0, true), 3);
-  EXPECT_EQ(ObjectRowNumber(Current(), 2, false), 0);
-  EXPECT_EQ(ObjectRowNumber(Current(), 4, true), -1);  // in no custom measurement
+  EXPECT_EQ(Current().GroupRowNumber(0, true), 3);
+  EXPECT_EQ(Current().GroupRowNumber(2, false), 0);
+  EXPECT_EQ(Current().GroupRowNumber(4, true), std::nullopt);  // in no custom measurement
 
   const auto entries = RowEntries(Current(), true);
   const ResultOptions options{.statistics = {StatisticRow::Count}};

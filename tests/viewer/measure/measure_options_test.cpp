@@ -1,0 +1,325 @@
+#include "viewer/measure/measure_options.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <QSpinBox>
+#include <functional>
+#include "tests/viewer/measure/results_fixture.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/calibration/measure_defaults.h"
+#include "viewer/calibration/units.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/current_results.h"
+#include "viewer/measure/defaults_page.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_names.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+namespace {
+
+/// The measurement options over the lines of the results' fixture, whose list shows what each page keeps.
+using MeasureOptionsTest = ResultsPaneTest;
+
+template <typename Editor>
+Editor* DefaultsEditor(const MeasureOptionsDialog& options, const char* prefix, const char* caption) {
+  const QTreeWidget& grid = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults)).Grid();
+  const auto types = MeasureTypes();
+  const auto type = std::ranges::find_if(types, [prefix](const auto& t) { return QString(t.prefix) == prefix; });
+  QTreeWidgetItem* group = grid.topLevelItem(static_cast<int>(type - types.begin()));
+  for (int row = 0; group && row < group->childCount(); ++row) {
+    if (group->child(row)->text(0) == PlainText(Tr(caption))) {
+      return dynamic_cast<Editor*>(grid.itemWidget(group->child(row), 1));
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(MeasureOptionsTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+  const int lineSlot = NamePrefixSlot(MeaType::Line);
+  const QString before = NamePrefix(lineSlot);
+  auto* linePrefix = DefaultsEditor<QLineEdit>(options, "LINE", "ids_nameprefix");
+  auto* pointPrefix = DefaultsEditor<QLineEdit>(options, "POINT", "ids_nameprefix");
+  auto* lineWidth = DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth");
+  ASSERT_TRUE(linePrefix && pointPrefix && lineWidth);
+  linePrefix->setText(" Ln ");
+  pointPrefix->setText("ABCDEFGHI");
+  lineWidth->setValue(12);
+  auto* rotation = DefaultsEditor<QComboBox>(options, "SCALEBAR", "ids_rotate");
+  ASSERT_TRUE(rotation);
+  rotation->setCurrentIndex(3);
+  options.PageAt(MeasureOptionsDialog::Page::General).findChild<QComboBox*>()->setCurrentIndex(4);
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(options.Apply()) << "nine characters are one too many";
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_nametolong"));
+  EXPECT_EQ(NamePrefix(lineSlot), before) << "nothing is kept";
+  EXPECT_EQ(kDecimals.Get(), 2) << "nor on the other pages";
+
+  pointPrefix->setText(NamePrefix(NamePrefixSlot(MeaType::Point)));
+  EXPECT_TRUE(options.Apply());
+  EXPECT_EQ(NamePrefix(lineSlot), "Ln");
+  EXPECT_EQ(Cell(0, kNameColumn), "Ln1");
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "30.0000");
+  EXPECT_EQ(shell->Service<ToolDefaults>().Value("LINE", DefaultProperty::Width), 8);
+  EXPECT_EQ(lineWidth->value(), 8);
+  EXPECT_EQ(shell->Service<ToolDefaults>().Value("SCALEBAR", DefaultProperty::Rotation), 3) << "270 degrees";
+}
+
+TEST_F(MeasureOptionsTest, ApplyWaitsForAChangeOnAnyPageAndGreysAgainOnceTheValuesAreKept) {
+  using Page = MeasureOptionsDialog::Page;
+  struct Case {
+    Page page;
+    const char* what;
+    std::function<void(QWidget&)> edit;
+  };
+  const auto nextChoice = [](QComboBox* box) { box->setCurrentIndex((box->currentIndex() + 1) % box->count()); };
+  const Case cases[] = {
+      {Page::General, "decimals", [&](QWidget& page) { nextChoice(page.findChild<QComboBox*>()); }},
+      {Page::LengthUnit, "another current unit",
+       [](QWidget& page) { page.findChild<QTreeWidget*>()->topLevelItem(2)->setCheckState(1, Qt::Checked); }},
+      {Page::AngleUnit, "the angle unit", [&](QWidget& page) { nextChoice(page.findChild<QComboBox*>()); }},
+      {Page::Results, "a statistic row", [](QWidget& page) { page.findChild<QCheckBox*>()->toggle(); }},
+      {Page::Defaults, "a number",
+       [](QWidget& page) {
+         auto* spin = page.findChild<QTreeWidget*>()->findChild<QSpinBox*>();
+         spin->setValue(spin->value() == spin->minimum() ? spin->maximum() : spin->minimum());
+       }},
+      {Page::Defaults, "Defaults", [](QWidget& page) { page.findChild<QPushButton*>("builtIn")->click(); }},
+  };
+  for (const Case& c : cases) {
+    MeasureOptionsDialog options(*shell, shell->MainWindow(), c.page);
+    auto* apply = options.findChild<QPushButton*>("apply");
+    ASSERT_TRUE(apply);
+    EXPECT_FALSE(apply->isEnabled()) << "nothing changed yet: " << c.what;
+    c.edit(options.PageAt(c.page));
+    EXPECT_TRUE(apply->isEnabled()) << c.what;
+    apply->click();
+    EXPECT_FALSE(apply->isEnabled()) << "kept: " << c.what;
+  }
+
+  // A page that refuses keeps its changes, and Apply stays enabled for another try.
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), Page::Defaults);
+  auto* apply = options.findChild<QPushButton*>("apply");
+  DefaultsEditor<QLineEdit>(options, "LINE", "ids_nameprefix")->clear();
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  apply->click();
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_errnullname"));
+  EXPECT_TRUE(apply->isEnabled());
+}
+
+TEST_F(MeasureOptionsTest, EachStatisticSwitchIsKeptUnderItsNameAndBringsTheRowItsCaptionNames) {
+  // The page's order of the switches, their captions, and the names stored settings already carry.
+  const std::pair<const char*, const char*> kSwitches[] = {
+      {"ids_count", "StaCount"}, {"ids_mean", "StaMean"}, {"ids_starddev", "StaPopulation"},
+      {"ids_max", "StaMax"},     {"ids_min", "StaMin"},   {"ids_samstarddev", "StaSample"}};
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  const QList<QCheckBox*> boxes = options.PageAt(MeasureOptionsDialog::Page::Results).findChildren<QCheckBox*>();
+  ASSERT_GE(boxes.size(), std::ssize(kSwitches));
+  for (int on = 0; on < std::ssize(kSwitches); ++on) {
+    for (int i = 0; i < std::ssize(kSwitches); ++i) {
+      EXPECT_EQ(boxes[i]->text(), Tr(kSwitches[i].first)) << i;
+      boxes[i]->setChecked(i == on);
+    }
+    ASSERT_TRUE(options.Apply());
+    for (int i = 0; i < std::ssize(kSwitches); ++i) {
+      EXPECT_EQ(Setting<bool>(QString("layerdll/") + kSwitches[i].second, false).Get(), i == on) << kSwitches[i].second;
+    }
+    ASSERT_EQ(Model().rowCount(), 4) << "three lines and the one statistic row";
+    EXPECT_EQ(Cell(3, kNameColumn), Tr(kSwitches[on].first));
+  }
+}
+
+TEST_F(MeasureOptionsTest, TheResultsPageMovesColumnsBehindTheNameAndSetsTheirOrderBack) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  auto& list = *page.findChild<QListWidget*>();
+  auto& up = *page.findChild<QPushButton*>("columnUp");
+  auto& down = *page.findChild<QPushButton*>("columnDown");
+  const auto titles = [&list] {
+    QStringList texts;
+    for (int row = 0; row < 4; ++row) texts << list.item(row)->text();
+    return texts;
+  };
+  const QStringList before = titles();
+  struct Case {
+    int row;
+    bool up, down;
+  };
+  for (const Case c :
+       {Case{0, false, false}, {1, false, false}, {2, false, true}, {3, true, true}, {list.count() - 1, true, true}}) {
+    list.setCurrentRow(c.row);
+    EXPECT_EQ(up.isEnabled(), c.up) << c.row;
+    EXPECT_EQ(down.isEnabled(), c.down) << c.row;
+  }
+  list.setCurrentRow(3);
+  list.item(3)->setCheckState(Qt::Unchecked);
+  up.click();
+  EXPECT_EQ(titles(), (QStringList{before[0], before[1], before[3], before[2]}));
+  EXPECT_EQ(list.currentRow(), 2) << "the moved column stays selected";
+  EXPECT_EQ(list.item(2)->checkState(), Qt::Unchecked) << "its check mark moves with it";
+  EXPECT_TRUE(options.findChild<QPushButton*>("apply")->isEnabled());
+  ASSERT_TRUE(options.Apply());
+  const ColumnLayout kept = CurrentColumnLayout(shell->Service<DefinitionStore>().Get());
+  EXPECT_EQ(kept.order[2], BuiltInColumnLayout().order[3]);
+  EXPECT_FALSE(kept.visible[2]);
+
+  page.findChild<QPushButton*>("columnDefault")->click();
+  EXPECT_EQ(titles(), before);
+  EXPECT_EQ(list.item(3)->checkState(), Qt::Checked);
+  ASSERT_TRUE(options.Apply());
+  const ColumnLayout reset = CurrentColumnLayout(shell->Service<DefinitionStore>().Get());
+  EXPECT_EQ(reset.order, BuiltInColumnLayout().order);
+  EXPECT_EQ(reset.width, kept.width) << "each place keeps its width";
+
+  // The user's own types, columns and rows are edited from the same page, which keeps what it has not applied yet.
+  list.setCurrentRow(3);
+  up.click();
+  const QStringList moved = titles();
+  for (const auto& [button, title] : {std::pair{"customTypes", "ids_customtypes"},
+                                      {"customColumns", "ids_columntypes"},
+                                      {"customRows", "ids_rowtypes"}}) {
+    QString opened;
+    dialogs.Then([&opened](QDialog& dialog) {
+      opened = dialog.windowTitle();
+      dialog.accept();
+    });
+    page.findChild<QPushButton*>(button)->click();
+    EXPECT_EQ(opened, Tr(title)) << button;
+    EXPECT_EQ(titles(), moved) << button;
+  }
+}
+
+TEST_F(MeasureOptionsTest, TheGeneralPageShowsAndKeepsTheFreehandSpacingAsItIsStored) {
+  kFreehandSpacing.Set(5);
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+  auto* spacing = options.PageAt(MeasureOptionsDialog::Page::General).findChild<QSpinBox*>("freehandSpacing");
+  ASSERT_TRUE(spacing);
+  EXPECT_EQ(spacing->value(), 5);
+  QStringList labels;
+  for (const QLabel* label : spacing->parentWidget()->findChildren<QLabel*>()) labels << label->text();
+  EXPECT_TRUE(labels.contains("(Default: 4 px)")) << "the built-in spacing is told beside the box";
+  spacing->setValue(7);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(kFreehandSpacing.Get(), 7) << "the side, not its square brought down to the largest side";
+  EXPECT_EQ(shell->Service<ToolDefaults>().FreehandSpacingSquared(), 49);
+}
+
+TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.customTypes = {NewCustomType("LC", {MeaType::Line, MeaType::Circle1})};
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  auto* label = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_TRUE(label);
+  const int builtIn = label->count();
+  DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->setValue(5);
+
+  Definitions added = store.Get();
+  added.scripts.push_back({.id = "s1",
+                           .script = "function main(o,u) return o[1].length * 2 end",
+                           .objectType = MeaType::Line,
+                           .columnId = "c1"});
+  added.scripts.push_back({.id = "s2",
+                           .script = "function main(o,u) return 1 end",
+                           .objectType = MeaType::MeaObj,
+                           .columnId = "c1",
+                           .customTypeId = added.customTypes.front().id});
+  ASSERT_TRUE(store.Replace(added)) << "as the manager's OK keeps them";
+
+  label = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_EQ(label->count(), builtIn + 1);
+  EXPECT_EQ(label->itemText(builtIn), "Twice");
+  EXPECT_FALSE(label->IsChecked(builtIn));
+  EXPECT_EQ(DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->value(), 0) << "edits not applied are gone";
+  const QTreeWidget& grid = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults)).Grid();
+  QTreeWidgetItem* custom = grid.topLevelItem(grid.topLevelItemCount() - 1);
+  ASSERT_EQ(custom->text(0), "LC");
+  auto* typeLabel = dynamic_cast<CheckComboBox*>(grid.itemWidget(custom->child(0), 1));
+  ASSERT_EQ(typeLabel->count(), 2) << "its name, then its script";
+
+  label->SetCheck(builtIn, true);
+  typeLabel->SetCheck(0, false);
+  typeLabel->SetCheck(1, true);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, store.Get()), std::vector<std::string>{"s1"});
+  EXPECT_EQ(DefaultScriptKeys(MeaType::HLine, store.Get()), std::vector<std::string>{}) << "s1 is for lines only";
+  const std::vector<LabelItem> typeLabels = store.Get().customTypes.front().labels;
+  EXPECT_EQ(typeLabels, (std::vector<LabelItem>{{kNameLabelKey, false}, {"s2", true}}));
+  EXPECT_TRUE(QFile::exists(SettingsFilePath(".jdw")));
+}
+
+TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+  auto& page = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults));
+  const QTreeWidget& grid = page.Grid();
+  // The editor of a row of the first family that has it.
+  const auto editor = [&grid](const QString& family, const QString& caption) -> QWidget* {
+    for (int f = 0; f < grid.topLevelItemCount(); ++f) {
+      const QTreeWidgetItem* group = grid.topLevelItem(f);
+      if (!family.isEmpty() && group->text(0) != family) continue;
+      for (int i = 0; i < group->childCount(); ++i) {
+        if (group->child(i)->text(0) == caption) return grid.itemWidget(group->child(i), 1);
+      }
+    }
+    return nullptr;
+  };
+  const QString line = Tr("ids_line");
+  auto* width = qobject_cast<QSpinBox*>(editor(line, Tr(PropertyRow(DefaultProperty::Width).caption)));
+  auto* style = qobject_cast<QComboBox*>(editor(line, Tr(PropertyRow(DefaultProperty::Style).caption)));
+  auto* labels = qobject_cast<CheckComboBox*>(editor(line, Tr("ids_labeltype")));
+  auto* font = qobject_cast<QPushButton*>(editor({}, Tr(PropertyRow(DefaultProperty::Font).caption)));
+  auto* midpoint = qobject_cast<QComboBox*>(editor(line, Tr(PropertyRow(DefaultProperty::Midpoint).caption)));
+  ASSERT_TRUE(width && style && labels && font && midpoint);
+  width->setValue(12);
+  EXPECT_FALSE(style->itemIcon(1).isNull()) << "pen styles are offered as drawn samples";
+  style->setCurrentIndex(style->count() - 1);
+  ASSERT_EQ(midpoint->count(), 2) << "a switch is No or Yes";
+  midpoint->setCurrentIndex(1);
+  for (int i = 0; i < labels->count(); ++i) labels->SetCheck(i, true);
+  ASSERT_TRUE(options.Apply());
+  const ToolDefaults& defaults = shell->Service<ToolDefaults>();
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "twelve is past the widest pen";
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Style), PropertyRow(DefaultProperty::Style).maximum);
+  EXPECT_EQ(defaults.LabelMask("LINE"), LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Length));
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Midpoint), 1) << "Yes is kept as 1";
+
+  // The text's font through the font dialog.
+  dialogs.Then([](QDialog& dialog) {
+    QFont chosen = static_cast<QFontDialog&>(dialog).currentFont();
+    chosen.setPointSize(24);
+    static_cast<QFontDialog&>(dialog).setCurrentFont(chosen);
+    dialog.accept();
+  });
+  font->click();
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(defaults.TextFont().height, -32) << "24 points are 32 pixels at 96 dpi";
+
+  page.ResetToBuiltIn();
+  EXPECT_EQ(width->value(), BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Width));
+  EXPECT_EQ(midpoint->currentText(), Tr("ids_false")) << "the built-in switch is off";
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "nothing is kept before Apply";
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(defaults.LabelMask("LINE"), FindMeasureType("LINE")->labelDefault);
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Style),
+            BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Style));
+  EXPECT_NE(defaults.TextFont().height, -32);
+}
+
+}  // namespace
+}  // namespace skylarq
