@@ -539,6 +539,27 @@ TEST_F(CaptureTest, TheRecordWizardRefusesALimitItsFieldCannotTakeAndRecordsToTh
   EXPECT_EQ(ProbeFrames(path), 2);
 }
 
+TEST_F(CaptureTest, AnUnpluggedCameraSaysSoWhenItsRecordingCouldNotBeFinished) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  const QSize size = Live().Session()->Geometry().FrameSize();
+  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  DeliverRaw(3);
+  dialogs.Press("OK");
+  dialogs.Press("OK");
+  {
+    // The two frames fit, their time stamps at the end do not.
+    const FileSizeLimit full(kSerHeaderBytes + frameBytes * 2);
+    Fake().Fail(ORVEX_E_NOT_FOUND);
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+  }
+  const QString message = Finished(finished).second;
+  EXPECT_THAT(message.toStdString(), AllOf(HasSubstr("video stopped"), HasSubstr("large")));
+}
+
 TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
