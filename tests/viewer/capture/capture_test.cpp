@@ -854,6 +854,27 @@ TEST_F(CaptureTest, ATimeLapseReplacesAnAviOnlyOnceItHasEndedWell) {
   EXPECT_GE(ProbeFrames(path), 2);
 }
 
+TEST_F(CaptureTest, AVideoEndedBeforeItsFirstFrameLeavesNoFileAndReplacesNone) {
+  settings::kMicroRecordContainer.Set(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  dialogs.Press("OK");
+  Live().Session()->SetResolution(1);
+  EXPECT_FALSE(QFileInfo::exists(Finished(finished).first));
+
+  // As a time-lapse that replaces a file but never got a picture.
+  const QByteArray earlier = "the earlier recording";
+  const QString path = WriteTempFile("old.avi", earlier);
+  QString error;
+  const std::unique_ptr<capture::VideoWriter> writer = capture::CreateReplacingVideoWriter(
+      static_cast<int>(capture::Container::Avi), path, {.size = {64, 48}, .format = {24}}, error);
+  ASSERT_TRUE(writer) << error.toStdString();
+  EXPECT_EQ(writer->Finish(), "");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), earlier);
+}
+
 TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {
   settings::kQuickSaveFolder.Set(TempPath("quick"));
   settings::kMicroRecordContainer.Set(1);
