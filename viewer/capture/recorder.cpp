@@ -201,7 +201,9 @@ void Recorder::Stop(const QString& reason) {
     frames = writer_ ? writer_->Frames() : 0;
     // Without a frame to make the file of, there is no file.
     const QString finish = writer_ ? writer_->Finish() : Tr("ids_capnopicture");
-    message = !failure_.isEmpty() ? failure_ : !reason.isEmpty() ? reason : finish;
+    // A file that could not be finished is told also when the recording ended for a reason of its own.
+    const QString why = !failure_.isEmpty() ? failure_ : reason;
+    message = why.isEmpty() ? finish : finish.isEmpty() ? why : why + "\n\n" + finish;
     writer_.reset();
   }
   if (keepsRaw_) session_.Source().SetSendsRaw(false);

@@ -154,6 +154,13 @@ class EncoderVideoWriter final : public VideoWriter {
       replacement_.reset();
       return Tr("ids_capencoderfailed", path_);
     }
+    // A video that ended before its first frame would not play: it leaves no file, and the one it was to replace
+    // stays as it was.
+    if (frames_ == 0) {
+      if (!replacement_) QFile::remove(output_);
+      replacement_.reset();
+      return std::exchange(failure_, {});
+    }
     if (replacement_) {
       const std::error_code error = replacement_->Commit();
       replacement_.reset();

@@ -559,6 +559,27 @@ TEST_F(CaptureTest, TheRecordWizardRefusesALimitItsFieldCannotTakeAndRecordsToTh
   EXPECT_EQ(ProbeFrames(path), 2);
 }
 
+TEST_F(CaptureTest, AnUnpluggedCameraSaysSoWhenItsRecordingCouldNotBeFinished) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  const QSize size = Live().Session()->Geometry().FrameSize();
+  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  DeliverRaw(3);
+  dialogs.Press("OK");
+  dialogs.Press("OK");
+  {
+    // The two frames fit, their time stamps at the end do not.
+    const FileSizeLimit full(kSerHeaderBytes + frameBytes * 2);
+    Fake().Fail(ORVEX_E_NOT_FOUND);
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+  }
+  const QString message = Finished(finished).second;
+  EXPECT_THAT(message.toStdString(), AllOf(HasSubstr("video stopped"), HasSubstr("large")));
+}
+
 TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
@@ -851,6 +872,27 @@ TEST_F(CaptureTest, ATimeLapseReplacesAnAviOnlyOnceItHasEndedWell) {
   EXPECT_THAT(dialogs.Messages().back().toStdString(),
               AllOf(HasSubstr("another size"), HasSubstr("so far are kept"), Not(HasSubstr("left as it was"))));
   EXPECT_GE(ProbeFrames(path), 2);
+}
+
+TEST_F(CaptureTest, AVideoEndedBeforeItsFirstFrameLeavesNoFileAndReplacesNone) {
+  settings::kMicroRecordContainer.Set(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  dialogs.Press("OK");
+  Live().Session()->SetResolution(1);
+  EXPECT_FALSE(QFileInfo::exists(Finished(finished).first));
+
+  // As a time-lapse that replaces a file but never got a picture.
+  const QByteArray earlier = "the earlier recording";
+  const QString path = WriteTempFile("old.avi", earlier);
+  QString error;
+  const std::unique_ptr<capture::VideoWriter> writer = capture::CreateReplacingVideoWriter(
+      static_cast<int>(capture::Container::Avi), path, {.size = {64, 48}, .format = {24}}, error);
+  ASSERT_TRUE(writer) << error.toStdString();
+  EXPECT_EQ(writer->Finish(), "");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), earlier);
 }
 
 TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {
