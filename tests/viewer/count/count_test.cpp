@@ -592,6 +592,9 @@ TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
   EXPECT_EQ(dialog.Ranges().CurrentMode(), ThresholdPanel::Mode::Colour);
   for (const QLabel* label : dialog.Ranges().findChildren<QLabel*>())
     EXPECT_FALSE(label->isVisibleTo(&dialog) && label->text() == Tr("ids_thresholdby"));
+  // Nor does the histogram of that range keep room below the colour ranges.
+  const QWidget& colourRanges = *dialog.Ranges().findChild<QSpinBox*>("colourlow0")->parentWidget();
+  EXPECT_LE(dialog.Ranges().sizeHint().height(), colourRanges.sizeHint().height());
 }
 
 TEST_F(CountTest, EnterEndsTheTypingOfANameOrALimitAndDoesNothingElse) {
