@@ -316,8 +316,7 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     if (applying_) return;
     for (MeasureOptionsPage* page : pages_) page->Rebuild();
   });
-  // As wide as its longest title and no wider: the pages take the rest.
-  list_->setFixedWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24);
+  FitPageListToTitles(*list_);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
       MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
