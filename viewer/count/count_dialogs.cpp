@@ -290,6 +290,8 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   auto* otsu = new QPushButton(Tr("ids_countotsu"), this);
   auto* otsuPage = new QWidget(this);
   auto* otsuForm = new QFormLayout(otsuPage);
+  // The pages' rows continue the form above them, and so start at its edge.
+  otsuForm->setContentsMargins(0, 0, 0, 0);
   auto* level = new QHBoxLayout;
   level->addWidget(level_, 1);
   level->addWidget(otsu);
@@ -311,6 +313,7 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   auto* pick = new QPushButton(Tr("ids_countpick"), this);
   auto* cubePage = new QWidget(this);
   auto* cubeForm = new QFormLayout(cubePage);
+  cubeForm->setContentsMargins(0, 0, 0, 0);
   cubeForm->addRow(Tr("ids_counttolerance"), tolerance_);
   cubeForm->addRow(Tr("ids_countaverage"), average_);
   cubeForm->addRow(pick);

@@ -36,7 +36,6 @@ namespace skylarq {
 namespace {
 
 /// The widest that the list of pages grows, and the dialog's size when it opens, in pixels.
-constexpr int kPageListWidth = 256;
 constexpr QSize kStartSize{820, 520};
 
 /// A box over the setting's range that shows its value.
@@ -315,7 +314,7 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     if (applying_) return;
     for (MeasureOptionsPage* page : pages_) page->Rebuild();
   });
-  list_->setMaximumWidth(kPageListWidth);
+  FitPageListToTitles(*list_);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
       MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);

@@ -232,7 +232,7 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
     if (page->id == startPage) start = list_->count() - 1;
   }
   // Wide enough for every title, and tall enough for all of them, so that none is cut or scrolled away.
-  list_->setFixedWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24);
+  FitPageListToTitles(*list_);
   if (list_->count() > 0) list_->setMinimumHeight(list_->count() * list_->sizeHintForRow(0) + 2 * list_->frameWidth());
   connect(list_, &QListWidget::currentRowChanged, pages_, &QStackedWidget::setCurrentIndex);
   list_->setCurrentRow(start);

@@ -213,6 +213,10 @@ void ThresholdPanel::SetMode(Mode mode) { mode_->setCurrentIndex(mode == Mode::C
 void ThresholdPanel::LockMode(Mode mode) {
   SetMode(mode);
   modeRow_->setRowVisible(mode_, false);
+  // The page of the other mode never shows again, and keeps no room below this one.
+  for (int i = 0; i < pages_->count(); ++i) {
+    if (i != pages_->currentIndex()) pages_->widget(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  }
 }
 
 pixwerk::GreyRange ThresholdPanel::Grey() const {

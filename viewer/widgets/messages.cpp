@@ -1,5 +1,7 @@
 #include "viewer/widgets/messages.h"
 
+#include <QListWidget>
+
 #include <QApplication>
 #include <QPushButton>
 #include <cerrno>
@@ -110,6 +112,12 @@ QDialogButtonBox* MakeDialogButtons(QDialog& dialog, QDialogButtonBox::StandardB
   QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return box;
+}
+
+void FitPageListToTitles(QListWidget& list) {
+  // Beyond the longest title: the items' own margins and some air.
+  constexpr int kTitleRoom = 24;
+  list.setFixedWidth(list.sizeHintForColumn(0) + 2 * list.frameWidth() + kTitleRoom);
 }
 
 }  // namespace skylarq

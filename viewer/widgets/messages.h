@@ -9,6 +9,8 @@
 
 /// Message boxes, titled with the application's name, above whichever window is active. Texts are shown as they are,
 /// never as markup, so file and camera names are safe in them.
+class QListWidget;
+
 namespace skylarq {
 
 void ShowInformation(const QString& text);
@@ -42,5 +44,8 @@ struct VideoFailure {
 QDialogButtonBox* MakeDialogButtons(QDialog& dialog,
                                     QDialogButtonBox::StandardButtons buttons = QDialogButtonBox::Ok |
                                                                                 QDialogButtonBox::Cancel);
+
+/// Makes the list of a dialog's pages as wide as its longest title and no wider, so that the pages take the rest.
+void FitPageListToTitles(QListWidget& list);
 
 }  // namespace skylarq

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -591,6 +592,9 @@ TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
   EXPECT_EQ(dialog.Ranges().CurrentMode(), ThresholdPanel::Mode::Colour);
   for (const QLabel* label : dialog.Ranges().findChildren<QLabel*>())
     EXPECT_FALSE(label->isVisibleTo(&dialog) && label->text() == Tr("ids_thresholdby"));
+  // Nor does the histogram of that range keep room below the colour ranges.
+  const QWidget& colourRanges = *dialog.Ranges().findChild<QSpinBox*>("colourlow0")->parentWidget();
+  EXPECT_LE(dialog.Ranges().sizeHint().height(), colourRanges.sizeHint().height());
 }
 
 TEST_F(CountTest, EnterEndsTheTypingOfANameOrALimitAndDoesNothingElse) {
@@ -645,6 +649,30 @@ TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
   }
   EXPECT_GT(heights[1], heights[0]) << "the histogram is given its room";
   EXPECT_EQ(heights[3], heights[0]) << "and gives it up again";
+}
+
+TEST_F(CountTest, ThePageOfEachMethodCaptionsItsRowsInLineWithTheRowsAbove) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  for (const int method : {0, 1, 2}) {
+    dialog.Method().setCurrentIndex(method);
+    Settle(window);
+    QMap<int, QStringList> captionsAt;
+    for (const QFormLayout* form : dialog.findChildren<QFormLayout*>()) {
+      for (int row = 0; row < form->rowCount(); ++row) {
+        const QLayoutItem* caption = form->itemAt(row, QFormLayout::LabelRole);
+        const auto* label = caption ? qobject_cast<QLabel*>(caption->widget()) : nullptr;
+        if (label && label->isVisible() && !label->text().isEmpty())
+          captionsAt[label->mapTo(&dialog, QPoint()).x()] << label->text();
+      }
+    }
+    EXPECT_EQ(captionsAt.size(), 1) << "method " << method << ": " << [&] {
+      QStringList columns;
+      for (auto at = captionsAt.begin(); at != captionsAt.end(); ++at)
+        columns << QString("%1: %2").arg(at.key()).arg(at->join(", "));
+      return columns.join("; ").toStdString();
+    }();
+  }
 }
 
 TEST_F(CountTest, PickedColoursAndTheirToleranceFindTheObjectsOfACategory) {

@@ -279,6 +279,20 @@ TEST_F(ResultsPaneTest, ACustomMeasurementsRowShowsTheValuesOfItsTypesScripts) {
   EXPECT_EQ(Cell(row, ColumnKey::User("c1")), "30.00");
 }
 
+TEST_F(ResultsPaneTest, EveryPageOfTheMeasurementOptionsFitsTheDialogAtItsFirstSize) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+  options.show();
+  QCoreApplication::processEvents();
+  for (const auto page : {MeasureOptionsDialog::Page::General, MeasureOptionsDialog::Page::LengthUnit,
+                          MeasureOptionsDialog::Page::AngleUnit, MeasureOptionsDialog::Page::Results,
+                          MeasureOptionsDialog::Page::Defaults}) {
+    options.ShowPage(page);
+    QCoreApplication::processEvents();
+    const QWidget& shown = options.PageAt(page);
+    EXPECT_GE(shown.width(), shown.sizeHint().width()) << "page " << static_cast<int>(page) << " is " << shown.width();
+  }
+}
+
 TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();
