@@ -107,7 +107,6 @@ double LoadScreen(const std::shared_ptr<const ThumbnailCache>& cache, int firstV
   loop.exec();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   loader.NewGeneration();
-  loader.WaitForDone();
   return seconds;
 }
 
