@@ -201,9 +201,15 @@ void Recorder::Stop(const QString& reason) {
     frames = writer_ ? writer_->Frames() : 0;
     // Without a frame to make the file of, there is no file.
     const QString finish = writer_ ? writer_->Finish() : Tr("ids_capnopicture");
-    // A file that could not be finished is told also when the recording ended for a reason of its own.
-    const QString why = !failure_.isEmpty() ? failure_ : reason;
-    message = why.isEmpty() ? finish : finish.isEmpty() ? why : why + "\n\n" + finish;
+    // A failure tells of the file itself. A file that could not be finished is told also when the recording ended
+    // for a reason from outside, once there was a file.
+    if (!failure_.isEmpty()) {
+      message = failure_;
+    } else if (!reason.isEmpty()) {
+      message = writer_ && !finish.isEmpty() ? reason + "\n\n" + finish : reason;
+    } else {
+      message = finish;
+    }
     writer_.reset();
   }
   if (keepsRaw_) session_.Source().SetSendsRaw(false);
