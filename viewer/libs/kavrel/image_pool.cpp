@@ -54,8 +54,9 @@ struct ImagePool::Shelf {
   }
 
   ~Shelf() {
+    const bool held = !spares.empty();
     spares.clear();
-    GiveUnusedMemoryBack();
+    if (held) GiveUnusedMemoryBack();
   }
 
   std::mutex mutex;

@@ -8,7 +8,8 @@
 namespace skylarq::kavrel {
 namespace {
 
-#if defined(__GLIBC__)
+// AddressSanitizer holds freed memory back, so what is resident cannot fall there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 size_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0;
