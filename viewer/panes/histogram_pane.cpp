@@ -20,8 +20,8 @@ namespace {
 constexpr int kButtonColumns = 2;
 constexpr int kIconSide = 16;
 constexpr int kMargin = 4;
-/// Six a second, the pace that the SDK gives its own stream of histograms: counting every sample of a frame costs
-/// a camera's workers more than a tenth of a core at a dozen a second, which the video needs more than the pane.
+/// Six a second: counting every sample of a frame costs a camera's workers a tenth of a core at a dozen a second,
+/// which the video needs more than the pane does.
 constexpr auto kLiveInterval = std::chrono::milliseconds(1000) / 6;
 
 struct ZoomButton {
