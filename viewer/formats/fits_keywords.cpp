@@ -1,5 +1,7 @@
 #include "viewer/formats/fits_keywords.h"
 
+#include <QSet>
+
 #include "viewer/base/oem_config.h"
 
 namespace skylarq {
@@ -102,11 +104,17 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
     file.WriteInteger("SEQUENCE", info.sequence, "sequence number");
   }
 
+  QSet<QString> written;
   for (const MetadataField& field : fields.Builtins()) {
+    written.insert(QString::fromLatin1(field.fitsKeyword));
     if (field.enabled) WriteUserValue(file, field.fitsKeyword, field.type, field.value);
   }
+  // A keyword of the user's own that a kept list names twice, or that a built-in field has, would replace it.
   for (const CustomMetadataField& field : fields.CustomFields()) {
-    if (field.enabled) WriteUserValue(file, field.name.toUpper().toLatin1().constData(), field.type, field.value);
+    const QString keyword = field.name.toUpper();
+    if (!field.enabled || written.contains(keyword)) continue;
+    written.insert(keyword);
+    WriteUserValue(file, keyword.toLatin1().constData(), field.type, field.value);
   }
 }
 

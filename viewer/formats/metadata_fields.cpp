@@ -73,8 +73,10 @@ MetadataFieldStore MetadataFieldStore::Load() {
       if (parts[1] == "val") store.SetFieldValue(field.id, Unescape(parts[2]));
     }
   }
+  // A list kept from before names were compared without case stays as it was: the file writer keeps the first of
+  // two keywords that differ only in case.
   for (const QStringList& parts : ReadEntries(kCustomFields, 4)) {
-    store.AddCustomField({parts[0], Unescape(parts[3]), TypeOfName(parts[2]), parts[1].toInt() != 0});
+    store.AddField({parts[0], Unescape(parts[3]), TypeOfName(parts[2]), parts[1].toInt() != 0}, Qt::CaseSensitive);
   }
   return store;
 }
@@ -108,8 +110,12 @@ void MetadataFieldStore::SetFieldValue(std::string_view id, const QString& value
 
 bool MetadataFieldStore::AddCustomField(CustomMetadataField field) {
   // A keyword is written in upper case, so "object" would land on OBJECT.
-  const auto isSameKeyword = [&field](const QString& other) {
-    return other.compare(field.name, Qt::CaseInsensitive) == 0;
+  return AddField(std::move(field), Qt::CaseInsensitive);
+}
+
+bool MetadataFieldStore::AddField(CustomMetadataField field, Qt::CaseSensitivity sameCase) {
+  const auto isSameKeyword = [&field, sameCase](const QString& other) {
+    return other.compare(field.name, sameCase) == 0;
   };
   const bool isTaken =
       std::ranges::any_of(builtins_, isSameKeyword, [](const MetadataField& f) { return QString(f.fitsKeyword); }) ||

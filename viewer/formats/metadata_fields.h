@@ -62,6 +62,8 @@ class MetadataFieldStore {
   ImageInfo CompleteCaptureInfo(ImageInfo known) const;
 
  private:
+  bool AddField(CustomMetadataField field, Qt::CaseSensitivity sameCase);
+
   std::vector<MetadataField> builtins_;
   std::vector<CustomMetadataField> custom_;
 };

@@ -123,6 +123,21 @@ TEST_F(FitsTest, KeywordsFollowTheFieldsAndPassFitsverify) {
   EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
 }
 
+TEST_F(FitsTest, AKeptListOfKeywordsThatDifferOnlyInCaseStaysAndReplacesNoneOfThem) {
+  UseAstronomyMode();
+  const QString kept = "object=1=str=Wrong;seeing=1=real=1.5;SEEING=1=real=2.5;";
+  Setting<QByteArray>("Metadata/save2").Set(QByteArray(reinterpret_cast<const char*>(kept.utf16()), 2 * kept.size()));
+  SaveOptions options;
+  options.fields = MetadataFieldStore::Load();
+  ASSERT_EQ(options.fields.CustomFields().size(), 3) << "nothing the user kept is dropped";
+
+  static_cast<void>(SaveAndLoad("a.fit", NoiseImage(16, 16, {8}), {{.objectName = "M42"}}, options));
+  const auto keywords = Keywords("a.fit");
+  EXPECT_EQ(keywords["OBJECT"], "M42");
+  EXPECT_EQ(keywords["SEEING"], "1.5");
+  EXPECT_EQ(ReadFitsHeader(TempPath("a.fit")).filter(QRegularExpression("^SEEING ")).size(), 1);
+}
+
 TEST_F(FitsTest, AnyClaimedDepthGivesALegalImage) {
   const struct {
     const char* depth;
