@@ -108,7 +108,7 @@ QString FailureText(edf::Failure failure, edf::Method method, const QString& fil
   switch (failure) {
     case edf::Failure::NothingAligned: return Tr("ids_edfnotaligned");
     case edf::Failure::Memory: return Tr("ids_memory");
-    case edf::Failure::Cancelled: return {};
+    case edf::Failure::Cancelled: return Tr("ids_actioncanceld");
     case edf::Failure::CannotOpen: return Tr("ids_erropenfile") + QStringLiteral(": ") + fileName;
     case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
     case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
@@ -392,7 +392,8 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
   if (outcome->failure) {
     const QString name = outcome->fileIndex >= 0 && outcome->fileIndex < names.size() ? names[outcome->fileIndex] : "";
     const QString text = FailureText(*outcome->failure, method, name);
-    if (!text.isEmpty()) ShowError(text);
+    // A job that the user stopped is told as a warning; the others went wrong.
+    *outcome->failure == edf::Failure::Cancelled ? ShowWarning(text) : ShowError(text);
   }
   return std::nullopt;
 }

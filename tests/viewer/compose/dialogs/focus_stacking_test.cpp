@@ -86,7 +86,7 @@ TEST_F(FocusStackingWindows, EveryMethodOpensAPictureSharperThanEachSource) {
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
-TEST_F(FocusStackingWindows, CancelLeavesNoWindowAndNoMessageAndTheNextJobRuns) {
+TEST_F(FocusStackingWindows, CancelLeavesNoWindowSaysSoAndTheNextJobRuns) {
   StartShell({RegisterImageView, RegisterCompose});
   // Large enough that the progress dialog appears.
   OpenSeries(2400, 1800, 0);
@@ -97,10 +97,11 @@ TEST_F(FocusStackingWindows, CancelLeavesNoWindowAndNoMessageAndTheNextJobRuns) 
     cancelled = true;
     dialog.reject();
   });
+  dialogs.Press("OK");
   RunCommand("image.edf");
   ASSERT_TRUE(cancelled);
   EXPECT_EQ(shell->Windows().size(), before);
-  EXPECT_TRUE(dialogs.Messages().isEmpty());
+  EXPECT_EQ(dialogs.Messages(), QStringList{"The operation was canceled."});
   EXPECT_FALSE(shell->Service<edf::Engine>().Busy());
 
   dialogs.OnProgress({});
