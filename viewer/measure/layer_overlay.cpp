@@ -44,7 +44,7 @@ MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store, const Definition
   display.allAngleUnits = kShowAllAngles.Get();
   display.units = &store.Units();
   display.labelColour = static_cast<uint32_t>(kLabelColour.Get());
-  display.labelFont.setPointSize(kLabelFontSize.Get());
+  display.labelFont.setPointSize(LabelFontSize());
   if (definitions) display.definitions = definitions->Shared();
   return display;
 }

@@ -58,6 +58,7 @@ class GeneralPage final : public MeasureOptionsPage {
     }
     decimals_->setCurrentIndex(kDecimals.Get());
     fontSize_ = Spin(this, kLabelFontSize, "labelFontSize");
+    fontSize_->setValue(LabelFontSize());
     spacing_ = Spin(this, kFreehandSpacing, "freehandSpacing");
     colour_ = new ColorButton(FromColorRef(0xff), this);
     colour_->SetColor(FromColorRef(static_cast<uint32_t>(kLabelColour.Get())));

@@ -120,15 +120,18 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     return true;
   }
   if (const ObjectHandle hit = set.HitTestObjects(event.image)) {
-    // Ctrl on a part of an object, such as one pair of a four-point angle, takes the object alone to move that part.
     const Layer* layer = set.LayerOf(hit);
-    if ((event.modifiers & Qt::ControlModifier) && layer && !layer->FindGroup(hit) &&
-        set.Find(hit)->HitTestPart(event.image) >= 0) {
-      part_ = set.SelectForDrag(hit, event.image);
-      drag_ = Gesture::Part;
-      last_ = at;
-      Repaint();
-      return true;
+    if ((event.modifiers & Qt::ControlModifier) && layer) {
+      // Ctrl on a member of a group takes that member alone, without the rest of its group, to move it.
+      const bool member = layer->FindGroup(hit) != nullptr;
+      // Ctrl on a part of an object, such as one pair of a four-point angle, takes the object alone to move that part.
+      if (member || set.Find(hit)->HitTestPart(event.image) >= 0) {
+        part_ = set.SelectForDrag(hit, event.image);
+        drag_ = member ? Gesture::Objects : Gesture::Part;
+        last_ = at;
+        Repaint();
+        return true;
+      }
     }
     if (add && set.IsSelected(hit)) {
       set.Deselect(hit);

@@ -1,5 +1,6 @@
 #include "viewer/measure/measure_options.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
@@ -216,6 +218,38 @@ TEST_F(MeasureOptionsTest, TheGeneralPageShowsAndKeepsTheFreehandSpacingAsItIsSt
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(kFreehandSpacing.Get(), 7) << "the side, not its square brought down to the largest side";
   EXPECT_EQ(shell->Service<ToolDefaults>().FreehandSpacingSquared(), 49);
+}
+
+TEST_F(MeasureOptionsTest, TheLabelsFontSizeFollowsTheMenuFontUntilOneIsStored) {
+  struct MenuFontOf {
+    explicit MenuFontOf(double points) {
+      QFont font = before;
+      font.setPointSizeF(points);
+      QApplication::setFont(font);
+    }
+    ~MenuFontOf() { QApplication::setFont(before); }
+    const QFont before = QApplication::font();
+  };
+  const auto shown = [this] {
+    MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+    const auto* box = options.PageAt(MeasureOptionsDialog::Page::General).findChild<QSpinBox*>("labelFontSize");
+    const int drawn = CurrentMeasureDisplay(shell->Service<OptionsStore>()).labelFont.pointSize();
+    return std::pair{box ? box->value() : -1, drawn};
+  };
+  struct Case {
+    double menuPoints;
+    int labelPoints;
+  };
+  // Whole points of the menu font first, then a quarter more in whole points.
+  for (const Case& c : {Case{9, 11}, Case{10, 12}, Case{14.5, 17}, Case{2, 4}}) {
+    SCOPED_TRACE(c.menuPoints);
+    const MenuFontOf menu(c.menuPoints);
+    EXPECT_EQ(shown(), std::pair(c.labelPoints, c.labelPoints)) << "the options' box and the labels";
+  }
+
+  const MenuFontOf menu(14.5);
+  kLabelFontSize.Set(20);
+  EXPECT_EQ(shown(), std::pair(20, 20)) << "a stored size wins";
 }
 
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {

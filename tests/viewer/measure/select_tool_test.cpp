@@ -315,6 +315,37 @@ TEST_F(SelectToolTest, CtrlOnOnePairOfAFourPointAngleMovesThatPairAlone) {
   EXPECT_EQ(placed(), (std::vector<QPoint>{{20, 420}, {120, 420}, {20, 310}, {120, 470}}));
 }
 
+TEST_F(SelectToolTest, CtrlOnAMemberOfAGroupMovesThatMemberAlone) {
+  // With nothing selected, and with the whole group taken by a click first.
+  for (const bool groupSelected : {false, true}) {
+    SCOPED_TRACE(groupSelected);
+    ImageWindow& window = Still({1, 1});
+    auto set = std::make_shared<LayerSet>(*Layers(window));
+    Layer& layer = set->LayerAt(0);
+    ASSERT_TRUE(layer.AddGroup({.typeName = "pair", .members = {layer.HandleAt(0), layer.HandleAt(1)}}));
+    window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+    if (groupSelected) {
+      Drag(window, {150, 100}, {150, 100});
+      ASSERT_EQ(Layers(window)->Selection().size(), 2u);
+    }
+    const size_t steps = window.Document()->History().size();
+
+    // Beside the handles that selected members show.
+    Drag(window, {125, 100}, {135, 110}, Qt::ControlModifier);
+    EXPECT_EQ(Layers(window)->Selection(), (std::vector{Layers(window)->LayerAt(0).HandleAt(0)}));
+    EXPECT_EQ(BoxAt(window, 0), (Box{110, 110, 210, 160}));
+    EXPECT_EQ(BoxAt(window, 1), (Box{300, 300, 400, 350})) << "the other member stays";
+    EXPECT_EQ(window.Document()->History().size(), steps + 1);
+    window.Document()->Undo();
+    EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150})) << "the move is one step to undo";
+
+    // Without Ctrl the press takes the whole group.
+    Drag(window, {325, 300}, {315, 290});
+    EXPECT_EQ(BoxAt(window, 0), (Box{90, 90, 190, 140}));
+    EXPECT_EQ(BoxAt(window, 1), (Box{290, 290, 390, 340}));
+  }
+}
+
 TEST_F(SelectToolTest, ADoubleClickOnAnObjectWithoutADialogShowsItsProperties) {
   ImageWindow& window = Still({1, 1});
   auto* dock = shell->MainWindow()->findChild<QDockWidget*>("properties");

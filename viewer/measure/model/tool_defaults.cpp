@@ -122,6 +122,12 @@ void ToolDefaults::Load() {
   for (int i = 0; i < std::ssize(kStatisticSwitches); ++i) display_.statistics[i] = StatisticsSwitch(i).Get();
 }
 
+int LabelFontSize() {
+  // In whole points, as the menu font's height gives them.
+  const int menuPoints = static_cast<int>(SystemMenuFont().points);
+  return kLabelFontSize.GetOr(menuPoints * 125 / 100);
+}
+
 Setting<bool> StatisticsSwitch(int index) { return Setting<bool>(KeyOf(kStatisticSwitches[index].name), false); }
 
 int ToolDefaults::Value(const QString& prefix, DefaultProperty property) const {

@@ -52,12 +52,15 @@ struct DisplayDefaults {
 
 inline const Setting<bool> kUnitInLabel{"layerdll/DrawSize_Unit", true};
 inline const Setting<bool> kSpaceBeforeUnit{"layerdll/DrawSize_Space", false};
+/// Read through `LabelFontSize()`, whose default follows the menu font.
 inline const Setting<int> kLabelFontSize{"layerdll/Label_FontSize", 11, 4, 144};
 inline const Setting<int64_t> kLabelColour{"layerdll/Label_Color", 0xff};
 inline const Setting<bool> kAutoName{"layerdll/Auto_Name", true};
 inline const Setting<int> kCreationCursor{"layerdll/Cursor", 0, 0, 3};
 inline const Setting<bool> kHideLabelsWhileMoving{"layerdll/HideMoving", false};
 inline const Setting<bool> kShowGroupMembers{"layerdll/ShowSubobj", true};
+/// The labels' font size in points: the stored one, else 125 % of the menu font's whole points.
+int LabelFontSize();
 /// The switch `index` of `kStatisticSwitches`; off unless the user turned it on.
 Setting<bool> StatisticsSwitch(int index);
 /// Kept as the side of a square: the program compares it with squared distances.
