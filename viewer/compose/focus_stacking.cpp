@@ -392,8 +392,12 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
   if (outcome->failure) {
     const QString name = outcome->fileIndex >= 0 && outcome->fileIndex < names.size() ? names[outcome->fileIndex] : "";
     const QString text = FailureText(*outcome->failure, method, name);
-    // A job that the user stopped is told as a warning; the others went wrong.
-    *outcome->failure == edf::Failure::Cancelled ? ShowWarning(text) : ShowError(text);
+    // A job over files that the user stopped is told as a warning; one over open pictures ends without a word.
+    if (*outcome->failure != edf::Failure::Cancelled) {
+      ShowError(text);
+    } else if (files) {
+      ShowWarning(text);
+    }
   }
   return std::nullopt;
 }

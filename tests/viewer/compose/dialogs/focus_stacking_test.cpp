@@ -86,7 +86,7 @@ TEST_F(FocusStackingWindows, EveryMethodOpensAPictureSharperThanEachSource) {
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
-TEST_F(FocusStackingWindows, CancelLeavesNoWindowSaysSoAndTheNextJobRuns) {
+TEST_F(FocusStackingWindows, CancelLeavesNoWindowAndTheNextJobRuns) {
   StartShell({RegisterImageView, RegisterCompose});
   // Large enough that the progress dialog appears.
   OpenSeries(2400, 1800, 0);
@@ -97,12 +97,24 @@ TEST_F(FocusStackingWindows, CancelLeavesNoWindowSaysSoAndTheNextJobRuns) {
     cancelled = true;
     dialog.reject();
   });
-  dialogs.Press("OK");
   RunCommand("image.edf");
   ASSERT_TRUE(cancelled);
   EXPECT_EQ(shell->Windows().size(), before);
-  EXPECT_EQ(dialogs.Messages(), QStringList{"The operation was canceled."});
+  EXPECT_TRUE(dialogs.Messages().isEmpty()) << "a job over open pictures ends without a word";
   EXPECT_FALSE(shell->Service<edf::Engine>().Busy());
+
+  // One over files says that it was cancelled.
+  QStringList files;
+  for (const DocumentWindow* window : shell->Windows()) {
+    files << TempPath(QString("%1.bmp").arg(files.size()));
+    ASSERT_TRUE(SaveImageFile(files.back(), *window->Document()->Image()));
+  }
+  cancelled = false;
+  dialogs.Press("OK");
+  StackFiles(*shell, files, {.method = edf::Method::Spectral});
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(dialogs.Messages(), QStringList{"The operation was canceled."});
+  EXPECT_EQ(shell->Windows().size(), before);
 
   dialogs.OnProgress({});
   ChooseAll(dialogs, 0, kBands);
