@@ -201,15 +201,11 @@ void Recorder::Stop(const QString& reason) {
     frames = writer_ ? writer_->Frames() : 0;
     // Without a frame to make the file of, there is no file.
     const QString finish = writer_ ? writer_->Finish() : Tr("ids_capnopicture");
-    // A failure tells of the file itself. A file that could not be finished is told also when the recording ended
-    // for a reason from outside, once there was a file.
-    if (!failure_.isEmpty()) {
-      message = failure_;
-    } else if (!reason.isEmpty()) {
-      message = writer_ && !finish.isEmpty() ? reason + "\n\n" + finish : reason;
-    } else {
-      message = finish;
-    }
+    // Why the recording ended comes first; a file that then could not be finished is told as well, once there was
+    // one, unless that is what ended it.
+    const QString why = !failure_.isEmpty() ? failure_ : reason;
+    const bool toldAlready = finish.isEmpty() || !writer_ || why.contains(finish);
+    message = why.isEmpty() ? finish : toldAlready ? why : why + "\n\n" + finish;
     writer_.reset();
   }
   if (keepsRaw_) session_.Source().SetSendsRaw(false);
