@@ -99,12 +99,13 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
   write.Text("creator", creator, kCreatorComment);
   write.Text("program", creator, kCreatorComment);
   write.Text("swcreate", creator, "string indicating the software used to create the file");
+  QSet<QString> written;
   if (info.timestamp != 0 && fields.IsEnabled("timestamp")) {
     write.Integer("timestamp", static_cast<int64_t>(info.timestamp), "timestamp in microseconds");
     file.WriteInteger("SEQUENCE", info.sequence, "sequence number");
+    written.insert(QStringLiteral("SEQUENCE"));
   }
 
-  QSet<QString> written;
   for (const MetadataField& field : fields.Builtins()) {
     written.insert(QString::fromLatin1(field.fitsKeyword));
     if (field.enabled) WriteUserValue(file, field.fitsKeyword, field.type, field.value);
@@ -112,7 +113,7 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
   // A keyword of the user's own that a kept list names twice, or that a built-in field has, would replace it.
   for (const CustomMetadataField& field : fields.CustomFields()) {
     const QString keyword = field.name.toUpper();
-    if (!field.enabled || written.contains(keyword)) continue;
+    if (!field.enabled || field.value.isEmpty() || written.contains(keyword)) continue;
     written.insert(keyword);
     WriteUserValue(file, keyword.toLatin1().constData(), field.type, field.value);
   }

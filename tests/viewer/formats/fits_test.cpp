@@ -125,16 +125,20 @@ TEST_F(FitsTest, KeywordsFollowTheFieldsAndPassFitsverify) {
 
 TEST_F(FitsTest, AKeptListOfKeywordsThatDifferOnlyInCaseStaysAndReplacesNoneOfThem) {
   UseAstronomyMode();
-  const QString kept = "object=1=str=Wrong;seeing=1=real=1.5;SEEING=1=real=2.5;";
+  // An empty one is not written, and so keeps no other out.
+  const QString kept = "object=1=str=Wrong;seeing=1=real=;SEEING=1=real=1.5;seeing=1=real=2.5;sequence=1=int=99;";
   Setting<QByteArray>("Metadata/save2").Set(QByteArray(reinterpret_cast<const char*>(kept.utf16()), 2 * kept.size()));
   SaveOptions options;
   options.fields = MetadataFieldStore::Load();
-  ASSERT_EQ(options.fields.CustomFields().size(), 3) << "nothing the user kept is dropped";
+  ASSERT_EQ(options.fields.CustomFields().size(), 4) << "nothing the user kept is dropped but an exact repeat";
+  for (MetadataField& field : options.fields.Builtins()) field.enabled |= std::string_view(field.id) == "timestamp";
 
-  static_cast<void>(SaveAndLoad("a.fit", NoiseImage(16, 16, {8}), {{.objectName = "M42"}}, options));
+  const ImageInfo info{.timestamp = 5, .sequence = 7, .objectName = "M42"};
+  static_cast<void>(SaveAndLoad("a.fit", NoiseImage(16, 16, {8}), {info}, options));
   const auto keywords = Keywords("a.fit");
   EXPECT_EQ(keywords["OBJECT"], "M42");
   EXPECT_EQ(keywords["SEEING"], "1.5");
+  EXPECT_EQ(keywords["SEQUENCE"], "7");
   EXPECT_EQ(ReadFitsHeader(TempPath("a.fit")).filter(QRegularExpression("^SEEING ")).size(), 1);
 }
 
