@@ -35,7 +35,7 @@
 namespace skylarq {
 namespace {
 
-/// The widest that the list of pages grows, and the dialog's size when it opens, in pixels.
+/// The dialog's size when it opens, in pixels.
 constexpr QSize kStartSize{820, 520};
 
 /// A box over the setting's range that shows its value.

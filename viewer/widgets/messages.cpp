@@ -1,8 +1,7 @@
 #include "viewer/widgets/messages.h"
 
-#include <QListWidget>
-
 #include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <cerrno>
 #include <system_error>

@@ -7,10 +7,10 @@
 
 #include "viewer/base/video_results.h"
 
-/// Message boxes, titled with the application's name, above whichever window is active. Texts are shown as they are,
-/// never as markup, so file and camera names are safe in them.
 class QListWidget;
 
+/// Message boxes, titled with the application's name, above whichever window is active. Texts are shown as they are,
+/// never as markup, so file and camera names are safe in them.
 namespace skylarq {
 
 void ShowInformation(const QString& text);

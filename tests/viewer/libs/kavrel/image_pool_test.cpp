@@ -8,8 +8,8 @@
 namespace skylarq::kavrel {
 namespace {
 
-// AddressSanitizer holds freed memory back, so what is resident cannot fall there.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// A sanitizer holds freed memory back, so what is resident cannot fall there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 size_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0;
