@@ -167,7 +167,9 @@ void Recorder::Write(const std::stop_token& stop) {
     // The file keeps what it has; what waits is given up, as the disk takes no more.
     pending_.clear();
     pendingBytes_ = 0;
-    if (!stopPosted_) PostStop(Tr("ids_caprecordfailed", failure));
+    // A stop already on its way, such as the frame limit's, must still tell of it.
+    if (failure_.isEmpty()) failure_ = Tr("ids_caprecordfailed", failure);
+    if (!stopPosted_) PostStop(failure_);
   }
 }
 

@@ -580,6 +580,25 @@ TEST_F(CaptureTest, AnUnpluggedCameraSaysSoWhenItsRecordingCouldNotBeFinished) {
   EXPECT_THAT(message.toStdString(), AllOf(HasSubstr("video stopped"), HasSubstr("large")));
 }
 
+TEST_F(CaptureTest, AFrameThatFailsAfterTheFrameLimitStillTellsTheRecordingFailed) {
+  for (const Setting<bool>* on : {&settings::kRecordFrameLimitOn, &settings::kMicroRecordFrameLimitOn}) on->Set(true);
+  for (const Setting<int>* limit : {&settings::kRecordFrameLimit, &settings::kMicroRecordFrameLimit}) limit->Set(3);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  const QSize size = Live().Session()->Geometry().FrameSize();
+  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  dialogs.Press("OK");
+  {
+    // The third frame reaches the limit, and then does not fit.
+    const FileSizeLimit full(kSerHeaderBytes + frameBytes * 5 / 2);
+    for (uint8_t level = 2; level < 5; ++level) DeliverRaw(level);
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+  }
+  EXPECT_THAT(Finished(finished).second.toStdString(), HasSubstr("recording was stopped"));
+}
+
 TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
