@@ -118,6 +118,15 @@ class CaptureTest : public LiveTest {
   Capture& capture() { return shell->Service<Capture>(); }
 
   /// Sends a frame with raw samples, and waits until the screen has it.
+  /// Records raw frames into a SER file, the first frame delivered; the bytes of one frame.
+  rlim_t StartRawRecording() {
+    Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+    DeliverRaw(1);
+    const QSize size = Live().Session()->Geometry().FrameSize();
+    RunCommand("capture.record");
+    return static_cast<rlim_t>(size.width()) * size.height();
+  }
+
   void DeliverRaw(uint8_t level) {
     LiveSession& session = *Live().Session();
     const QSize size = session.Geometry().FrameSize();
@@ -560,12 +569,8 @@ TEST_F(CaptureTest, TheRecordWizardRefusesALimitItsFieldCannotTakeAndRecordsToTh
 }
 
 TEST_F(CaptureTest, AnUnpluggedCameraSaysSoWhenItsRecordingCouldNotBeFinished) {
-  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
-  DeliverRaw(1);
-  const QSize size = Live().Session()->Geometry().FrameSize();
-  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
-  RunCommand("capture.record");
+  const rlim_t frameBytes = StartRawRecording();
   DeliverRaw(2);
   DeliverRaw(3);
   dialogs.Press("OK");
@@ -583,12 +588,8 @@ TEST_F(CaptureTest, AnUnpluggedCameraSaysSoWhenItsRecordingCouldNotBeFinished) {
 TEST_F(CaptureTest, AFrameThatFailsAfterTheFrameLimitStillTellsTheRecordingFailed) {
   for (const Setting<bool>* on : {&settings::kRecordFrameLimitOn, &settings::kMicroRecordFrameLimitOn}) on->Set(true);
   for (const Setting<int>* limit : {&settings::kRecordFrameLimit, &settings::kMicroRecordFrameLimit}) limit->Set(3);
-  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
-  DeliverRaw(1);
-  const QSize size = Live().Session()->Geometry().FrameSize();
-  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
-  RunCommand("capture.record");
+  const rlim_t frameBytes = StartRawRecording();
   dialogs.Press("OK");
   {
     // The third frame reaches the limit, and then does not fit.
@@ -600,12 +601,8 @@ TEST_F(CaptureTest, AFrameThatFailsAfterTheFrameLimitStillTellsTheRecordingFaile
 }
 
 TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
-  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
-  DeliverRaw(1);
-  const QSize size = Live().Session()->Geometry().FrameSize();
-  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
-  RunCommand("capture.record");
+  const rlim_t frameBytes = StartRawRecording();
   dialogs.Press("OK");
   {
     // The header and two frames fit; the third does not.

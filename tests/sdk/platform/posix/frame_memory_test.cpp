@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "sdk/platform/aligned_buffer.h"
+#include "tests/support/resident_memory.h"
 
 namespace orvex {
 namespace {
-
-size_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  size_t resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
 
 /// Each kind of memory that frames are kept in, made of a size.
 template <typename Block>

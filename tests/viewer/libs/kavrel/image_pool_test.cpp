@@ -1,22 +1,15 @@
 #include "viewer/libs/kavrel/image_pool.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
+#include "tests/support/resident_memory.h"
 
 namespace skylarq::kavrel {
 namespace {
 
 // A sanitizer holds freed memory back, so what is resident cannot fall there.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-size_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  size_t resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
+using orvex::ResidentBytes;
 
 /// Uses one frame of a camera's video in a pool of its own, as each opened camera does, and lets both go.
 void UseOneFrame() {
