@@ -75,7 +75,8 @@ inline QString FormatScaleBarLength(double metres, const UnitEntry& unit) {
   return FormatScaleBarLength(metres, unit, kDecimals.Get());
 }
 
-/// Parses a whole text as a finite number, with nothing but blanks around it.
+/// Parses a whole text as a finite number, with nothing but blanks around it; the decimal mark is a point or the
+/// user's own.
 std::optional<double> ParseWholeNumber(const QString& text);
 
 }  // namespace skylarq

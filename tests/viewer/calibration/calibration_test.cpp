@@ -2,6 +2,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QLocale>
+
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/calibration/grid_presets.h"
 #include "viewer/calibration/grids.h"
@@ -42,6 +44,32 @@ TEST_F(CalibrationTest, OnlyFiniteNumbersAreTypedNumbers) {
                         {"-inf", std::nullopt},
                         {"1e400", std::nullopt}};
   for (const auto& [typed, value] : cases) EXPECT_EQ(ParseWholeNumber(typed), value) << typed;
+}
+
+TEST_F(CalibrationTest, ALengthIsTypedWithAPointOrTheUsersDecimalMark) {
+  struct Case {
+    const char* locale;
+    const char* typed;
+    std::optional<double> value;
+  };
+  const Case cases[] = {{"C", "12.5", 12.5},
+                        {"C", "12,5", std::nullopt},
+                        {"de_DE", "12,5", 12.5},
+                        {"de_DE", "12.5", 12.5},
+                        {"de_DE", "-2,5e3", -2500},
+                        {"de_DE", "1.250,5", std::nullopt},
+                        {"de_DE", "1,2,5", std::nullopt},
+                        {"fr_FR", " 0,001 ", 0.001},
+                        {"en_US", "1,250", std::nullopt}};
+  for (const Case& c : cases) {
+    QLocale::setDefault(QLocale(c.locale));
+    EXPECT_EQ(ParseWholeNumber(c.typed), c.value) << c.locale << ' ' << c.typed;
+  }
+  QLocale::setDefault(QLocale::c());
+  // A calibration typed in German gives the resolution of the same length typed with a point.
+  QLocale::setDefault(QLocale("de_DE"));
+  EXPECT_DOUBLE_EQ(ComputeCalibration(500, "12,5", 1e6).resolution, 4e7);
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(CalibrationTest, MagnificationNamesAreNormalised) {

@@ -36,6 +36,9 @@ TEST(DbDialect, TheConnectionTextQuotesEveryValue) {
   const ConnectionSettings file{"SQLite3", "", "", "", "DIMAGE", "/data/DIMAGE.sqlite"};
   EXPECT_EQ(ConnectionText(DialectOf(DbKind::Sqlite), file, true),
             "DRIVER={SQLite3};Database=/data/DIMAGE.sqlite;NoCreat=1;Timeout=5000");
+  const ConnectionSettings own{"SQLite3", "", "", "", "DIMAGE", "/home/jürgen/a;b %/DIMAGE.sqlite"};
+  EXPECT_EQ(ConnectionText(DialectOf(DbKind::Sqlite), own, true, true),
+            "DRIVER={SQLite3};Database=file:/home/j%C3%BCrgen/a%3Bb %25/DIMAGE.sqlite;Timeout=5000");
 }
 
 TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
@@ -460,6 +461,28 @@ TEST_P(RecordsTest, AnExistingDatabaseIsTakenAsItIs) {
                                                    "postgres", "", "DImageMixed", ""},
                                                   true));
   EXPECT_EQ(reached.QueryInt("SELECT 1"), 1);
+}
+
+// A database kept in the user's own folders: letters past ASCII and a ";" in the path name that same file, once
+// made and when opened again.
+TEST(SqliteFile, AFolderOfAnyNameHoldsTheDatabase) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  Environment environment;
+  for (const char* folder : {"Proben/Größe 1", "échantillons", "样品", "a;b c%41?#", "plain"}) {
+    SCOPED_TRACE(folder);
+    ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromUtf8(folder)));
+    const QString file = QDir(root.filePath(QString::fromUtf8(folder))).filePath("DIMAGE.sqlite");
+    const Dialect& dialect = DialectOf(DbKind::Sqlite);
+    const ConnectionSettings settings{"SQLite3", "", "", "", "DIMAGE", file.toStdString()};
+    {
+      Connection made(environment, ConnectionText(dialect, settings, true, true));
+      Repository(made, dialect).Create(DefaultColumns());
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    Connection opened(environment, ConnectionText(dialect, settings, true, false));
+    EXPECT_EQ(Repository(opened, dialect).LoadColumns().size(), DefaultColumns().size());
+  }
 }
 
 }  // namespace

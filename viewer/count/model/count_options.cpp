@@ -1,5 +1,6 @@
 #include "viewer/count/model/count_options.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace skylarq {
@@ -9,6 +10,14 @@ QRgb FromRef(int ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) &
 int ToRef(QRgb colour) { return qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16); }
 
 }  // namespace
+
+QString StoredLimitText(const QString& typed) {
+  // The table shows areas with the user's decimal mark, and a limit is typed as the table shows it. Thousands
+  // separators are never read: "1.250,5" stays a text that is no number.
+  const QString comma = QLocale().decimalPoint();
+  if (comma == u"." || typed.contains(u'.')) return typed;
+  return QString(typed).replace(comma, QStringLiteral("."));
+}
 
 CountOptions StoredCountOptions() {
   CountOptions options;
@@ -35,7 +44,7 @@ std::optional<std::pair<double, double>> ParseLimits(const QString& minimum, con
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return empty;
     bool ok = false;
-    const double value = trimmed.toDouble(&ok);
+    const double value = StoredLimitText(trimmed).toDouble(&ok);
     // "inf" is a limit that lets every object through; "nan" would let none through, without a word.
     if (!ok || std::isnan(value)) return std::nullopt;
     return value;

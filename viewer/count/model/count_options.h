@@ -37,9 +37,11 @@ CountOptions StoredCountOptions();
 void StoreCountOptions(const CountOptions& options);
 
 /// The limits of a filter typed as texts: an empty minimum is 0 and an empty maximum open. Nothing when a text is no
-/// number; `bad` then names which (0 minimum, 1 maximum).
+/// number; `bad` then names which (0 minimum, 1 maximum). The decimal mark is a point or the user's own.
 std::optional<std::pair<double, double>> ParseLimits(const QString& minimum, const QString& maximum,
                                                      int* bad = nullptr);
+/// A typed limit as presets keep it: with a point, so that the preset reads the same for a user of any locale.
+QString StoredLimitText(const QString& typed);
 
 /// The segmentation's filters for these options, at `categories` colours.
 pixwerk::CountFilters FiltersOf(const CountOptions& options, std::vector<QRgb> colours);

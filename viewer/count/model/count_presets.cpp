@@ -55,10 +55,10 @@ Json ToJson(const CountOptionPreset& preset) {
            {{"bEnableArea", o.areaOn ? 1 : 0},
             {"bEnablePerimeter", o.perimeterOn ? 1 : 0},
             {"labelcolor", ToRef(o.labelColour)},
-            {"strmaxArea", Utf8(o.areaOn ? o.maxAreaText : QString())},
-            {"strmaxPerimeter", Utf8(o.perimeterOn ? o.maxPerimeterText : QString())},
-            {"strminArea", Utf8(o.areaOn ? o.minAreaText : QString())},
-            {"strminPerimeter", Utf8(o.perimeterOn ? o.minPerimeterText : QString())}}},
+            {"strmaxArea", Utf8(o.areaOn ? StoredLimitText(o.maxAreaText) : QString())},
+            {"strmaxPerimeter", Utf8(o.perimeterOn ? StoredLimitText(o.maxPerimeterText) : QString())},
+            {"strminArea", Utf8(o.areaOn ? StoredLimitText(o.minAreaText) : QString())},
+            {"strminPerimeter", Utf8(o.perimeterOn ? StoredLimitText(o.minPerimeterText) : QString())}}},
           {"name", Utf8(preset.name)}};
 }
 

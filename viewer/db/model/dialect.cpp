@@ -34,6 +34,29 @@ std::string Braced(std::string_view value) {
   return result + "}";
 }
 
+// The SQLite file as the driver can be handed it. The driver manager passes the connection text to this driver one
+// byte per character, so that a letter past ASCII would name another folder, and the driver reads a value up to the
+// next ";": a name holding either goes as a "file:" name with those bytes written as "%XX", which SQLite decodes.
+std::string SqliteFileValue(std::string_view file) {
+  const bool plain = std::none_of(file.begin(), file.end(), [](char c) { return c == ';' || (c & 0x80) != 0; });
+  if (plain) {
+    return std::string(file);
+  }
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : file) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && (std::isalnum(byte) || std::string_view("/-._~ ").find(c) != std::string_view::npos)) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kDigits[byte >> 4];
+      uri += kDigits[byte & 0xF];
+    }
+  }
+  return uri;
+}
+
 constexpr SqlTypes kServerTypes{"NVARCHAR(4000)", "SMALLINT", "INT", "BIGINT",         "DOUBLE PRECISION", "DECIMAL",
                                 "DATETIME",       "DATE",     "BIT", "VARBINARY(MAX)", "NVARCHAR(256)"};
 
@@ -289,8 +312,7 @@ std::string ConnectionText(const Dialect& dialect, const ConnectionSettings& set
                            bool mayCreate) {
   std::string text = "DRIVER={" + settings.driver + "}";
   if (dialect.kind == DbKind::Sqlite) {
-    // This driver takes values up to the next ";" and knows no braces; a file name holding one is refused.
-    text += ";Database=" + settings.sqliteFile;
+    text += ";Database=" + SqliteFileValue(settings.sqliteFile);
     if (!mayCreate) {
       text += ";NoCreat=1";
     }

@@ -1,6 +1,7 @@
 // Count option presets in the settings and in their files.
 
 #include <QCryptographicHash>
+#include <QLocale>
 #include <cfloat>
 #include <limits>
 
@@ -39,6 +40,35 @@ TEST(CountLimits, TypedLimitsAreNumbersOrOpenAndNeverNan) {
       EXPECT_EQ(bad, c.bad) << c.minimum << ", " << c.maximum;
     }
   }
+}
+
+TEST_F(CountPresetsTest, LimitsTypedWithADecimalCommaReadTheSameInEveryLocale) {
+  struct Case {
+    const char* locale;
+    const char* minimum;
+    std::optional<std::pair<double, double>> limits;
+  };
+  const Case cases[] = {{"de_DE", "12,5", std::pair(12.5, 1500.5)},
+                        {"de_DE", "12.5", std::pair(12.5, 1500.5)},
+                        {"de_DE", "1.250,5", std::nullopt},
+                        {"fr_FR", "12,5", std::pair(12.5, 1500.5)},
+                        {"C", "12,5", std::nullopt}};
+  for (const Case& c : cases) {
+    QLocale::setDefault(QLocale(c.locale));
+    EXPECT_EQ(ParseLimits(c.minimum, "1500.5"), c.limits) << c.locale << ' ' << c.minimum;
+  }
+
+  // A preset made in German opens with the same limits for a user of any other locale.
+  QLocale::setDefault(QLocale("de_DE"));
+  CountOptionPreset german{.name = "Größe"};
+  german.options.minAreaText = "12,5";
+  german.options.maxAreaText = "1500,5";
+  const QByteArray file = CountPresetFile({german});
+  QLocale::setDefault(QLocale::c());
+  const auto read = ReadCountPresetFile(file);
+  ASSERT_TRUE(read && read->size() == 1);
+  EXPECT_EQ(read->at(0).options.minArea, 12.5);
+  EXPECT_EQ(read->at(0).options.maxArea, 1500.5);
 }
 
 TEST_F(CountPresetsTest, PresetsSurviveTheSettingsAndTheirFile) {
