@@ -93,8 +93,14 @@ std::string ReportTest::Reopen(const ooxml::Package& package, const std::string&
   const std::filesystem::path code = folder / "reopen.py";
   EXPECT_TRUE(package.Save(file.string()));
   std::ofstream(code) << script;
-  // The system's interpreter, which has the readers that the test packages install.
-  const std::string command = "/usr/bin/python3 " + code.string() + " " + file.string() + " 2>&1";
+  // The system's interpreter, which has the readers that the test packages install. The paths are quoted for the
+  // shell: a temporary folder may hold blanks or quotes.
+  const auto quoted = [](const std::filesystem::path& path) {
+    std::string text = "'";
+    for (const char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+  };
+  const std::string command = "/usr/bin/python3 " + quoted(code) + " " + quoted(file) + " 2>&1";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     std::array<char, 4096> buffer;

@@ -15,7 +15,9 @@ bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(co
 void WriteArgumentRecorder(const QString& program, const QString& record) {
   QFile file(program);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
+  // The record's path is quoted for the shell: a temporary folder may hold blanks or quotes.
+  const QString quoted = "'" + QString(record).replace("'", R"('\'')") + "'";
+  file.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > %1.part && mv %1.part %1\n").arg(quoted).toUtf8());
   file.close();
   file.setPermissions(file.permissions() | QFile::ExeOwner);
 }
