@@ -474,7 +474,10 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
   // The coefficients and the light's position, each in its group.
   QGridLayout* const groups[] = {new QGridLayout(new QGroupBox(Tr("ids_3dlightparameters"), page)),
                                  new QGridLayout(new QGroupBox(Tr("ids_3dlightposition"), page))};
-  for (QGridLayout* const group : groups) layout->addWidget(group->parentWidget());
+  for (QGridLayout* const group : groups) {
+    layout->addWidget(group->parentWidget());
+    lightGroups_.push_back(group->parentWidget());
+  }
   for (const LightControl& control : kLightControls) {
     QGridLayout* const group = groups[control.coefficient ? 0 : 1];
     QWidget* const box = group->parentWidget();
@@ -542,10 +545,11 @@ void SurfacePlotDialog::SyncLighting() {
   trueColour_->setChecked(settings.trueColour);
   light_->setChecked(settings.lighting);
   light_->setEnabled(settings.trueColour);
+  // Whole groups, so that the captions and values grey out with their sliders, as a check box's text does.
+  for (QWidget* const group : lightGroups_) group->setEnabled(settings.lighting);
   for (size_t i = 0; i < lightSliders_.size(); ++i) {
     const LightControl& control = kLightControls[i];
     const auto& [slider, text] = lightSliders_[i];
-    slider->setEnabled(settings.lighting);
     if (control.coefficient) {
       const float value = settings.*control.coefficientField;
       SetQuietly(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));
