@@ -22,6 +22,7 @@
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/color_button.h"
+#include "viewer/widgets/label_column.h"
 #include "viewer/widgets/list_manager.h"
 #include "viewer/widgets/messages.h"
 
@@ -334,6 +335,8 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   form->addRow(list_);
   form->addRow(listButtons);
   form->addRow(Tr("ids_cate"), category);
+  // The method's page continues the form: its fields start in the same column.
+  AlignLabels(FormLabels(*form) + FormLabels(*otsuForm) + FormLabels(*cubeForm) + ranges_->Labels());
   auto* options = new QPushButton(Tr("ids_countoptions"), this);
   auto* preset = new QPushButton(Tr("ids_countpreset"), this);
   auto* presetMenu = new QMenu(preset);

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/support/field_column.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "tests/viewer/support/zip_part.h"
 #include "viewer/calibration/digest_file.h"
@@ -651,12 +652,18 @@ TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
   EXPECT_EQ(heights[3], heights[0]) << "and gives it up again";
 }
 
-TEST_F(CountTest, ThePageOfEachMethodCaptionsItsRowsInLineWithTheRowsAbove) {
+TEST_F(CountTest, ThePageOfEachMethodLinesUpItsCaptionsAndFieldsWithTheRowsAbove) {
   ImageWindow& window = Open(DiscsAndSpecks());
   CountAutoDialog& dialog = AutoCount(window);
-  for (const int method : {0, 1, 2}) {
+  const std::pair<int, pixwerk::ColourSpace> cases[] = {{0, pixwerk::ColourSpace::Hsv},
+                                                        {1, pixwerk::ColourSpace::Hsv},
+                                                        {1, pixwerk::ColourSpace::Rgb},
+                                                        {2, pixwerk::ColourSpace::Hsv}};
+  for (const auto& [method, space] : cases) {
     dialog.Method().setCurrentIndex(method);
+    dialog.Ranges().SetColour({.space = space});
     Settle(window);
+    EXPECT_EQ(test::FieldLefts(dialog).size(), 1U) << "the fields of method " << method << " start in one column";
     QMap<int, QStringList> captionsAt;
     for (const QFormLayout* form : dialog.findChildren<QFormLayout*>()) {
       for (int row = 0; row < form->rowCount(); ++row) {
