@@ -598,6 +598,30 @@ TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
   EXPECT_LE(dialog.Ranges().sizeHint().height(), colourRanges.sizeHint().height());
 }
 
+TEST_F(CountTest, AddAndRemoveAreOfferedOnlyWhileTheyCanChangeTheCategories) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  Settle(window);
+  const auto button = [&dialog](const char* key) {
+    for (QPushButton* found : dialog.findChildren<QPushButton*>())
+      if (found->text() == Tr(key)) return found;
+    return static_cast<QPushButton*>(nullptr);
+  };
+  QPushButton* add = button("ids_countaddcategory");
+  QPushButton* remove = button("ids_countremovecategory");
+  ASSERT_TRUE(add && remove);
+  const auto offered = [&] { return std::pair{add->isEnabled(), remove->isEnabled()}; };
+  EXPECT_EQ(offered(), std::pair(true, false)) << "the one category stays";
+  add->click();
+  EXPECT_EQ(offered(), std::pair(true, true));
+  while (dialog.Categories().size() < CountAutoDialog::kMaxCategories) add->click();
+  EXPECT_EQ(offered(), std::pair(false, true)) << "sixteen at most";
+  remove->click();
+  EXPECT_EQ(offered(), std::pair(true, true));
+  Settle(window);
+}
+
 TEST_F(CountTest, EnterEndsTheTypingOfANameOrALimitAndDoesNothingElse) {
   ImageWindow& window = Open(DiscsAndSpecks());
   CountAutoDialog& dialog = AutoCount(window);
