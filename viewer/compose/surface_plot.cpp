@@ -358,6 +358,9 @@ SurfacePlotDialog::SurfacePlotDialog(SharedImage image, QWidget* parent) : QDial
   auto* const reset = new QPushButton(Tr("ids_compositereset"), this);
   expand_ = new QPushButton(QStringLiteral(">>"), this);
   auto* const close = new QPushButton(Tr("ids_close"), this);
+  // Enter closes the dialog, as Escape does, rather than undoing the user's view with Reset.
+  reset->setAutoDefault(false);
+  expand_->setAutoDefault(false);
   side->addWidget(reset);
   side->addWidget(expand_);
   side->addStretch();

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings.h"
@@ -152,6 +153,18 @@ TEST_F(SurfacePlotTest, TheLightsSlidersAndTheirTextsAreEnabledExactlyWhileItIsO
       EXPECT_EQ(widget->isEnabled(), on) << name << ": " << (label ? qPrintable(label->text()) : "a slider or group");
     }
   }
+}
+
+TEST_F(SurfacePlotTest, EnterKeepsTheViewThatTheUserTurned) {
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  plot.show();
+  Find<QPushButton>(plot, ">>")->click();
+  plot.View().Settings().turn = 60;
+  QCheckBox* shown = Find<QCheckBox>(plot, "Shown");
+  shown->setFocus();
+  QTest::keyClick(shown, Qt::Key_Return);
+  EXPECT_EQ(plot.View().Settings().turn, 60) << "Reset was not pressed";
+  EXPECT_TRUE(Find<QPushButton>(plot, "<<")) << "nor the pages hidden";
 }
 
 TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
