@@ -358,6 +358,9 @@ SurfacePlotDialog::SurfacePlotDialog(SharedImage image, QWidget* parent) : QDial
   auto* const reset = new QPushButton(Tr("ids_compositereset"), this);
   expand_ = new QPushButton(QStringLiteral(">>"), this);
   auto* const close = new QPushButton(Tr("ids_close"), this);
+  // Enter closes the dialog, as Escape does, rather than undoing the user's view with Reset.
+  reset->setAutoDefault(false);
+  expand_->setAutoDefault(false);
   side->addWidget(reset);
   side->addWidget(expand_);
   side->addStretch();
@@ -474,7 +477,10 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
   // The coefficients and the light's position, each in its group.
   QGridLayout* const groups[] = {new QGridLayout(new QGroupBox(Tr("ids_3dlightparameters"), page)),
                                  new QGridLayout(new QGroupBox(Tr("ids_3dlightposition"), page))};
-  for (QGridLayout* const group : groups) layout->addWidget(group->parentWidget());
+  for (QGridLayout* const group : groups) {
+    layout->addWidget(group->parentWidget());
+    lightGroups_.push_back(group->parentWidget());
+  }
   for (const LightControl& control : kLightControls) {
     QGridLayout* const group = groups[control.coefficient ? 0 : 1];
     QWidget* const box = group->parentWidget();
@@ -542,10 +548,11 @@ void SurfacePlotDialog::SyncLighting() {
   trueColour_->setChecked(settings.trueColour);
   light_->setChecked(settings.lighting);
   light_->setEnabled(settings.trueColour);
+  // Whole groups, so that the captions and values grey out with their sliders, as a check box's text does.
+  for (QWidget* const group : lightGroups_) group->setEnabled(settings.lighting);
   for (size_t i = 0; i < lightSliders_.size(); ++i) {
     const LightControl& control = kLightControls[i];
     const auto& [slider, text] = lightSliders_[i];
-    slider->setEnabled(settings.lighting);
     if (control.coefficient) {
       const float value = settings.*control.coefficientField;
       SetQuietly(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));

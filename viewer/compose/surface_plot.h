@@ -95,6 +95,7 @@ class SurfacePlotDialog : public QDialog {
     QLabel* text;
   };
   std::vector<LightSlider> lightSliders_;
+  std::vector<QWidget*> lightGroups_;  ///< the coefficients' and the position's, enabled while the light is on
 };
 
 }  // namespace skylarq

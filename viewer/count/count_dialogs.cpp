@@ -22,6 +22,7 @@
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/color_button.h"
+#include "viewer/widgets/label_column.h"
 #include "viewer/widgets/list_manager.h"
 #include "viewer/widgets/messages.h"
 
@@ -280,8 +281,8 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   name_ = new QLineEdit(categories_[0].category.name, this);
   colour_ = new ColorButton(QColor(options_.objectColour), this);
   colour_->SetColor(QColor(options_.objectColour));
-  auto* add = new QPushButton(Tr("ids_countaddcategory"), this);
-  auto* remove = new QPushButton(Tr("ids_countremovecategory"), this);
+  add_ = new QPushButton(Tr("ids_countaddcategory"), this);
+  remove_ = new QPushButton(Tr("ids_countremovecategory"), this);
 
   channel_ = Combo({"ids_luminance", "ids_red", "ids_green", "ids_blue"}, 0, this);
   objects_ = Combo({"ids_countbright", "ids_countdark"}, 0, this);
@@ -327,13 +328,15 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   category->addWidget(name_, 1);
   category->addWidget(colour_);
   auto* listButtons = new QHBoxLayout;
-  listButtons->addWidget(add);
-  listButtons->addWidget(remove);
+  listButtons->addWidget(add_);
+  listButtons->addWidget(remove_);
   auto* form = new QFormLayout;
   form->addRow(Tr("ids_countmethod"), method_);
   form->addRow(list_);
   form->addRow(listButtons);
   form->addRow(Tr("ids_cate"), category);
+  // The method's page continues the form: its fields start in the same column.
+  AlignLabels(FormLabels(*form) + FormLabels(*otsuForm) + FormLabels(*cubeForm) + ranges_->Labels());
   auto* options = new QPushButton(Tr("ids_countoptions"), this);
   auto* preset = new QPushButton(Tr("ids_countpreset"), this);
   auto* presetMenu = new QMenu(preset);
@@ -350,10 +353,10 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   // buttons, which adds a category.
   for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
 
-  const auto showMethod = [this, pages, add, remove] {
+  const auto showMethod = [this, pages] {
     const bool several = method_->currentIndex() != 0;
     pages->setCurrentIndex(method_->currentIndex());
-    for (QWidget* widget : std::initializer_list<QWidget*>{list_, add, remove}) widget->setVisible(several);
+    for (QWidget* widget : std::initializer_list<QWidget*>{list_, add_, remove_}) widget->setVisible(several);
     // The stack would keep room for its largest page, the histogram's, below the few rows of the others: the pages
     // not shown take none, and the dialog fits the one that is.
     for (int i = 0; i < pages->count(); ++i) {
@@ -376,10 +379,10 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) SetCurrentCategory(row);
   });
-  connect(add, &QPushButton::clicked, this, [this] {
+  connect(add_, &QPushButton::clicked, this, [this] {
     AddCategory(Tr("ids_countobject") + QStringLiteral(" %1").arg(categories_.size() + 1), qRgb(0, 0, 255));
   });
-  connect(remove, &QPushButton::clicked, this, [this] {
+  connect(remove_, &QPushButton::clicked, this, [this] {
     if (categories_.size() < 2) return;
     categories_.erase(categories_.begin() + current_);
     current_ = std::min<int>(current_, static_cast<int>(categories_.size()) - 1);
@@ -459,6 +462,9 @@ void CountAutoDialog::ShowCategory() {
   name_->setText(category.category.name);
   colour_->SetColor(QColor(category.category.colour));
   ranges_->SetColour(category.range);
+  // The last category stays, and there are at most sixteen.
+  add_->setEnabled(categories_.size() < kMaxCategories);
+  remove_->setEnabled(categories_.size() > 1);
 }
 
 void CountAutoDialog::PickColour(QPoint pixel) {

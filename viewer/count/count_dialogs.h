@@ -144,6 +144,8 @@ class CountAutoDialog : public QDialog {
   QListWidget* list_;
   QLineEdit* name_;
   ColorButton* colour_;
+  QPushButton* add_;
+  QPushButton* remove_;
   QComboBox* channel_;
   QComboBox* objects_;
   QSpinBox* level_;

@@ -5,6 +5,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/process/threshold_panel.h"
+#include "viewer/widgets/label_column.h"
 
 namespace skylarq {
 namespace {
@@ -53,6 +54,7 @@ ThresholdDialog::ThresholdDialog(ImageWindow& window) : ProcessDialog(window, "i
   for (const char* text : kOutputs) output_->addItem(Tr(text));
   Form().addRow(panel_);
   Form().addRow(Tr("ids_thresholdoutput"), output_);
+  AlignLabels(FormLabels(Form()) + panel_->Labels());
   connect(panel_, &ThresholdPanel::Changed, this, &ThresholdDialog::ValuesChanged);
   ValuesChanged();
 }

@@ -13,6 +13,7 @@
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
+#include "viewer/widgets/label_column.h"
 
 namespace skylarq {
 namespace {
@@ -70,6 +71,8 @@ ThresholdPanel::ThresholdPanel(SharedImage image, QWidget* parent)
     pages_->setCurrentIndex(index);
     emit Changed();
   });
+  labels_ = FormLabels(*modeRow_) + labels_;
+  AlignLabels(labels_);
   UseOtsu();
 }
 
@@ -109,6 +112,7 @@ QWidget* ThresholdPanel::MakeGreyPage() {
   range->addWidget(otsu);
   range->addWidget(triangle);
   form->addRow(Tr("ids_thresholdrange"), range);
+  labels_ << FormLabels(*form);
 
   connect(channel_, &QComboBox::currentIndexChanged, this, &ThresholdPanel::ChannelChanged);
   connect(low_, &QSpinBox::valueChanged, this, &ThresholdPanel::GreySpinsChanged);
@@ -133,10 +137,21 @@ QWidget* ThresholdPanel::MakeColourPage() {
   for (const Space& space : kSpaces) space_->addItem(Tr(space.name));
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->addWidget(new QLabel(Tr("ids_thresholdspace"), page), 0, 0);
+  labels_ << new QLabel(Tr("ids_thresholdspace"), page);
+  grid->addWidget(labels_.back(), 0, 0);
   grid->addWidget(space_, 0, 1, 1, 3);
   for (int i = 0; i < 3; ++i) {
-    grid->addWidget(new QLabel(page), i + 1, 0);
+    // The rows are named after the components of the space chosen; they keep the width of the longest name, so that
+    // their fields stay in the column of the others.
+    auto* component = new QLabel(page);
+    int widest = 0;
+    for (const Space& space : kSpaces) {
+      component->setText(Tr(space.components[static_cast<size_t>(i)]));
+      widest = std::max(widest, component->sizeHint().width());
+    }
+    component->setMinimumWidth(widest);
+    labels_ << component;
+    grid->addWidget(component, i + 1, 0);
     colourLow_[i] = LevelSpin(limit_, 0, page);
     colourHigh_[i] = LevelSpin(limit_, limit_, page);
     colourLow_[i]->setObjectName(QStringLiteral("colourlow%1").arg(i));

@@ -40,6 +40,8 @@ class ThresholdPanel : public QWidget {
   void UseTriangle();
   /// "Luminance 128-255", "HSV 0-20, 100-255, 50-255".
   QString Describe() const;
+  /// The labels of its rows, of both pages, for a form around it to align its own with (`AlignLabels`).
+  const QList<QWidget*>& Labels() const { return labels_; }
 
  signals:
   void Changed();
@@ -70,6 +72,7 @@ class ThresholdPanel : public QWidget {
   QComboBox* space_;
   std::array<QSpinBox*, 3> colourLow_{};
   std::array<QSpinBox*, 3> colourHigh_{};
+  QList<QWidget*> labels_;
 };
 
 }  // namespace skylarq

@@ -1,8 +1,11 @@
 #include "viewer/widgets/file_dialogs.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QUrl>
@@ -20,6 +23,17 @@ QStringList Run(QFileDialog& dialog) {
   return dialog.selectedFiles();
 }
 
+/// Widens Qt's own dialog, as far as the screen allows, to show the longest filter whole: it was sized before the
+/// filters were known, and its list would only measure them once shown. The desktop's dialog sizes itself.
+void FitFilterList(QFileDialog& dialog) {
+  auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+  if (!types || !dialog.layout()) return;
+  types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  dialog.layout()->invalidate();
+  const QSize wanted(dialog.sizeHint().width(), dialog.height());
+  dialog.resize(wanted.expandedTo(dialog.size()).boundedTo(dialog.screen()->availableSize()));
+}
+
 QStringList RunOpenDialog(QWidget* parent, const QString& title, const QList<FileFilter>& filters, int selected,
                           QFileDialog::FileMode mode) {
   QFileDialog dialog(parent, PlainText(title), LastUsedFolder());
@@ -28,6 +42,7 @@ QStringList RunOpenDialog(QWidget* parent, const QString& title, const QList<Fil
   dialog.setOption(QFileDialog::HideNameFilterDetails, filters.size() > 2);
   dialog.setNameFilters(NameFilters(filters));
   dialog.selectNameFilter(dialog.nameFilters().value(selected));
+  FitFilterList(dialog);
   return Run(dialog);
 }
 
@@ -75,6 +90,7 @@ QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter
   dialog.setNameFilters(NameFilters({filter}));
   dialog.setDefaultSuffix(QFileInfo(filter.patterns.value(0)).suffix());
   dialog.selectFile(proposedName);
+  FitFilterList(dialog);
   return Run(dialog).value(0);
 }
 

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/support/field_column.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "tests/viewer/support/zip_part.h"
 #include "viewer/calibration/digest_file.h"
@@ -597,6 +598,30 @@ TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
   EXPECT_LE(dialog.Ranges().sizeHint().height(), colourRanges.sizeHint().height());
 }
 
+TEST_F(CountTest, AddAndRemoveAreOfferedOnlyWhileTheyCanChangeTheCategories) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  Settle(window);
+  const auto button = [&dialog](const char* key) {
+    for (QPushButton* found : dialog.findChildren<QPushButton*>())
+      if (found->text() == Tr(key)) return found;
+    return static_cast<QPushButton*>(nullptr);
+  };
+  QPushButton* add = button("ids_countaddcategory");
+  QPushButton* remove = button("ids_countremovecategory");
+  ASSERT_TRUE(add && remove);
+  const auto offered = [&] { return std::pair{add->isEnabled(), remove->isEnabled()}; };
+  EXPECT_EQ(offered(), std::pair(true, false)) << "the one category stays";
+  add->click();
+  EXPECT_EQ(offered(), std::pair(true, true));
+  while (dialog.Categories().size() < CountAutoDialog::kMaxCategories) add->click();
+  EXPECT_EQ(offered(), std::pair(false, true)) << "sixteen at most";
+  remove->click();
+  EXPECT_EQ(offered(), std::pair(true, true));
+  Settle(window);
+}
+
 TEST_F(CountTest, EnterEndsTheTypingOfANameOrALimitAndDoesNothingElse) {
   ImageWindow& window = Open(DiscsAndSpecks());
   CountAutoDialog& dialog = AutoCount(window);
@@ -651,12 +676,18 @@ TEST_F(CountTest, TheAutomaticCountDialogFitsThePageOfItsMethod) {
   EXPECT_EQ(heights[3], heights[0]) << "and gives it up again";
 }
 
-TEST_F(CountTest, ThePageOfEachMethodCaptionsItsRowsInLineWithTheRowsAbove) {
+TEST_F(CountTest, ThePageOfEachMethodLinesUpItsCaptionsAndFieldsWithTheRowsAbove) {
   ImageWindow& window = Open(DiscsAndSpecks());
   CountAutoDialog& dialog = AutoCount(window);
-  for (const int method : {0, 1, 2}) {
+  const std::pair<int, pixwerk::ColourSpace> cases[] = {{0, pixwerk::ColourSpace::Hsv},
+                                                        {1, pixwerk::ColourSpace::Hsv},
+                                                        {1, pixwerk::ColourSpace::Rgb},
+                                                        {2, pixwerk::ColourSpace::Hsv}};
+  for (const auto& [method, space] : cases) {
     dialog.Method().setCurrentIndex(method);
+    dialog.Ranges().SetColour({.space = space});
     Settle(window);
+    EXPECT_EQ(test::FieldLefts(dialog).size(), 1U) << "the fields of method " << method << " start in one column";
     QMap<int, QStringList> captionsAt;
     for (const QFormLayout* form : dialog.findChildren<QFormLayout*>()) {
       for (int row = 0; row < form->rowCount(); ++row) {

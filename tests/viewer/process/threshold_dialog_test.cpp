@@ -4,6 +4,7 @@
 #include <random>
 
 #include "tests/viewer/process/analysis_test.h"
+#include "tests/viewer/support/field_column.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/pixwerk/colour.h"
 #include "viewer/process/pseudo_colour_dialog.h"
@@ -81,6 +82,24 @@ TEST_F(ProcessDialogsTest, AnHsvRangeTakesOnlyTheRedPatchAndBlackensTheRest) {
     EXPECT_EQ(pixel[2], red ? 255 : 0) << x;
     EXPECT_EQ(pixel[0] + pixel[1], 0) << x;
   }
+}
+
+TEST_F(ProcessDialogsTest, TheRowsOfThePanelAndOfTheDialogStartTheirFieldsInOneColumn) {
+  ImageWindow& window = Open(SixColours());
+  ThresholdDialog dialog(window);
+  dialog.show();
+  const std::pair<ThresholdPanel::Mode, pixwerk::ColourSpace> cases[] = {
+      {ThresholdPanel::Mode::Grey, pixwerk::ColourSpace::Rgb},
+      {ThresholdPanel::Mode::Colour, pixwerk::ColourSpace::Rgb},
+      {ThresholdPanel::Mode::Colour, pixwerk::ColourSpace::Hsv},
+  };
+  for (const auto& [mode, space] : cases) {
+    dialog.Panel().SetMode(mode);
+    dialog.Panel().SetColour({.space = space});
+    dialog.layout()->activate();
+    EXPECT_EQ(test::FieldLefts(dialog).size(), 1U) << static_cast<int>(mode) << " " << static_cast<int>(space);
+  }
+  dialog.reject();
 }
 
 TEST_F(ProcessDialogsTest, PreviewThenCancelLeavesTheDocumentAsItWas) {

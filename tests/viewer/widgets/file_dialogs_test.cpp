@@ -1,5 +1,7 @@
 #include "viewer/widgets/file_dialogs.h"
 
+#include <QComboBox>
+
 #include "tests/viewer/support/viewer_test.h"
 
 namespace skylarq {
@@ -24,6 +26,34 @@ TEST_F(FileDialogsTest, AMenuTextAsTitleLosesItsMnemonicAndDots) {
     EXPECT_EQ(title, "Export Measurements");
   }
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(FileDialogsTest, TheListOfTypesShowsItsLongestFilterWhole) {
+  // Long enough to be cut at Qt's first size, short enough for the small screen of the tests.
+  const FileFilter videos{
+      "Video Files",
+      {"*.wmv", "*.asf", "*.avi", "*.mp4", "*.m4v", "*.3gp", "*.3g2", "*.mov", "*.mkv", "*.flv", "*.rm", "*.264"}};
+  const std::pair<const char*, std::function<void()>> choose[] = {
+      {"one file",
+       [&videos] {
+         ChooseFileToOpen(nullptr, "Image Stacking", {videos, AllFilesFilter()});
+       }},
+      {"files",
+       [&videos] {
+         ChooseFilesToOpen(nullptr, "Open", {AllFilesFilter(), videos});
+       }},
+      {"save", [&videos] { ChooseFileToSave(nullptr, "Export", videos); }},
+  };
+  for (const auto& [name, run] : choose) {
+    dialogs.Then([name](QDialog& dialog) {
+      const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_TRUE(types) << name;
+      EXPECT_GE(types->width(), types->sizeHint().width()) << name;
+      dialog.reject();
+    });
+    run();
+    EXPECT_TRUE(dialogs.IsDone()) << name;
+  }
 }
 
 }  // namespace

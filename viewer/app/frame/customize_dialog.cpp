@@ -269,13 +269,14 @@ class KeyboardPage : public QWidget {
 void ShowCustomizeDialog(QWidget* parent, CommandRegistry& commands, MainToolBar& toolBar) {
   QDialog dialog(parent);
   dialog.setWindowTitle(Tr("ids_customize"));
-  dialog.resize(kDialogSize.boundedTo(dialog.screen()->availableSize()));
   auto* pages = new QTabWidget;
   pages->addTab(new ToolBarPage(commands, toolBar), Tr("ids_tctitle"));
   pages->addTab(new KeyboardPage(commands), Tr("ids_tckey"));
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(pages);
   layout->addWidget(MakeDialogButtons(dialog, QDialogButtonBox::Close));
+  // Roomy, but never smaller than the pages need: their lists would scroll and their last buttons be cut.
+  dialog.resize(kDialogSize.expandedTo(dialog.sizeHint()).boundedTo(dialog.screen()->availableSize()));
   dialog.exec();
 }
 

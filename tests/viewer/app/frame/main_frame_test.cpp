@@ -66,6 +66,21 @@ TEST_F(MainFrameTest, LayoutStyleToolBarAndShortcutsSurviveARestart) {
   EXPECT_FALSE(Setting<QString>("Ui/ToolBar").IsStored());
 }
 
+TEST_F(MainFrameTest, TheCustomisationOpensLargeEnoughForBothOfItsPages) {
+  dialogs.Then([](QDialog& dialog) {
+    auto* pages = dialog.findChild<QTabWidget*>();
+    for (int page = 0; page < pages->count(); ++page) {
+      pages->setCurrentIndex(page);
+      const QSize needed = dialog.sizeHint();
+      EXPECT_GE(dialog.width(), needed.width()) << page;
+      EXPECT_GE(dialog.height(), needed.height()) << page;
+    }
+    dialog.reject();
+  });
+  RunCommand("toolbar.customize");
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 TEST_F(MainFrameTest, ARequestedResetIgnoresTheLayoutOnce) {
   RunCommand("pane.histogram");
   Setting<int>("Ui/ResetLayout").Set(0x12345678);

@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
+#include <QTest>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings.h"
@@ -122,6 +125,46 @@ TEST_F(SurfacePlotTest, StartsWithTheStoredLight) {
   SurfacePlotDialog plot(Plateau(40, 30), nullptr);
   EXPECT_TRUE(plot.View().Settings().lighting);
   EXPECT_TRUE(plot.View().Settings().trueColour);
+}
+
+TEST_F(SurfacePlotTest, TheLightsSlidersAndTheirTextsAreEnabledExactlyWhileItIsOn) {
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  QWidget& page = *plot.findChild<QTabWidget*>()->widget(1);
+  const auto click = [&plot](const char* text) { return [&plot, text] { Find<QCheckBox>(plot, text)->click(); }; };
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"at the start", [] {}},
+      {"Enable Light on", click("Enable Light")},
+      {"Enable Light off", click("Enable Light")},
+      {"on again", click("Enable Light")},
+      {"True Color off", click("True Color")},
+      {"True Color on", click("True Color")},
+      {"on once more", click("Enable Light")},
+      {"Reset", [&plot] { Find<QPushButton>(plot, "Reset")->click(); }},
+  };
+  for (const auto& [name, step] : steps) {
+    step();
+    const bool on = plot.View().Settings().lighting;
+    EXPECT_EQ(Find<QCheckBox>(plot, "Enable Light")->isChecked(), on) << name;
+    const QList<QWidget*> dependents = page.findChildren<QWidget*>();
+    ASSERT_EQ(page.findChildren<QSlider*>().size(), 6) << name;
+    for (const QWidget* widget : dependents) {
+      if (widget == Find<QCheckBox>(plot, "Enable Light")) continue;
+      const auto* label = qobject_cast<const QLabel*>(widget);
+      EXPECT_EQ(widget->isEnabled(), on) << name << ": " << (label ? qPrintable(label->text()) : "a slider or group");
+    }
+  }
+}
+
+TEST_F(SurfacePlotTest, EnterKeepsTheViewThatTheUserTurned) {
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  plot.show();
+  Find<QPushButton>(plot, ">>")->click();
+  plot.View().Settings().turn = 60;
+  QCheckBox* shown = Find<QCheckBox>(plot, "Shown");
+  shown->setFocus();
+  QTest::keyClick(shown, Qt::Key_Return);
+  EXPECT_EQ(plot.View().Settings().turn, 60) << "Reset was not pressed";
+  EXPECT_TRUE(Find<QPushButton>(plot, "<<")) << "nor the pages hidden";
 }
 
 TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
