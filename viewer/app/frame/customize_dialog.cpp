@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 
 #include "viewer/app/frame/command_layout.h"
@@ -33,6 +34,13 @@ void AddCommandItem(QListWidget& list, const CommandRegistry& commands, const QS
                                    isSeparator ? Tr("ids_tcseparator") : NameOf(commands, id), &list);
   item->setData(kIdRole, id);
   if (isSeparator) item->setForeground(list.palette().placeholderText());
+}
+
+/// Wide enough for its widest entry as it now holds them, beside a vertical scroll bar: a name cut behind a
+/// horizontal one is hard to read and to pick.
+void FitWidestEntry(QListWidget& list) {
+  const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+  list.setMinimumWidth(list.sizeHintForColumn(0) + 2 * list.frameWidth() + scrollBar);
 }
 
 QString CurrentId(const QListWidget& list) {
@@ -81,6 +89,8 @@ class CommandPicker : public QWidget {
     const auto fill = [this, category] { Fill(category->currentData().toStringList(), category->currentIndex() == 0); };
     connect(category, &QComboBox::currentIndexChanged, this, fill);
     fill();
+    // The first category holds every command that the others do.
+    FitWidestEntry(*list);
   }
 
   QListWidget* const list = new QListWidget;
@@ -130,6 +140,8 @@ class ToolBarPage : public QWidget {
     connect(picker_->list, &QListWidget::itemDoubleClicked, this, [this] { Insert(CurrentId(*picker_->list)); });
     connect(&toolBar, &MainToolBar::ButtonsChanged, this, &ToolBarPage::Fill);
     Fill();
+    // The tool bar can take any command of the list beside it.
+    buttons_->setMinimumWidth(picker_->list->minimumWidth());
   }
 
  private:

@@ -74,9 +74,17 @@ TEST_F(MainFrameTest, TheCustomisationOpensLargeEnoughForBothOfItsPages) {
       const QSize needed = dialog.sizeHint();
       EXPECT_GE(dialog.width(), needed.width()) << page;
       EXPECT_GE(dialog.height(), needed.height()) << page;
+      // No command's name is cut behind a horizontal scroll bar.
+      for (QListWidget* list : pages->currentWidget()->findChildren<QListWidget*>()) {
+        if (list->count() > 0) {
+          EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width()) << page;
+        }
+      }
     }
     dialog.reject();
   });
+  // A name as long as the longest of the full program's.
+  shell->Commands().Add({.id = "test.long", .text = "Append Removed Measurements to a CSV File", .run = [] {}});
   RunCommand("toolbar.customize");
   EXPECT_TRUE(dialogs.IsDone());
 }
