@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <cmath>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/image_convert.h"
@@ -67,14 +68,16 @@ void ImageCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect picture = view_.ImageRect();
   const QColor ground = palette().color(QPalette::Dark);
-  for (const QRect& margin : image_ ? event->region() - picture : event->region()) painter.fillRect(margin, ground);
+  // The picture may lie up to half a screen pixel off its place, over the edge of the margin.
+  const QRect covered = picture.adjusted(1, 1, -1, -1);
+  for (const QRect& margin : image_ ? event->region() - covered : event->region()) painter.fillRect(margin, ground);
   if (picture.isEmpty()) {
     painter.setPen(ground.lightness() < 128 ? Qt::lightGray : Qt::black);
     painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, placeholder_);
     return;
   }
 
-  painter.translate(picture.topLeft());
+  painter.translate(QPointF(picture.topLeft()) + ScreenAlignment());
   if (image_) PaintPicture(painter);
   const PaintContext context{view_.ImageSize(), view_.GetZoom(), viewport()->rect().translated(-picture.topLeft())};
   for (const Layer& layer : layers_) {
@@ -286,7 +289,34 @@ ImageDib BurnIntoImage(const ImageDib& image, const std::function<void(QPainter&
 // The pointer and the keys.
 
 PointerEvent ImageCanvas::PointerAt(const QMouseEvent& event) const {
-  return {view_.ToImage(event.position()), event.pos(), view_.GetZoom(), event.button(), event.modifiers()};
+  return {ImagePointAt(event.position()), event.pos(), view_.GetZoom(), event.button(), event.modifiers()};
+}
+
+QPointF ImageCanvas::PictureCornerOnScreen() const {
+  return (viewport()->mapTo(window(), QPointF()) + view_.ImageRect().topLeft()) * devicePixelRatio();
+}
+
+QPointF ImageCanvas::ScreenAlignment() const {
+  const qreal density = devicePixelRatio();
+  if (density == 1) return {};
+  const QPointF exact = PictureCornerOnScreen();
+  return (QPointF(std::round(exact.x()), std::round(exact.y())) - exact) / density;
+}
+
+QPointF ImageCanvas::ImagePointAt(QPointF viewPoint) const {
+  const qreal density = devicePixelRatio();
+  // Some versions of the toolkit round the pointer to whole window pixels, which say no more than that.
+  const bool whole = viewPoint.x() == std::floor(viewPoint.x()) && viewPoint.y() == std::floor(viewPoint.y());
+  if (density == 1 || whole) return view_.ToImage(viewPoint);
+  // Otherwise the pointer gives the corner of the screen pixel it is on, which shows what lies under its middle.
+  // Counting whole screen pixels from the picture's corner keeps a middle on the edge of two pixels exact, so that it
+  // goes the way the picture's own scaling takes it.
+  constexpr double kRoundingSlack = 1e-6;
+  const QPointF corner = PictureCornerOnScreen();
+  const QPointF screen = (viewPoint + viewport()->mapTo(window(), QPointF())) * density;
+  const QPointF along(std::floor(screen.x() + kRoundingSlack) - std::round(corner.x()) + 0.5,
+                      std::floor(screen.y() + kRoundingSlack) - std::round(corner.y()) + 0.5);
+  return view_.ToImage(along / density + view_.ImageRect().topLeft());
 }
 
 void ImageCanvas::UpdateCursor(const PointerEvent& pointer) {
@@ -332,7 +362,7 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
   } else if (!pan_) {
     UpdateCursor(PointerAt(*event));
   }
-  emit PointerMoved(view_.ToImage(event->position()));
+  emit PointerMoved(ImagePointAt(event->position()));
 }
 
 void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {

@@ -109,6 +109,13 @@ class ImageCanvas : public QAbstractScrollArea {
   void UpdateScrollBars();
   void PaintPicture(QPainter& painter);
   PointerEvent PointerAt(const QMouseEvent& event) const;
+  /// A scaled screen may put the picture's corner between two of its pixels. The picture and its overlays are moved
+  /// by this, less than half a screen pixel, to start on one, so that each screen pixel shows one of the picture's.
+  QPointF ScreenAlignment() const;
+  /// Where the picture's corner would lie in the window's screen pixels, unmoved.
+  QPointF PictureCornerOnScreen() const;
+  /// The point of the picture that the screen shows under the pointer at `viewPoint`.
+  QPointF ImagePointAt(QPointF viewPoint) const;
   /// The topmost overlay for which `takes` is true.
   OverlayPtr Offer(const std::function<bool(Overlay&)>& takes) const;
   void UpdateCursor(const PointerEvent& pointer);

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QProcess>
 #include <QScrollBar>
 
 #include "tests/viewer/support/live/gestures.h"
@@ -139,6 +140,69 @@ TEST_F(ImageWindowTest, PaintsOverlaysUnscaledAndBurnsThemIntoACopy) {
   EXPECT_EQ(burnt.Row(5)[3 * 10 + 2], 255);
   EXPECT_EQ(burnt.Row(0)[0], 50);
   EXPECT_EQ(canvas.Image()->Row(5)[3 * 10 + 2], 50);
+}
+
+/// A picture whose red holds the column and whose green holds the row.
+SharedImage CoordinateImage(QSize size) {
+  ImageDib image = ImageDib::Create(size.width(), size.height(), {24});
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) {
+      image.Row(y)[3 * x + 1] = static_cast<uint8_t>(y);
+      image.Row(y)[3 * x + 2] = static_cast<uint8_t>(x);
+    }
+  }
+  return Share(std::move(image));
+}
+
+// The screen's scale is fixed when the program starts, so the test runs itself again on scaled screens.
+TEST_F(ImageWindowTest, OnAScaledScreenThePointerReadsThePixelThatTheScreenShowsUnderIt) {
+  if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+    for (const char* scale : {"1.25", "1.5", "2"}) {
+      QProcess scaled;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert("QT_SCALE_FACTOR", scale);
+      scaled.setProcessEnvironment(environment);
+      scaled.setProcessChannelMode(QProcess::MergedChannels);
+      const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+      scaled.start(QCoreApplication::applicationFilePath(),
+                   {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+      ASSERT_TRUE(scaled.waitForFinished(60000));
+      EXPECT_EQ(scaled.exitCode(), 0) << "at " << scale << ":\n" << scaled.readAll().toStdString();
+    }
+    return;
+  }
+
+  ImageWindow& window = Open(CoordinateImage({200, 120}));
+  ImageCanvas& canvas = window.Canvas();
+  canvas.SetInterpolation(Interpolation::Nearest);
+  ASSERT_NE(canvas.devicePixelRatio(), 1);
+  for (const Zoom zoom : {Zoom{1, 1}, Zoom{3, 2}, Zoom{3, 1}}) {
+    canvas.SetZoom(zoom);
+    canvas.CentreOn({100, 60});
+    const QImage screen = canvas.window()->grab().toImage();
+    const qreal density = screen.devicePixelRatio();
+    const QPointF offset = canvas.viewport()->mapTo(canvas.window(), QPointF());
+    const QRectF picture = canvas.View().ImageRect() & canvas.viewport()->rect();
+    const QRect inside = QRectF((picture.topLeft() + offset) * density, picture.size() * density).toRect();
+    int wrong = 0;
+    // Along a row and down a column through the middle, every screen pixel that shows the picture whole.
+    const QPoint middle = inside.center();
+    std::vector<QPoint> pixels;
+    for (int x = inside.left() + 1; x < inside.right(); ++x) pixels.emplace_back(x, middle.y());
+    for (int y = inside.top() + 1; y < inside.bottom(); ++y) pixels.emplace_back(middle.x(), y);
+    for (const QPoint pixel : pixels) {
+      const QPointF at = QPointF(pixel) / density - offset;
+      QMouseEvent move(QEvent::MouseMove, at, canvas.viewport()->mapToGlobal(at), Qt::NoButton, {}, {});
+      QCoreApplication::sendEvent(canvas.viewport(), &move);
+      const QRgb shown = screen.pixel(pixel);
+      const QString expected = QString("(%1, %2)").arg(qRed(shown)).arg(qGreen(shown));
+      const QString read = StatusText(StatusField::Pixel);
+      if (!read.startsWith(expected) && ++wrong <= 3) {
+        ADD_FAILURE() << "zoom " << zoom.numerator << "/" << zoom.denominator << ", screen pixel " << pixel.x() << ", "
+                      << pixel.y() << " shows " << expected.toStdString() << ", read " << read.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace
