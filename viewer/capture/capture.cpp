@@ -108,7 +108,7 @@ bool FitContainer(LiveSession& session, RecordRequest& request) {
       format ? capture::FittingContainer(session, request.container, *format) : std::nullopt;
   if (!fitting) return true;
   const QString name = capture::ContainerExtension(*fitting);
-  if (!Confirm(Tr("ids_caprecordas", capture::RefusalText(request.container), name.toUpper()))) return false;
+  if (!Confirm(Tr("ids_caprecordas", capture::RefusalText(request.container, *format), name.toUpper()))) return false;
   const QFileInfo file(request.path);
   request.path = file.dir().filePath(file.completeBaseName() + '.' + name);
   request.container = *fitting;

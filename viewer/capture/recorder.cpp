@@ -116,7 +116,11 @@ void Recorder::OnFrame(kavrel::Frame& frame) {
   if (!picture) {
     // Frames that were on their way before the samples were asked for have none; a source that sends none at all
     // cannot be recorded so.
-    if (keepsRaw_ && !writer_ && ++framesWithoutRaw_ >= kFramesWithoutRaw) PostStop(RefusalText(container_));
+    if (keepsRaw_ && !writer_ && ++framesWithoutRaw_ >= kFramesWithoutRaw) {
+      const VideoFormat shown =
+          frame.image ? VideoFormat{.size = frame.image->Size(), .format = frame.image->Format()} : VideoFormat{};
+      PostStop(RefusalText(container_, shown));
+    }
     return;
   }
   if (!writer_) {
