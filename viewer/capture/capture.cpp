@@ -597,18 +597,34 @@ void RegisterCapture(Shell& shell) {
                           return IsStillKind(document->Kind()) ? document->HasImage()
                                                                : document->Kind() == FrameKind::Live && hasLive();
                         }});
+  // A recording and a time-lapse do not start beside each other, nor beside a still on its way or a broadcast; what
+  // runs can always be stopped.
+  const auto doing = [&shell](Activity activity) {
+    const LiveSession* session = shell.Service<LiveVideo>().Session();
+    return session && session->IsDoing(activity);
+  };
   shell.AddCommand({.id = "capture.timelapse",
                     .text = "ids_cmdtimelapse",
                     .icon = "time-lapse",
                     .run = [&capture] { capture.ToggleTimeLapse(); },
-                    .enabled = hasLive,
+                    .enabled =
+                        [hasLive, doing, &capture] {
+                          return capture.IsTimeLapse() ||
+                                 (hasLive() && !capture.IsRecording() && !doing(Activity::Broadcasting));
+                        },
                     .checked = [&capture] { return capture.IsTimeLapse(); }});
   shell.AddCommand({.id = "capture.record",
                     .text = "ids_cmdrecord",
                     .icon = "record",
                     .shortcut = "F9",
                     .run = [&capture] { capture.ToggleRecord(); },
-                    .enabled = [hasLive, &capture] { return hasLive() && !capture.IsBatchRecording(); },
+                    .enabled =
+                        [hasLive, doing, &capture] {
+                          if (capture.IsBatchRecording()) return false;
+                          return capture.IsRecording() ||
+                                 (hasLive() && !capture.IsTimeLapse() && !doing(Activity::StillPending) &&
+                                  !doing(Activity::Broadcasting));
+                        },
                     .checked = [&capture] { return capture.IsRecording() && !capture.IsBatchRecording(); }});
   shell.AddCommand(
       {.id = "capture.batchrecord",

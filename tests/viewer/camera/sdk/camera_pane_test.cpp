@@ -881,6 +881,42 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
   EXPECT_TRUE(button("Record"));
 }
 
+TEST_F(CameraPaneTest, ARecordingAndATimeLapseDoNotStartBesideEachOtherAndRecordAgreesWithTheToolBar) {
+  UseAstronomyMode();
+  settings::kRecordFolder.Set(TempPath("rec"));
+  settings::kRecordSubfolder.Set(0);
+  settings::kAstroFolder.Set(TempPath("lapse"));
+  settings::kAstroSubfolder.Set(0);
+  settings::kAstroInterval.Set(3600);
+  Open(false);
+  Capture& capture = shell->Service<Capture>();
+  GroupSection& section = *Pane().Section(GroupId::Capture);
+  const auto record = [&] { return ShownButton(section, capture.IsRecording() ? "&Stop" : "Record"); };
+  const auto enabled = [&](const char* command) {
+    shell->Commands().Update();
+    return shell->Commands().IsEnabled(command);
+  };
+  NextFrame();
+
+  RunCommand("capture.timelapse");
+  ASSERT_TRUE(capture.IsTimeLapse());
+  EXPECT_FALSE(enabled("capture.record"));
+  EXPECT_FALSE(record()->isEnabled()) << "the pane's Record is the tool bar's";
+  RunCommand("capture.timelapse");
+  ASSERT_FALSE(capture.IsTimeLapse());
+  EXPECT_TRUE(enabled("capture.record"));
+  EXPECT_TRUE(record()->isEnabled());
+
+  record()->click();
+  ASSERT_TRUE(capture.IsRecording());
+  EXPECT_FALSE(enabled("capture.timelapse"));
+  ASSERT_TRUE(record());
+  EXPECT_TRUE(record()->isEnabled()) << "a recording can be stopped";
+  record()->click();
+  EXPECT_FALSE(capture.IsRecording());
+  EXPECT_TRUE(enabled("capture.timelapse"));
+}
+
 TEST_F(CameraPaneTest, TheFirstRecordingOfTheAstronomyEditionKeepsTheSensorsSamplesInSerWithoutAsking) {
   UseAstronomyMode();
   settings::kRecordFolder.Set(TempPath("rec"));
