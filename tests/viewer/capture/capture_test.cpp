@@ -412,6 +412,40 @@ TEST_F(CaptureTest, ASizeChangeEndsTheRecordingWithAPlayableFile) {
   EXPECT_EQ(ProbeFrames(path), 5);
 }
 
+TEST_F(CaptureTest, ARecordingStartedBeforeTheFirstFrameOfANewSizeIsMadeOfTheFramesThatCome) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  // The picture on the screen is still one of 640 x 480 when the recording begins.
+  Live().Session()->SetResolution(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  DeliverRaw(3);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  ASSERT_EQ(ser.FrameCount(), 2);
+  EXPECT_EQ(ser.ReadFrame(0).image.Size(), QSize(320, 240));
+}
+
+TEST_F(CaptureTest, ARawRecordingLeavesOutFramesWithoutSamplesWhenAnotherCaptureFormatIsChosen) {
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  StartRawRecording();
+  DeliverRaw(2);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Rgb24);
+  DeliverColour(2);
+  DeliverRaw(3);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  ASSERT_EQ(ser.FrameCount(), 2);
+  EXPECT_EQ(ser.ReadFrame(1).image.Bytes()[0], 3);
+}
+
 TEST_F(CaptureTest, AnUnpluggedCameraEndsTheRecordingWithItsFrames) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
