@@ -610,7 +610,8 @@ void RegisterCapture(Shell& shell) {
                     .enabled =
                         [hasLive, doing, &capture] {
                           return capture.IsTimeLapse() ||
-                                 (hasLive() && !capture.IsRecording() && !doing(Activity::Broadcasting));
+                                 (hasLive() && !capture.IsRecording() && !capture.IsBatchRecording() &&
+                                  !doing(Activity::Broadcasting));
                         },
                     .checked = [&capture] { return capture.IsTimeLapse(); }});
   shell.AddCommand({.id = "capture.record",
@@ -626,14 +627,18 @@ void RegisterCapture(Shell& shell) {
                                   !doing(Activity::Broadcasting));
                         },
                     .checked = [&capture] { return capture.IsRecording() && !capture.IsBatchRecording(); }});
-  shell.AddCommand(
-      {.id = "capture.batchrecord",
-       .text = "ids_cmdbatchrecord",
-       .icon = "batch-record",
-       .modes = Modes::Astronomy,
-       .run = [&capture] { capture.ToggleBatchRecord(); },
-       .enabled = [hasLive, &capture] { return hasLive() && (!capture.IsRecording() || capture.IsBatchRecording()); },
-       .checked = [&capture] { return capture.IsBatchRecording(); }});
+  shell.AddCommand({.id = "capture.batchrecord",
+                    .text = "ids_cmdbatchrecord",
+                    .icon = "batch-record",
+                    .modes = Modes::Astronomy,
+                    .run = [&capture] { capture.ToggleBatchRecord(); },
+                    .enabled =
+                        [hasLive, doing, &capture] {
+                          if (capture.IsBatchRecording()) return true;
+                          return hasLive() && !capture.IsRecording() && !capture.IsTimeLapse() &&
+                                 !doing(Activity::StillPending) && !doing(Activity::Broadcasting);
+                        },
+                    .checked = [&capture] { return capture.IsBatchRecording(); }});
   // The folders of the astronomy edition's captures; the microscope edition's are chosen in the capture pages.
   shell.AddCommand({.id = "capture.imagefolder",
                     .text = "ids_cmdimagefolder",

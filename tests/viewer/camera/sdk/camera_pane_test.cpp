@@ -888,7 +888,7 @@ TEST_F(CameraPaneTest, ARecordingAndATimeLapseDoNotStartBesideEachOtherAndRecord
   settings::kAstroFolder.Set(TempPath("lapse"));
   settings::kAstroSubfolder.Set(0);
   settings::kAstroInterval.Set(3600);
-  Open(false);
+  LiveSession& session = Open(false);
   Capture& capture = shell->Service<Capture>();
   GroupSection& section = *Pane().Section(GroupId::Capture);
   const auto record = [&] { return ShownButton(section, capture.IsRecording() ? "&Stop" : "Record"); };
@@ -902,6 +902,7 @@ TEST_F(CameraPaneTest, ARecordingAndATimeLapseDoNotStartBesideEachOtherAndRecord
   ASSERT_TRUE(capture.IsTimeLapse());
   EXPECT_FALSE(enabled("capture.record"));
   EXPECT_FALSE(record()->isEnabled()) << "the pane's Record is the tool bar's";
+  EXPECT_FALSE(enabled("capture.batchrecord"));
   RunCommand("capture.timelapse");
   ASSERT_FALSE(capture.IsTimeLapse());
   EXPECT_TRUE(enabled("capture.record"));
@@ -910,11 +911,28 @@ TEST_F(CameraPaneTest, ARecordingAndATimeLapseDoNotStartBesideEachOtherAndRecord
   record()->click();
   ASSERT_TRUE(capture.IsRecording());
   EXPECT_FALSE(enabled("capture.timelapse"));
+  EXPECT_FALSE(enabled("capture.batchrecord"));
   ASSERT_TRUE(record());
   EXPECT_TRUE(record()->isEnabled()) << "a recording can be stopped";
+  // Stopped before its first frame, it would have no file and say so.
+  const uint64_t recorded = session.DeliveredFrames();
+  ASSERT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= recorded + 6; }));
   record()->click();
   EXPECT_FALSE(capture.IsRecording());
   EXPECT_TRUE(enabled("capture.timelapse"));
+
+  // Between the files of a batch no time-lapse starts either, as the next file would start beside it.
+  settings::kBatchNumber.Set(2);
+  settings::kBatchInterval.Set(3600);
+  settings::kRecordFrameLimitOn.Set(true);
+  settings::kRecordFrameLimit.Set(1);
+  RunCommand("capture.batchrecord");
+  ASSERT_TRUE(capture.IsBatchRecording());
+  ASSERT_TRUE(WaitFor([&] { return !capture.IsRecording(); }));
+  EXPECT_FALSE(enabled("capture.timelapse"));
+  EXPECT_TRUE(enabled("capture.batchrecord")) << "the batch can be ended";
+  RunCommand("capture.batchrecord");
+  EXPECT_FALSE(capture.IsBatchRecording());
 }
 
 TEST_F(CameraPaneTest, TheFirstRecordingOfTheAstronomyEditionKeepsTheSensorsSamplesInSerWithoutAsking) {
