@@ -1,8 +1,6 @@
 #include "viewer/camera/snap_record_row.h"
 
 #include <QPushButton>
-#include <algorithm>
-#include <array>
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
@@ -47,13 +45,13 @@ SnapRecordRow::SnapRecordRow(Shell& shell, LiveSession& session, std::function<b
     Update();
   });
   connect(&session_, &LiveSession::ActivityChanged, this, &SnapRecordRow::Update);
+  // Whether a recording may start or stop is the record command's to say, as for the tool bar's button.
+  connect(&shell_.Commands(), &CommandRegistry::Updated, this, &SnapRecordRow::Update);
   Update();
 }
 
 void SnapRecordRow::Update() {
-  const bool recordHeld =
-      std::ranges::any_of(std::array{Activity::StillPending, Activity::TimeLapse, Activity::BatchRecording},
-                          [this](Activity activity) { return session_.IsDoing(activity); });
+  const bool recordHeld = !shell_.Commands().IsEnabled("capture.record");
   const PreviewButtons usable =
       UsablePreviewButtons(quickSave_, session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
                            takesTrueStill_ && takesTrueStill_(), recordHeld);

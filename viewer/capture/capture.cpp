@@ -108,7 +108,7 @@ bool FitContainer(LiveSession& session, RecordRequest& request) {
       format ? capture::FittingContainer(session, request.container, *format) : std::nullopt;
   if (!fitting) return true;
   const QString name = capture::ContainerExtension(*fitting);
-  if (!Confirm(Tr("ids_caprecordas", capture::RefusalText(request.container), name.toUpper()))) return false;
+  if (!Confirm(Tr("ids_caprecordas", capture::RefusalText(request.container, *format), name.toUpper()))) return false;
   const QFileInfo file(request.path);
   request.path = file.dir().filePath(file.completeBaseName() + '.' + name);
   request.container = *fitting;
@@ -597,27 +597,48 @@ void RegisterCapture(Shell& shell) {
                           return IsStillKind(document->Kind()) ? document->HasImage()
                                                                : document->Kind() == FrameKind::Live && hasLive();
                         }});
+  // A recording and a time-lapse do not start beside each other, nor beside a still on its way or a broadcast; what
+  // runs can always be stopped.
+  const auto doing = [&shell](Activity activity) {
+    const LiveSession* session = shell.Service<LiveVideo>().Session();
+    return session && session->IsDoing(activity);
+  };
   shell.AddCommand({.id = "capture.timelapse",
                     .text = "ids_cmdtimelapse",
                     .icon = "time-lapse",
                     .run = [&capture] { capture.ToggleTimeLapse(); },
-                    .enabled = hasLive,
+                    .enabled =
+                        [hasLive, doing, &capture] {
+                          return capture.IsTimeLapse() ||
+                                 (hasLive() && !capture.IsRecording() && !capture.IsBatchRecording() &&
+                                  !doing(Activity::Broadcasting));
+                        },
                     .checked = [&capture] { return capture.IsTimeLapse(); }});
   shell.AddCommand({.id = "capture.record",
                     .text = "ids_cmdrecord",
                     .icon = "record",
                     .shortcut = "F9",
                     .run = [&capture] { capture.ToggleRecord(); },
-                    .enabled = [hasLive, &capture] { return hasLive() && !capture.IsBatchRecording(); },
+                    .enabled =
+                        [hasLive, doing, &capture] {
+                          if (capture.IsBatchRecording()) return false;
+                          return capture.IsRecording() ||
+                                 (hasLive() && !capture.IsTimeLapse() && !doing(Activity::StillPending) &&
+                                  !doing(Activity::Broadcasting));
+                        },
                     .checked = [&capture] { return capture.IsRecording() && !capture.IsBatchRecording(); }});
-  shell.AddCommand(
-      {.id = "capture.batchrecord",
-       .text = "ids_cmdbatchrecord",
-       .icon = "batch-record",
-       .modes = Modes::Astronomy,
-       .run = [&capture] { capture.ToggleBatchRecord(); },
-       .enabled = [hasLive, &capture] { return hasLive() && (!capture.IsRecording() || capture.IsBatchRecording()); },
-       .checked = [&capture] { return capture.IsBatchRecording(); }});
+  shell.AddCommand({.id = "capture.batchrecord",
+                    .text = "ids_cmdbatchrecord",
+                    .icon = "batch-record",
+                    .modes = Modes::Astronomy,
+                    .run = [&capture] { capture.ToggleBatchRecord(); },
+                    .enabled =
+                        [hasLive, doing, &capture] {
+                          if (capture.IsBatchRecording()) return true;
+                          return hasLive() && !capture.IsRecording() && !capture.IsTimeLapse() &&
+                                 !doing(Activity::StillPending) && !doing(Activity::Broadcasting);
+                        },
+                    .checked = [&capture] { return capture.IsBatchRecording(); }});
   // The folders of the astronomy edition's captures; the microscope edition's are chosen in the capture pages.
   shell.AddCommand({.id = "capture.imagefolder",
                     .text = "ids_cmdimagefolder",

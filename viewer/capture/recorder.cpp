@@ -73,14 +73,17 @@ QString Recorder::Start() {
   const std::optional<VideoFormat> video = RecordedFormat(session_, bitratePercent_);
   if (!video) return Tr("ids_capnopicture");
   keepsRaw_ = KeepsRaw(session_, container_, *video);
-  if (keepsRaw_) {
-    frameRate_ = video->frameRate;
-    session_.Source().SetSendsRaw(true);
-  } else {
+  const kavrel::Frame& current = session_.CurrentFrame();
+  recordsRaw_ = keepsRaw_ || (current.raw && PictureOf(current, format_) == current.raw);
+  frameRate_ = video->frameRate;
+  if (!keepsRaw_) {
     QString error;
     writer_ = sink_.open(container_, path_, *video, error);
     if (!writer_) return error;
+    opened_ = *video;
   }
+  // Frames without the samples, such as those of another capture format chosen meanwhile, are no use to the file.
+  if (recordsRaw_) session_.Source().SetSendsRaw(true);
   started_ = now_();
   limiter_.emplace(limits_, started_);
   running_ = true;
@@ -112,21 +115,32 @@ QString Recorder::StatusText() const {
 void Recorder::OnFrame(kavrel::Frame& frame) {
   const std::scoped_lock lock(mutex_);
   if (stopPosted_ || (!writer_ && !keepsRaw_)) return;
-  const SharedImage& picture = keepsRaw_ ? frame.raw : PictureOf(frame, format_);
+  const SharedImage& picture = recordsRaw_ ? frame.raw : PictureOf(frame, format_);
   if (!picture) {
     // Frames that were on their way before the samples were asked for have none; a source that sends none at all
     // cannot be recorded so.
-    if (keepsRaw_ && !writer_ && ++framesWithoutRaw_ >= kFramesWithoutRaw) PostStop(RefusalText(container_));
+    if (keepsRaw_ && !writer_ && ++framesWithoutRaw_ >= kFramesWithoutRaw) {
+      const VideoFormat shown =
+          frame.image ? VideoFormat{.size = frame.image->Size(), .format = frame.image->Format()} : VideoFormat{};
+      PostStop(RefusalText(container_, shown));
+    }
     return;
   }
+  const VideoFormat video{.size = QSize(picture->Width(), picture->Height()),
+                          .format = picture->Format(),
+                          .frameRate = frameRate_,
+                          .bitratePercent = bitratePercent_};
+  // The picture on the screen when the recording began may have come before its size or depth changed. The frames
+  // decide: a file that has taken none yet is made again for them.
+  if (writer_ && !tookFrame_ && (video.size != opened_.size || video.format != opened_.format)) {
+    static_cast<void>(writer_->Finish());
+    writer_.reset();
+  }
   if (!writer_) {
-    const VideoFormat video{.size = QSize(picture->Width(), picture->Height()),
-                            .format = picture->Format(),
-                            .frameRate = frameRate_,
-                            .bitratePercent = bitratePercent_};
     QString error;
     writer_ = sink_.open(container_, path_, video, error);
     if (!writer_) return PostStop(error);
+    opened_ = video;
   }
   if (!limiter_->Admit(now_())) return PostStop({});
   const auto size = static_cast<int64_t>(picture->Bytes().size());
@@ -136,6 +150,7 @@ void Recorder::OnFrame(kavrel::Frame& frame) {
     return;
   }
   pending_.push_back(picture);
+  tookFrame_ = true;
   pendingBytes_ += size;
   queued_.notify_all();
   if (limits_.frames > 0 && limiter_->Frames() >= limits_.frames) PostStop({});
@@ -175,13 +190,16 @@ void Recorder::Write(const std::stop_token& stop) {
 
 void Recorder::Check() {
   bool timeUp = false;
+  bool vanished = false;
   {
+    // Under the lock, as the file may be made again for the first frame meanwhile.
     const std::scoped_lock lock(mutex_);
     timeUp = limiter_ && limiter_->TimeIsUp(now_());
+    // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed.
+    vanished = !timeUp && OutputVanished(path_, fileSeen_);
   }
   if (timeUp) return Stop();
-  // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed.
-  if (OutputVanished(path_, fileSeen_)) return Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
+  if (vanished) return Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
   emit Progress(StatusText());
 }
 
@@ -210,7 +228,7 @@ void Recorder::Stop(const QString& reason) {
     message = why.isEmpty() ? finish : toldAlready ? why : why + "\n\n" + finish;
     writer_.reset();
   }
-  if (keepsRaw_) session_.Source().SetSendsRaw(false);
+  if (recordsRaw_) session_.Source().SetSendsRaw(false);
   session_.SetActivity(Activity::Recording, false);
   emit Finished(path_, frames, dropped_, message);
 }

@@ -93,6 +93,11 @@ class Recorder : public QObject {
   kavrel::CaptureFormat format_{};
   /// The file holds the sensor's samples, and is made with the first frame that carries them.
   bool keepsRaw_ = false;
+  /// The file holds the sensor's samples, whichever capture format is chosen while it runs.
+  bool recordsRaw_ = false;
+  /// What the file was made for; it is made again for the first frame recorded when that differs.
+  VideoFormat opened_{};
+  bool tookFrame_ = false;
   int framesWithoutRaw_ = 0;
   double frameRate_ = 0;
   mutable std::mutex mutex_;

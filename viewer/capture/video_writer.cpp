@@ -212,8 +212,17 @@ bool CanWrite(int container, const VideoFormat& format) {
   return format.format.bitCount == 24 && format.format.bayer == BayerCode::None && !format.size.isEmpty();
 }
 
-QString RefusalText(int container) {
-  return Tr(ContainerExtension(container) == "ser" ? "ids_capsernotraw" : "ids_capnotcolour");
+QString RefusalText(int container, const VideoFormat& format) {
+  const std::optional<ImageForm> form = format.format.Form();
+  const bool deepColour = form == ImageForm::DeepColour;
+  if (ContainerExtension(container) != "ser") return Tr(deepColour ? "ids_capnotdeep" : "ids_capnotcolour");
+  if (deepColour) return Tr("ids_capserdeep");
+  // Raw and grey frames of a side that the file cannot hold, as a small region binned gives.
+  if (form == ImageForm::Raw || form == ImageForm::DeepGrey ||
+      (form == ImageForm::Palette && format.format.bitCount == 8)) {
+    return Tr("ids_capsersize", format.size.width(), format.size.height());
+  }
+  return Tr("ids_capsernotraw");
 }
 
 namespace {
@@ -221,7 +230,7 @@ namespace {
 std::unique_ptr<VideoWriter> Create(int container, const QString& path, const VideoFormat& format, QString& error,
                                     Replace replace) {
   if (!CanWrite(container, format)) {
-    error = RefusalText(container);
+    error = RefusalText(container, format);
     return nullptr;
   }
   if (ContainerExtension(container) == "ser") {

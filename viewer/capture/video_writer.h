@@ -32,8 +32,9 @@ class VideoWriter {
 
 /// Whether a container takes frames of this kind: SER holds raw and grey frames, AVI and MP4 colour ones.
 bool CanWrite(int container, const VideoFormat& format);
-/// Why a container refused frames that it cannot write, for the user.
-QString RefusalText(int container);
+/// Why a container refuses frames like these, for the user: what they are (deep colour, grey or raw, a size that the
+/// file cannot hold) and what would take them.
+QString RefusalText(int container, const VideoFormat& format);
 /// Null with the reason in `error` when the file cannot be made. Never replaces a file.
 std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& path, const VideoFormat& format,
                                                QString& error);

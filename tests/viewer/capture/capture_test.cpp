@@ -412,6 +412,40 @@ TEST_F(CaptureTest, ASizeChangeEndsTheRecordingWithAPlayableFile) {
   EXPECT_EQ(ProbeFrames(path), 5);
 }
 
+TEST_F(CaptureTest, ARecordingStartedBeforeTheFirstFrameOfANewSizeIsMadeOfTheFramesThatCome) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  // The picture on the screen is still one of 640 x 480 when the recording begins.
+  Live().Session()->SetResolution(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  DeliverRaw(3);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  ASSERT_EQ(ser.FrameCount(), 2);
+  EXPECT_EQ(ser.ReadFrame(0).image.Size(), QSize(320, 240));
+}
+
+TEST_F(CaptureTest, ARawRecordingLeavesOutFramesWithoutSamplesWhenAnotherCaptureFormatIsChosen) {
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  StartRawRecording();
+  DeliverRaw(2);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Rgb24);
+  DeliverColour(2);
+  DeliverRaw(3);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  ASSERT_EQ(ser.FrameCount(), 2);
+  EXPECT_EQ(ser.ReadFrame(1).image.Bytes()[0], 3);
+}
+
 TEST_F(CaptureTest, AnUnpluggedCameraEndsTheRecordingWithItsFrames) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
@@ -475,6 +509,47 @@ TEST_F(CaptureTest, FramesLeftOutDoNotEndABatchAndAreToldOnce) {
   ExpectTheBatchOfTwoEnded();
   EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
   EXPECT_EQ(dialogs.Messages().size(), told + 1);
+}
+
+TEST(RecordingOutputTest, AContainerTakesOrRefusesEachKindOfStreamAndSaysWhatItIs) {
+  using enum BayerCode;
+  constexpr QSize kUsual(640, 480);
+  constexpr int kSer = 0, kAvi = 1, kMp4 = 2;
+  const struct Case {
+    const char* stream;
+    QSize size;
+    ImageFormat format;
+    int container;
+    bool takes;
+    const char* refusal;  ///< what the refusal says; nothing when the container takes it
+  } cases[] = {
+      {"colour", kUsual, {24}, kSer, false, "SER files hold raw or grey frames. Choose the raw capture format"},
+      {"colour", kUsual, {24}, kAvi, true, ""},
+      {"colour", kUsual, {24}, kMp4, true, ""},
+      {"deep colour", kUsual, {48}, kSer, false, "not deep colour. Choose the raw capture format."},
+      {"deep colour", kUsual, {48}, kAvi, false, "24-bit colour frames, not deep colour"},
+      {"deep colour", kUsual, {36}, kMp4, false, "24-bit colour frames, not deep colour"},
+      {"grey", kUsual, {8}, kSer, true, ""},
+      {"grey", kUsual, {8}, kAvi, false, "AVI and MP4 files hold colour frames."},
+      {"deep grey", kUsual, {12}, kSer, true, ""},
+      {"deep grey", kUsual, {16}, kMp4, false, "AVI and MP4 files hold colour frames."},
+      {"raw", kUsual, {8, Rggb}, kSer, true, ""},
+      {"raw", kUsual, {12, Mono}, kSer, true, ""},
+      {"raw", kUsual, {12, Gbrg}, kAvi, false, "AVI and MP4 files hold colour frames."},
+      // A small region binned, or a sensor wider than the file's headers allow: raw all the same.
+      {"raw", {4, 4}, {8, Mono}, kSer, false, "8 to 8192 pixels each way, and these are 4 × 4"},
+      {"raw", {9000, 16}, {16, Rggb}, kSer, false, "and these are 9000 × 16"},
+      {"grey", {6, 480}, {8}, kSer, false, "and these are 6 × 480"},
+  };
+  for (const Case& test : cases) {
+    const capture::VideoFormat format{.size = test.size, .format = test.format};
+    SCOPED_TRACE(testing::Message() << test.stream << " " << test.format.bitCount << " bits, " << test.size.width()
+                                    << " x " << test.size.height() << ", container " << test.container);
+    EXPECT_EQ(capture::CanWrite(test.container, format), test.takes);
+    if (!test.takes) {
+      EXPECT_THAT(capture::RefusalText(test.container, format).toStdString(), HasSubstr(test.refusal));
+    }
+  }
 }
 
 TEST(RecordingOutputTest, AFileNotYetWrittenHasNotVanishedButOneRemovedHas) {

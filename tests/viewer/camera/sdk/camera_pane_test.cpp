@@ -881,6 +881,60 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
   EXPECT_TRUE(button("Record"));
 }
 
+TEST_F(CameraPaneTest, ARecordingAndATimeLapseDoNotStartBesideEachOtherAndRecordAgreesWithTheToolBar) {
+  UseAstronomyMode();
+  settings::kRecordFolder.Set(TempPath("rec"));
+  settings::kRecordSubfolder.Set(0);
+  settings::kAstroFolder.Set(TempPath("lapse"));
+  settings::kAstroSubfolder.Set(0);
+  settings::kAstroInterval.Set(3600);
+  LiveSession& session = Open(false);
+  Capture& capture = shell->Service<Capture>();
+  GroupSection& section = *Pane().Section(GroupId::Capture);
+  const auto record = [&] { return ShownButton(section, capture.IsRecording() ? "&Stop" : "Record"); };
+  const auto enabled = [&](const char* command) {
+    shell->Commands().Update();
+    return shell->Commands().IsEnabled(command);
+  };
+  NextFrame();
+
+  RunCommand("capture.timelapse");
+  ASSERT_TRUE(capture.IsTimeLapse());
+  EXPECT_FALSE(enabled("capture.record"));
+  EXPECT_FALSE(record()->isEnabled()) << "the pane's Record is the tool bar's";
+  EXPECT_FALSE(enabled("capture.batchrecord"));
+  RunCommand("capture.timelapse");
+  ASSERT_FALSE(capture.IsTimeLapse());
+  EXPECT_TRUE(enabled("capture.record"));
+  EXPECT_TRUE(record()->isEnabled());
+
+  record()->click();
+  ASSERT_TRUE(capture.IsRecording());
+  EXPECT_FALSE(enabled("capture.timelapse"));
+  EXPECT_FALSE(enabled("capture.batchrecord"));
+  ASSERT_TRUE(record());
+  EXPECT_TRUE(record()->isEnabled()) << "a recording can be stopped";
+  // Stopped before its first frame, it would have no file and say so.
+  const uint64_t recorded = session.DeliveredFrames();
+  ASSERT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= recorded + 6; }));
+  record()->click();
+  EXPECT_FALSE(capture.IsRecording());
+  EXPECT_TRUE(enabled("capture.timelapse"));
+
+  // Between the files of a batch no time-lapse starts either, as the next file would start beside it.
+  settings::kBatchNumber.Set(2);
+  settings::kBatchInterval.Set(3600);
+  settings::kRecordFrameLimitOn.Set(true);
+  settings::kRecordFrameLimit.Set(1);
+  RunCommand("capture.batchrecord");
+  ASSERT_TRUE(capture.IsBatchRecording());
+  ASSERT_TRUE(WaitFor([&] { return !capture.IsRecording(); }));
+  EXPECT_FALSE(enabled("capture.timelapse"));
+  EXPECT_TRUE(enabled("capture.batchrecord")) << "the batch can be ended";
+  RunCommand("capture.batchrecord");
+  EXPECT_FALSE(capture.IsBatchRecording());
+}
+
 TEST_F(CameraPaneTest, TheFirstRecordingOfTheAstronomyEditionKeepsTheSensorsSamplesInSerWithoutAsking) {
   UseAstronomyMode();
   settings::kRecordFolder.Set(TempPath("rec"));
