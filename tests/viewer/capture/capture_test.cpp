@@ -176,6 +176,14 @@ class CaptureTest : public LiveTest {
     return {spy.first().at(0).toString(), spy.first().at(2).toString()};
   }
 
+  /// Stops the recording and opens its SER file; it must have ended without a word.
+  void StopAndOpenSer(QSignalSpy& finished, SerSequence& ser) {
+    RunCommand("capture.record");
+    const auto [path, message] = Finished(finished);
+    EXPECT_EQ(message, "");
+    ASSERT_TRUE(ser.Open(path));
+  }
+
   capture::Instant now{};
 };
 
@@ -421,11 +429,8 @@ TEST_F(CaptureTest, ARecordingStartedBeforeTheFirstFrameOfANewSizeIsMadeOfTheFra
   RunCommand("capture.record");
   DeliverRaw(2);
   DeliverRaw(3);
-  RunCommand("capture.record");
-  const auto [path, message] = Finished(finished);
-  EXPECT_EQ(message, "");
   SerSequence ser;
-  ASSERT_TRUE(ser.Open(path));
+  StopAndOpenSer(finished, ser);
   ASSERT_EQ(ser.FrameCount(), 2);
   EXPECT_EQ(ser.ReadFrame(0).image.Size(), QSize(320, 240));
 }
@@ -437,11 +442,8 @@ TEST_F(CaptureTest, ARawRecordingLeavesOutFramesWithoutSamplesWhenAnotherCapture
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Rgb24);
   DeliverColour(2);
   DeliverRaw(3);
-  RunCommand("capture.record");
-  const auto [path, message] = Finished(finished);
-  EXPECT_EQ(message, "");
   SerSequence ser;
-  ASSERT_TRUE(ser.Open(path));
+  StopAndOpenSer(finished, ser);
   ASSERT_EQ(ser.FrameCount(), 2);
   EXPECT_EQ(ser.ReadFrame(1).image.Bytes()[0], 3);
 }
