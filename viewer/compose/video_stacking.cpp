@@ -5,6 +5,7 @@
 
 #include "viewer/base/image_convert.h"
 #include "viewer/compose/picture_choice.h"
+#include "viewer/formats/ser_sequence.h"
 #include "viewer/libs/kavrel/video_reader.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/align.h"
@@ -23,8 +24,42 @@ constexpr int kStackBits = 24;
 constexpr int64_t kWholeShare = 9;
 constexpr int64_t kWholeParts = 10;
 
+/// The frames of a video one after the other. A SER recording is read as the viewer shows it, in the byte order its
+/// header gives and with samples of fewer than 16 bits at their full brightness; any other file goes through the
+/// video library.
+class FrameSource {
+ public:
+  HRESULT OpenFile(const QString& path) {
+    isSer_ = static_cast<bool>(ser_.Open(path));
+    return isSer_ ? ORVEX_S_OK : video_.OpenFile(path);
+  }
+
+  /// Makes the next frame the current one: ORVEX_S_FALSE at the end, a failure when a frame cannot be read.
+  HRESULT Next() {
+    if (!isSer_) return video_.Next();
+    if (index_ + 1 >= ser_.FrameCount()) return ORVEX_S_FALSE;
+    LoadedImage frame = ser_.ReadFrame(static_cast<int>(index_ + 1));
+    if (!frame.status) return ORVEX_E_FAIL;
+    ++index_;
+    image_ = Share(std::move(frame.image));
+    return ORVEX_S_OK;
+  }
+
+  SharedImage Image() { return isSer_ ? image_ : video_.Image(); }
+  int64_t Index() const { return isSer_ ? index_ : video_.Index(); }
+  /// 0 when the file does not say.
+  int64_t FrameCount() const { return isSer_ ? ser_.FrameCount() : video_.FrameCount(); }
+
+ private:
+  bool isSer_ = false;
+  SerSequence ser_;
+  int64_t index_ = -1;
+  SharedImage image_;
+  kavrel::VideoReader video_;
+};
+
 /// The current frame as 24-bit colour; null when it cannot be.
-ImageDib Frame24(kavrel::VideoReader& reader) {
+ImageDib Frame24(FrameSource& reader) {
   const SharedImage frame = reader.Image();
   if (!frame) return {};
   return frame->BitCount() == kStackBits ? frame->Clone() : DibToDib24(*frame);
@@ -44,7 +79,7 @@ QString FailureText(StackingFailure failure, const QString& path) {
 
 StackingResult StackVideoFrames(const QString& path, JobControl& job) {
   StackingResult result;
-  kavrel::VideoReader reader;
+  FrameSource reader;
   if (reader.OpenFile(path) < 0 || reader.Next() < 0) return {.failure = StackingFailure::CannotOpen};
   ImageDib first = Frame24(reader);
   if (first.IsNull()) return {.failure = StackingFailure::CannotOpen};

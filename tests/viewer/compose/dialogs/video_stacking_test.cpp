@@ -132,6 +132,37 @@ TEST_F(VideoStackingTest, ASerRecordingStacksLikeAnyVideo) {
   EXPECT_LT(NoiseAgainst(pixwerk::MatView(result.average), colour), kNoise / 3);
 }
 
+TEST_F(VideoStackingTest, DeepSerRecordingsStackAsTheyAreShownInEitherByteOrder) {
+  // Two flat frames a little apart, which average to the middle of their top eight bits.
+  const struct {
+    int bits;
+    ByteOrder order;
+    uint16_t first;
+    uint16_t second;
+  } cases[] = {{16, ByteOrder::Big, 0x4000, 0x4200},
+               {16, ByteOrder::Little, 0x4000, 0x4200},
+               {12, ByteOrder::Big, 0x400, 0x420},
+               {10, ByteOrder::Little, 0x100, 0x108}};
+  int number = 0;
+  for (const auto& [bits, order, first, second] : cases) {
+    const QString path = TempPath(QString("deep%1.ser").arg(++number));
+    SerWriter writer;
+    ASSERT_TRUE(writer.Create(path, {.size = {48, 40}, .format = {bits, BayerCode::Mono}, .options = {order}}));
+    for (const uint16_t value : {first, second}) {
+      ImageDib frame = ImageDib::Create(48, 40, {bits, BayerCode::Mono});
+      for (int y = 0; y < 40; ++y) std::fill_n(frame.Row<uint16_t>(y), 48, value);
+      ASSERT_TRUE(writer.Append(frame));
+    }
+    ASSERT_TRUE(writer.Finish());
+    JobControl job;
+    const StackingResult result = StackVideoFrames(path, job);
+    ASSERT_FALSE(result.failure) << bits;
+    EXPECT_EQ(result.stacked, 2);
+    EXPECT_EQ(pixwerk::MatView(result.average).at<cv::Vec3b>(20, 24), cv::Vec3b(65, 65, 65))
+        << bits << ' ' << int(order);
+  }
+}
+
 TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
   StartShell({RegisterImageView, RegisterCompose});
   const QString single = TempPath("single.mkv");
