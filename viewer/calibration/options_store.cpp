@@ -16,6 +16,8 @@ OptionsStore::OptionsStore() {
 
 void OptionsStore::PublishTo(CurrentMagnification& target) {
   published_ = &target;
+  // Once no objective is in use, the table's current magnification calibrates again.
+  connect(&target, &CurrentMagnification::ObjectivesChanged, this, &OptionsStore::PublishMagnification);
   PublishMagnification();
 }
 
@@ -102,6 +104,9 @@ bool OptionsStore::SaveAtExit() {
 
 void OptionsStore::PublishMagnification() {
   if (!published_) return;
+  // An objective of the nosepiece in use calibrates instead.
+  const CurrentMagnification::Objectives& objectives = published_->GetObjectives();
+  if (objectives.current >= 0 && objectives.current < objectives.names.size()) return;
   const MagnificationEntry* current = magnifications_.Current();
   published_->Set(current ? current->name : QString(), current ? current->resolution : 0);
 }

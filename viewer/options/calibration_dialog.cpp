@@ -311,6 +311,8 @@ void CalibrationDialog::accept() {
   MagnificationTable table = store_.Magnifications();
   // A full table takes no new entry, which the user is told; the picture is calibrated all the same.
   if (table.Add({name, resolution, store_.Units().rows[unit_->currentData().toInt()].symbol})) {
+    // The new magnification takes over from the objective in use.
+    if (const auto choose = objectives.choose; choose && objectives.current >= 0) choose(-1);
     store_.SetMagnifications(table);
   } else {
     ShowError(Tr("ids_magtablefull"));

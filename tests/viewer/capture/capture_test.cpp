@@ -216,6 +216,35 @@ TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
   EXPECT_TRUE(still->NeedsSave());
 }
 
+TEST_F(CaptureTest, AStillOfTheWholeSensorMeasuresAsTheLivePictureOfARegion) {
+  // The camera's stills show the whole sensor at 640 x 480, whatever region the video is cut to.
+  struct Case {
+    int resolution;
+    QRect roi;
+    double stillOverVideo;  ///< how many still pixels one pixel of the video spans
+  };
+  const Case cases[] = {
+      {0, {}, 1},
+      {1, {}, 2},
+      {0, {100, 60, 320, 240}, 1},
+      {1, {20, 20, 160, 120}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "resolution " << c.resolution << ", region " << c.roi.width());
+    const qsizetype before = shell->StillDocuments().size();
+    Live().Session()->SetResolution(c.resolution);
+    ASSERT_GE(Live().Session()->SetRoi(c.roi), 0);
+    NextFrame();
+    Live().Window()->Document()->SetResolution(2.0e5, "10x");
+    Live().Session()->SetStillRule([] { return true; });
+    RunCommand("capture.snap");
+    ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == before + 1; }));
+    const DocumentPtr still = shell->StillDocuments().back();
+    ASSERT_EQ(still->Image()->Width(), 640);
+    EXPECT_DOUBLE_EQ(still->Resolution(), 2.0e5 * c.stillOverVideo);
+  }
+}
+
 TEST_F(CaptureTest, AStillCarriesTheUsersTextsAndLeavesOutTheFieldsSwitchedOff) {
   MetadataFieldStore fields;
   for (MetadataField& field : fields.Builtins()) {

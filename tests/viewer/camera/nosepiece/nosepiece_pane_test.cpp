@@ -118,6 +118,49 @@ TEST_F(NosepiecePaneTest, TheMarkFollowsTheNosepieceAndTheButtonsTurnIt) {
   ASSERT_TRUE(WaitFor([&] { return Marked() == 2 && magnifications->currentIndex() == 2; }));
 }
 
+TEST_F(NosepiecePaneTest, TheObjectiveInUseCalibratesTillAMagnificationOfTheTableIsChosen) {
+  Start();
+  CurrentMagnification& current = shell->Service<CurrentMagnification>();
+  ASSERT_TRUE(UseMagnifications(*shell, {"4X"}));
+  current.GetObjectives().calibrate(1, 5e6, "um");
+  Order("turn 2");
+  ASSERT_TRUE(WaitFor([&] { return Service().Current() == 1; }));
+  ASSERT_EQ(current.GetPixelResolution(), 5e6);
+
+  // Editing the table leaves the objective in force.
+  ASSERT_TRUE(UseMagnifications(*shell, {"4X", "20X"}));
+  EXPECT_EQ(current.GetMagnificationName(), "10x");
+  EXPECT_EQ(current.GetPixelResolution(), 5e6);
+
+  // Choosing the table's current magnification in the list puts it in force again.
+  QComboBox* magnifications = nullptr;
+  for (QComboBox* combo : shell->MainWindow()->findChildren<QComboBox*>()) {
+    if (combo->toolTip() == "Magnification") magnifications = combo;
+  }
+  ASSERT_TRUE(magnifications);
+  ASSERT_EQ(magnifications->itemText(4), "20X");
+  magnifications->setCurrentIndex(4);
+  emit magnifications->activated(4);
+  EXPECT_EQ(Service().Current(), -1);
+  EXPECT_EQ(current.GetMagnificationName(), "20X");
+  EXPECT_EQ(current.GetPixelResolution(), 1e6);
+  EXPECT_EQ(Live().Window()->Document()->Resolution(), 1e6);
+
+  // So does a magnification that a drawn line adds while the objective is in use.
+  Order("turn 2");
+  ASSERT_TRUE(WaitFor([&] { return Service().Current() == 1 && current.GetPixelResolution() == 5e6; }));
+  CalibrationDialog* dialog = StartCalibration(*shell, shell->Service<OptionsStore>(), *Live().Window());
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QComboBox*>("magnification")->setEditText("63X");
+  dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
+  dialog->findChild<QLineEdit*>("length")->setText("250");  // micrometres
+  dialog->accept();
+  EXPECT_EQ(Service().Current(), -1);
+  EXPECT_EQ(current.GetMagnificationName(), "63X");
+  EXPECT_EQ(current.GetPixelResolution(), 2e6);
+  EXPECT_EQ(Service().Definition().positions[1].resolution, 5e6) << "the objective keeps its own";
+}
+
 TEST_F(NosepiecePaneTest, AnObjectivesCalibrationSurvivesARestart) {
   Start();
   Order("turn 2");
