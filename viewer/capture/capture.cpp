@@ -608,11 +608,15 @@ void RegisterCapture(Shell& shell) {
                           return IsStillKind(document->Kind()) ? document->HasImage()
                                                                : document->Kind() == FrameKind::Live && hasLive();
                         }});
-  // A recording and a time-lapse do not start beside each other, nor beside a still on its way or a broadcast; what
-  // runs can always be stopped.
+  // A recording and a time-lapse do not start beside each other, nor beside a broadcast; what runs can always be
+  // stopped.
   const auto doing = [&shell](Activity activity) {
     const LiveSession* session = shell.Service<LiveVideo>().Session();
     return session && session->IsDoing(activity);
+  };
+  // Ready to record: live, with no time-lapse, no still on its way and no broadcast.
+  const auto readyToRecord = [hasLive, doing, &capture] {
+    return hasLive() && !capture.IsTimeLapse() && !doing(Activity::StillPending) && !doing(Activity::Broadcasting);
   };
   shell.AddCommand({.id = "capture.timelapse",
                     .text = "ids_cmdtimelapse",
@@ -631,25 +635,20 @@ void RegisterCapture(Shell& shell) {
                     .shortcut = "F9",
                     .run = [&capture] { capture.ToggleRecord(); },
                     .enabled =
-                        [hasLive, doing, &capture] {
+                        [readyToRecord, &capture] {
                           if (capture.IsBatchRecording()) return false;
-                          return capture.IsRecording() ||
-                                 (hasLive() && !capture.IsTimeLapse() && !doing(Activity::StillPending) &&
-                                  !doing(Activity::Broadcasting));
+                          return capture.IsRecording() || readyToRecord();
                         },
                     .checked = [&capture] { return capture.IsRecording() && !capture.IsBatchRecording(); }});
-  shell.AddCommand({.id = "capture.batchrecord",
-                    .text = "ids_cmdbatchrecord",
-                    .icon = "batch-record",
-                    .modes = Modes::Astronomy,
-                    .run = [&capture] { capture.ToggleBatchRecord(); },
-                    .enabled =
-                        [hasLive, doing, &capture] {
-                          if (capture.IsBatchRecording()) return true;
-                          return hasLive() && !capture.IsRecording() && !capture.IsTimeLapse() &&
-                                 !doing(Activity::StillPending) && !doing(Activity::Broadcasting);
-                        },
-                    .checked = [&capture] { return capture.IsBatchRecording(); }});
+  shell.AddCommand(
+      {.id = "capture.batchrecord",
+       .text = "ids_cmdbatchrecord",
+       .icon = "batch-record",
+       .modes = Modes::Astronomy,
+       .run = [&capture] { capture.ToggleBatchRecord(); },
+       .enabled = [readyToRecord,
+                   &capture] { return capture.IsBatchRecording() || (readyToRecord() && !capture.IsRecording()); },
+       .checked = [&capture] { return capture.IsBatchRecording(); }});
   // The folders of the astronomy edition's captures; the microscope edition's are chosen in the capture pages.
   shell.AddCommand({.id = "capture.imagefolder",
                     .text = "ids_cmdimagefolder",

@@ -74,7 +74,7 @@ QString Recorder::Start() {
   if (!video) return Tr("ids_capnopicture");
   keepsRaw_ = KeepsRaw(session_, container_, *video);
   const kavrel::Frame& current = session_.CurrentFrame();
-  recordsRaw_ = keepsRaw_ || (current.raw && PictureOf(current, format_) == current.raw);
+  recordsRaw_ = keepsRaw_ || (format_ == kavrel::CaptureFormat::Raw && current.raw);
   frameRate_ = video->frameRate;
   if (!keepsRaw_) {
     QString error;
@@ -120,9 +120,9 @@ void Recorder::OnFrame(kavrel::Frame& frame) {
     // Frames that were on their way before the samples were asked for have none; a source that sends none at all
     // cannot be recorded so.
     if (keepsRaw_ && !writer_ && ++framesWithoutRaw_ >= kFramesWithoutRaw) {
-      const VideoFormat shown =
-          frame.image ? VideoFormat{.size = frame.image->Size(), .format = frame.image->Format()} : VideoFormat{};
-      PostStop(RefusalText(container_, shown));
+      const SharedImage& shown = PictureOf(frame, format_);
+      PostStop(RefusalText(container_,
+                           shown ? VideoFormat{.size = shown->Size(), .format = shown->Format()} : VideoFormat{}));
     }
     return;
   }
@@ -133,8 +133,9 @@ void Recorder::OnFrame(kavrel::Frame& frame) {
   // The picture on the screen when the recording began may have come before its size or depth changed. The frames
   // decide: a file that has taken none yet is made again for them.
   if (writer_ && !tookFrame_ && (video.size != opened_.size || video.format != opened_.format)) {
-    static_cast<void>(writer_->Finish());
+    const QString failure = writer_->Finish();
     writer_.reset();
+    if (!failure.isEmpty()) return PostStop(failure);
   }
   if (!writer_) {
     QString error;
@@ -190,15 +191,16 @@ void Recorder::Write(const std::stop_token& stop) {
 
 void Recorder::Check() {
   bool timeUp = false;
-  bool vanished = false;
+  bool tookFrame = false;
   {
-    // Under the lock, as the file may be made again for the first frame meanwhile.
     const std::scoped_lock lock(mutex_);
     timeUp = limiter_ && limiter_->TimeIsUp(now_());
-    // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed.
-    vanished = !timeUp && OutputVanished(path_, fileSeen_);
+    tookFrame = tookFrame_;
   }
   if (timeUp) return Stop();
+  // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed. Until
+  // the first frame is taken, the file may be made again for it, so only its folder counts.
+  const bool vanished = tookFrame ? OutputVanished(path_, fileSeen_) : !QFileInfo(path_).absoluteDir().exists();
   if (vanished) return Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
   emit Progress(StatusText());
 }

@@ -91,7 +91,8 @@ class Recorder : public QObject {
   const RecordSink sink_;
   Instant started_{};
   kavrel::CaptureFormat format_{};
-  /// The file holds the sensor's samples, and is made with the first frame that carries them.
+  /// The picture on the screen cannot go in the file, which holds the sensor's samples instead and is made with the
+  /// first frame that carries them.
   bool keepsRaw_ = false;
   /// The file holds the sensor's samples, whichever capture format is chosen while it runs.
   bool recordsRaw_ = false;

@@ -933,6 +933,7 @@ TEST_F(CameraPaneTest, ARecordingAndATimeLapseDoNotStartBesideEachOtherAndRecord
   EXPECT_TRUE(enabled("capture.batchrecord")) << "the batch can be ended";
   RunCommand("capture.batchrecord");
   EXPECT_FALSE(capture.IsBatchRecording());
+  EXPECT_TRUE(record()->isEnabled()) << "the pane follows the record command once the batch has ended";
 }
 
 TEST_F(CameraPaneTest, TheFirstRecordingOfTheAstronomyEditionKeepsTheSensorsSamplesInSerWithoutAsking) {
