@@ -1,12 +1,12 @@
 #include "viewer/calibration/units.h"
 
-#include <QLocale>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 
+#include "viewer/base/typed_number.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
@@ -225,12 +225,9 @@ QString FormatScaleBarLength(double metres, const UnitEntry& unit, int decimals)
 QString FormatDecimals(double value) { return QString::asprintf("%.*f", kDecimals.Get(), value); }
 
 std::optional<double> ParseWholeNumber(const QString& text) {
-  QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
   // Lengths are shown with a point, but a user whose numbers have a decimal comma types one: both are taken.
-  // Thousands separators never are, so that "1.250,5" is refused rather than read as another number.
-  const QString comma = QLocale().decimalPoint();
-  if (comma != u"." && !trimmed.contains(u'.')) trimmed.replace(comma, QStringLiteral("."));
+  const QString trimmed = WithDecimalPoint(text.trimmed());
+  if (trimmed.isEmpty()) return std::nullopt;
   bool ok = false;
   const double value = trimmed.toDouble(&ok);
   // "nan" and "inf" read as numbers too, but no length, ratio or resolution can be one.

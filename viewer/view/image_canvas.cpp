@@ -305,10 +305,8 @@ QPointF ImageCanvas::ScreenAlignment() const {
 
 QPointF ImageCanvas::ImagePointAt(QPointF viewPoint) const {
   const qreal density = devicePixelRatio();
-  // Some versions of the toolkit round the pointer to whole window pixels, which say no more than that.
-  const bool whole = viewPoint.x() == std::floor(viewPoint.x()) && viewPoint.y() == std::floor(viewPoint.y());
-  if (density == 1 || whole) return view_.ToImage(viewPoint);
-  // Otherwise the pointer gives the corner of the screen pixel it is on, which shows what lies under its middle.
+  if (density == 1) return view_.ToImage(viewPoint);
+  // The pointer gives the corner of the screen pixel it is on, which shows what lies under its middle.
   // Counting whole screen pixels from the picture's corner keeps a middle on the edge of two pixels exact, so that it
   // goes the way the picture's own scaling takes it.
   constexpr double kRoundingSlack = 1e-6;
@@ -316,7 +314,11 @@ QPointF ImageCanvas::ImagePointAt(QPointF viewPoint) const {
   const QPointF screen = (viewPoint + viewport()->mapTo(window(), QPointF())) * density;
   const QPointF along(std::floor(screen.x() + kRoundingSlack) - std::round(corner.x()) + 0.5,
                       std::floor(screen.y() + kRoundingSlack) - std::round(corner.y()) + 0.5);
-  return view_.ToImage(along / density + view_.ImageRect().topLeft());
+  // The picture is resampled to its rectangle's size in screen pixels, rounded: image pixels are counted as it does.
+  const QSize rendered = view_.ImageRect().size() * density;
+  const QSize image = view_.ImageSize();
+  return {along.x() * (static_cast<double>(image.width()) / rendered.width()),
+          along.y() * (static_cast<double>(image.height()) / rendered.height())};
 }
 
 void ImageCanvas::UpdateCursor(const PointerEvent& pointer) {

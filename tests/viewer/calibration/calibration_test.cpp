@@ -77,6 +77,10 @@ TEST_F(CalibrationTest, MagnificationNamesAreNormalised) {
   const Case cases[] = {{"40", "40X"},    {" 40x ", "40X"}, {"40X", "40X"}, {"x", "x"},    {"ax", "ax"},
                         {"1.5x", "1.5x"}, {"", ""},         {"nan", "nan"}, {"inf", "inf"}};
   for (const auto& [typed, stored] : cases) EXPECT_EQ(NormalizeMagnificationName(typed), stored) << typed;
+  // A number typed with the user's decimal mark is a number too.
+  QLocale::setDefault(QLocale("de_DE"));
+  EXPECT_EQ(NormalizeMagnificationName("2,5"), "2,5X");
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(CalibrationTest, AFullTableRefusesTheCalibration) {

@@ -472,16 +472,19 @@ TEST(SqliteFile, AFolderOfAnyNameHoldsTheDatabase) {
   for (const char* folder : {"Proben/Größe 1", "échantillons", "样品", "a;b c%41?#", "plain"}) {
     SCOPED_TRACE(folder);
     ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromUtf8(folder)));
-    const QString file = QDir(root.filePath(QString::fromUtf8(folder))).filePath("DIMAGE.sqlite");
-    const Dialect& dialect = DialectOf(DbKind::Sqlite);
-    const ConnectionSettings settings{"SQLite3", "", "", "", "DIMAGE", file.toStdString()};
-    {
-      Connection made(environment, ConnectionText(dialect, settings, true, true));
-      Repository(made, dialect).Create(DefaultColumns());
+    const QDir place(root.filePath(QString::fromUtf8(folder)));
+    // The second as a share's name starts, with two slashes.
+    for (const QString& file : {place.filePath("DIMAGE.sqlite"), "/" + place.filePath("SHARED.sqlite")}) {
+      const Dialect& dialect = DialectOf(DbKind::Sqlite);
+      const ConnectionSettings settings{"SQLite3", "", "", "", "DIMAGE", file.toStdString()};
+      {
+        Connection made(environment, ConnectionText(dialect, settings, true, true));
+        Repository(made, dialect).Create(DefaultColumns());
+      }
+      EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+      Connection opened(environment, ConnectionText(dialect, settings, true, false));
+      EXPECT_EQ(Repository(opened, dialect).LoadColumns().size(), DefaultColumns().size());
     }
-    EXPECT_TRUE(QFileInfo(file).isFile());
-    Connection opened(environment, ConnectionText(dialect, settings, true, false));
-    EXPECT_EQ(Repository(opened, dialect).LoadColumns().size(), DefaultColumns().size());
   }
 }
 

@@ -172,13 +172,20 @@ TEST_F(ImageWindowTest, OnAScaledScreenThePointerReadsThePixelThatTheScreenShows
     return;
   }
 
-  ImageWindow& window = Open(CoordinateImage({200, 120}));
-  ImageCanvas& canvas = window.Canvas();
-  canvas.SetInterpolation(Interpolation::Nearest);
-  ASSERT_NE(canvas.devicePixelRatio(), 1);
-  for (const Zoom zoom : {Zoom{1, 1}, Zoom{3, 2}, Zoom{3, 1}}) {
+  struct Case {
+    QSize size;
+    Zoom zoom;
+  };
+  // Sizes and zooms whose screen sizes are whole and, in the last rows, are not.
+  const Case cases[] = {{{200, 120}, {1, 1}}, {{200, 120}, {3, 2}}, {{200, 120}, {3, 1}}, {{200, 120}, {2, 3}},
+                        {{201, 121}, {1, 1}}, {{201, 121}, {3, 2}}, {{150, 90}, {1, 1}},  {{150, 90}, {3, 2}}};
+  for (const auto& [size, zoom] : cases) {
+    ImageWindow& window = Open(CoordinateImage(size));
+    ImageCanvas& canvas = window.Canvas();
+    canvas.SetInterpolation(Interpolation::Nearest);
+    ASSERT_NE(canvas.devicePixelRatio(), 1);
     canvas.SetZoom(zoom);
-    canvas.CentreOn({100, 60});
+    canvas.CentreOn({size.width() / 2.0, size.height() / 2.0});
     const QImage screen = canvas.window()->grab().toImage();
     const qreal density = screen.devicePixelRatio();
     const QPointF offset = canvas.viewport()->mapTo(canvas.window(), QPointF());
@@ -198,8 +205,9 @@ TEST_F(ImageWindowTest, OnAScaledScreenThePointerReadsThePixelThatTheScreenShows
       const QString expected = QString("(%1, %2)").arg(qRed(shown)).arg(qGreen(shown));
       const QString read = StatusText(StatusField::Pixel);
       if (!read.startsWith(expected) && ++wrong <= 3) {
-        ADD_FAILURE() << "zoom " << zoom.numerator << "/" << zoom.denominator << ", screen pixel " << pixel.x() << ", "
-                      << pixel.y() << " shows " << expected.toStdString() << ", read " << read.toStdString();
+        ADD_FAILURE() << size.width() << " x " << size.height() << " at zoom " << zoom.numerator << "/"
+                      << zoom.denominator << ", screen pixel " << pixel.x() << ", " << pixel.y() << " shows "
+                      << expected.toStdString() << ", read " << read.toStdString();
       }
     }
   }

@@ -1,7 +1,8 @@
 #include "viewer/count/model/count_options.h"
 
-#include <QLocale>
 #include <cmath>
+
+#include "viewer/base/typed_number.h"
 
 namespace skylarq {
 namespace {
@@ -11,13 +12,8 @@ int ToRef(QRgb colour) { return qRed(colour) | (qGreen(colour) << 8) | (qBlue(co
 
 }  // namespace
 
-QString StoredLimitText(const QString& typed) {
-  // The table shows areas with the user's decimal mark, and a limit is typed as the table shows it. Thousands
-  // separators are never read: "1.250,5" stays a text that is no number.
-  const QString comma = QLocale().decimalPoint();
-  if (comma == u"." || typed.contains(u'.')) return typed;
-  return QString(typed).replace(comma, QStringLiteral("."));
-}
+// The table shows areas with the user's decimal mark, and a limit is typed as the table shows it.
+QString StoredLimitText(const QString& typed) { return WithDecimalPoint(typed); }
 
 CountOptions StoredCountOptions() {
   CountOptions options;

@@ -43,7 +43,8 @@ std::string SqliteFileValue(std::string_view file) {
     return std::string(file);
   }
   constexpr std::string_view kDigits = "0123456789ABCDEF";
-  std::string uri = "file:";
+  // A name that starts with "//", a share, would read as a host: an empty one goes before it.
+  std::string uri = file.starts_with("//") ? "file://" : "file:";
   for (const char c : file) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80 && (std::isalnum(byte) || std::string_view("/-._~ ").find(c) != std::string_view::npos)) {

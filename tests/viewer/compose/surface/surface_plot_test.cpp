@@ -165,6 +165,7 @@ TEST_F(SurfacePlotTest, EnterKeepsTheViewThatTheUserTurned) {
   QTest::keyClick(shown, Qt::Key_Return);
   EXPECT_EQ(plot.View().Settings().turn, 60) << "Reset was not pressed";
   EXPECT_TRUE(Find<QPushButton>(plot, "<<")) << "nor the pages hidden";
+  EXPECT_FALSE(plot.isVisible()) << "Enter closes the dialog";
 }
 
 TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
