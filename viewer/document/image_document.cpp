@@ -38,6 +38,7 @@ ImageDocument::ImageDocument(DocumentContent content) : content_(std::move(conte
   if (content_.path.isEmpty() && content_.name.isEmpty()) content_.name = FormatRunningNumber(NextRunningNumber());
   SetModified(content_.captured && !HasFile());
   if (IsStillKind(Kind())) history_.push_back(Snapshot(Tr("ids_open")));
+  if (!imageModified_ && !history_.empty()) savedStep_ = 0;
 }
 
 void ImageDocument::SetKind(FrameKind kind) {
@@ -77,6 +78,7 @@ void ImageDocument::SetResolution(double resolution, const QString& magnificatio
   content_.resolution = resolution;
   content_.magnificationName = magnificationName;
   if (!history_.empty()) history_[currentStep_].resolution = resolution;
+  if (currentStep_ == savedStep_) savedStep_ = kNoStep;
   imageModified_ = imageModified_ || CanEdit();
   emit ResolutionChanged();
   emit StateChanged();
@@ -99,6 +101,8 @@ void ImageDocument::SetAnnotation(AnnotationKey key, std::shared_ptr<const void>
     PushUndoStep(undoLabel);
   } else if (!history_.empty()) {
     history_[currentStep_].annotations = content_.annotations;
+    // The step no longer holds what was saved.
+    if (change == AnnotationChange::Content && currentStep_ == savedStep_) savedStep_ = kNoStep;
   }
   emit LayersChanged();
   emit StateChanged();
@@ -127,6 +131,7 @@ bool ImageDocument::AreLayersModified() const {
 void ImageDocument::SetModified(bool modified) {
   imageModified_ = modified;
   savedImage_ = modified ? nullptr : content_.image;
+  savedStep_ = modified || history_.empty() ? kNoStep : currentStep_;
   if (!modified) {
     layersModified_ = false;
     savedWithLayers_ = !AllAnnotations().empty();
@@ -153,8 +158,14 @@ void ImageDocument::GoToStep(size_t index) {
   const bool imageDiffers = std::exchange(content_.image, step.image) != step.image;
   const bool resolutionDiffers = std::exchange(content_.resolution, step.resolution) != step.resolution;
   const bool layersDiffer = std::exchange(content_.annotations, step.annotations) != step.annotations;
-  imageModified_ = savedImage_.lock() != step.image || savedResolution_ != step.resolution;
-  layersModified_ = layersModified_ || layersDiffer;
+  if (index == savedStep_) {
+    // Back where the file stands, even when a count showed its own picture here or the layers changed since.
+    imageModified_ = false;
+    layersModified_ = false;
+  } else {
+    imageModified_ = savedImage_.lock() != step.image || savedResolution_ != step.resolution;
+    layersModified_ = layersModified_ || layersDiffer;
+  }
 
   if (imageDiffers) emit ImageChanged();
   if (resolutionDiffers) emit ResolutionChanged();
@@ -169,6 +180,7 @@ UndoStep ImageDocument::Snapshot(const QString& label) const {
 
 void ImageDocument::PushUndoStep(const QString& label) {
   if (history_.empty()) return;
+  if (savedStep_ != kNoStep && savedStep_ > currentStep_) savedStep_ = kNoStep;
   history_.resize(currentStep_ + 1);
   history_.push_back(Snapshot(label.left(kMaxUndoLabel)));
   TrimHistory();
@@ -179,6 +191,7 @@ void ImageDocument::PushUndoStep(const QString& label) {
 void ImageDocument::TrimHistory() {
   while (history_.size() > kMinHistorySteps && HistoryBytes(history_) > kMaxHistoryBytes) {
     history_.erase(history_.begin());
+    if (savedStep_ != kNoStep) savedStep_ = savedStep_ == 0 ? kNoStep : savedStep_ - 1;
   }
 }
 

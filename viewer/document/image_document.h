@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,9 @@ class ImageDocument : public QObject {
   /// What the file holds, so that undoing back to it leaves nothing to save.
   std::weak_ptr<const ImageDib> savedImage_;
   double savedResolution_ = 0;
+  static constexpr size_t kNoStep = SIZE_MAX;
+  /// The step that the file holds, `kNoStep` when none does.
+  size_t savedStep_ = kNoStep;
 };
 
 using DocumentPtr = std::shared_ptr<ImageDocument>;

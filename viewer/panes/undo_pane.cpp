@@ -44,7 +44,8 @@ class UndoPane : public DocumentPane {
 
  private:
   void Follow(ImageDocument* document) override {
-    editable_ = document && document->CanEdit() ? document : nullptr;
+    // A count keeps the pixels from edits, but its steps can still be walked back.
+    editable_ = document && document->CanEditEndingCount() ? document : nullptr;
     if (editable_) Connect(&ImageDocument::HistoryChanged, [this] { Fill(); });
     Fill();
   }
@@ -66,7 +67,7 @@ class UndoPane : public DocumentPane {
   }
 
   StepList* list_;
-  /// The document followed, when its pictures can be edited.
+  /// The document followed, when its pictures can be edited or are being counted.
   QPointer<ImageDocument> editable_;
 };
 

@@ -98,6 +98,51 @@ TEST_F(ImageDocumentTest, AChangeOfHowLayersAreShownLeavesNothingToSave) {
   EXPECT_TRUE(document.NeedsSave());
 }
 
+TEST_F(ImageDocumentTest, UndoingBackToTheSavedStateLeavesNothingToSave) {
+  struct Case {
+    const char* name;
+    std::function<void(ImageDocument&)> edit;
+    bool savedAfterUndo;
+  };
+  const Case cases[] = {
+      {"a line drawn on stored layers",
+       [](ImageDocument& document) { document.SetAnnotation(kMeasureLayers, KeptBlock("two lines"), "Line"); }, true},
+      // A count shows its own picture in place of the file's.
+      {"a count begun",
+       [](ImageDocument& document) {
+         document.SetAnnotation(kObjectCount, KeptBlock("count"), "Count");
+         document.ShowImage(AnImage());
+       },
+       true},
+      {"an object moved at the saved step, then a filter",
+       [](ImageDocument& document) {
+         document.SetAnnotation(kMeasureLayers, KeptBlock("line moved"));
+         document.ReplaceImage(AnImage(), "Blur");
+       },
+       false},
+      {"a calibration at the saved step, then a filter",
+       [](ImageDocument& document) {
+         document.SetResolution(1e6);
+         document.ReplaceImage(AnImage(), "Blur");
+       },
+       false},
+  };
+  for (const Case& test : cases) {
+    ImageDocument document(
+        {.image = AnImage(), .path = "/a/b.png", .annotations = {{kMeasureLayers, KeptBlock("line")}}});
+    test.edit(document);
+    EXPECT_TRUE(document.NeedsSave()) << test.name;
+    document.Undo();
+    EXPECT_EQ(document.NeedsSave(), !test.savedAfterUndo) << test.name;
+    document.Redo();
+    EXPECT_TRUE(document.NeedsSave()) << test.name;
+    document.MarkSaved("/a/c.png");
+    document.Undo();
+    document.Redo();
+    EXPECT_FALSE(document.NeedsSave()) << test.name << ", saved after the edit";
+  }
+}
+
 TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
   AnnotationCodecs codecs;
   int encoded = 0;

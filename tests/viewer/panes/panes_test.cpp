@@ -114,6 +114,19 @@ TEST_F(PanesTest, UndoGoesStepByStepOrStraightToOneInTheList) {
   EXPECT_EQ(list.count(), 0);
 }
 
+TEST_F(PanesTest, TheStepsOfAPictureBeingCountedStayInTheListWhenItsWindowComesBack) {
+  StartLiveShell({RegisterUndo});
+  DocumentWindow* counted = shell->OpenImageWindow({.image = FlatImage({4, 4}, 0)});
+  auto& list = *shell->MainWindow()->findChild<QListWidget*>();
+  counted->Document()->SetAnnotation(kObjectCount, KeptBlock("count"), "Count");
+  shell->OpenImageWindow({.image = FlatImage({4, 4}, 1)});
+  shell->ActivateWindow(*counted);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(list.count(), 2);
+  list.setCurrentRow(0);
+  EXPECT_FALSE(counted->Document()->Annotation(kObjectCount));
+}
+
 TEST_F(PanesTest, DraggingALineOfTheGraphGivesARange) {
   using enum HistogramGraph::Selection;
   struct Case {

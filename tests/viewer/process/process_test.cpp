@@ -73,6 +73,52 @@ TEST_F(ProcessTest, AFilterOfADeepFileIsOneStepThatUndoTakesBackToTheFilesBytes)
   EXPECT_EQ(document->History().back().label, "Sharpen Amount 10.0, Radius 0.5");
 }
 
+TEST_F(ProcessTest, AChainOfEveryOneClickCommandUndoesAndRedoesToTheBytesOfEachDepth) {
+  const char* const commands[] = {
+      "process.smooth", "process.median3", "process.median5", "process.edges",   "process.erode3", "process.erode5",
+      "process.erode7", "process.dilate3", "process.dilate5", "process.dilate7", "process.open3",  "process.open5",
+      "process.open7",  "process.close3",  "process.close5",  "process.close7",  "process.invert", "process.grey"};
+  for (const int bitCount : {8, 16, 24, 48}) {
+    shell->OpenImageWindow(
+        {.image = Share(NoiseImage(61, 43, {bitCount})), .path = TempPath("chain.tif"), .resolution = 2e5});
+    const DocumentPtr document = shell->ActiveDocument();
+    document->SetAnnotation(kMeasureLayers, KeptBlock("line"), "Line");
+    struct State {
+      std::vector<uint8_t> bytes;
+      QSize size;
+      int bitCount;
+    };
+    std::vector<State> states{{BytesOf(Current()), Current().Size(), Current().BitCount()}};
+    for (const char* command : commands) {
+      // Grey has nothing to do on a grey picture.
+      if (!shell->Commands().IsEnabled(command) || (bitCount <= 16 && QLatin1String(command) == "process.grey"))
+        continue;
+      RunCommand(command);
+      states.push_back({BytesOf(Current()), Current().Size(), Current().BitCount()});
+      ASSERT_EQ(document->CurrentStep(), states.size()) << bitCount << ": one step for " << command;
+    }
+
+    const auto matches = [&](size_t index) {
+      const State& state = states[index];
+      EXPECT_EQ(BytesOf(Current()), state.bytes) << bitCount << ", step " << index;
+      EXPECT_EQ(Current().Size(), state.size);
+      EXPECT_EQ(Current().BitCount(), state.bitCount);
+      EXPECT_EQ(document->Resolution(), 2e5);
+      EXPECT_EQ(document->Annotation(kMeasureLayers), document->History()[1].annotations.at(kMeasureLayers));
+    };
+    for (size_t index = states.size() - 1; index-- > 0;) {
+      RunCommand("edit.undo");
+      matches(index);
+    }
+    EXPECT_FALSE(document->IsImageModified()) << bitCount;
+    for (size_t index = 1; index < states.size(); ++index) {
+      RunCommand("edit.redo");
+      matches(index);
+    }
+    EXPECT_FALSE(shell->Commands().IsEnabled("edit.redo"));
+  }
+}
+
 TEST_F(ProcessTest, FiltersLeaveEveryByteOutsideTheSelectionWhileBalanceOnlySamplesIt) {
   ImageWindow& window = Open(NoiseImage(300, 200, {24}));
   const QRect selection(50, 40, 100, 100);
