@@ -246,15 +246,20 @@ std::pair<double, QString> Capture::StillCalibration(const ImageDib& image) cons
   // A still of the camera shows the whole sensor, also while the video is cut to a region; the frame on the screen
   // shows what the video does.
   double wholeWidth = video->Image()->Width();
-  if (const LiveSession* session = Session(); session && image.Size() != video->Image()->Size()) {
+  QSize shown = image.Size();
+  if (const LiveSession* session = Session()) {
     const kavrel::VideoGeometry& geometry = session->Geometry();
     const bool turned = geometry.rotation % 180 != 0;
-    const QSize region = geometry.Region().size();
-    const int regionSide = turned ? region.height() : region.width();
-    const int sensorSide = turned ? geometry.sensor.height() : geometry.sensor.width();
-    if (regionSide > 0 && sensorSide > 0) wholeWidth = wholeWidth * sensorSide / regionSide;
+    // Raw samples are never turned: they are measured as the picture on the screen is.
+    if (turned && image.Form() == ImageForm::Raw) shown.transpose();
+    if (shown != video->Image()->Size()) {
+      const QSize region = geometry.Region().size();
+      const int regionSide = turned ? region.height() : region.width();
+      const int sensorSide = turned ? geometry.sensor.height() : geometry.sensor.width();
+      if (regionSide > 0 && sensorSide > 0) wholeWidth = wholeWidth * sensorSide / regionSide;
+    }
   }
-  return {video->Resolution() * image.Width() / wholeWidth, video->MagnificationName()};
+  return {video->Resolution() * shown.width() / wholeWidth, video->MagnificationName()};
 }
 
 void Capture::OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session) {

@@ -245,6 +245,31 @@ TEST_F(CaptureTest, AStillOfTheWholeSensorMeasuresAsTheLivePictureOfARegion) {
   }
 }
 
+TEST_F(CaptureTest, ARawCopyOfATurnedLivePictureMeasuresAsThePictureOnTheScreen) {
+  // Raw samples are never turned, so at a quarter turn their sides are the picture's the other way round.
+  for (const QRect roi : {QRect(), QRect(0, 0, 320, 240)}) {
+    SCOPED_TRACE(testing::Message() << "region " << roi.width());
+    Fake().geometry.rotation = 90;
+    Fake().geometry.roi = roi;
+    LiveSession& session = *Live().Session();
+    session.RefreshGeometry();
+    session.SetCaptureFormat(kavrel::CaptureFormat::Raw);
+    const QSize size = session.Geometry().FrameSize();
+    const SharedImage image = FlatImage(size, 1);
+    const uint64_t wanted = session.ShownFrames() + 1;
+    Fake().Deliver({.image = image,
+                    .raw = Share(ImageDib::Create(size.height(), size.width(), {8, BayerCode::Rggb})),
+                    .info = kavrel::DescribeFrame(*image, 1)});
+    ASSERT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+    Live().Window()->Document()->SetResolution(2.0e5, "10x");
+    session.SetStillRule({});
+    const qsizetype before = shell->StillDocuments().size();
+    RunCommand("capture.snap");
+    ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == before + 1; }));
+    EXPECT_DOUBLE_EQ(shell->StillDocuments().back()->Resolution(), 2.0e5);
+  }
+}
+
 TEST_F(CaptureTest, AStillCarriesTheUsersTextsAndLeavesOutTheFieldsSwitchedOff) {
   MetadataFieldStore fields;
   for (MetadataField& field : fields.Builtins()) {
