@@ -14,8 +14,6 @@ enum class WindowKind { Image, Video, Browse, Thumbnail, Stitch, Edf, Compare, D
 
 /// Dragged from a live view; dropping it on the main window captures a still.
 inline const QString kLiveSnapshotFormat = "application/x-skylarq-live-snapshot";
-/// The calibration of a copied picture: a CBOR map of "resolution" (pixels per metre) and "magnification".
-inline const QString kCalibrationFormat = "application/x-skylarq-calibration";
 
 /// One tab of the main window. The tab shows the window's title, which follows the document when there is one.
 class DocumentWindow : public QWidget {

@@ -1,6 +1,5 @@
 #include "viewer/view/image_commands.h"
 
-#include <QCborMap>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -57,14 +56,7 @@ void CopyToClipboard(Shell& shell, const ImageWindow& window) {
   const bool whole = window.Selection().isEmpty();
   auto data = std::make_unique<QMimeData>();
   data->setImageData(ToQImage(image).copy(whole ? QRect({}, image->Size()) : window.Selection()));
-  const DocumentPtr& document = window.Document();
-  // A part of the picture has pixels of the same size as the whole.
-  if (document && document->Resolution() > 0) {
-    const QCborMap calibration{{QStringLiteral("resolution"), document->Resolution()},
-                               {QStringLiteral("magnification"), document->MagnificationName()}};
-    data->setData(kCalibrationFormat, calibration.toCborValue().toCbor());
-  }
-  if (whole && document) {
+  if (const DocumentPtr& document = window.Document(); whole && document) {
     const QByteArray annotations = shell.Service<AnnotationCodecs>().EncodeAll(document->AllAnnotations());
     if (!annotations.isEmpty()) data->setData(kAnnotationsMimeType, annotations);
   }

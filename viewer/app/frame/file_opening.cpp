@@ -1,8 +1,6 @@
 #include "viewer/app/frame/file_opening.h"
 #include "viewer/view/edit_target.h"
 
-#include <QCborMap>
-#include <QCborValue>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -81,14 +79,11 @@ QStringList OpenablePaths(const Shell& shell, const QMimeData& data) {
   return paths;
 }
 
-void OpenPicture(Shell& shell, const QImage& picture, const QByteArray& annotations, const QByteArray& calibration) {
+void OpenPicture(Shell& shell, const QImage& picture, const QByteArray& annotations) {
   SharedImage image = Share(FromQImage(picture));
   if (!image) return ShowWarning(Tr("ids_errpicture"));
-  const QCborMap scale = QCborValue::fromCbor(calibration).toMap();
-  shell.OpenImageWindow({.image = std::move(image),
-                         .resolution = scale.value(QStringLiteral("resolution")).toDouble(),
-                         .magnificationName = scale.value(QStringLiteral("magnification")).toString(),
-                         .annotations = shell.Service<AnnotationCodecs>().DecodeAll(annotations)});
+  shell.OpenImageWindow(
+      {.image = std::move(image), .annotations = shell.Service<AnnotationCodecs>().DecodeAll(annotations)});
 }
 
 /// The types of one open command, then all of them together, then all files.
@@ -183,9 +178,8 @@ void OpenLater(Shell& shell, const QMimeData& data) {
   // A browser offers a picture together with its address; the picture saves a download.
   const QStringList paths = OpenablePaths(shell, data);
   if (data.hasImage() && (paths.isEmpty() || IsUrl(paths.front()))) {
-    return later(
-        [&shell, picture = qvariant_cast<QImage>(data.imageData()), annotations = data.data(kAnnotationsMimeType),
-         calibration = data.data(kCalibrationFormat)] { OpenPicture(shell, picture, annotations, calibration); });
+    return later([&shell, picture = qvariant_cast<QImage>(data.imageData()),
+                  annotations = data.data(kAnnotationsMimeType)] { OpenPicture(shell, picture, annotations); });
   }
   later([&shell, paths] {
     for (const QString& path : paths) shell.OpenPath(path);

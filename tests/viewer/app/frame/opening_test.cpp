@@ -114,31 +114,6 @@ TEST_F(PastingTest, CopyingTheWholeImageAndPastingItKeepsWhatIsDrawnOnIt) {
   EXPECT_EQ(pasted(), QByteArray());
 }
 
-TEST_F(PastingTest, APastedPictureKeepsTheCalibrationOfWhatWasCopied) {
-  shell->OpenImageWindow({.image = Share(ImageDib::Create(4, 3, {24})),
-                          .name = "scaled",
-                          .resolution = 2.5e5,
-                          .magnificationName = "10X"});
-  auto& source = static_cast<ImageWindow&>(*shell->ActiveWindow());
-  // A part of it has pixels of the same size.
-  for (const QRect selection : {QRect(), QRect(1, 1, 2, 2)}) {
-    source.SetSelection(selection);
-    RunCommand("edit.copy");
-    RunCommand("edit.pasteasnew");
-    ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == 2; }));
-    const DocumentPtr pasted = shell->ActiveWindow()->Document();
-    EXPECT_EQ(pasted->Resolution(), 2.5e5);
-    EXPECT_EQ(pasted->MagnificationName(), "10X");
-    shell->CloseWindow(*shell->ActiveWindow(), SavePrompt::Skip);
-  }
-  // One that was not calibrated stays so.
-  shell->OpenImageWindow({.image = Share(ImageDib::Create(4, 3, {24})), .name = "plain"});
-  RunCommand("edit.copy");
-  RunCommand("edit.pasteasnew");
-  ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == 3; }));
-  EXPECT_EQ(shell->ActiveWindow()->Document()->Resolution(), 0);
-}
-
 TEST_F(OpeningTest, AUrlOpensUnderItsOwnNameAndAnErrorPageDoesNot) {
   shell->OpenPath(server.Serve("/m42.img?big", "pixels"));
   EXPECT_EQ(lastFileContent, "pixels");
