@@ -26,6 +26,8 @@ class CurrentMagnification : public QObject {
   struct Objectives {
     QStringList names;
     int current = -1;  ///< the one in use, or -1 while a magnification of the table is
+    /// An objective of the nosepiece calibrates, rather than the table's magnification.
+    bool InUse() const { return current >= 0 && current < names.size(); }
     /// Makes an objective the one in use, or none with -1.
     std::function<void(int)> choose;
     /// Keeps the calibration of an objective: pixels per metre, and the symbol of the unit it was made in.

@@ -75,6 +75,8 @@ void OptionsStore::SetCurrentMagnification(int index) {
 }
 
 void OptionsStore::FollowMagnificationUnit() {
+  // An objective in use keeps the unit of its own calibration.
+  if (published_ && published_->GetObjectives().InUse()) return;
   const MagnificationEntry* current = magnifications_.Current();
   if (!current || current->unit.isEmpty()) return;
   for (int row = 1; row < kUnitCount && units_.rows[row].used; ++row) {
@@ -105,8 +107,7 @@ bool OptionsStore::SaveAtExit() {
 void OptionsStore::PublishMagnification() {
   if (!published_) return;
   // An objective of the nosepiece in use calibrates instead.
-  const CurrentMagnification::Objectives& objectives = published_->GetObjectives();
-  if (objectives.current >= 0 && objectives.current < objectives.names.size()) return;
+  if (published_->GetObjectives().InUse()) return;
   const MagnificationEntry* current = magnifications_.Current();
   published_->Set(current ? current->name : QString(), current ? current->resolution : 0);
 }

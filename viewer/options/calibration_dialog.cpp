@@ -116,7 +116,7 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   name_->setCurrentIndex(-1);
   // With an objective of the nosepiece in use, the calibration is that objective's.
   const CurrentMagnification::Objectives& objectives = shell.Service<CurrentMagnification>().GetObjectives();
-  if (objectives.current >= 0 && objectives.current < objectives.names.size()) {
+  if (objectives.InUse()) {
     name_->setEditText(objectives.names[objectives.current]);
   }
   name_->setObjectName("magnification");
@@ -293,7 +293,7 @@ void CalibrationDialog::accept() {
     return QDialog::accept();
   }
   const CurrentMagnification::Objectives& objectives = shell_.Service<CurrentMagnification>().GetObjectives();
-  if (objectives.calibrate && objectives.current >= 0 && objectives.current < objectives.names.size() &&
+  if (objectives.calibrate && objectives.InUse() &&
       NormalizeMagnificationName(objectives.names[objectives.current]) == name) {
     const double resolution = ComputeResolution();
     if (resolution <= 0) return;

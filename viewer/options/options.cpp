@@ -307,7 +307,7 @@ QWidget* MakeMagnificationCombo(QWidget* parent, OptionsStore& store, CurrentMag
     const MagnificationTable& table = store.Magnifications();
     for (int i = 0; i < table.Count(); ++i) combo->addItem(table.entries[i].name, i);
     combo->addItem(Tr("ids_na"), -1);
-    if (objectives.current >= 0 && objectives.current < objectives.names.size()) {
+    if (objectives.InUse()) {
       combo->setCurrentIndex(objectives.current);
     } else {
       combo->setCurrentIndex(table.Current() ? first + table.current : combo->count() - 1);
