@@ -1,5 +1,7 @@
 #include "viewer/base/settings_store.h"
 
+#include <QMultiHash>
+
 #include <QSettings>
 #include <utility>
 
@@ -90,16 +92,22 @@ bool SettingsStore::Save() {
   {
     const std::scoped_lock lock(mutex_);
     if (changed_.isEmpty()) return true;
-    // QSettings merges these changes into the file as it finds it on disk, under its lock.
+    // QSettings merges these changes into the file as it finds it on disk, under its lock. A file that cannot be
+    // read whole is written anew from what this viewer holds, so that none of it is lost.
     QSettings file(filePath_, QSettings::IniFormat);
-    const QStringList stored = file.allKeys();
-    for (const QString& key : std::as_const(changed_)) {
-      const auto entry = entries_.constFind(key);
-      for (const QString& spelling : stored) {
-        if (spelling.toLower() == key && (entry == entries_.cend() || spelling != entry->spelling))
-          file.remove(spelling);
+    if (file.status() != QSettings::NoError) {
+      file.clear();
+      for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
+    } else {
+      QMultiHash<QString, QString> stored;  // spellings by lower-case key
+      for (const QString& spelling : file.allKeys()) stored.insert(spelling.toLower(), spelling);
+      for (const QString& key : std::as_const(changed_)) {
+        const auto entry = entries_.constFind(key);
+        for (const QString& spelling : stored.values(key)) {
+          if (entry == entries_.cend() || spelling != entry->spelling) file.remove(spelling);
+        }
+        if (entry != entries_.cend()) file.setValue(entry->spelling, entry->value);
       }
-      if (entry != entries_.cend()) file.setValue(entry->spelling, entry->value);
     }
     file.sync();
     failed = file.status() == QSettings::AccessError;

@@ -102,6 +102,21 @@ TEST_F(SettingsTest, TwoViewersOnOneFileKeepEachOthersChanges) {
       << "no value is kept twice in two spellings";
 }
 
+TEST_F(SettingsTest, AFileDamagedWhileRunningIsWrittenAnewWithAllThisViewerHolds) {
+  text.Set("kept");
+  ASSERT_TRUE(SettingsStore::Current().Save());
+  {
+    QFile file(SettingsStorePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Test\nCount=9\n");
+  }
+  count.Set(6);
+  ASSERT_TRUE(SettingsStore::Current().Save());
+  ReloadSettings();
+  EXPECT_EQ(text.Get(), "kept");
+  EXPECT_EQ(count.Get(), 6);
+}
+
 TEST_F(SettingsTest, AFullDiskOrAKillLeavesTheLastFileWholeAndAFailureIsAnnounced) {
   SettingsStore& store = SettingsStore::Current();
   count.Set(7);
