@@ -1,5 +1,7 @@
 #include "viewer/base/settings_store.h"
 
+#include <QMultiHash>
+
 #include <QSettings>
 #include <utility>
 
@@ -60,7 +62,7 @@ void SettingsStore::SetValue(const QString& key, const QVariant& value) {
     Entry& entry = entries_[key.toLower()];
     if (entry.value == value) return;
     entry = {key, value};
-    dirty_ = true;
+    changed_.insert(key.toLower());
   }
   emit Changed(key);
 }
@@ -69,7 +71,7 @@ void SettingsStore::Remove(const QString& key) {
   {
     const std::scoped_lock lock(mutex_);
     if (entries_.remove(key.toLower()) == 0) return;
-    dirty_ = true;
+    changed_.insert(key.toLower());
   }
   emit Changed(key);
 }
@@ -89,13 +91,27 @@ bool SettingsStore::Save() {
   bool announce = false;
   {
     const std::scoped_lock lock(mutex_);
-    if (!dirty_) return true;
+    if (changed_.isEmpty()) return true;
+    // QSettings merges these changes into the file as it finds it on disk, under its lock. A file that cannot be
+    // read whole is written anew from what this viewer holds, so that none of it is lost.
     QSettings file(filePath_, QSettings::IniFormat);
-    file.clear();
-    for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
+    if (file.status() != QSettings::NoError) {
+      file.clear();
+      for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
+    } else {
+      QMultiHash<QString, QString> stored;  // spellings by lower-case key
+      for (const QString& spelling : file.allKeys()) stored.insert(spelling.toLower(), spelling);
+      for (const QString& key : std::as_const(changed_)) {
+        const auto entry = entries_.constFind(key);
+        for (const QString& spelling : stored.values(key)) {
+          if (entry == entries_.cend() || spelling != entry->spelling) file.remove(spelling);
+        }
+        if (entry != entries_.cend()) file.setValue(entry->spelling, entry->value);
+      }
+    }
     file.sync();
     failed = file.status() == QSettings::AccessError;
-    dirty_ = failed;
+    if (!failed) changed_.clear();
     // Once for a run of failures: every later change tries again, and a full disk would otherwise ask each second.
     announce = failed && !failing_;
     failing_ = failed;

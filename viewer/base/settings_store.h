@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QVariant>
 #include <mutex>
@@ -29,8 +30,9 @@ class SettingsStore : public QObject {
   /// The names of the values in a section, without the section.
   QStringList Keys(const QString& section) const;
 
-  /// Writes pending changes now. False when the file could not be written; the file is then as it was, and the
-  /// changes are kept to be written again.
+  /// Writes pending changes now, into the file as it is then: values that another viewer wrote meanwhile and this
+  /// one did not change stay. False when the file could not be written; the file is then as it was, and the changes
+  /// are kept to be written again.
   bool Save();
 
  signals:
@@ -51,7 +53,9 @@ class SettingsStore : public QObject {
   QTimer saveTimer_;
   mutable std::mutex mutex_;
   QMap<QString, Entry> entries_;  // by lower-case key
-  bool dirty_ = false;
+  /// The lower-case keys set or removed since the last save. Only these are written, so that another viewer's
+  /// changes to the same file are kept.
+  QSet<QString> changed_;
   bool failing_ = false;
 };
 

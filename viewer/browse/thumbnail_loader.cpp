@@ -21,7 +21,9 @@ ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& j
   const QFileInfo info(job.source);
   if (!info.isFile()) return result;
   result.fileTime = info.lastModified();
-  if (auto cached = cache.Load(job.source, result.fileTime)) {
+  // A file moved onto this name keeps its own modification time, which may be older than the cache file of the
+  // picture that had the name; the move itself changes its status time.
+  if (auto cached = cache.Load(job.source, std::max(result.fileTime, info.metadataChangeTime()))) {
     const bool fits = cached->large.size == ThumbnailSize(cached->imageSize, largeBox) &&
                       cached->small.size == ThumbnailSize(cached->imageSize, smallBox);
     if (fits) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include "tests/support/interrupted_write.h"
@@ -76,6 +77,44 @@ TEST_F(SettingsTest, OnlyARealChangeOfTheWatchedSettingIsAnnounced) {
   count.Set(3);
   ratio.Set(2);
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SettingsTest, TwoViewersOnOneFileKeepEachOthersChanges) {
+  SettingsStore& first = SettingsStore::Current();
+  text.Set("first");
+  ASSERT_TRUE(first.Save());
+  {
+    SettingsStore second(SettingsStorePath());
+    ratio.Set(0.25);
+    blob.Set("second");
+    ASSERT_TRUE(second.Save());
+  }
+  count.Set(9);
+  Setting<QByteArray>("test/BLOB").Set("first again");
+  ASSERT_TRUE(first.Save());
+  ReloadSettings();
+
+  EXPECT_EQ(text.Get(), "first");
+  EXPECT_EQ(ratio.Get(), 0.25) << "the other viewer's change, which this one did not touch";
+  EXPECT_EQ(count.Get(), 9);
+  EXPECT_EQ(blob.Get(), "first again") << "the last writer of a value wins";
+  EXPECT_EQ(QSettings(SettingsStorePath(), QSettings::IniFormat).allKeys().size(), 4)
+      << "no value is kept twice in two spellings";
+}
+
+TEST_F(SettingsTest, AFileDamagedWhileRunningIsWrittenAnewWithAllThisViewerHolds) {
+  text.Set("kept");
+  ASSERT_TRUE(SettingsStore::Current().Save());
+  {
+    QFile file(SettingsStorePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Test\nCount=9\n");
+  }
+  count.Set(6);
+  ASSERT_TRUE(SettingsStore::Current().Save());
+  ReloadSettings();
+  EXPECT_EQ(text.Get(), "kept");
+  EXPECT_EQ(count.Get(), 6);
 }
 
 TEST_F(SettingsTest, AFullDiskOrAKillLeavesTheLastFileWholeAndAFailureIsAnnounced) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -113,6 +115,29 @@ TEST_F(ThumbnailCacheTest, KeepsAGreyImageGreyAndDropsAStaleFile) {
   const ThumbnailResult third = LoadThumbnail(cache, {.key = source, .source = source}, 96, 32);
   EXPECT_FALSE(third.fromCache);
   EXPECT_EQ(third.set, first.set);
+}
+
+TEST_F(ThumbnailCacheTest, AFileRenamedOntoACachedNameShowsItsOwnPicture) {
+  // A camera's file keeps its old time when it is renamed, here or by another program.
+  const QString first = TempPath("pictures/first.png");
+  const QString second = TempPath("pictures/second.png");
+  ImageDib dark = ImageDib::Create(64, 48, {24});
+  ImageDib light = ImageDib::Create(64, 48, {24});
+  std::fill_n(light.Row(0), 64 * 3, uint8_t{255});
+  ASSERT_TRUE(SaveImageFile(first, dark));
+  ASSERT_TRUE(SaveImageFile(second, light));
+  QFile old(second);
+  ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+  old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+  old.close();
+  const ThumbnailSet lightSet = LoadThumbnail(cache, {.key = second, .source = second}, 96, 32).set;
+  ASSERT_TRUE(LoadThumbnail(cache, {.key = first, .source = first}, 96, 32).set.HasPictures());
+
+  ASSERT_TRUE(QFile::remove(first));
+  ASSERT_TRUE(QFile::rename(second, first));
+  const ThumbnailResult renamed = LoadThumbnail(cache, {.key = first, .source = first}, 96, 32);
+  EXPECT_FALSE(renamed.fromCache);
+  EXPECT_EQ(renamed.set, lightSet);
 }
 
 TEST_F(ThumbnailCacheTest, ReplacesADamagedFileAndClearsWithoutLosingFolders) {

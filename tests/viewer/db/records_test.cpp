@@ -4,6 +4,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
+#include <thread>
 
 #include "tests/support/interrupted_write.h"
 #include "viewer/db/model/odbc.h"
@@ -226,6 +227,31 @@ TEST_P(RecordsTest, AnInsertCutByAFullDiskOrAKillLeavesTheDatabaseConsistent) {
   EXPECT_GE(before, 1);
   Insert({std::string("after")});
   EXPECT_EQ(records(), before + 1);
+}
+
+TEST_P(RecordsTest, TwoProgramsWritingAtOnceLoseNothing) {
+  constexpr int kEach = 40;
+  std::vector<std::string> errors(2);
+  const auto insertMany = [&](int writer) {
+    try {
+      Connection own(environment_, connectionText_);
+      Repository repository(own, dialect_);
+      for (int i = 0; i < kEach; ++i) {
+        std::vector<StoredFile> images{{"", "p.png", Blob(20000, static_cast<std::uint8_t>(i))}};
+        const std::int64_t id = repository.Insert(columns_, {std::string("w") + std::to_string(writer)}, images);
+        // Reads first, then writes: the other program may hold the file's write lock in between.
+        repository.ReplaceFile(id, Named("Sheet"), {"", "s.txt", Blob(100, 1)});
+      }
+    } catch (const OdbcError& error) {
+      errors[static_cast<std::size_t>(writer)] = error.what();
+    }
+  };
+  std::thread other(insertMany, 1);
+  insertMany(0);
+  other.join();
+  EXPECT_EQ(errors, std::vector<std::string>(2));
+  EXPECT_EQ(connection_->QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 2 * kEach);
+  EXPECT_EQ(connection_->QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 2 * 2 * kEach) << "a picture and a sheet each";
 }
 
 TEST_P(RecordsTest, ABlobWhoseRowIsGoneIsNotWrittenBack) {

@@ -18,7 +18,10 @@ void Store(const QStringList& paths) {
 
 QStringList List() {
   QStringList paths;
-  for (int i = 0; i < settings::kMaxRecentFiles.Get() && Entry(i).IsStored(); ++i) paths << Entry(i).Get();
+  // Two viewers that save into one settings file may leave a name in two entries; the first counts.
+  for (int i = 0; i < settings::kMaxRecentFiles.Get() && Entry(i).IsStored(); ++i) {
+    if (const QString path = Entry(i).Get(); !paths.contains(path)) paths << path;
+  }
   return paths;
 }
 

@@ -22,6 +22,15 @@ std::vector<std::string> SplitIds(std::string_view text) {
 
 std::string NewBlobId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
+// SQLite takes a transaction's write lock at its first write. A transaction that has read first may then be refused
+// it with "database is locked" while another program writes the same file, however long it would wait; one that
+// writes first waits its turn. For the transactions that read before they write.
+void LockForWriting(Connection& connection, const Dialect& dialect) {
+  if (dialect.kind == DbKind::Sqlite) {
+    connection.Execute("DELETE FROM TBIMGTX WHERE 1 = 0");
+  }
+}
+
 ColumnType TypeFromDriver(int sqlType) {
   struct Entry {
     int sql;
@@ -371,6 +380,7 @@ bool Repository::UpdateField(std::int64_t record, const DbColumn& column, const 
 
 bool Repository::ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file) {
   Transaction transaction(connection_);
+  LockForWriting(connection_, dialect_);
   Statement row =
       connection_.Query("SELECT " + Quote(dialect_, column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
   if (!row.Fetch()) {
@@ -388,6 +398,7 @@ bool Repository::ReplaceFile(std::int64_t record, const DbColumn& column, Stored
 
 bool Repository::ClearFile(std::int64_t record, const DbColumn& column) {
   Transaction transaction(connection_);
+  LockForWriting(connection_, dialect_);
   Statement row =
       connection_.Query("SELECT " + Quote(dialect_, column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
   if (!row.Fetch()) {
@@ -428,6 +439,7 @@ void Repository::Delete(const std::vector<DbColumn>& columns, const std::vector<
     }
   }
   Transaction transaction(connection_);
+  LockForWriting(connection_, dialect_);
   for (std::int64_t record : records) {
     std::vector<std::string> blobs;
     {

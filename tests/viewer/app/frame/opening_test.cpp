@@ -62,6 +62,17 @@ TEST_F(OpeningTest, TheRecentListKeepsTheNewestAndDropsWhatIsGone) {
   EXPECT_EQ(recent_files::List(), QStringList{TempPath("b.img")});
 }
 
+TEST_F(OpeningTest, TheRecentListShowsAFileOnceWhenTwoViewersWroteIt) {
+  // Each viewer writes only the entries it changed, so two of them may leave a name in two places.
+  settings::kMaxRecentFiles.Set(4);
+  int entry = 0;
+  for (const char* name : {"a.img", "b.img", "a.img"})
+    Setting<QString>("Recent File List/File" + QString::number(++entry)).Set(TempPath(name));
+  EXPECT_EQ(recent_files::List(), (QStringList{TempPath("a.img"), TempPath("b.img")}));
+  recent_files::Add(TempPath("c.img"));
+  EXPECT_EQ(recent_files::List(), (QStringList{TempPath("c.img"), TempPath("a.img"), TempPath("b.img")}));
+}
+
 TEST_F(OpeningTest, DropsCopyKnownFilesAndRefuseTheRest) {
   QDir().mkdir(TempPath("folder.img"));
   EXPECT_EQ(Drop(TempPath("folder.img")), Qt::IgnoreAction);
