@@ -1,10 +1,14 @@
 #include "viewer/compose/video_stacking.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "viewer/base/image_convert.h"
+#include "viewer/base/paths.h"
 #include "viewer/compose/picture_choice.h"
+#include "viewer/formats/positioned_io.h"
+#include "viewer/formats/ser_header.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/libs/kavrel/video_reader.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -24,6 +28,15 @@ constexpr int kStackBits = 24;
 constexpr int64_t kWholeShare = 9;
 constexpr int64_t kWholeParts = 10;
 
+/// A SER file of samples deeper than eight bits, whether or not the viewer's own reader takes it.
+bool IsDeepSer(const QString& path) {
+  const orvex::File file = orvex::OpenFile(ToStdPath(path), "rb");
+  std::array<uint8_t, SerHeader::kSize> bytes{};
+  if (!file || !ReadAt(file, 0, bytes)) return false;
+  SerHeader header;
+  return header.Decode(bytes).error != FileError::UnknownFormat && header.sampleBits > 8;
+}
+
 /// The frames of a video one after the other. A SER recording is read as the viewer shows it, in the byte order its
 /// header gives and with samples of fewer than 16 bits at their full brightness; any other file goes through the
 /// video library.
@@ -31,7 +44,10 @@ class FrameSource {
  public:
   HRESULT OpenFile(const QString& path) {
     isSer_ = static_cast<bool>(ser_.Open(path));
-    return isSer_ ? ORVEX_S_OK : video_.OpenFile(path);
+    if (isSer_) return ORVEX_S_OK;
+    // The video library would read deep samples in the wrong byte order and at the wrong depth: a deep recording that
+    // the viewer's reader refuses, such as one cut short, is not stacked at all.
+    return IsDeepSer(path) ? ORVEX_E_FAIL : video_.OpenFile(path);
   }
 
   /// Makes the next frame the current one: ORVEX_S_FALSE at the end, a failure when a frame cannot be read.

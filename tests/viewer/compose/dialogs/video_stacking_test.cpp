@@ -160,6 +160,9 @@ TEST_F(VideoStackingTest, DeepSerRecordingsStackAsTheyAreShownInEitherByteOrder)
     EXPECT_EQ(result.stacked, 2);
     EXPECT_EQ(pixwerk::MatView(result.average).at<cv::Vec3b>(20, 24), cv::Vec3b(65, 65, 65))
         << bits << ' ' << int(order);
+    // Cut short, the recording is refused rather than read with its samples swapped.
+    ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() - 100));
+    EXPECT_EQ(StackVideoFrames(path, job).failure, StackingFailure::CannotOpen) << bits;
   }
 }
 
