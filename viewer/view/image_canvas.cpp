@@ -91,7 +91,7 @@ void ImageCanvas::paintEvent(QPaintEvent* event) {
 void ImageCanvas::PaintPicture(QPainter& painter) {
   const qreal density = devicePixelRatio();
   const QRect picture = view_.ImageRect();
-  const QSize scaledSize = picture.size() * density;
+  const QSize scaledSize = RenderedSize();
   const QRectF seen = (picture & viewport()->rect()).translated(-picture.topLeft());
   const QRect part = QRectF(seen.topLeft() * density, seen.size() * density).toAlignedRect() & QRect({}, scaledSize);
 
@@ -292,6 +292,8 @@ PointerEvent ImageCanvas::PointerAt(const QMouseEvent& event) const {
   return {ImagePointAt(event.position()), event.pos(), view_.GetZoom(), event.button(), event.modifiers()};
 }
 
+QSize ImageCanvas::RenderedSize() const { return view_.ImageRect().size() * devicePixelRatio(); }
+
 QPointF ImageCanvas::PictureCornerOnScreen() const {
   return (viewport()->mapTo(window(), QPointF()) + view_.ImageRect().topLeft()) * devicePixelRatio();
 }
@@ -305,7 +307,7 @@ QPointF ImageCanvas::ScreenAlignment() const {
 
 QPointF ImageCanvas::ImagePointAt(QPointF viewPoint) const {
   const qreal density = devicePixelRatio();
-  if (density == 1) return view_.ToImage(viewPoint);
+  if (density == 1 || view_.ImageSize().isEmpty()) return view_.ToImage(viewPoint);
   // The pointer gives the corner of the screen pixel it is on, which shows what lies under its middle.
   // Counting whole screen pixels from the picture's corner keeps a middle on the edge of two pixels exact, so that it
   // goes the way the picture's own scaling takes it.
@@ -315,7 +317,7 @@ QPointF ImageCanvas::ImagePointAt(QPointF viewPoint) const {
   const QPointF along(std::floor(screen.x() + kRoundingSlack) - std::round(corner.x()) + 0.5,
                       std::floor(screen.y() + kRoundingSlack) - std::round(corner.y()) + 0.5);
   // The picture is resampled to its rectangle's size in screen pixels, rounded: image pixels are counted as it does.
-  const QSize rendered = view_.ImageRect().size() * density;
+  const QSize rendered = RenderedSize();
   const QSize image = view_.ImageSize();
   return {along.x() * (static_cast<double>(image.width()) / rendered.width()),
           along.y() * (static_cast<double>(image.height()) / rendered.height())};

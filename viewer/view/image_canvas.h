@@ -112,6 +112,8 @@ class ImageCanvas : public QAbstractScrollArea {
   /// A scaled screen may put the picture's corner between two of its pixels. The picture and its overlays are moved
   /// by this, less than half a screen pixel, to start on one, so that each screen pixel shows one of the picture's.
   QPointF ScreenAlignment() const;
+  /// The size in screen pixels that the picture is resampled to.
+  QSize RenderedSize() const;
   /// Where the picture's corner would lie in the window's screen pixels, unmoved.
   QPointF PictureCornerOnScreen() const;
   /// The point of the picture that the screen shows under the pointer at `viewPoint`.

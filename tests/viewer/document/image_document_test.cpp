@@ -33,6 +33,10 @@ TEST_F(ImageDocumentTest, UndoWalksThroughImagesAndMeasurementsAndKnowsTheSavedS
   document.ReplaceImage(AnImage(), "Blur");
   EXPECT_FALSE(document.CanRedo());
   EXPECT_EQ(document.History().size(), 2);
+  // The new step took the place of the saved one, which it is not.
+  document.Undo();
+  document.Redo();
+  EXPECT_TRUE(document.NeedsSave());
 }
 
 TEST_F(ImageDocumentTest, TheFirstStepIsTheOpenedImageItselfAndLongNamesAreCut) {

@@ -91,8 +91,8 @@ TEST_F(ProcessTest, AChainOfEveryOneClickCommandUndoesAndRedoesToTheBytesOfEachD
     std::vector<State> states{{BytesOf(Current()), Current().Size(), Current().BitCount()}};
     for (const char* command : commands) {
       // Grey has nothing to do on a grey picture.
-      if (!shell->Commands().IsEnabled(command) || (bitCount <= 16 && QLatin1String(command) == "process.grey"))
-        continue;
+      if (bitCount <= 16 && QLatin1String(command) == "process.grey") continue;
+      ASSERT_TRUE(shell->Commands().IsEnabled(command)) << bitCount << ": " << command;
       RunCommand(command);
       states.push_back({BytesOf(Current()), Current().Size(), Current().BitCount()});
       ASSERT_EQ(document->CurrentStep(), states.size()) << bitCount << ": one step for " << command;

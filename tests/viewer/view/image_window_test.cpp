@@ -176,9 +176,10 @@ TEST_F(ImageWindowTest, OnAScaledScreenThePointerReadsThePixelThatTheScreenShows
     QSize size;
     Zoom zoom;
   };
-  // Sizes and zooms whose screen sizes are whole and, in the last rows, are not.
-  const Case cases[] = {{{200, 120}, {1, 1}}, {{200, 120}, {3, 2}}, {{200, 120}, {3, 1}}, {{200, 120}, {2, 3}},
-                        {{201, 121}, {1, 1}}, {{201, 121}, {3, 2}}, {{150, 90}, {1, 1}},  {{150, 90}, {3, 2}}};
+  // Sizes and zooms whose screen sizes are whole and, in the last rows, are not; the last is scrolled both ways.
+  const Case cases[] = {{{200, 120}, {1, 1}}, {{200, 120}, {3, 2}}, {{200, 120}, {3, 1}},
+                        {{200, 120}, {2, 3}}, {{201, 121}, {1, 1}}, {{201, 121}, {3, 2}},
+                        {{150, 90}, {1, 1}},  {{150, 90}, {3, 2}},  {{241, 201}, {7, 3}}};
   for (const auto& [size, zoom] : cases) {
     ImageWindow& window = Open(CoordinateImage(size));
     ImageCanvas& canvas = window.Canvas();
