@@ -1,7 +1,7 @@
 #include "viewer/base/settings_store.h"
 
+#include <QFileInfo>
 #include <QMultiHash>
-
 #include <QSettings>
 #include <utility>
 
@@ -70,8 +70,9 @@ void SettingsStore::SetValue(const QString& key, const QVariant& value) {
 void SettingsStore::Remove(const QString& key) {
   {
     const std::scoped_lock lock(mutex_);
-    if (entries_.remove(key.toLower()) == 0) return;
+    // Another viewer may have written it into the file: the next save takes it out there too.
     changed_.insert(key.toLower());
+    if (entries_.remove(key.toLower()) == 0) return;
   }
   emit Changed(key);
 }
@@ -92,25 +93,33 @@ bool SettingsStore::Save() {
   {
     const std::scoped_lock lock(mutex_);
     if (changed_.isEmpty()) return true;
-    // QSettings merges these changes into the file as it finds it on disk, under its lock. A file that cannot be
-    // read whole is written anew from what this viewer holds, so that none of it is lost.
+    // What the file holds now, as another viewer may have written it meanwhile; it is found damaged only once read.
+    QStringList stored;
+    bool anew = !QFileInfo::exists(filePath_);
+    if (!anew) {
+      const QSettings probe(filePath_, QSettings::IniFormat);
+      stored = probe.allKeys();
+      anew = probe.status() == QSettings::FormatError;
+      if (anew) SetAsideDamagedFile(filePath_);
+    }
+    // QSettings merges these changes into the file as it finds it on disk, under its lock. A file that is gone or
+    // damaged is written anew from all this viewer holds, so that none of it is lost.
     QSettings file(filePath_, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError) {
-      file.clear();
+    if (anew) {
       for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
     } else {
-      QMultiHash<QString, QString> stored;  // spellings by lower-case key
-      for (const QString& spelling : file.allKeys()) stored.insert(spelling.toLower(), spelling);
+      QMultiHash<QString, QString> spellings;  // by lower-case key
+      for (const QString& spelling : std::as_const(stored)) spellings.insert(spelling.toLower(), spelling);
       for (const QString& key : std::as_const(changed_)) {
         const auto entry = entries_.constFind(key);
-        for (const QString& spelling : stored.values(key)) {
+        for (const QString& spelling : spellings.values(key)) {
           if (entry == entries_.cend() || spelling != entry->spelling) file.remove(spelling);
         }
         if (entry != entries_.cend()) file.setValue(entry->spelling, entry->value);
       }
     }
     file.sync();
-    failed = file.status() == QSettings::AccessError;
+    failed = file.status() != QSettings::NoError;
     if (!failed) changed_.clear();
     // Once for a run of failures: every later change tries again, and a full disk would otherwise ask each second.
     announce = failed && !failing_;

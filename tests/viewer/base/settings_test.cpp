@@ -102,19 +102,39 @@ TEST_F(SettingsTest, TwoViewersOnOneFileKeepEachOthersChanges) {
       << "no value is kept twice in two spellings";
 }
 
-TEST_F(SettingsTest, AFileDamagedWhileRunningIsWrittenAnewWithAllThisViewerHolds) {
-  text.Set("kept");
-  ASSERT_TRUE(SettingsStore::Current().Save());
-  {
-    QFile file(SettingsStorePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Test\nCount=9\n");
+TEST_F(SettingsTest, AFileDamagedOrGoneWhileRunningIsWrittenAnewWithAllThisViewerHolds) {
+  // Damage in a section's header, damage in its body (found only once the file is read), and no file at all.
+  for (const char* found : {"[Test\nCount=9\n", "[Other]\n\"bad=1\nX=2\n", ""}) {
+    SCOPED_TRACE(found);
+    text.Set(QString("kept ") + found);
+    ASSERT_TRUE(SettingsStore::Current().Save());
+    QFile::remove(SettingsStorePath());
+    if (*found) {
+      QFile file(SettingsStorePath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(found);
+    }
+    count.Set(count.Get() + 1);
+    const int expected = count.Get();
+    ASSERT_TRUE(SettingsStore::Current().Save());
+    ReloadSettings();
+    EXPECT_EQ(text.Get(), QString("kept ") + found);
+    EXPECT_EQ(count.Get(), expected);
   }
-  count.Set(6);
+}
+
+TEST_F(SettingsTest, AValueRemovedHereLeavesTheFileEvenWhenAnotherViewerWroteIt) {
+  {
+    SettingsStore second(SettingsStorePath());
+    blob.Set("second");
+    ASSERT_TRUE(second.Save());
+  }
+  blob.Reset();
+  text.Set("first");
   ASSERT_TRUE(SettingsStore::Current().Save());
   ReloadSettings();
-  EXPECT_EQ(text.Get(), "kept");
-  EXPECT_EQ(count.Get(), 6);
+  EXPECT_FALSE(blob.IsStored());
+  EXPECT_EQ(text.Get(), "first");
 }
 
 TEST_F(SettingsTest, AFullDiskOrAKillLeavesTheLastFileWholeAndAFailureIsAnnounced) {

@@ -27,7 +27,8 @@ std::string NewBlobId() { return QUuid::createUuid().toString(QUuid::WithoutBrac
 // writes first waits its turn. For the transactions that read before they write.
 void LockForWriting(Connection& connection, const Dialect& dialect) {
   if (dialect.kind == DbKind::Sqlite) {
-    connection.Execute("DELETE FROM TBIMGTX WHERE 1 = 0");
+    // The records' table, which every database that opens has.
+    connection.Execute("DELETE FROM " + std::string(kRecordTable) + " WHERE 1 = 0");
   }
 }
 
