@@ -25,7 +25,8 @@ class CurrentMagnification : public QObject {
   /// The objectives of a microscope's nosepiece, which the lists of magnifications offer before their own entries.
   struct Objectives {
     QStringList names;
-    int current = -1;  ///< the one in use, or -1 while a magnification of the table is
+    QStringList units;  ///< the symbol of the unit each was calibrated in, empty when none
+    int current = -1;   ///< the one in use, or -1 while a magnification of the table is
     /// An objective of the nosepiece calibrates, rather than the table's magnification.
     bool InUse() const { return current >= 0 && current < names.size(); }
     /// Makes an objective the one in use, or none with -1.

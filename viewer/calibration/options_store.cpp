@@ -17,7 +17,10 @@ OptionsStore::OptionsStore() {
 void OptionsStore::PublishTo(CurrentMagnification& target) {
   published_ = &target;
   // Once no objective is in use, the table's current magnification calibrates again.
-  connect(&target, &CurrentMagnification::ObjectivesChanged, this, &OptionsStore::PublishMagnification);
+  connect(&target, &CurrentMagnification::ObjectivesChanged, this, [this] {
+    PublishMagnification();
+    FollowMagnificationUnit();
+  });
   PublishMagnification();
 }
 
@@ -75,12 +78,17 @@ void OptionsStore::SetCurrentMagnification(int index) {
 }
 
 void OptionsStore::FollowMagnificationUnit() {
-  // An objective in use keeps the unit of its own calibration.
-  if (published_ && published_->GetObjectives().InUse()) return;
-  const MagnificationEntry* current = magnifications_.Current();
-  if (!current || current->unit.isEmpty()) return;
+  // The unit of the objective in use, else that of the table's current magnification.
+  QString unit;
+  if (published_ && published_->GetObjectives().InUse()) {
+    const CurrentMagnification::Objectives& objectives = published_->GetObjectives();
+    unit = objectives.units.value(objectives.current);
+  } else if (const MagnificationEntry* current = magnifications_.Current()) {
+    unit = current->unit;
+  }
+  if (unit.isEmpty()) return;
   for (int row = 1; row < kUnitCount && units_.rows[row].used; ++row) {
-    if (units_.rows[row].symbol == current->unit) return SetCurrentUnit(row);
+    if (units_.rows[row].symbol == unit) return SetCurrentUnit(row);
   }
 }
 

@@ -188,7 +188,10 @@ void Nosepiece::Publish() {
   CurrentMagnification& magnification = *magnification_;
   CurrentMagnification::Objectives objectives;
   if (definition_.IsComplete()) {
-    for (const NosepiecePosition& objective : definition_.positions) objectives.names << objective.name;
+    for (const NosepiecePosition& objective : definition_.positions) {
+      objectives.names << objective.name;
+      objectives.units << objective.unit;
+    }
     objectives.current = current_;
     objectives.choose = [this](int index) {
       if (index < 0) {

@@ -29,6 +29,24 @@ TEST_F(OptionsStoreTest, TheCurrentMagnificationIsPublishedFromTheMomentItIsAske
   EXPECT_EQ(current.GetPixelResolution(), 0);
 }
 
+TEST_F(OptionsStoreTest, TheObjectiveInUseGivesTheUnitAlsoWhenTheMagnificationsAreEdited) {
+  OptionsStore store;
+  CurrentMagnification current;
+  MagnificationTable table;
+  table.Add({"10X", 2.5e6, "um"});
+  store.SetMagnifications(table);
+  store.PublishTo(current);
+  const auto unit = [&store] { return store.Units().Current().symbol; };
+  ASSERT_EQ(unit(), "um");
+  current.SetObjectives({.names = {"4x"}, .units = {"mm"}, .current = 0});
+  EXPECT_EQ(unit(), "mm");
+  store.SetMagnifications(table);
+  EXPECT_EQ(unit(), "mm") << "the table's entry does not decide while the objective is in use";
+  current.SetObjectives({.names = {"4x"}, .units = {"mm"}, .current = -1});
+  store.SetCurrentMagnification(0);
+  EXPECT_EQ(unit(), "um");
+}
+
 TEST_F(OptionsStoreTest, AFileThatCannotBeWrittenIsReportedAndTheChangeKept) {
   OptionsStore store;
   QStringList reported;
