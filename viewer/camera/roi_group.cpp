@@ -170,12 +170,9 @@ class RoiGroup final : public CameraGroup {
 
   /// The camera's region when it is smaller than the frame of its resolution.
   std::optional<QRect> CurrentRoi() {
-    unsigned x = 0, y = 0, width = 0, height = 0;
-    if (!key_ || camera_.get_Roi(&x, &y, &width, &height) < 0) return std::nullopt;
-    if (width >= static_cast<unsigned>(key_->size.width()) && height >= static_cast<unsigned>(key_->size.height())) {
-      return std::nullopt;
-    }
-    return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
+    const std::optional<QRect> roi = key_ ? session_.Source().GetArea(kavrel::Area::Roi) : std::nullopt;
+    if (!roi || (roi->width() >= key_->size.width() && roi->height() >= key_->size.height())) return std::nullopt;
+    return roi;
   }
 
   void FillMenu(QMenu& menu) {

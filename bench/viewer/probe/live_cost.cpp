@@ -115,7 +115,7 @@ class BareStream {
       pixels_ = std::max(pixels_, static_cast<size_t>(width + kPaddingPixels) * (height + kPaddingPixels));
     }
     buffer_ = std::make_unique<uint8_t[]>(pixels_ * kColourBytes);
-    kavrel::AskForViewerFrames(camera_);
+    kavrel::AskForViewerFrames(camera_, kavrel::RowOrder::TopDown);
     SetTopRate(camera_);
     if (camera_.StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, &OnData, &OnBuffersWanted, this, nullptr,
                                           nullptr, this, nullptr, 0) < 0) {

@@ -36,10 +36,14 @@ int SampleBits(unsigned pixelFormat) {
   }
 }
 
-SharedImage CopyUpright(ImagePool& pool, const void* rows, QSize size, ImageFormat format) {
+SharedImage CopyUpright(ImagePool& pool, const void* rows, QSize size, ImageFormat format, bool bottomUp) {
   const std::shared_ptr<ImageDib> image = pool.Take(size, format);
   if (!image) return nullptr;
   const size_t stride = image->Stride();
+  if (!bottomUp) {
+    std::memcpy(image->Bytes().data(), rows, image->Bytes().size());
+    return image;
+  }
   for (int y = 0; y < size.height(); ++y) {
     std::memcpy(image->Row(size.height() - 1 - y), static_cast<const uint8_t*>(rows) + y * stride, stride);
   }
@@ -78,7 +82,7 @@ void SdkFrames::Provide(bool still, CaptureFormat format, unsigned pixelFormat, 
 }
 
 SharedImage SdkFrames::Adopt(std::shared_ptr<ImageDib> Kind::*lent, ImagePool& copies, const void* pixels, QSize size,
-                             ImageFormat format) {
+                             ImageFormat format, bool bottomUp) {
   // The SDK delivers a still from the stream in a buffer that it asked for as video.
   for (Kind& kind : kinds_) {
     std::shared_ptr<ImageDib>& buffer = kind.*lent;
@@ -86,10 +90,10 @@ SharedImage SdkFrames::Adopt(std::shared_ptr<ImageDib> Kind::*lent, ImagePool& c
     const std::optional<ImageLayout> layout = ComputeImageLayout(size.width(), size.height(), format);
     const bool fillsMost = layout && layout->bytes * kQuarters >= buffer->Bytes().size() * kFilledQuarters;
     if (!fillsMost || !buffer->Reshape(size.width(), size.height(), format)) break;
-    buffer->FlipRows();
+    if (bottomUp) buffer->FlipRows();
     return std::move(buffer);
   }
-  return CopyUpright(copies, pixels, size, format);
+  return CopyUpright(copies, pixels, size, format, bottomUp);
 }
 
 Frame SdkFrames::Collect(const void* image, const void* raw, const void* wide, const OrvexFrameInfoExt& info,
@@ -98,13 +102,15 @@ Frame SdkFrames::Collect(const void* image, const void* raw, const void* wide, c
   const int bits = SampleBits(pixelFormat);
 
   Frame frame{.info = info};
+  const bool developed = IsSensorData(fourCc);
+  const bool bottomUp = !developed || !developedTopDown_;
   // A deep still comes in one buffer, under both names.
-  if (image && image != wide) frame.image = Adopt(&Kind::lentColour, colourCopies_, image, size, kColour);
-  if (wide) frame.deep = Adopt(&Kind::lentWide, wideCopies_, wide, size, {3 * bits});
-  if (raw && IsSensorData(fourCc)) {
+  if (image && image != wide) frame.image = Adopt(&Kind::lentColour, colourCopies_, image, size, kColour, bottomUp);
+  if (wide) frame.deep = Adopt(&Kind::lentWide, wideCopies_, wide, size, {3 * bits}, bottomUp);
+  if (raw && developed) {
     const QSize rawSize = rawIsTransposed ? size.transposed() : size;
     const BayerCode code = FlipBayerRows(static_cast<BayerCode>(fourCc), rawSize.height());
-    frame.raw = CopyUpright(raw_, raw, rawSize, {bits, code});
+    frame.raw = CopyUpright(raw_, raw, rawSize, {bits, code}, true);
   }
   return frame;
 }

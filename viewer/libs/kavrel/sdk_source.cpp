@@ -69,22 +69,26 @@ constexpr AreaCalls kMeasuringAreas[] = {
     {Area::BlackBalance, &orvex::ICam::get_ABBAuxRect, &orvex::ICam::put_ABBAuxRect},
 };
 
+/// A mono sensor has no mosaic, and the hook is not told how many samples its output pixels have.
+bool DemosaicsInLibrary(const DeviceInfo& info) { return LibraryDemosaics() && !info.HasFlag(ORVEX_FLAG_MONO); }
+
 class SdkSource final : public Source {
  public:
   SdkSource(const DeviceInfo& info, orvex::ICam& camera)
       : Source(info),
         camera_(camera),
         stills_(orvex::Query<orvex::IStillImage>(camera)),
+        demosaicsInLibrary_(DemosaicsInLibrary(info)),
         frames_(Largest(VideoSizes(camera)), Largest(StillSizes(stills_))) {
-    AskForViewerFrames(camera_);
-    // A mono sensor has no mosaic, and the hook is not told how many samples its output pixels have.
-    if (LibraryDemosaics() && !info.HasFlag(ORVEX_FLAG_MONO)) camera_.put_Demosaic(&DemosaicInLibrary, &camera_);
+    AskForViewerFrames(camera_, RowOrder::BottomUp);
+    if (demosaicsInLibrary_) camera_.put_Demosaic(&DemosaicInLibrary, &camera_);
   }
 
   ~SdkSource() override { camera_.Close(); }
 
   HRESULT Start(SourceListener& listener) override {
     listener_ = &listener;
+    ChooseRowOrder();
     return camera_.StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, &OnData, &OnBuffersWanted, this,
                                              &OnEvent, nullptr, this, nullptr, 0);
   }
@@ -100,11 +104,7 @@ class SdkSource final : public Source {
     geometry.resolutionIndex = static_cast<int>(index);
 
     const QSize hardwareBin = HardwareBin();
-    camera_.get_Size(&geometry.sensor.rwidth(), &geometry.sensor.rheight());
-    if (hardwareBin != QSize(1, 1)) {
-      geometry.sensor = {geometry.sensor.width() / hardwareBin.width() & ~1,
-                         geometry.sensor.height() / hardwareBin.height() & ~1};
-    }
+    geometry.sensor = SensorSize();
     int numerator = 1;
     int denominator = 1;
     camera_.get_ResolutionRatio(index, &numerator, &denominator);
@@ -123,8 +123,12 @@ class SdkSource final : public Source {
   }
 
   QList<QSize> Resolutions() override { return VideoSizes(camera_); }
-  HRESULT SetResolution(int index) override { return camera_.put_eSize(index); }
-  HRESULT SetRoi(const QRect& roi) override { return camera_.put_Roi(roi.x(), roi.y(), roi.width(), roi.height()); }
+  HRESULT SetResolution(int index) override {
+    return InStoredRowOrder([&] { return camera_.put_eSize(index); });
+  }
+  HRESULT SetRoi(const QRect& roi) override {
+    return InStoredRowOrder([&] { return camera_.put_Roi(roi.x(), roi.y(), roi.width(), roi.height()); });
+  }
   HRESULT SetRotation(int degrees) override { return camera_.put_Option(ORVEX_OPTION_ROTATE, degrees); }
   HRESULT SetBinning(int value) override { return camera_.put_Option(ORVEX_OPTION_BINNING, value); }
 
@@ -134,17 +138,19 @@ class SdkSource final : public Source {
   }
 
   std::optional<QRect> GetArea(Area area) override {
-    if (area == Area::Roi) return ReadWindow<unsigned>(&orvex::ICam::get_Roi);
+    if (area == Area::Roi) return UprightRoi();
+    // The focus window is upright in either order of rows.
     if (area == Area::Focus) return ReadWindow<int>(&orvex::ICam::get_AFRoi);
     OrvexRect rect{};
     if ((camera_.*CallsFor(area).get)(&rect) < 0) return std::nullopt;
-    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top).translated(0, -RoiShift());
   }
 
   HRESULT SetArea(Area area, const QRect& rect) override {
     if (area == Area::Roi) return ORVEX_E_INVALIDARG;
     if (area == Area::Focus) return camera_.put_AFRoi(rect.x(), rect.y(), rect.width(), rect.height());
-    const OrvexRect edges{rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()};
+    const QRect shifted = rect.translated(0, RoiShift());
+    const OrvexRect edges{shifted.x(), shifted.y(), shifted.x() + shifted.width(), shifted.y() + shifted.height()};
     return (camera_.*CallsFor(area).put)(&edges);
   }
 
@@ -192,6 +198,57 @@ class SdkSource final : public Source {
     return camera_.get_Option(id, &value) >= 0 ? value : 0;
   }
 
+  /// The sensor's size at the current resolution and hardware binning.
+  QSize SensorSize() {
+    QSize size;
+    camera_.get_Size(&size.rwidth(), &size.rheight());
+    const QSize bin = HardwareBin();
+    return bin == QSize(1, 1) ? size : QSize(size.width() / bin.width() & ~1, size.height() / bin.height() & ~1);
+  }
+
+  /// The SDK writes the rows that it develops from the top down at no cost, which saves turning each frame over. Not
+  /// so for frames turned a quarter, which it turns after writing their rows, which would mirror them, nor for the
+  /// demosaic hook, which writes its rows as the sensor sends them.
+  void ChooseRowOrder() {
+    const bool topDown = !demosaicsInLibrary_ && Option(ORVEX_OPTION_ROTATE) % 180 == 0;
+    AskForViewerFrames(camera_, topDown ? RowOrder::TopDown : RowOrder::BottomUp);
+    frames_.SetDevelopedTopDown(DevelopsTopDown());
+  }
+
+  bool DevelopsTopDown() {
+    int upsideDown = 1;
+    return camera_.get_Option(ORVEX_OPTION_UPSIDE_DOWN, &upsideDown) >= 0 && upsideDown == 0;
+  }
+
+  /// The region in sensor coordinates. With rows from the top down, the SDK counts the rows of its region from the
+  /// bottom of the sensor.
+  std::optional<QRect> UprightRoi() {
+    const std::optional<QRect> roi = ReadWindow<unsigned>(&orvex::ICam::get_Roi);
+    if (!roi || !DevelopsTopDown()) return roi;
+    return QRect(roi->x(), SensorSize().height() - roi->y() - roi->height(), roi->width(), roi->height());
+  }
+
+  /// How far down the SDK's measuring rectangles lie from the sensor's rows. With rows from the top down it places
+  /// them from the region as it counts it, from the bottom.
+  int RoiShift() {
+    if (!DevelopsTopDown()) return 0;
+    const std::optional<QRect> roi = ReadWindow<unsigned>(&orvex::ICam::get_Roi);
+    const std::optional<QRect> upright = UprightRoi();
+    return roi && upright ? roi->y() - upright->y() : 0;
+  }
+
+  /// The SDK keeps each resolution's last region, and brings it back counted in the order of rows in force, which at
+  /// open is its own: other programs read it so too. A region is therefore given, and a resolution chosen, in that
+  /// order, which can change only while the camera is stopped, as it is for these.
+  template <typename Change>
+  HRESULT InStoredRowOrder(Change change) {
+    if (!DevelopsTopDown()) return change();
+    if (const HRESULT own = camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 1); own < 0) return own;
+    const HRESULT result = change();
+    const HRESULT back = camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 0);
+    return result < 0 || back >= 0 ? result : back;
+  }
+
   QSize HardwareBin() {
     const char* value = nullptr;
     QSize bin;
@@ -234,6 +291,7 @@ class SdkSource final : public Source {
 
   orvex::ICam& camera_;
   orvex::IStillImage* const stills_;
+  const bool demosaicsInLibrary_;
   SourceListener* listener_ = nullptr;
   SdkFrames frames_;
   std::atomic<CaptureFormat> format_ = CaptureFormat::Rgb24;
@@ -265,9 +323,8 @@ OpenResult OpenSdkCamera(const DeviceInfo& info) {
 
 }  // namespace
 
-void AskForViewerFrames(orvex::ICam& camera) {
-  // Rows stay in the SDK's own order: its rectangles match the upright picture only then.
-  camera.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 1);
+void AskForViewerFrames(orvex::ICam& camera, RowOrder order) {
+  camera.put_Option(ORVEX_OPTION_UPSIDE_DOWN, order == RowOrder::BottomUp ? 1 : 0);
   camera.put_Option(ORVEX_OPTION_RAW, 0);
   camera.put_Option(ORVEX_OPTION_RGB, ORVEX_RGB_24);
   camera.put_Option(ORVEX_OPTION_BYTE_ORDER, kByteOrderBgr);

@@ -10,9 +10,15 @@ namespace skylarq::kavrel {
 /// queue lengths and real-time mode.
 SourceProvider SdkProvider();
 
-/// Asks `camera` for frames as the viewer shows them: 24-bit, blue first, rows in the SDK's own order, with the user's
-/// queue lengths and real-time mode.
-void AskForViewerFrames(orvex::ICam& camera);
+/// The order of the rows that the SDK develops from a sensor's samples.
+enum class RowOrder {
+  TopDown,   ///< as the viewer keeps them; the SDK then counts the rows of its region from the bottom
+  BottomUp,  ///< as the sensor sends them, the SDK's own
+};
+
+/// Asks `camera` for frames as the viewer shows them: 24-bit, blue first, rows in `order`, with the user's queue
+/// lengths and real-time mode.
+void AskForViewerFrames(orvex::ICam& camera, RowOrder order);
 
 /// Whether the machine-wide settings ask for the pixel library to demosaic SDK cameras' frames in place of the SDK.
 bool LibraryDemosaics();

@@ -52,6 +52,17 @@ QRect DifferenceOf(const ImageDib& one, const ImageDib& other) {
   return bounds;
 }
 
+/// How many of the pixels of `part`, in every second row and column, differ clearly from those of `whole` at `place`.
+int Mismatches(const ImageDib& whole, const ImageDib& part, QPoint place) {
+  int mismatches = 0;
+  for (int y = 0; y < part.Height(); y += 2) {
+    for (int x = 0; x < part.Width(); x += 2) {
+      mismatches += std::abs(part.Row(y)[3 * x + 1] - whole.Row(place.y() + y)[3 * (place.x() + x) + 1]) > 60;
+    }
+  }
+  return mismatches;
+}
+
 /// The mean of the samples in a part of the picture, which is given in fractions of its width and height.
 double Brightness(const ImageDib& image, const QRectF& part) {
   const QRect samples = QTransform::fromScale(image.Width() * image.Channels(), image.Height()).mapRect(part).toRect();
@@ -126,6 +137,24 @@ TEST_F(SdkCameraTest, MetersThePlaceThatTheDraggedRectangleCovers) {
     EXPECT_LT((blinking.topLeft() - wanted.topLeft()).manhattanLength(), slack);
     EXPECT_LT((blinking.bottomRight() - wanted.bottomRight()).manhattanLength(), slack);
   }
+}
+
+TEST_F(SdkCameraTest, ARegionShowsItsPartOfTheSensor) {
+  StartSdkShell();
+  LiveSession& session = OpenColourCamera();
+  session.Camera()->put_AutoExpoEnable(0);
+  const SharedImage whole = NextFrame().image;
+  const QRect roi(400, 200, 1200, 800);
+  ASSERT_GE(session.SetRoi(roi), 0);
+  EXPECT_EQ(session.Geometry().Region(), roi);
+  const SharedImage part = NextFrame().image;
+  ASSERT_EQ(part->Size(), roi.size());
+  EXPECT_LT(Mismatches(*whole, *part, roi.topLeft()), roi.width() * roi.height() / 400);
+  EXPECT_GT(Mismatches(*whole, *part, {roi.x(), 2048 - roi.bottom() - 1}), roi.width() * roi.height() / 40)
+      << "the slide tells a region from its mirror image";
+  int upsideDown = 1;
+  session.Camera()->get_Option(ORVEX_OPTION_UPSIDE_DOWN, &upsideDown);
+  EXPECT_EQ(upsideDown, 0) << "the frames come top row first, and need no turning";
 }
 
 TEST_F(SdkCameraTest, FramesAndStillsComeUprightInEveryFormat) {
