@@ -93,7 +93,11 @@ class SdkSource final : public Source {
                                              &OnEvent, nullptr, this, nullptr, 0);
   }
 
-  void Stop() override { camera_.Stop(false); }
+  void Stop() override {
+    camera_.Stop(false);
+    // Whatever changes while the camera is stopped, the SDK stores and restores in its own order.
+    UseRowOrder(RowOrder::BottomUp);
+  }
   HRESULT Pause(bool paused) override { return camera_.Pause(paused); }
   orvex::ICam* Camera() override { return &camera_; }
 
@@ -123,12 +127,8 @@ class SdkSource final : public Source {
   }
 
   QList<QSize> Resolutions() override { return VideoSizes(camera_); }
-  HRESULT SetResolution(int index) override {
-    return InStoredRowOrder([&] { return camera_.put_eSize(index); });
-  }
-  HRESULT SetRoi(const QRect& roi) override {
-    return InStoredRowOrder([&] { return camera_.put_Roi(roi.x(), roi.y(), roi.width(), roi.height()); });
-  }
+  HRESULT SetResolution(int index) override { return camera_.put_eSize(index); }
+  HRESULT SetRoi(const QRect& roi) override { return camera_.put_Roi(roi.x(), roi.y(), roi.width(), roi.height()); }
   HRESULT SetRotation(int degrees) override { return camera_.put_Option(ORVEX_OPTION_ROTATE, degrees); }
   HRESULT SetBinning(int value) override { return camera_.put_Option(ORVEX_OPTION_BINNING, value); }
 
@@ -138,19 +138,17 @@ class SdkSource final : public Source {
   }
 
   std::optional<QRect> GetArea(Area area) override {
-    if (area == Area::Roi) return UprightRoi();
-    // The focus window is upright in either order of rows.
+    if (area == Area::Roi) return ReadWindow<unsigned>(&orvex::ICam::get_Roi);
     if (area == Area::Focus) return ReadWindow<int>(&orvex::ICam::get_AFRoi);
     OrvexRect rect{};
     if ((camera_.*CallsFor(area).get)(&rect) < 0) return std::nullopt;
-    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top).translated(0, -RoiShift());
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   }
 
   HRESULT SetArea(Area area, const QRect& rect) override {
     if (area == Area::Roi) return ORVEX_E_INVALIDARG;
     if (area == Area::Focus) return camera_.put_AFRoi(rect.x(), rect.y(), rect.width(), rect.height());
-    const QRect shifted = rect.translated(0, RoiShift());
-    const OrvexRect edges{shifted.x(), shifted.y(), shifted.x() + shifted.width(), shifted.y() + shifted.height()};
+    const OrvexRect edges{rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()};
     return (camera_.*CallsFor(area).put)(&edges);
   }
 
@@ -206,47 +204,23 @@ class SdkSource final : public Source {
     return bin == QSize(1, 1) ? size : QSize(size.width() / bin.width() & ~1, size.height() / bin.height() & ~1);
   }
 
-  /// The SDK writes the rows that it develops from the top down at no cost, which saves turning each frame over. Not
-  /// so for frames turned a quarter, which it turns after writing their rows, which would mirror them, nor for the
-  /// demosaic hook, which writes its rows as the sensor sends them.
+  /// The SDK writes the rows that it develops from the top down at no cost, which saves turning each frame over. But
+  /// then it counts the rows of a region from the bottom, and places the measuring rectangles inside one so too, as it
+  /// also stores them: a stream with a region keeps the SDK's own order. So do frames turned a quarter, which it turns
+  /// after writing their rows, which would mirror them, and the demosaic hook, which writes its rows as the sensor
+  /// sends them.
   void ChooseRowOrder() {
-    const bool topDown = !demosaicsInLibrary_ && Option(ORVEX_OPTION_ROTATE) % 180 == 0;
-    AskForViewerFrames(camera_, topDown ? RowOrder::TopDown : RowOrder::BottomUp);
-    frames_.SetDevelopedTopDown(DevelopsTopDown());
+    const std::optional<QRect> roi = GetArea(Area::Roi);
+    const bool whole = !roi || roi->size() == SensorSize();
+    const bool topDown = whole && !demosaicsInLibrary_ && Option(ORVEX_OPTION_ROTATE) % 180 == 0;
+    UseRowOrder(topDown ? RowOrder::TopDown : RowOrder::BottomUp);
   }
 
-  bool DevelopsTopDown() {
+  /// Only while the camera is stopped.
+  void UseRowOrder(RowOrder order) {
+    camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, order == RowOrder::BottomUp ? 1 : 0);
     int upsideDown = 1;
-    return camera_.get_Option(ORVEX_OPTION_UPSIDE_DOWN, &upsideDown) >= 0 && upsideDown == 0;
-  }
-
-  /// The region in sensor coordinates. With rows from the top down, the SDK counts the rows of its region from the
-  /// bottom of the sensor.
-  std::optional<QRect> UprightRoi() {
-    const std::optional<QRect> roi = ReadWindow<unsigned>(&orvex::ICam::get_Roi);
-    if (!roi || !DevelopsTopDown()) return roi;
-    return QRect(roi->x(), SensorSize().height() - roi->y() - roi->height(), roi->width(), roi->height());
-  }
-
-  /// How far down the SDK's measuring rectangles lie from the sensor's rows. With rows from the top down it places
-  /// them from the region as it counts it, from the bottom.
-  int RoiShift() {
-    if (!DevelopsTopDown()) return 0;
-    const std::optional<QRect> roi = ReadWindow<unsigned>(&orvex::ICam::get_Roi);
-    const std::optional<QRect> upright = UprightRoi();
-    return roi && upright ? roi->y() - upright->y() : 0;
-  }
-
-  /// The SDK keeps each resolution's last region, and brings it back counted in the order of rows in force, which at
-  /// open is its own: other programs read it so too. A region is therefore given, and a resolution chosen, in that
-  /// order, which can change only while the camera is stopped, as it is for these.
-  template <typename Change>
-  HRESULT InStoredRowOrder(Change change) {
-    if (!DevelopsTopDown()) return change();
-    if (const HRESULT own = camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 1); own < 0) return own;
-    const HRESULT result = change();
-    const HRESULT back = camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 0);
-    return result < 0 || back >= 0 ? result : back;
+    frames_.SetDevelopedTopDown(camera_.get_Option(ORVEX_OPTION_UPSIDE_DOWN, &upsideDown) >= 0 && upsideDown == 0);
   }
 
   QSize HardwareBin() {

@@ -12,7 +12,7 @@ SourceProvider SdkProvider();
 
 /// The order of the rows that the SDK develops from a sensor's samples.
 enum class RowOrder {
-  TopDown,   ///< as the viewer keeps them; the SDK then counts the rows of its region from the bottom
+  TopDown,   ///< as the viewer keeps them; the SDK then counts the rows of a region from the bottom
   BottomUp,  ///< as the sensor sends them, the SDK's own
 };
 

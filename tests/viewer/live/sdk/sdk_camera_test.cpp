@@ -106,6 +106,7 @@ TEST_F(SdkCameraTest, MetersThePlaceThatTheDraggedRectangleCovers) {
   const Case kCases[] = {{false, false, 0, 1},
                          {true, false, 90, 1},
                          {false, true, 270, 2},
+                         {true, true, 180, 2},
                          {true, true, 180, 3, {400, 200, 1600, 1400}},
                          {false, false, 90, 1, {600, 700, 1200, 1000}}};
   StartSdkShell();
@@ -139,10 +140,34 @@ TEST_F(SdkCameraTest, MetersThePlaceThatTheDraggedRectangleCovers) {
   }
 }
 
+/// Where the camera measures is part of the sensor, set before a region comes and kept after it goes.
+TEST_F(SdkCameraTest, AMeasuringRectangleKeepsItsPlaceOnTheSensorAsARegionComesAndGoes) {
+  StartSdkShell();
+  LiveSession& session = OpenColourCamera();
+  session.Camera()->put_AutoExpoEnable(0);
+  const QRect rect(600, 400, 400, 300);
+  ASSERT_GE(session.Source().SetArea(kavrel::Area::Exposure, rect), 0);
+  for (const QRect roi : {QRect(400, 200, 1200, 800), QRect()}) {
+    SCOPED_TRACE(testing::Message() << "region " << roi.y() << " to " << roi.bottom());
+    ASSERT_GE(session.SetRoi(roi), 0);
+    const SharedImage plain = NextFrame().image;
+    QRect blinking;
+    session.Camera()->put_PipelineFlag(1);
+    ASSERT_TRUE(WaitFor([&] { return !(blinking = DifferenceOf(*plain, *session.CurrentFrame().image)).isEmpty(); }));
+    session.Camera()->put_PipelineFlag(0);
+    const QRect wanted = session.Geometry().ToFrame(rect);
+    EXPECT_LT((blinking.topLeft() - wanted.topLeft()).manhattanLength(), 24);
+    EXPECT_LT((blinking.bottomRight() - wanted.bottomRight()).manhattanLength(), 24);
+  }
+}
+
 TEST_F(SdkCameraTest, ARegionShowsItsPartOfTheSensor) {
   StartSdkShell();
   LiveSession& session = OpenColourCamera();
   session.Camera()->put_AutoExpoEnable(0);
+  int upsideDown = 1;
+  session.Camera()->get_Option(ORVEX_OPTION_UPSIDE_DOWN, &upsideDown);
+  EXPECT_EQ(upsideDown, 0) << "frames of the whole sensor come top row first, and need no turning";
   const SharedImage whole = NextFrame().image;
   const QRect roi(400, 200, 1200, 800);
   ASSERT_GE(session.SetRoi(roi), 0);
@@ -152,9 +177,6 @@ TEST_F(SdkCameraTest, ARegionShowsItsPartOfTheSensor) {
   EXPECT_LT(Mismatches(*whole, *part, roi.topLeft()), roi.width() * roi.height() / 400);
   EXPECT_GT(Mismatches(*whole, *part, {roi.x(), 2048 - roi.bottom() - 1}), roi.width() * roi.height() / 40)
       << "the slide tells a region from its mirror image";
-  int upsideDown = 1;
-  session.Camera()->get_Option(ORVEX_OPTION_UPSIDE_DOWN, &upsideDown);
-  EXPECT_EQ(upsideDown, 0) << "the frames come top row first, and need no turning";
 }
 
 TEST_F(SdkCameraTest, FramesAndStillsComeUprightInEveryFormat) {
