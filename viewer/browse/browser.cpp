@@ -285,13 +285,14 @@ void BrowseFolderOf(Shell& shell, const QString& path) {
 
 void RegisterBrowser(Shell& shell) {
   Browser& browser = shell.Service<Browser>();
-  shell.AddCommand({.id = "browse.show", .text = "ids_browse", .icon = "folder", .run = [&shell, &browser] {
-                      // The pane of folders is the only way to choose another folder, so a browser that opens
-                      // comes with it.
-                      const bool opening = !browser.Window();
-                      browser.Show();
-                      if (opening) shell.ShowPane("folders");
-                    }});
+  shell.AddCommand(
+      {.id = "browse.show", .text = "ids_cmdbrowse", .icon = "folder", .shortcut = "Ctrl+B", .run = [&shell, &browser] {
+         // The pane of folders is the only way to choose another folder, so a browser that opens
+         // comes with it.
+         const bool opening = !browser.Window();
+         browser.Show();
+         if (opening) shell.ShowPane("folders");
+       }});
   shell.AddCommand({.id = "file.browsefolder",
                     .text = "ids_browsefolder",
                     .run = [&shell] { BrowseFolderOf(shell, shell.ActiveDocument()->Path()); },

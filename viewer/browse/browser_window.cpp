@@ -396,7 +396,7 @@ void BrowserWindow::DeleteSelected(bool forGood) {
       if (!QFile::moveToTrash(path)) left << path;
     }
   }
-  if (!left.isEmpty() && Confirm(Tr("ids_confirmdelete", static_cast<int>(left.size())))) {
+  if (!left.isEmpty() && ConfirmIrreversible(Tr("ids_confirmdelete", static_cast<int>(left.size())))) {
     QStringList failed;
     for (const QString& path : left) {
       if (!QFile::remove(path)) failed << path;

@@ -198,7 +198,7 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
     ManualMarks& shown = ManualMarks::Of(*window_);
     // The marks cannot be had back once they are gone.
     const size_t count = shown.Count().marks.size();
-    if (count == 0 || !Confirm(Tr("ids_countclearask", QString::number(count)))) return;
+    if (count == 0 || !ConfirmIrreversible(Tr("ids_countclearask", QString::number(count)))) return;
     shown.Clear();
   });
   connect(exportImage, &QPushButton::clicked, this, &ManualCountDialog::ExportImage);

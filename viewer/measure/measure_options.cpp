@@ -371,10 +371,11 @@ void ShowMeasureOptions(Shell& shell, MeasureOptionsDialog::Page start) {
 }
 
 void RegisterMeasureOptions(Shell& shell) {
-  shell.AddCommand(
-      {.id = "measure.options", .text = "ids_cmdmeasureoptions", .modes = Modes::Microscopy, .run = [&shell] {
-         ShowMeasureOptions(shell, MeasureOptionsDialog::Page::General);
-       }});
+  shell.AddCommand({.id = "measure.options",
+                    .text = "ids_cmdmeasureoptions",
+                    .shortcut = "Ctrl+Shift+M",
+                    .modes = Modes::Microscopy,
+                    .run = [&shell] { ShowMeasureOptions(shell, MeasureOptionsDialog::Page::General); }});
 }
 
 }  // namespace skylarq

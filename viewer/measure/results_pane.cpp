@@ -334,6 +334,12 @@ bool ResultsPane::DeleteSelectedRows(bool ask) {
 }
 
 bool ResultsPane::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl+C of a list with rows copies them, not the picture that Edit > Copy would.
+  if (watched == list_ && event->type() == QEvent::ShortcutOverride &&
+      static_cast<const QKeyEvent&>(*event).matches(QKeySequence::Copy) && list_->model()->rowCount() > 0) {
+    event->accept();
+    return true;
+  }
   if (watched != list_ || event->type() != QEvent::KeyPress) return DocumentPane::eventFilter(watched, event);
   const auto& key = static_cast<const QKeyEvent&>(*event);
   if (key.key() == Qt::Key_Delete) {

@@ -63,9 +63,11 @@ QString ExplainCameraFailure(int32_t code) {
 
 }  // namespace
 
-QMessageBox::StandardButton Ask(const QString& question, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) {
+QMessageBox::StandardButton Ask(const QString& question, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                QMessageBox::StandardButton defaultButton) {
   QMessageBox box(icon, Oem().app, question, buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   TranslateButtons(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -77,6 +79,10 @@ void ShowWarning(const QString& text) { Ask(text, QMessageBox::Ok, QMessageBox::
 void ShowError(const QString& text) { Ask(text, QMessageBox::Ok, QMessageBox::Critical); }
 
 bool Confirm(const QString& question) { return Ask(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes; }
+
+bool ConfirmIrreversible(const QString& question) {
+  return Ask(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No) == QMessageBox::Yes;
+}
 
 QString FormatSystemMessage(int32_t code) {
   if (code > 0)

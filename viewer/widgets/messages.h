@@ -18,9 +18,13 @@ void ShowWarning(const QString& text);
 void ShowError(const QString& text);
 /// Yes or No.
 bool Confirm(const QString& question);
-/// The button that the user chose. Escape counts as Cancel, or else as No.
+/// Yes or No for what cannot be had back, with No under Enter.
+bool ConfirmIrreversible(const QString& question);
+/// The button that the user chose. Escape counts as Cancel, or else as No. Enter gives `defaultButton`, or else the
+/// first button that accepts.
 QMessageBox::StandardButton Ask(const QString& question, QMessageBox::StandardButtons buttons,
-                                QMessageBox::Icon icon = QMessageBox::Question);
+                                QMessageBox::Icon icon = QMessageBox::Question,
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 /// What a camera's result code (negative) or an `errno` value (positive) means; empty when there is no text for it.
 QString FormatSystemMessage(int32_t code);

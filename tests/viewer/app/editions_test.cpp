@@ -52,6 +52,15 @@ TEST_P(EditionTest, EveryCommandCanBeReachedAndDoesSomething) {
   }
 }
 
+TEST_P(EditionTest, OpensTheBrowserAndTheMeasurementOptionsByTheirKeys) {
+  EXPECT_EQ(shell->Commands().Action("browse.show")->shortcut(), QKeySequence("Ctrl+B"));
+  const Command* options = shell->Commands().Find("measure.options");
+  EXPECT_EQ(options != nullptr, !AstronomyMode());
+  if (options) {
+    EXPECT_EQ(shell->Commands().Action("measure.options")->shortcut(), QKeySequence("Ctrl+Shift+M"));
+  }
+}
+
 TEST_P(EditionTest, TheSettingsTreeOffersWhatTriggeredFramesAndCsvFilesRead) {
   QStringList shown;
   for (const MiscOption& option : shell->Service<MiscOptions>().Options()) {

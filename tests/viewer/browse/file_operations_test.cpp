@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QTest>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser.h"
 #include "viewer/browse/browser_window.h"
+#include "viewer/browse/tile_view.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/view/image_commands.h"
 
@@ -149,6 +151,10 @@ TEST_F(BrowserFilesTest, DeletesToTheTrashOrForGoodAfterAsking) {
 
   ASSERT_TRUE(WaitFor([&] { return window.Items().size() == 1; }));
   SelectOnly(window, "b.png");
+  // Enter does not delete for good: No is the default there.
+  dialogs.Then([](QDialog& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  QTest::keyClick(window.findChild<TileView*>(), Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_EQ(Files(here), QStringList{"b.png"});
   dialogs.Press("Yes");
   window.DeleteSelected(true);
   EXPECT_TRUE(Files(here).isEmpty());

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <functional>
@@ -103,6 +105,17 @@ TEST_F(ResultsPaneTest, DeleteAsksUnlessShiftIsHeld) {
   Click(0);
   PressDelete(Qt::ShiftModifier);
   EXPECT_EQ(Layers()->CountObjects(), 2);
+}
+
+TEST_F(ResultsPaneTest, CtrlCInTheListCopiesItsRowsAndNotThePicture) {
+  Click(1);
+  shell->Commands().Update();
+  ASSERT_TRUE(shell->Commands().Action("edit.copy")->isEnabled()) << "the picture could be copied";
+  pane->List().setFocus();
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(&pane->List(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+  EXPECT_EQ(QGuiApplication::clipboard()->text().section('\t', 0, 1), "2\tL2") << "the selected row alone";
 }
 
 TEST_F(ResultsPaneTest, AChangedObjectRefreshesItsRowAndTheStatisticsOnly) {

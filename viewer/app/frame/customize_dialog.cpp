@@ -263,7 +263,7 @@ class KeyboardPage : public QWidget {
   }
 
   void AskToReset() {
-    if (Confirm(Tr("ids_kreset"))) commands_.ResetShortcuts();
+    if (ConfirmIrreversible(Tr("ids_kreset"))) commands_.ResetShortcuts();
     Refresh();
   }
 

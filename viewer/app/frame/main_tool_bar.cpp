@@ -31,7 +31,8 @@ void MainToolBar::SetButtons(const QStringList& ids) {
 }
 
 void MainToolBar::AskToReset() {
-  if (Ask(Tr("ids_resetask"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning) == QMessageBox::Ok) {
+  if (Ask(Tr("ids_resetask"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning, QMessageBox::Cancel) ==
+      QMessageBox::Ok) {
     SetButtons(BuiltInButtons());
   }
 }

@@ -28,7 +28,6 @@ class WindowListDialog : public QDialog {
     layout->addWidget(label, 0, 0);
     layout->addWidget(list_, 1, 0);
     layout->addLayout(buttons_, 1, 1);
-    layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Close), 2, 0, 1, 2);
 
     const auto several = [this] { return Selected().size() > 1; };
     AddButton(
@@ -41,6 +40,8 @@ class WindowListDialog : public QDialog {
     AddButton("ids_wmdtileh", several, [this] { TileSelected(Qt::Vertical); });
     AddButton("ids_wmdtilev", several, [this] { TileSelected(Qt::Horizontal); });
     buttons_->addStretch();
+    // Made after the buttons beside the list, so that Tab reaches it last.
+    layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Close), 2, 0, 1, 2);
 
     connect(list_, &QListWidget::itemDoubleClicked, this, &WindowListDialog::ActivateSelected);
     connect(&shell, &Shell::WindowAdded, this, &WindowListDialog::Fill);

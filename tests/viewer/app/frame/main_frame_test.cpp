@@ -3,11 +3,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "tests/viewer/app/frame/frame_test.h"
 #include "viewer/app/frame/branding.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
@@ -130,6 +132,20 @@ TEST_F(MainFrameTest, TheZoomBoxTakesPercentagesAndFitModes) {
     EXPECT_EQ(StatusText(StatusField::Zoom), shown) << typed;
     EXPECT_EQ(edit->text(), shown) << typed;
   }
+}
+
+TEST_F(MainFrameTest, TheWindowListIsTabbedThroughInTheOrderOfItsButtons) {
+  shell->OpenImageWindow({.image = AnImage()});
+  QStringList order;
+  dialogs.Then([&order](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    for (QWidget* widget = list->nextInFocusChain(); widget != list; widget = widget->nextInFocusChain()) {
+      if (auto* button = qobject_cast<QPushButton*>(widget)) order << PlainText(button->text());
+    }
+    dialog.reject();
+  });
+  RunCommand("window.list");
+  EXPECT_EQ(order, (QStringList{"Activate", "Save", "Close Windows", "Tile Horizontally", "Tile Vertically", "Close"}));
 }
 
 TEST_F(MainFrameTest, TabGroupsComeAndGoWithTheirWindows) {
