@@ -474,9 +474,12 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   text->setCurrentText("");
   QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
 
-  // A click on a header sorts by it; a second click turns the order.
+  // A click on a header sorts by it, from the first page on; a second click turns the order.
+  goTo->setText(QString::number(pages));
+  QMetaObject::invokeMethod(goTo, "returnPressed");
   const int count = 4;
   table->horizontalHeader()->sectionClicked(count);
+  EXPECT_EQ(goTo->text(), "1");
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "0");
   table->horizontalHeader()->sectionClicked(count);
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
