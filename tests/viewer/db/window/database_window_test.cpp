@@ -271,7 +271,8 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
   first->SetResolution(2000);
   auto second = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(30, 10, 200)});
   shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{first, second}));
-  const std::string typed = "it's Größe µm 測定\\" + std::string(300, 'x');
+  // Longer than a line takes by default; the server's text column holds 8000.
+  const std::string typed = "it's Größe µm 測定\\" + std::string(OnServer() ? 7000 : 40000, 'x');
   dialogs.Then([&](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(typed));
     dialog.accept();
@@ -495,7 +496,8 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
 }
 
 TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
-  const std::string longText = "it's Größe µm 測定\\" + std::string(300, 'x');
+  // Longer than a line takes by default; the server's text column holds 8000.
+  const std::string longText = "it's Größe µm 測定\\" + std::string(OnServer() ? 7000 : 40000, 'x');
   MakeDatabase("DIMAGE",
                {{ColumnType::Text, "Sample", "Sample"},
                 {ColumnType::SmallInt, "Count", "Count"},
