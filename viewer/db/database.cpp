@@ -1,6 +1,8 @@
 #include "viewer/db/database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -165,6 +167,12 @@ class Database {
   bool Open(std::unique_ptr<Session> session, const ConnectionSettings& settings, const std::vector<DbColumn>* make) {
     const bool create = make != nullptr;
     const Dialect& dialect = DetectDialect(settings.driver);
+    // The driver would only say that it cannot open the file.
+    if (dialect.kind == DbKind::Sqlite && !create && !QFileInfo::exists(QString::fromStdString(settings.sqliteFile))) {
+      ShowWarning(Tr("ids_dbnofile", QString::fromStdString(settings.database),
+                     QDir::toNativeSeparators(QFileInfo(QString::fromStdString(settings.sqliteFile)).absolutePath())));
+      return false;
+    }
     bool ours = false;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {

@@ -244,6 +244,16 @@ TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(dialogs.Messages().front(), Tr("ids_dbver"));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+  if (OnServer()) return;  // the server names a database it does not have
+  // A name with no database file says so, and makes none.
+  Answer("MISSING");
+  dialogs.Press("OK");
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 2);
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbnofile", "MISSING", QDir::toNativeSeparators(UserDataFolder())));
+  EXPECT_FALSE(QFileInfo::exists(QDir(UserDataFolder()).filePath("MISSING.sqlite")));
+  EXPECT_EQ(DatabaseWindow(), nullptr);
 }
 
 // A window of tiles whose chosen pictures are given.
