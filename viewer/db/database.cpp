@@ -116,11 +116,12 @@ class Database {
     session_.reset();
   }
 
-  // Saves a picture opened from the database back into its blob; any other goes on to the usual save.
+  // Saves a picture opened from the database back into its blob; any other goes on to the usual save. A picture
+  // saved as a file of its own since is that file's, as one filed with its file is: a save writes the file it shows.
   void WrapSave() {
     shell_.Hooks().saveModified = [this, save = shell_.Hooks().saveModified](ImageDocument& document) {
       const auto bound = blobs_.find(&document);
-      if (bound == blobs_.end()) {
+      if (bound == blobs_.end() || document.HasFile()) {
         return save && save(document);
       }
       return SaveBack(document, bound->second);

@@ -644,6 +644,15 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   table->doubleClicked(table->model()->index(0, 0));
   ASSERT_NE(shell->ActiveWindow()->Document(), document);
   EXPECT_EQ(shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0], 99);
+  // Saved as a file of its own, a copy opened so is that file's: a save writes the file, not the blob.
+  {
+    const DocumentPtr copy = shell->ActiveWindow()->Document();
+    copy->MarkSaved(TempPath("copy.png"));
+    copy->ReplaceImage(Grey(20, 10, 123), "Edit");
+    EXPECT_FALSE(shell->Hooks().saveModified(*copy)) << "this shell has no file saving";
+    table->doubleClicked(table->model()->index(0, 0));
+    EXPECT_EQ(shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0], 99);
+  }
 
   // Deleting the record takes its blob along; a save then fails and the picture stays modified.
   shell->ActivateWindow(*records);
