@@ -304,8 +304,10 @@ class Database {
     if (!Confirm(question)) {
       return;
     }
+    // The window may have closed meanwhile, as when the program was told to end while it asked.
     if (RunStatements(shell_.MainWindow(), "ids_dbdeleting",
-                      [&] { session_->repository->Delete(session_->columns, records); })) {
+                      [&] { session_->repository->Delete(session_->columns, records); }) &&
+        window_) {
       window_->Refresh();
     }
   }

@@ -337,7 +337,9 @@ std::vector<std::int64_t> DatabaseWindow::SelectedRecords() const {
 
 void DatabaseWindow::DeleteSelected() {
   if (const std::vector<std::int64_t> records = SelectedRecords(); !records.empty() && deleteRecords) {
-    deleteRecords(records);
+    // A copy: the window may close while the deletion is asked about, and its members with it.
+    const auto remove = deleteRecords;
+    remove(records);
   }
 }
 

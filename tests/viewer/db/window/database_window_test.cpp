@@ -673,6 +673,29 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   EXPECT_TRUE(document->NeedsSave());
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
+
+  // The window may close while the deletion is asked about, as when the program is told to end: the records go all
+  // the same, and nothing is shown in the window that is gone.
+  shell->ActivateWindow(*records);
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{inserted}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  shell->ActivateWindow(*records);
+  ASSERT_EQ(table->model()->rowCount(), 1);
+  table->selectRow(0);
+  dialogs.Then([&](QDialog& dialog) {
+    shell->CloseWindow(*records, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClickButton(dialog, "Yes");
+  });
+  const QList<QAction*> actions = table->actions();
+  const auto remove = std::ranges::find(actions, QKeySequence(QKeySequence::Delete), &QAction::shortcut);
+  ASSERT_NE(remove, actions.end());
+  (*remove)->trigger();
+  EXPECT_TRUE(dialogs.IsDone());
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
 }
 
 TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsBlob) {
