@@ -1,6 +1,8 @@
 #include "viewer/db/database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -114,11 +116,12 @@ class Database {
     session_.reset();
   }
 
-  // Saves a picture opened from the database back into its blob; any other goes on to the usual save.
+  // Saves a picture opened from the database back into its blob; any other goes on to the usual save. A picture
+  // saved as a file of its own since is that file's, as one filed with its file is: a save writes the file it shows.
   void WrapSave() {
     shell_.Hooks().saveModified = [this, save = shell_.Hooks().saveModified](ImageDocument& document) {
       const auto bound = blobs_.find(&document);
-      if (bound == blobs_.end()) {
+      if (bound == blobs_.end() || document.HasFile()) {
         return save && save(document);
       }
       return SaveBack(document, bound->second);
@@ -165,6 +168,12 @@ class Database {
   bool Open(std::unique_ptr<Session> session, const ConnectionSettings& settings, const std::vector<DbColumn>* make) {
     const bool create = make != nullptr;
     const Dialect& dialect = DetectDialect(settings.driver);
+    // The driver would only say that it cannot open the file.
+    if (dialect.kind == DbKind::Sqlite && !create && !QFileInfo::exists(QString::fromStdString(settings.sqliteFile))) {
+      ShowWarning(Tr("ids_dbnofile", QString::fromStdString(settings.database),
+                     QDir::toNativeSeparators(QFileInfo(QString::fromStdString(settings.sqliteFile)).absolutePath())));
+      return false;
+    }
     bool ours = false;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {
@@ -295,8 +304,10 @@ class Database {
     if (!Confirm(question)) {
       return;
     }
+    // The window may have closed meanwhile, as when the program was told to end while it asked.
     if (RunStatements(shell_.MainWindow(), "ids_dbdeleting",
-                      [&] { session_->repository->Delete(session_->columns, records); })) {
+                      [&] { session_->repository->Delete(session_->columns, records); }) &&
+        window_) {
       window_->Refresh();
     }
   }

@@ -153,7 +153,8 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
     order_.descending = order_.column == name && !order_.descending;
     order_.column = name;
     header->setSortIndicator(section, order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    Go(model_.Page());
+    // The records in their new order are read from the top.
+    Go(0);
   });
   header->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(header, &QHeaderView::customContextMenuRequested, this,
@@ -336,7 +337,9 @@ std::vector<std::int64_t> DatabaseWindow::SelectedRecords() const {
 
 void DatabaseWindow::DeleteSelected() {
   if (const std::vector<std::int64_t> records = SelectedRecords(); !records.empty() && deleteRecords) {
-    deleteRecords(records);
+    // A copy: the window may close while the deletion is asked about, and its members with it.
+    const auto remove = deleteRecords;
+    remove(records);
   }
 }
 

@@ -38,10 +38,13 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         combo->addItem(QString::fromStdString(item), QString::fromStdString(item));
       }
       combo->setEditable(!column.enumerationOnly);
+      TakeAnyLength(combo->lineEdit());
     }
     return combo;
   }
-  return QStyledItemDelegate::createEditor(parent, option, index);
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  TakeAnyLength(qobject_cast<QLineEdit*>(editor));
+  return editor;
 }
 
 void FieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

@@ -123,7 +123,9 @@ class RecordDialog : public QDialog {
       const std::vector<std::string> items =
           HasValueList(column.type) ? SplitValueList(column.valueList) : std::vector<std::string>{};
       if (items.empty()) {
-        auto* line = new QLineEdit(initial);
+        auto* line = new QLineEdit;
+        TakeAnyLength(line);
+        line->setText(initial);
         // Typing replaces a value given in advance, as the next record usually differs; a click keeps it to edit.
         line->selectAll();
         editor = line;
@@ -133,6 +135,7 @@ class RecordDialog : public QDialog {
           combo->addItem(QString::fromStdString(item));
         }
         combo->setEditable(!column.enumerationOnly);
+        TakeAnyLength(combo->lineEdit());
         const int found = combo->findText(initial, Qt::MatchExactly);
         if (found >= 0 || column.enumerationOnly) {
           combo->setCurrentIndex(std::max(0, found));

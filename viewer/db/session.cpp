@@ -1,7 +1,9 @@
 #include "viewer/db/session.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QScopeGuard>
+#include <limits>
 
 #include "common/file_io.h"
 #include "viewer/base/paths.h"
@@ -39,6 +41,12 @@ bool RunStatements(QWidget* parent, const char* text, const std::function<void()
 }
 
 bool StatementsRunning() { return runningStatements > 0; }
+
+void TakeAnyLength(QLineEdit* line) {
+  if (line) {
+    line->setMaxLength(std::numeric_limits<int>::max());
+  }
+}
 
 bool HasValueList(ColumnType type) {
   switch (type) {

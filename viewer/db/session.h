@@ -8,6 +8,7 @@
 #include "viewer/db/model/odbc.h"
 #include "viewer/db/model/repository.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace skylarq::db {
@@ -31,6 +32,10 @@ std::optional<Blob> ReadWholeFile(const QString& path, QString& error);
 
 // Writes bytes to a file, replacing what it held; the reason when it cannot.
 QString WriteWholeFile(const QString& path, const Blob& bytes);
+
+// A line for a field's text, which holds any length: the default limit would cut a longer text, and a field edited
+// in its cell would then be written back shorter.
+void TakeAnyLength(QLineEdit* line);
 
 bool HasValueList(ColumnType type);
 bool IsInteger(ColumnType type);

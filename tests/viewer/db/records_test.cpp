@@ -308,6 +308,14 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   }
   EXPECT_EQ(Matches("Note", "a_b*"), 6);
   EXPECT_EQ(Matches("Note", "a*"), 12);
+  // A backslash is the character typed, on servers whose LIKE takes it as an escape as well.
+  for (const char* text : {"C:\\data\\", "C:\\data\\plate 1", "50% done"}) {
+    Insert({std::string(text)});
+  }
+  for (auto [text, count] : std::initializer_list<std::pair<const char*, int>>{
+           {"C:\\data*", 2}, {"*\\", 1}, {"*\\p*", 1}, {"C:\\data\\", 1}, {"50%*", 1}, {"*%*", 1}}) {
+    EXPECT_EQ(Matches("Note", text), count) << text;
+  }
   EXPECT_EQ(Matches("Count", "5,10"), 6);
   EXPECT_EQ(Matches("Count", "10;5"), 6);
   EXPECT_EQ(Matches("Count", "7;7"), 1);

@@ -45,7 +45,9 @@ bool Less(const Param& a, const Param& b) {
 }  // namespace
 
 std::string LikePattern(std::string_view text, bool& escaped) {
-  escaped = text.find_first_of("%_[/") != std::string_view::npos;
+  // A backslash is an escape of its own where LIKE has one by default (PostgreSQL, MySQL): naming the escape takes
+  // that away, so that it is the character typed.
+  escaped = text.find_first_of("%_[/\\") != std::string_view::npos;
   std::string pattern;
   for (char c : text) {
     if (c == '*') {

@@ -244,6 +244,16 @@ TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(dialogs.Messages().front(), Tr("ids_dbver"));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+  if (OnServer()) return;  // the server names a database it does not have
+  // A name with no database file says so, and makes none.
+  Answer("MISSING");
+  dialogs.Press("OK");
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 2);
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbnofile", "MISSING", QDir::toNativeSeparators(UserDataFolder())));
+  EXPECT_FALSE(QFileInfo::exists(QDir(UserDataFolder()).filePath("MISSING.sqlite")));
+  EXPECT_EQ(DatabaseWindow(), nullptr);
 }
 
 // A window of tiles whose chosen pictures are given.
@@ -271,7 +281,8 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
   first->SetResolution(2000);
   auto second = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(30, 10, 200)});
   shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{first, second}));
-  const std::string typed = "it's Größe µm 測定\\" + std::string(300, 'x');
+  // Longer than a line takes by default; the server's text column holds 8000.
+  const std::string typed = "it's Größe µm 測定\\" + std::string(OnServer() ? 7000 : 40000, 'x');
   dialogs.Then([&](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(typed));
     dialog.accept();
@@ -474,9 +485,12 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   text->setCurrentText("");
   QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
 
-  // A click on a header sorts by it; a second click turns the order.
+  // A click on a header sorts by it, from the first page on; a second click turns the order.
+  goTo->setText(QString::number(pages));
+  QMetaObject::invokeMethod(goTo, "returnPressed");
   const int count = 4;
   table->horizontalHeader()->sectionClicked(count);
+  EXPECT_EQ(goTo->text(), "1");
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "0");
   table->horizontalHeader()->sectionClicked(count);
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
@@ -492,7 +506,8 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
 }
 
 TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
-  const std::string longText = "it's Größe µm 測定\\" + std::string(300, 'x');
+  // Longer than a line takes by default; the server's text column holds 8000.
+  const std::string longText = "it's Größe µm 測定\\" + std::string(OnServer() ? 7000 : 40000, 'x');
   MakeDatabase("DIMAGE",
                {{ColumnType::Text, "Sample", "Sample"},
                 {ColumnType::SmallInt, "Count", "Count"},
@@ -629,6 +644,15 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   table->doubleClicked(table->model()->index(0, 0));
   ASSERT_NE(shell->ActiveWindow()->Document(), document);
   EXPECT_EQ(shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0], 99);
+  // Saved as a file of its own, a copy opened so is that file's: a save writes the file, not the blob.
+  {
+    const DocumentPtr copy = shell->ActiveWindow()->Document();
+    copy->MarkSaved(TempPath("copy.png"));
+    copy->ReplaceImage(Grey(20, 10, 123), "Edit");
+    EXPECT_FALSE(shell->Hooks().saveModified(*copy)) << "this shell has no file saving";
+    table->doubleClicked(table->model()->index(0, 0));
+    EXPECT_EQ(shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0], 99);
+  }
 
   // Deleting the record takes its blob along; a save then fails and the picture stays modified.
   shell->ActivateWindow(*records);
@@ -649,6 +673,29 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   EXPECT_TRUE(document->NeedsSave());
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
+
+  // The window may close while the deletion is asked about, as when the program is told to end: the records go all
+  // the same, and nothing is shown in the window that is gone.
+  shell->ActivateWindow(*records);
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{inserted}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  shell->ActivateWindow(*records);
+  ASSERT_EQ(table->model()->rowCount(), 1);
+  table->selectRow(0);
+  dialogs.Then([&](QDialog& dialog) {
+    shell->CloseWindow(*records, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClickButton(dialog, "Yes");
+  });
+  const QList<QAction*> actions = table->actions();
+  const auto remove = std::ranges::find(actions, QKeySequence(QKeySequence::Delete), &QAction::shortcut);
+  ASSERT_NE(remove, actions.end());
+  (*remove)->trigger();
+  EXPECT_TRUE(dialogs.IsDone());
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
 }
 
 TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsBlob) {
