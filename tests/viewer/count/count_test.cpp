@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
+#include <set>
 
 #include "tests/viewer/support/field_column.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -168,6 +169,25 @@ TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
   document.ReplaceImage(original, "edit");
   EXPECT_FALSE(CountEngine::StateOf(&document));
   EXPECT_TRUE(Pane().Table().rows.empty());
+}
+
+TEST_F(CountTest, TheUndoHistoryWeighsTheCountsPlanesWithItsPictures) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window).close();
+  const ImageDocument& document = *window.Document();
+  const auto pictures = [&document] {
+    std::set<const uint8_t*> seen;
+    size_t bytes = 0;
+    for (const UndoStep& step : document.History())
+      if (seen.insert(step.image->Bytes().data()).second) bytes += step.image->Bytes().size();
+    return bytes;
+  };
+  constexpr size_t kLabels = 400 * 300 * sizeof(int32_t);  // a label a pixel
+  EXPECT_EQ(document.HistoryBytes(), pictures() + kLabels);
+  // A split gives the objects a plane of their own, and the step before keeps the one it had.
+  ASSERT_TRUE(Engine().Split(*window.Document(), {20, 10}, {20, 30}));
+  EXPECT_EQ(Objects(window), 51U);
+  EXPECT_EQ(document.HistoryBytes(), pictures() + 2 * kLabels);
 }
 
 TEST_F(CountTest, DyeingACountedPictureEndsTheCount) {
