@@ -18,10 +18,12 @@
 #include "viewer/compose/video_stacking.h"
 #include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -71,7 +73,10 @@ void Dye(Shell& shell) {
   const std::optional<DyeChoice> choice = AskForDye(shell);
   // The window may have closed, changed its picture or joined a composite while the dialog was open.
   if (!choice || !document->HasImage() || !CanDyeStill(shell, *document)) return;
-  document->ReplaceImage(Share(DyedCopy(*document->Image(), choice->colour)), DyeingLabel(choice->colour));
+  // The copy of a large picture may not fit; the picture and its count then stay as they were.
+  ImageDib dyed = DyedCopy(*document->Image(), choice->colour);
+  if (dyed.IsNull()) return ShowError(Tr("ids_memory"));
+  document->ReplaceImage(Share(std::move(dyed)), DyeingLabel(choice->colour));
 }
 
 bool CanDyeActive(Shell& shell) {

@@ -14,6 +14,7 @@ bool CanDye(const ImageDib& image) {
 ImageDib DyedCopy(const ImageDib& image, DyeColour colour) {
   if (!CanDye(image)) return {};
   ImageDib dyed = image.Clone();
+  if (dyed.IsNull()) return {};
   if (dyed.Form() == ImageForm::Palette) {
     TintPalette(dyed, colour);
   } else {

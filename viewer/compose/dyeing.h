@@ -15,7 +15,7 @@ class ImagePool;
 
 /// Whether dyeing changes an image of this form: palette images (their palette) and colour images of 24 bits or more.
 bool CanDye(const ImageDib& image);
-/// A copy of the image in the dye's colour; null when it cannot be dyed.
+/// A copy of the image in the dye's colour; null when it cannot be dyed or memory is short.
 ImageDib DyedCopy(const ImageDib& image, DyeColour colour);
 /// What the undo step of a dyeing is called: "Dye: 255, 0, 3".
 QString DyeingLabel(DyeColour colour);

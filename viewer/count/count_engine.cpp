@@ -62,6 +62,9 @@ bool CountEngine::Begin(ImageDocument& document) {
   }
   state->plain = input;
   TrackOf(document).plain = input;
+  // The planes of a count of a large picture weigh as much as pictures do on the undo history.
+  document.SetHeldBlocks(
+      kObjectCount, [](const void* value) { return static_cast<const CountState*>(value)->segmentation.HeldBlocks(); });
   document.SetAnnotation(kObjectCount, state, Tr("ids_objcount"));
   document.ShowImage(input);
   emit Counted(&document);

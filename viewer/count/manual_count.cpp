@@ -245,7 +245,9 @@ void ManualCountDialog::ExportImage() {
   const std::optional<ExportOptions> options = AskExportOptions(ExportDrawing::CountMarks, image->Height(), this);
   if (!options) return;
   ImageDib burnt = BurnManualMarks(image, ManualMarks::Of(*window_).Count(), options->Result(), options->weight);
-  if (!burnt.IsNull()) shell_.OpenImageWindow({.image = Share(std::move(burnt)), .captured = true});
+  // The copy of a large picture may not fit.
+  if (burnt.IsNull()) return ShowError(Tr("ids_memory"));
+  shell_.OpenImageWindow({.image = Share(std::move(burnt)), .captured = true});
 }
 
 void CloseCountDialogs(Shell& shell) {

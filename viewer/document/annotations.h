@@ -4,9 +4,11 @@
 #include <QSize>
 #include <QString>
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,10 @@ inline constexpr char kAnnotationsMimeType[] = "application/x-skylarq-annotation
 /// Each feature's value on a document. A value never changes once it is shared, so undo steps keep it as it is; an
 /// edit hands over a new one. There is no entry for a feature that has nothing.
 using Annotations = std::map<AnnotationKey, std::shared_ptr<const void>>;
+
+/// Finds the large blocks of memory that a value of one key holds beside the picture, as a count holds its planes, so
+/// that the undo history counts them against its limit with the pictures: each block by its address and size.
+using HeldBlocks = std::function<std::vector<std::span<const uint8_t>>(const void* value)>;
 
 /// The picture that a block is read for, whose size and calibration a codec may need.
 struct AnnotationContext {

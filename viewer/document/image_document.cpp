@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
@@ -19,16 +21,6 @@ constexpr size_t kMinHistorySteps = 2;
 
 double Calibrated(double resolution) {
   return std::isfinite(resolution) && resolution >= kMinResolution ? resolution : 0;
-}
-
-size_t HistoryBytes(const std::vector<UndoStep>& history) {
-  size_t bytes = 0;
-  const ImageDib* previous = nullptr;
-  for (const UndoStep& step : history) {
-    if (step.image && step.image.get() != previous) bytes += step.image->Bytes().size();
-    previous = step.image.get();
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -188,8 +180,27 @@ void ImageDocument::PushUndoStep(const QString& label) {
   emit HistoryChanged();
 }
 
+void ImageDocument::SetHeldBlocks(AnnotationKey key, HeldBlocks blocks) { heldBlocks_[key] = std::move(blocks); }
+
+size_t ImageDocument::HistoryBytes() const {
+  std::unordered_set<const uint8_t*> counted;
+  size_t bytes = 0;
+  const auto add = [&](std::span<const uint8_t> block) {
+    if (!block.empty() && counted.insert(block.data()).second) bytes += block.size();
+  };
+  for (const UndoStep& step : history_) {
+    if (step.image) add(step.image->Bytes());
+    for (const auto& [key, value] : step.annotations) {
+      const auto blocks = heldBlocks_.find(key);
+      if (value && blocks != heldBlocks_.end() && blocks->second)
+        std::ranges::for_each(blocks->second(value.get()), add);
+    }
+  }
+  return bytes;
+}
+
 void ImageDocument::TrimHistory() {
-  while (history_.size() > kMinHistorySteps && HistoryBytes(history_) > kMaxHistoryBytes) {
+  while (history_.size() > kMinHistorySteps && HistoryBytes() > kMaxHistoryBytes) {
     history_.erase(history_.begin());
     if (savedStep_ != kNoStep) savedStep_ = savedStep_ == 0 ? kNoStep : savedStep_ - 1;
   }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,8 @@ class ImageDocument : public QObject {
   /// shown alone, such as which objects are selected, leaves nothing new to save.
   void SetAnnotation(AnnotationKey key, std::shared_ptr<const void> value, const QString& undoLabel = {},
                      AnnotationChange change = AnnotationChange::Content);
+  /// Tells the undo history how to find the large blocks that the values of `key` hold.
+  void SetHeldBlocks(AnnotationKey key, HeldBlocks blocks);
 
   // Its name.
 
@@ -127,6 +130,9 @@ class ImageDocument : public QObject {
   void Undo();
   void Redo();
   void GoToStep(size_t index);
+  /// The bytes that the steps hold: their pictures and the blocks of their values, each once however many steps share
+  /// it. The oldest steps go when this outgrows the limit.
+  size_t HistoryBytes() const;
 
  signals:
   void ImageChanged();
@@ -153,6 +159,7 @@ class ImageDocument : public QObject {
   bool savedWithLayers_ = false;
   std::vector<UndoStep> history_;
   size_t currentStep_ = 0;
+  std::map<AnnotationKey, HeldBlocks> heldBlocks_;
   /// What the file holds, so that undoing back to it leaves nothing to save.
   std::weak_ptr<const ImageDib> savedImage_;
   double savedResolution_ = 0;

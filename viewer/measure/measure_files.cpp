@@ -64,11 +64,15 @@ DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window) {
       MeasureExportOptions(document->Image()->Height(), layers->CountObjects() > 0, shell.MainWindow());
   if (!options) return nullptr;
   // The picture as the window composes it, and the objects over it; not the grid, whose spacing follows the zoom on
-  // screen and which View > Grids merges on its own.
+  // screen and which View > Grids merges on its own. Either copy of a large picture may not fit.
   const ImageDib picture = window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Picture);
-  if (picture.IsNull()) return nullptr;
-  ImageDib merged = window.Canvas().Burn(picture, OverlayLevel::Objects, OverlayLevel::Objects, ExportFont(*options));
-  if (merged.IsNull()) return nullptr;
+  ImageDib merged = picture.IsNull() ? ImageDib()
+                                     : window.Canvas().Burn(picture, OverlayLevel::Objects, OverlayLevel::Objects,
+                                                            ExportFont(*options));
+  if (merged.IsNull()) {
+    ShowError(Tr("ids_memory"));
+    return nullptr;
+  }
   return shell.OpenImageWindow({.image = Share(std::move(merged)),
                                 .resolution = document->Resolution(),
                                 .magnificationName = document->MagnificationName(),

@@ -17,7 +17,7 @@ bool ImportMeasureFile(ImageDocument& document, const QString& path);
 
 /// Opens a new picture with the window's measurements drawn into a copy of its picture, in its calibration, with
 /// the texts as large as the export options say (asked first when the user wants that); null when it has no
-/// measurements, the user cancelled, or the copy cannot be made.
+/// measurements, the user cancelled, or the copy cannot be made, which the user is told.
 DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window);
 
 /// The commands "measure.mergetoimage", "measure.exportfile" and "measure.importfile" of the active picture.

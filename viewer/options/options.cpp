@@ -116,7 +116,9 @@ void MergeGrid(Shell& shell) {
   const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
   const DocumentPtr document = shell.ActiveDocument();
   if (!window || !grid || !document || !document->CanEdit() || !document->Image()) return;
+  // The copy of a large picture may not fit; the picture then stays as it was.
   ImageDib image = document->Image()->Clone();
+  if (image.IsNull()) return ShowError(Tr("ids_memory"));
   const double zoom = window->Canvas().View().GetZoom().Factor();
   const GridLines lines = grid->Positions(image.Size(), document->Resolution(), zoom);
   if (BurnGridLines(image, lines, static_cast<uint32_t>(kGridColour.Get()))) {
@@ -457,6 +459,7 @@ void SetDpi(Shell& shell) {
   DpiDialog dialog(shell.MainWindow(), before);
   if (dialog.exec() != QDialog::Accepted || dialog.Dpi() == before) return;
   ImageDib image = document->Image()->Clone();
+  if (image.IsNull()) return ShowError(Tr("ids_memory"));
   image.SetDensity(DensityOfDpi(dialog.Dpi()));
   document->ReplaceImage(Share(std::move(image)), Tr("ids_dpi"));
 }

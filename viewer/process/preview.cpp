@@ -47,17 +47,20 @@ bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& l
   const SharedImage source = document->Image();
   const pixwerk::Area area = workOn == WorkOn::Selection ? WorkArea(window) : pixwerk::Area{};
   ImageDib result;
-  bool outOfMemory = false;
   const bool finished = RunWithProgress(&window, label, [&](JobControl&) {
-    // A large picture and its copies may not fit: the work fails then, and the document stays as it was.
+    // A large picture and its copies may not fit: the work fails then, and the document stays as it was. Work that
+    // cannot make its picture returns none, as the library does when it throws.
     try {
       result = work(*source, area);
     } catch (const std::exception&) {  // a failed allocation, here or in the library
-      outOfMemory = true;
+      result = {};
     }
   });
-  if (finished && outOfMemory) ShowError(Tr("ids_memory"));
-  if (!finished || result.IsNull()) return false;
+  if (!finished) return false;
+  if (result.IsNull()) {
+    ShowError(Tr("ids_memory"));
+    return false;
+  }
   document->ReplaceImage(Share(std::move(result)), label);
   return true;
 }

@@ -42,7 +42,8 @@ pixwerk::Area WorkArea(const ImageWindow& window);
 enum class WorkOn { Selection, WholeImage };
 
 /// Runs `work` on the window's image with progress, and makes the result one undo step named `label`. False when the
-/// user cancelled or the work made nothing; the document is then as it was.
+/// user cancelled or the work made nothing, which the user is told is for want of memory; the document is then as it
+/// was.
 bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label,
                   WorkOn workOn = WorkOn::Selection);
 

@@ -36,6 +36,7 @@ void Tint(const ImageDib& image, const ImageDib& mask, ImageDib& out) {
 ImageDib TintMatches(const ImageDib& image, const ImageDib& mask) {
   if (image.IsNull() || mask.IsNull() || mask.Size() != image.Size()) return {};
   ImageDib out = ImageDib::Create(image.Width(), image.Height(), {24});
+  if (out.IsNull()) return {};
   if (image.SampleBits() > 8 || image.Form() == ImageForm::DeepGrey) {
     Tint<uint16_t>(image, mask, out);
   } else {

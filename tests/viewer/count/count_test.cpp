@@ -1,7 +1,5 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
-#include <sys/resource.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,9 +18,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
+#include <set>
 
+#include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/field_column.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "tests/viewer/support/zip_part.h"
@@ -170,6 +169,25 @@ TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
   EXPECT_TRUE(Pane().Table().rows.empty());
 }
 
+TEST_F(CountTest, TheUndoHistoryWeighsTheCountsPlanesWithItsPictures) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window).close();
+  const ImageDocument& document = *window.Document();
+  const auto pictures = [&document] {
+    std::set<const uint8_t*> seen;
+    size_t bytes = 0;
+    for (const UndoStep& step : document.History())
+      if (seen.insert(step.image->Bytes().data()).second) bytes += step.image->Bytes().size();
+    return bytes;
+  };
+  constexpr size_t kLabels = 400 * 300 * sizeof(int32_t);  // a label a pixel
+  EXPECT_EQ(document.HistoryBytes(), pictures() + kLabels);
+  // A split gives the objects a plane of their own, and the step before keeps the one it had.
+  ASSERT_TRUE(Engine().Split(*window.Document(), {20, 10}, {20, 30}));
+  EXPECT_EQ(Objects(window), 51U);
+  EXPECT_EQ(document.HistoryBytes(), pictures() + 2 * kLabels);
+}
+
 TEST_F(CountTest, DyeingACountedPictureEndsTheCount) {
   RegisterCompose(*shell);
   ImageWindow& window = Open(DiscsAndSpecks());
@@ -306,9 +324,7 @@ TEST_F(CountTest, ADocumentClosedWhileItsRunGoesOnLeavesNothingBusy) {
 }
 
 TEST_F(CountTest, ACountShortOfMemorySaysSoAndTheViewerGoesOn) {
-#if !defined(__linux__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
-#else
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
   // A picture that fits, and room left for its rendering but not for the planes of its count.
   ImageWindow& small = Open(DiscsAndSpecks());
   AutoCount(small).close();  // the threads that count are there before the limit
@@ -316,19 +332,13 @@ TEST_F(CountTest, ACountShortOfMemorySaysSoAndTheViewerGoesOn) {
   ImageWindow& window =
       Open(Shapes(kSide, kSide, [](cv::Mat& mask) { cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED); }));
   const SharedImage original = window.Document()->Image();
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  statm >> pages;
-  const rlim_t used = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  rlimit limit = saved;
-  limit.rlim_cur = used + 3 * static_cast<rlim_t>(kSide) * kSide * 3 / 2;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
   dialogs.Press("OK");
-  RunCommand("count.auto");
-  Settle(window);
-  setrlimit(RLIMIT_AS, &saved);
+  {
+    const AddressSpaceLimit limit(size_t{3} * kSide * kSide * 3 / 2);
+    ASSERT_TRUE(limit.IsSet());
+    RunCommand("count.auto");
+    Settle(window);
+  }
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_memory")});
   EXPECT_EQ(Objects(window), 0U);
   EXPECT_EQ(window.Document()->History().front().image, original);
@@ -336,7 +346,6 @@ TEST_F(CountTest, ACountShortOfMemorySaysSoAndTheViewerGoesOn) {
   CountAutoDialog::Of(window)->Count();
   Settle(window);
   EXPECT_EQ(Objects(window), 1U);
-#endif
 }
 
 TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {

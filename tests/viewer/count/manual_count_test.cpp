@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/count/count.h"
 #include "viewer/count/manual_count.h"
@@ -17,6 +18,28 @@ namespace skylarq {
 namespace {
 
 class ManualCountTest : public LiveTest {};
+
+TEST_F(ManualCountTest, AnExportShortOfMemoryOpensNothingAndSaysSo) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+  StartLiveShell({RegisterCount});
+  // A picture whose marked copy does not fit in the room left.
+  auto* window =
+      dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(ImageDib::Create(6000, 5000, {24}))}));
+  ASSERT_TRUE(window);
+  RunCommand("count.manual");
+  ManualCountDialog* dialog = ManualCountDialog::Of(*window);
+  ASSERT_TRUE(dialog);
+  ManualMarks::Of(*window).Add(QPointF(20, 20));
+  const size_t windows = shell->Windows().size();
+  dialogs.Press("OK");  // the export options
+  dialogs.Press("OK");
+  {
+    const AddressSpaceLimit limit(window->Document()->Image()->Bytes().size() / 2);
+    dialog->ExportImage();
+  }
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_memory")});
+  EXPECT_EQ(shell->Windows().size(), windows);
+}
 
 TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedStill) {
   StartLiveShell({RegisterCount});

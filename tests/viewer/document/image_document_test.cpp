@@ -147,6 +147,37 @@ TEST_F(ImageDocumentTest, UndoingBackToTheSavedStateLeavesNothingToSave) {
   }
 }
 
+TEST_F(ImageDocumentTest, TheHistoryWeighsWhatValuesHoldBesideThePictureEachBlockOnce) {
+  // The planes of a value: pictures that are made and never written, whose pages cost nothing.
+  struct Planes {
+    SharedImage plane;
+  };
+  const auto planes = [](int height) {
+    return std::make_shared<const Planes>(Share(ImageDib::Create(20000, height, {24})));
+  };
+  const SharedImage original = AnImage();
+  ImageDocument document({.image = original, .path = "/a/b.png"});
+  document.SetHeldBlocks(
+      kMarks, [](const void* value) { return std::vector{static_cast<const Planes*>(value)->plane->Bytes()}; });
+  const size_t picture = original->Bytes().size();
+  const auto first = planes(1000);
+  const size_t plane = first->plane->Bytes().size();
+  document.SetAnnotation(kMarks, first, "Count");
+  EXPECT_EQ(document.HistoryBytes(), picture + plane);
+  // A step that shares its plane with the one before costs nothing more; a step whose value is gone leaves it.
+  document.SetAnnotation(kMarks, std::make_shared<const Planes>(*first), "Select");
+  document.SetAnnotation(kMarks, nullptr, "End");
+  EXPECT_EQ(document.HistoryBytes(), picture + plane);
+
+  // Two steps of planes of 586 MiB each outgrow the history's gigabyte: the oldest steps go, the last two stay.
+  document.SetAnnotation(kMarks, planes(10240), "Count again");
+  EXPECT_EQ(document.History().size(), 5);
+  document.SetAnnotation(kMarks, planes(10240), "Count once more");
+  ASSERT_EQ(document.History().size(), 2);
+  EXPECT_EQ(document.History().front().label, "Count again");
+  EXPECT_EQ(document.CurrentStep(), 1);
+}
+
 TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
   AnnotationCodecs codecs;
   int encoded = 0;

@@ -24,6 +24,7 @@
 #include <functional>
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/results_fixture.h"
+#include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/options_store.h"
@@ -555,6 +556,27 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   EXPECT_NE(QColor(picture.Row(10)[2], picture.Row(10)[1], picture.Row(10)[0]), QColor(Qt::green))
       << "the grid is not merged with the objects";
   EXPECT_FALSE(merged->Document()->AnnotationAs<LayerSet>(kMeasureLayers)) << "the objects are pixels now";
+}
+
+TEST_F(ResultsPaneTest, MergingToAnImageShortOfMemoryOpensNothingAndSaysSo) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+  // A picture whose colour copy does not fit in the room left.
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(6000, 5000, {8}))});
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer();
+  AddLine(*set, 100);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  auto* window = shell->ActiveWindowAs<ImageWindow>();
+  ASSERT_TRUE(window);
+  const size_t windows = shell->Windows().size();
+  kShowExportOptions.Set(false);
+  dialogs.Press("OK");
+  {
+    const AddressSpaceLimit limit(window->Document()->Image()->Bytes().size() * 3 / 2);
+    EXPECT_EQ(MergeToImage(*shell, *window), nullptr);
+  }
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_memory")});
+  EXPECT_EQ(shell->Windows().size(), windows);
 }
 
 TEST_F(ResultsPaneTest, TheExportOptionsSetTheSizeAndWeightOfTheDrawnInTexts) {

@@ -1,12 +1,17 @@
 #include "viewer/process/process.h"
 
+#include <QSpinBox>
+#include <QToolButton>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/compose/compose.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
+#include "viewer/options/options.h"
 #include "viewer/panes/undo_pane.h"
 #include "viewer/process/auto_correction.h"
 #include "viewer/process/curves_dialog.h"
@@ -260,12 +265,13 @@ TEST_F(ProcessTest, WorkShortOfMemoryLeavesThePictureAsItWasAndSaysWhy) {
   ImageWindow& window = Open(NoiseImage(64, 48, {24}));
   const DocumentPtr document = window.Document();
   const SharedImage original = document->Image();
-  // The library reports a failed allocation in either way.
+  // The libraries report a failed allocation in any of these ways.
   const ProcessWork failures[] = {[](const ImageDib&, const pixwerk::Area&) -> ImageDib { throw std::bad_alloc(); },
                                   [](const ImageDib&, const pixwerk::Area&) -> ImageDib {
                                     throw cv::Exception(cv::Error::StsNoMem, "Failed to allocate", "Allocate", __FILE__,
                                                         __LINE__);
-                                  }};
+                                  },
+                                  [](const ImageDib&, const pixwerk::Area&) { return ImageDib(); }};
   for (const ProcessWork& failing : failures) {
     dialogs.Press("OK");
     EXPECT_FALSE(ApplyProcess(window, failing, "Failing"));
@@ -285,7 +291,57 @@ TEST_F(ProcessTest, WorkShortOfMemoryLeavesThePictureAsItWasAndSaysWhy) {
     preview.Need(QRect(0, 0, 64, 48));
     EXPECT_TRUE(WaitFor([&] { return preview.IsCurrent(); }));
   }
-  EXPECT_EQ(dialogs.Messages(), QStringList(2, Tr("ids_memory")));
+  EXPECT_EQ(dialogs.Messages(), QStringList(std::size(failures), Tr("ids_memory")));
+}
+
+TEST_F(ProcessTest, CommandsShortOfMemoryForTheirCopyLeaveThePictureAndItsHistoryAndSaySo) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+  RegisterOptions(*shell);
+  RegisterCompose(*shell);
+  struct Case {
+    const char* command;
+    std::function<void(QDialog&)> answer;  ///< the command's own dialog, if it has one
+  };
+  const Case cases[] = {
+      {"image.dyeing",
+       [](QDialog& dialog) {
+         dialog.findChildren<QToolButton*>().at(1)->click();  // green
+         dialog.accept();
+       }},
+      {"image.dpi",
+       [](QDialog& dialog) {
+         dialog.findChild<QSpinBox*>()->setValue(300);
+         dialog.accept();
+       }},
+      {"grid.merge", {}},
+      {"process.invert", {}},
+  };
+  for (const auto& [command, answer] : cases) {
+    // A picture whose copy does not fit in the room left, which its own pages, never written, do not take.
+    ImageWindow& window = Open(ImageDib::Create(6000, 5000, {24}));
+    const DocumentPtr document = window.Document();
+    const SharedImage original = document->Image();
+    RunCommand("grid.auto");
+    shell->Commands().Update();
+    ASSERT_TRUE(shell->Commands().IsEnabled(command)) << command;
+    if (answer) dialogs.Then(answer);
+    dialogs.Press("OK");
+    {
+      const AddressSpaceLimit limit(original->Bytes().size() / 2);
+      ASSERT_TRUE(limit.IsSet());
+      RunCommand(command);
+    }
+    EXPECT_TRUE(WaitFor([this] { return dialogs.IsDone(); })) << command;
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_memory")) << command;
+    EXPECT_EQ(document->Image(), original) << command;
+    EXPECT_EQ(document->History().size(), 1U) << command;
+    EXPECT_FALSE(document->IsImageModified()) << command;
+    RunCommand("grid.none");
+    ASSERT_TRUE(shell->CloseWindow(window, SavePrompt::Skip));
+    // Its picture goes now, not while the next runs short of memory.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(dialogs.Messages(), QStringList(std::size(cases), Tr("ids_memory")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "tests/viewer/process/analysis_test.h"
+#include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/field_column.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/pixwerk/colour.h"
@@ -40,6 +41,14 @@ ImageDib SixColours() {
 }
 
 using ProcessDialogsTest = AnalysisTest;
+
+TEST(ThresholdPreview, ShortOfMemoryForTheTintedPictureShowsNone) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+  const ImageDib image = ImageDib::Create(6000, 5000, {8});
+  const ImageDib mask = ImageDib::Create(6000, 5000, {8});
+  const AddressSpaceLimit limit(image.Bytes().size());  // the tinted picture takes three times as much
+  EXPECT_TRUE(TintMatches(image, mask).IsNull());
+}
 
 TEST_F(ProcessDialogsTest, OtsusLevelIsTheLibrarysAndTheMaskIsWhiteExactlyAboveIt) {
   ImageWindow& window = Open(TwoPopulations());

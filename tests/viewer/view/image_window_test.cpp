@@ -172,6 +172,22 @@ TEST_F(ImageWindowTest, OnAScaledScreenThePointerReadsThePixelThatTheScreenShows
     return;
   }
 
+  // A live window before its first frame has no picture to count screen pixels against: the pointer over it reads
+  // no pixel, and gives no point that is not a number.
+  StartLiveShell();
+  OpenCamera();
+  ImageCanvas& empty = Live().Window()->Canvas();
+  ASSERT_TRUE(empty.View().ImageSize().isEmpty());
+  ASSERT_NE(empty.devicePixelRatio(), 1);
+  std::optional<QPointF> mapped;
+  QObject::connect(&empty, &ImageCanvas::PointerMoved, [&mapped](std::optional<QPointF> point) { mapped = point; });
+  const QPointF over = QRectF(empty.viewport()->rect()).center() + QPointF(0.3, 0.3);
+  QMouseEvent hover(QEvent::MouseMove, over, empty.viewport()->mapToGlobal(over), Qt::NoButton, {}, {});
+  QCoreApplication::sendEvent(empty.viewport(), &hover);
+  ASSERT_TRUE(mapped);
+  EXPECT_TRUE(std::isfinite(mapped->x()) && std::isfinite(mapped->y())) << mapped->x() << ", " << mapped->y();
+  EXPECT_EQ(StatusText(StatusField::Pixel), QString());
+
   struct Case {
     QSize size;
     Zoom zoom;

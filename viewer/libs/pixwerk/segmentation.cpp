@@ -728,6 +728,24 @@ std::vector<int> Segmentation::IdsAt(std::span<const QPoint> pixels) const {
   return ids;
 }
 
+std::vector<std::span<const uint8_t>> Segmentation::HeldBlocks() const {
+  std::vector<std::span<const uint8_t>> blocks;
+  for (const SharedImage* image : {&original_, &work_})
+    if (*image) blocks.push_back((*image)->Bytes());
+  // A plane may be a part of a larger one, which it keeps whole.
+  const auto add = [&blocks](const cv::Mat& plane) {
+    if (plane.u && plane.u->data) {
+      blocks.emplace_back(plane.u->data, plane.u->size);
+    } else if (plane.datastart) {
+      blocks.emplace_back(plane.datastart, static_cast<size_t>(plane.dataend - plane.datastart));
+    }
+  };
+  add(classes_);
+  add(result_.labels);
+  for (const auto& [step, result] : steps_) add(result.labels);
+  return blocks;
+}
+
 void Segmentation::KeepStep(int step) { steps_[step] = result_; }
 
 bool Segmentation::GoToStep(int step) {

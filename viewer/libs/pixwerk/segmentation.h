@@ -138,6 +138,10 @@ class Segmentation {
   std::vector<QPoint> PixelsOf(std::span<const int> ids) const;
   std::vector<int> IdsAt(std::span<const QPoint> pixels) const;
 
+  /// The blocks of memory that this holds, each whole, however much of it is in use: the original, its working copy
+  /// and the planes. Copies of a segmentation name the same blocks.
+  std::vector<std::span<const uint8_t>> HeldBlocks() const;
+
   /// Keeps the result under `step`, and goes back to the result kept there, so that undo can move the count along.
   void KeepStep(int step);
   bool GoToStep(int step);
