@@ -52,6 +52,16 @@ class ResultsPaneTest : public ShellTest {
     return set.AddToCurrentLayer(line);
   }
 
+  /// Opens `image` in a window of its own with one line of 100 pixels on it.
+  ImageWindow* OpenWithALine(ImageDib image) {
+    shell->OpenImageWindow({.image = Share(std::move(image))});
+    auto set = EditableLayers(*shell->ActiveDocument());
+    set->AddLayer();
+    AddLine(*set, 100);
+    shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+    return shell->ActiveWindowAs<ImageWindow>();
+  }
+
   std::shared_ptr<const LayerSet> Layers() const {
     return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
   }

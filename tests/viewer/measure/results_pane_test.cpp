@@ -561,12 +561,7 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
 TEST_F(ResultsPaneTest, MergingToAnImageShortOfMemoryOpensNothingAndSaysSo) {
   if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
   // A picture whose colour copy does not fit in the room left.
-  shell->OpenImageWindow({.image = Share(ImageDib::Create(6000, 5000, {8}))});
-  auto set = EditableLayers(*shell->ActiveDocument());
-  set->AddLayer();
-  AddLine(*set, 100);
-  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
-  auto* window = shell->ActiveWindowAs<ImageWindow>();
+  ImageWindow* window = OpenWithALine(ImageDib::Create(6000, 5000, {8}));
   ASSERT_TRUE(window);
   const size_t windows = shell->Windows().size();
   kShowExportOptions.Set(false);
@@ -580,12 +575,7 @@ TEST_F(ResultsPaneTest, MergingToAnImageShortOfMemoryOpensNothingAndSaysSo) {
 }
 
 TEST_F(ResultsPaneTest, TheExportOptionsSetTheSizeAndWeightOfTheDrawnInTexts) {
-  shell->OpenImageWindow({.image = Share(NoiseImage(800, 1024, {8}))});
-  auto set = EditableLayers(*shell->ActiveDocument());
-  set->AddLayer();
-  AddLine(*set, 100);
-  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
-  auto* window = shell->ActiveWindowAs<ImageWindow>();
+  ImageWindow* window = OpenWithALine(NoiseImage(800, 1024, {8}));
   ASSERT_TRUE(window);
   const auto coloured = [&]() {
     DocumentWindow* merged = MergeToImage(*shell, *window);
