@@ -95,6 +95,8 @@ void ImageDocument::SetAnnotation(AnnotationKey key, std::shared_ptr<const void>
     history_[currentStep_].annotations = content_.annotations;
     // The step no longer holds what was saved.
     if (change == AnnotationChange::Content && currentStep_ == savedStep_) savedStep_ = kNoStep;
+    // What the step holds now may have grown, as a count's result does once it has come.
+    if (TrimHistory()) emit HistoryChanged();
   }
   emit LayersChanged();
   emit StateChanged();
@@ -175,8 +177,8 @@ void ImageDocument::PushUndoStep(const QString& label) {
   if (savedStep_ != kNoStep && savedStep_ > currentStep_) savedStep_ = kNoStep;
   history_.resize(currentStep_ + 1);
   history_.push_back(Snapshot(label.left(kMaxUndoLabel)));
-  TrimHistory();
   currentStep_ = history_.size() - 1;
+  TrimHistory();
   emit HistoryChanged();
 }
 
@@ -199,11 +201,15 @@ size_t ImageDocument::HistoryBytes() const {
   return bytes;
 }
 
-void ImageDocument::TrimHistory() {
-  while (history_.size() > kMinHistorySteps && HistoryBytes() > kMaxHistoryBytes) {
+bool ImageDocument::TrimHistory() {
+  bool trimmed = false;
+  while (history_.size() > kMinHistorySteps && currentStep_ > 0 && HistoryBytes() > kMaxHistoryBytes) {
     history_.erase(history_.begin());
+    --currentStep_;
     if (savedStep_ != kNoStep) savedStep_ = savedStep_ == 0 ? kNoStep : savedStep_ - 1;
+    trimmed = true;
   }
+  return trimmed;
 }
 
 }  // namespace skylarq

@@ -150,7 +150,8 @@ class ImageDocument : public QObject {
  private:
   UndoStep Snapshot(const QString& label) const;
   void PushUndoStep(const QString& label);
-  void TrimHistory();
+  /// Drops the oldest steps, never the current one, while the history outgrows its limit; true when any went.
+  bool TrimHistory();
 
   DocumentContent content_;
   bool renamed_ = false;

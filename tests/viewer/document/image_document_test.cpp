@@ -176,6 +176,18 @@ TEST_F(ImageDocumentTest, TheHistoryWeighsWhatValuesHoldBesideThePictureEachBloc
   ASSERT_EQ(document.History().size(), 2);
   EXPECT_EQ(document.History().front().label, "Count again");
   EXPECT_EQ(document.CurrentStep(), 1);
+
+  // A value that grows within its step, as a count's result comes after the count's step, trims as well, never that
+  // step itself.
+  document.SetAnnotation(kMarks, planes(1), "Count small");
+  document.SetAnnotation(kMarks, planes(1), "Count small again");
+  ASSERT_EQ(document.History().size(), 3);
+  const QSignalSpy changed(&document, &ImageDocument::HistoryChanged);
+  document.SetAnnotation(kMarks, planes(10240));
+  ASSERT_EQ(document.History().size(), 2);
+  EXPECT_EQ(document.History().back().label, "Count small again");
+  EXPECT_EQ(document.CurrentStep(), 1);
+  EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
