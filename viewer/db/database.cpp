@@ -63,7 +63,7 @@ class Database {
 
   // Removes this program's tables from the open database, after asking.
   void Drop() {
-    if (!session_ || !Confirm(Tr("ids_dbdropsure"))) {
+    if (!session_ || !ConfirmIrreversible(Tr("ids_dbdropsure"))) {
       return;
     }
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {

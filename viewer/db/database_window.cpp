@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTableView>
 #include <QTimer>
@@ -249,15 +250,24 @@ void DatabaseWindow::ModifyColumn(int section) {
   std::vector<DbColumn> others = session_.columns;
   others.erase(others.begin() + section);
   const DbColumn before = session_.columns[section];
-  if (const std::optional<DbColumn> after =
-          AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, this)) {
+  const QPointer<DatabaseWindow> self(this);
+  const std::optional<DbColumn> after =
+      AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, this);
+  // The window may have closed meanwhile, as when the program was told to end while it asked.
+  if (after && self) {
     ChangeColumns([&] { session_.repository->ModifyColumn(before, *after, before.order); });
   }
 }
 
 void DatabaseWindow::DeleteColumn(int section) {
-  if (section < kFixedColumns ||
-      !Confirm(Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_.columns[section].displayName)))) {
+  if (section < kFixedColumns) {
+    return;
+  }
+  const QPointer<DatabaseWindow> self(this);
+  // A column's values cannot be had back once it is gone.
+  if (!ConfirmIrreversible(
+          Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_.columns[section].displayName))) ||
+      !self) {
     return;
   }
   const DbColumn column = session_.columns[section];

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -71,7 +72,9 @@ void DatabaseWindow::SaveCellFile() {
 
 void DatabaseWindow::DeleteCellFile() {
   const QModelIndex cell = ContextCell();
-  if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure"))) {
+  const QPointer<DatabaseWindow> self(this);
+  // The window may have closed meanwhile, as when the program was told to end while it asked.
+  if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure")) || !self) {
     return;
   }
   ChangeCellFile(cell, [&](std::int64_t record, const DbColumn& column) {
@@ -84,8 +87,9 @@ void DatabaseWindow::ReplaceCellFile() {
   if (!IsFileCell(cell)) {
     return;
   }
+  const QPointer<DatabaseWindow> self(this);
   const QString path = ChooseFileToOpen(this, Tr("ids_dbmodifyfile"), {AllFilesFilter()});
-  if (path.isEmpty()) {
+  if (path.isEmpty() || !self) {
     return;
   }
   QString error;

@@ -845,6 +845,19 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   EXPECT_FALSE(table->selectionModel()->hasSelection());
   EXPECT_FALSE(Command(*table, "ids_dbcopy")->isEnabled());
   EXPECT_FALSE(Command(*table, "ids_dbdelete")->isEnabled());
+
+  // The window may close while a file's deletion is asked about, as when the program is told to end: the file stays
+  // then, and nothing that went with the window is used.
+  table->setCurrentIndex(cell(1));
+  DocumentWindow* window = DatabaseWindow();
+  dialogs.Then([&](QDialog& dialog) {
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClickButton(dialog, "Yes");
+  });
+  Command(*table, "ids_dbdeletefile")->trigger();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(blobs(), 1);
 }
 
 TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
