@@ -82,11 +82,16 @@ for t in d.tables:
     rows = {sum(int(w) for w in r.xpath("./w:tc/w:tcPr/w:tcW/@w:w")) for r in t._tbl.tr_lst}
     sizes = {r.font.size and r.font.size.pt for row in t.rows for c in row.cells for p in c.paragraphs for r in p.runs}
     print(len(t.columns), "columns from", left, "to", left + grid, "of", text, "width", twips(t._tbl, "./w:tblPr/w:tblW/@w:w", 0), "rows", sorted(rows), "type", sorted(sizes, key=str))
+    widths = [int(w) for w in t._tbl.xpath("./w:tblGrid/w:gridCol/@w:w")]
+    titles = [c.text for c in t.rows[0].cells]
+    print("widest", titles[widths.index(max(widths))], "narrowest", titles[widths.index(min(widths))])
 )py";
   for (const char* name : {"Report.docx", "Side by side.docx"}) {
     ooxml::Package package = Shipped(name);
     ASSERT_TRUE(FillWordDocument(package, data));
-    const std::string table = "11 columns from 0 to 9636 of 9638 width 9638 rows [9636] type [8.0]\n";
+    // Each column is as wide as its longest word needs, so that none is broken, and shares the rest.
+    const std::string table =
+        "11 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [8.0]\nwidest Eccentricity narrowest No.\n";
     EXPECT_EQ(Reopen(package, "docx", kGeometry), std::string(name) == "Report.docx" ? table : table + table) << name;
   }
 }
