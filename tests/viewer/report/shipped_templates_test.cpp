@@ -53,10 +53,21 @@ TEST_F(ShippedTemplatesTest, TheComparisonShowsEachImageWithItsTable) {
       "[['No.', 'Length', 'Area', 'Angle', 'Note'], ['1', '12', '13', '14', '15'], ['2', '22', '23', '24', '25']]\n";
   EXPECT_EQ(Reopen(package, "docx", kReadWord),
             "Date: 2026-03-07   Time: 09:05:01\n"
-            "Length unit: Millimetre (mm)   Area unit: mm²   Angle unit: Degree (°)\n" +
+            "Length unit: Millimetre (mm)   Area unit: mm²   Angle unit: Degree (°)\n"
+            "[['First image', 'Second image'], ['', '']]\n" +
                 table + table +
-                "{{IP1}} /word/media/report1.png 340 255\n"
-                "{{IP2}} /word/media/report2.png 191 255\n");
+                "{{IP1}} /word/media/report1.png 232 174\n"
+                "{{IP2}} /word/media/report2.png 131 174\n");
+  // The two pictures stand side by side, each in its half of the text area.
+  EXPECT_EQ(Reopen(package, "docx", R"py(
+import sys, docx
+d = docx.Document(sys.argv[1])
+for s in d.inline_shapes:
+    cell = next(a for a in s._inline.iterancestors() if a.tag.endswith("}tc"))
+    row = cell.getparent()
+    print(s._inline.docPr.get("title"), "row", row.getparent().tr_lst.index(row), "cell", row.tc_lst.index(cell), "of", int(cell.tcPr.tcW.w), "twips", s.width <= int(cell.tcPr.tcW.w) * 635)
+)py"),
+            "{{IP1}} row 1 cell 0 of 4819 twips True\n{{IP2}} row 1 cell 1 of 4819 twips True\n");
 }
 
 TEST_F(ShippedTemplatesTest, WordTablesOfManyColumnsFillTheTextAreaInSmallType) {
@@ -92,7 +103,12 @@ for t in d.tables:
     // Each column is as wide as its longest word needs, so that none is broken, and shares the rest.
     const std::string table =
         "11 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [8.0]\nwidest Eccentricity narrowest No.\n";
-    EXPECT_EQ(Reopen(package, "docx", kGeometry), std::string(name) == "Report.docx" ? table : table + table) << name;
+    // The comparison lays its two pictures out in a table of two halves, without type of its own.
+    const std::string layout =
+        "2 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [None]\n"
+        "widest First image narrowest First image\n";
+    EXPECT_EQ(Reopen(package, "docx", kGeometry), std::string(name) == "Report.docx" ? table : layout + table + table)
+        << name;
   }
 }
 
