@@ -372,7 +372,12 @@ TEST_P(RecordsWindowTest, ARecordTheDatabaseRefusesKeepsItsDialogAndTheValuesTyp
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
   RefuseUpdates(connection, "INSERT");
-  const auto count = [&] { return connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY").value_or(-1); };
+  // Records and stored pictures.
+  using Counts = std::pair<std::int64_t, std::int64_t>;
+  const auto count = [&] {
+    return Counts(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY").value_or(-1),
+                  connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX").value_or(-1));
+  };
   const QStringList typed = {"liver", "it's stained"};
   dialogs.Then([&](QDialog& dialog) {
     const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
@@ -381,7 +386,7 @@ TEST_P(RecordsWindowTest, ARecordTheDatabaseRefusesKeepsItsDialogAndTheValuesTyp
     dialog.accept();
     // The refusal was shown, nothing was written, and the dialog still holds every value typed.
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(count(), Counts(0, 0));
     for (qsizetype i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i]->text(), typed[i]);
     EXPECT_EQ(Setting<QString>("DbDef/Sample").Get(), "");
     AllowUpdates(connection);
@@ -393,7 +398,7 @@ TEST_P(RecordsWindowTest, ARecordTheDatabaseRefusesKeepsItsDialogAndTheValuesTyp
   EXPECT_TRUE(dialogs.IsDone());
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_TRUE(dialogs.Messages().front().contains("refused")) << dialogs.Messages().front().toStdString();
-  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(count(), Counts(1, 1));
   Statement record = connection.Query("SELECT \"Sample\", \"Note\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
   EXPECT_EQ(record.Text(0), typed[0].toStdString());
