@@ -104,11 +104,14 @@ for t in d.tables:
     const std::string table =
         "11 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [8.0]\nwidest Eccentricity narrowest No.\n";
     // The comparison lays its two pictures out in a table of two halves, without type of its own.
-    const std::string layout =
-        "2 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [None]\n"
-        "widest First image narrowest First image\n";
-    EXPECT_EQ(Reopen(package, "docx", kGeometry), std::string(name) == "Report.docx" ? table : layout + table + table)
-        << name;
+    std::string expected = table;
+    if (std::string(name) != "Report.docx") {
+      expected.insert(0,
+                      "2 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [None]\n"
+                      "widest First image narrowest First image\n");
+      expected += table;
+    }
+    EXPECT_EQ(Reopen(package, "docx", kGeometry), expected) << name;
   }
 }
 

@@ -98,11 +98,14 @@ print(grid, all([int(w) for w in r.xpath("./w:tc/w:tcPr/w:tcW/@w:w")] == grid fo
       {1500, "Eccentricity", "[304, 811, 385] True\n"},
   };
   for (const auto& [width, title, widths] : kCases) {
-    const std::string w = std::to_string(width);
-    ooxml::Package package = WordPackage(
-        "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"" + w + "\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"" + w +
-        "\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:rPr><w:sz w:val=\"16\"/></w:rPr><w:t>"
-        "{{MH}}</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    std::string body = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"";
+    body += std::to_string(width);
+    body += "\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"";
+    body += std::to_string(width);
+    body +=
+        "\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:rPr><w:sz w:val=\"16\"/></w:rPr><w:t>{{MH}}</w:t></w:r></w:p></w:tc>"
+        "</w:tr></w:tbl>";
+    ooxml::Package package = WordPackage(body);
     ReportData data = FiveColumnData(1);
     data.columnTitles = {"No.", title, "Note"};
     for (ReportTable& table : data.tables)
