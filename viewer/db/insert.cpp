@@ -76,13 +76,13 @@ std::optional<std::vector<std::string>> InsertRecord(Shell& shell, Session& sess
     }
     images.push_back(std::move(*image));
   }
-  std::optional<RecordValues> record = AskRecordValues(session.columns, shell.MainWindow());
-  if (!record) {
-    return std::nullopt;
-  }
-  if (!RunStatements(shell.MainWindow(), "ids_dbinserting", [&] {
-        session.repository->Insert(session.columns, std::move(record->values), images, std::move(record->files));
-      })) {
+  // The record is written while its dialog is open, so that a refusal leaves the user's values to correct.
+  const bool stored = AskRecordValues(session.columns, shell.MainWindow(), [&](RecordValues record) {
+    return RunStatements(shell.MainWindow(), "ids_dbinserting", [&] {
+      session.repository->Insert(session.columns, std::move(record.values), images, std::move(record.files));
+    });
+  });
+  if (!stored) {
     return std::nullopt;
   }
   std::vector<std::string> ids;

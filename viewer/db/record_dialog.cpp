@@ -30,7 +30,8 @@ Setting<QString> LastInput(const DbColumn& column) {
 // The values of a new record, one editor for each user column, started from its default or the last value entered.
 class RecordDialog : public QDialog {
  public:
-  RecordDialog(const std::vector<DbColumn>& columns, QWidget* parent) : QDialog(parent), columns_(columns) {
+  RecordDialog(const std::vector<DbColumn>& columns, QWidget* parent, const std::function<bool(RecordValues)>& store)
+      : QDialog(parent), columns_(columns), store_(store) {
     setWindowTitle(Tr("ids_dbinsert"));
     setSizeGripEnabled(true);
     auto* form = new QFormLayout;
@@ -42,10 +43,6 @@ class RecordDialog : public QDialog {
     layout->addStretch();
     layout->addWidget(MakeDialogButtons(*this));
   }
-
-  // One parameter for each user column, and the files of the file columns.
-  std::vector<Param> values;
-  std::vector<std::optional<StoredFile>> files;
 
   void accept() override {
     std::vector<Param> read;
@@ -85,8 +82,10 @@ class RecordDialog : public QDialog {
         read.push_back(*ValueParam(column.type, text));
       }
     }
-    values = std::move(read);
-    files = std::move(chosen);
+    // A record the database refused keeps the dialog, and the last inputs stay as they were.
+    if (!store_(RecordValues{std::move(read), std::move(chosen)})) {
+      return;
+    }
     RememberLastInputs();
     QDialog::accept();
   }
@@ -178,17 +177,16 @@ class RecordDialog : public QDialog {
   }
 
   const std::vector<DbColumn>& columns_;
+  const std::function<bool(RecordValues)>& store_;
   std::vector<QWidget*> editors_;
 };
 
 }  // namespace
 
-std::optional<RecordValues> AskRecordValues(const std::vector<DbColumn>& columns, QWidget* parent) {
-  RecordDialog dialog(columns, parent);
-  if (dialog.exec() != QDialog::Accepted) {
-    return std::nullopt;
-  }
-  return RecordValues{std::move(dialog.values), std::move(dialog.files)};
+bool AskRecordValues(const std::vector<DbColumn>& columns, QWidget* parent,
+                     const std::function<bool(RecordValues)>& store) {
+  RecordDialog dialog(columns, parent, store);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace skylarq::db

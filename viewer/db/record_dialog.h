@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,7 +16,10 @@ struct RecordValues {
   std::vector<std::optional<StoredFile>> files;
 };
 
-// Asks for the values of a new record, one editor for each user column; nothing when the user cancels.
-std::optional<RecordValues> AskRecordValues(const std::vector<DbColumn>& columns, QWidget* parent);
+// Asks for the values of a new record, one editor for each user column, and hands them to `store` on OK. When `store`
+// fails, having said why, the dialog stays open with what the user typed, to be corrected or tried again. True when
+// the values were stored, false when the user cancelled.
+bool AskRecordValues(const std::vector<DbColumn>& columns, QWidget* parent,
+                     const std::function<bool(RecordValues)>& store);
 
 }  // namespace skylarq::db

@@ -53,10 +53,21 @@ TEST_F(ShippedTemplatesTest, TheComparisonShowsEachImageWithItsTable) {
       "[['No.', 'Length', 'Area', 'Angle', 'Note'], ['1', '12', '13', '14', '15'], ['2', '22', '23', '24', '25']]\n";
   EXPECT_EQ(Reopen(package, "docx", kReadWord),
             "Date: 2026-03-07   Time: 09:05:01\n"
-            "Length unit: Millimetre (mm)   Area unit: mm²   Angle unit: Degree (°)\n" +
+            "Length unit: Millimetre (mm)   Area unit: mm²   Angle unit: Degree (°)\n"
+            "[['First image', 'Second image'], ['', '']]\n" +
                 table + table +
-                "{{IP1}} /word/media/report1.png 340 255\n"
-                "{{IP2}} /word/media/report2.png 191 255\n");
+                "{{IP1}} /word/media/report1.png 232 174\n"
+                "{{IP2}} /word/media/report2.png 131 174\n");
+  // The two pictures stand side by side, each in its half of the text area.
+  EXPECT_EQ(Reopen(package, "docx", R"py(
+import sys, docx
+d = docx.Document(sys.argv[1])
+for s in d.inline_shapes:
+    cell = next(a for a in s._inline.iterancestors() if a.tag.endswith("}tc"))
+    row = cell.getparent()
+    print(s._inline.docPr.get("title"), "row", row.getparent().tr_lst.index(row), "cell", row.tc_lst.index(cell), "of", int(cell.tcPr.tcW.w), "twips", s.width <= int(cell.tcPr.tcW.w) * 635)
+)py"),
+            "{{IP1}} row 1 cell 0 of 4819 twips True\n{{IP2}} row 1 cell 1 of 4819 twips True\n");
 }
 
 TEST_F(ShippedTemplatesTest, WordTablesOfManyColumnsFillTheTextAreaInSmallType) {
@@ -82,12 +93,25 @@ for t in d.tables:
     rows = {sum(int(w) for w in r.xpath("./w:tc/w:tcPr/w:tcW/@w:w")) for r in t._tbl.tr_lst}
     sizes = {r.font.size and r.font.size.pt for row in t.rows for c in row.cells for p in c.paragraphs for r in p.runs}
     print(len(t.columns), "columns from", left, "to", left + grid, "of", text, "width", twips(t._tbl, "./w:tblPr/w:tblW/@w:w", 0), "rows", sorted(rows), "type", sorted(sizes, key=str))
+    widths = [int(w) for w in t._tbl.xpath("./w:tblGrid/w:gridCol/@w:w")]
+    titles = [c.text for c in t.rows[0].cells]
+    print("widest", titles[widths.index(max(widths))], "narrowest", titles[widths.index(min(widths))])
 )py";
   for (const char* name : {"Report.docx", "Side by side.docx"}) {
     ooxml::Package package = Shipped(name);
     ASSERT_TRUE(FillWordDocument(package, data));
-    const std::string table = "11 columns from 0 to 9636 of 9638 width 9638 rows [9636] type [8.0]\n";
-    EXPECT_EQ(Reopen(package, "docx", kGeometry), std::string(name) == "Report.docx" ? table : table + table) << name;
+    // Each column is as wide as its longest word needs, so that none is broken, and shares the rest.
+    const std::string table =
+        "11 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [8.0]\nwidest Eccentricity narrowest No.\n";
+    // The comparison lays its two pictures out in a table of two halves, without type of its own.
+    std::string expected = table;
+    if (std::string(name) != "Report.docx") {
+      expected.insert(0,
+                      "2 columns from 0 to 9638 of 9638 width 9638 rows [9638] type [None]\n"
+                      "widest First image narrowest First image\n");
+      expected += table;
+    }
+    EXPECT_EQ(Reopen(package, "docx", kGeometry), expected) << name;
   }
 }
 

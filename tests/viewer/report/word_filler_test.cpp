@@ -77,6 +77,44 @@ TEST_F(WordFillerTest, APlaceholderSpanningColumnsGivesACellToEveryReportColumn)
             "T 6\nR Results|Results|Results|Results|Results|Results\nR 1|12|13|14|15|15\nR 2|22|23|24|25|25\n");
 }
 
+TEST_F(WordFillerTest, ColumnsShareTheWidthEquallyUnlessAWordWouldBreak) {
+  // The grid's widths, and whether every row's cells take the same widths.
+  constexpr const char* kWidths = R"(
+import sys, docx
+t = docx.Document(sys.argv[1]).tables[0]._tbl
+grid = [int(w) for w in t.xpath("./w:tblGrid/w:gridCol/@w:w")]
+print(grid, all([int(w) for w in r.xpath("./w:tc/w:tcPr/w:tcW/@w:w")] == grid for r in t.tr_lst))
+)";
+  const struct {
+    int width;
+    std::string title;
+    const char* widths;
+  } kCases[] = {
+      // Room for every word: equal shares.
+      {9000, "Area", "[3000, 3000, 3000] True\n"},
+      // A long word gets what it needs and the others share the rest.
+      {3000, "Eccentricity", "[663, 1535, 802] True\n"},
+      // Too narrow even so: shares in proportion to the needs, never wider than the table.
+      {1500, "Eccentricity", "[304, 811, 385] True\n"},
+  };
+  for (const auto& [width, title, widths] : kCases) {
+    std::string body = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"";
+    body += std::to_string(width);
+    body += "\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"";
+    body += std::to_string(width);
+    body +=
+        "\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:rPr><w:sz w:val=\"16\"/></w:rPr><w:t>{{MH}}</w:t></w:r></w:p></w:tc>"
+        "</w:tr></w:tbl>";
+    ooxml::Package package = WordPackage(body);
+    ReportData data = FiveColumnData(1);
+    data.columnTitles = {"No.", title, "Note"};
+    for (ReportTable& table : data.tables)
+      for (std::vector<std::string>& row : table.rows) row.resize(3);
+    ASSERT_TRUE(FillWordDocument(package, data));
+    EXPECT_EQ(Reopen(package, "docx", kWidths), widths) << width << " " << title;
+  }
+}
+
 TEST_F(WordFillerTest, PutsPicturesByNumberOrPositionFittedIntoTheirBoxes) {
   const auto inline_picture = [](int id, const std::string& title) {
     return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"2540000\" cy=\"2540000\"/><wp:docPr id=\"" +

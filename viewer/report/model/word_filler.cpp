@@ -71,17 +71,86 @@ void SetWidth(pugi::xml_node cell, long long width) {
   tcW.append_attribute("w:type") = "dxa";
 }
 
-// Splits the grid column of `cell` into one per report column, each row gaining cells there.
-void Widen(pugi::xml_node table, pugi::xml_node cell, int columns) {
+// A generous width of a character in hundredths of the type's size, as wide as bold type of a wide face sets it.
+long long CharacterWidth(char32_t c) {
+  if (c > 0x7F) return 100;
+  if (std::string_view("mwMW").find(char(c)) != std::string_view::npos) return 110;
+  if (c >= 'A' && c <= 'Z') return 85;
+  if (std::string_view("ijl.,:;|!'").find(char(c)) != std::string_view::npos) return 35;
+  if (std::string_view("frt").find(char(c)) != std::string_view::npos) return 50;
+  return 72;
+}
+
+// The width of the longest word of `text`, which a cell cannot wrap, in hundredths of the type's size.
+long long LongestWord(std::string_view text) {
+  long long longest = 0;
+  long long word = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == ' ' || byte == '\t' || byte == '\n') {
+      word = 0;
+    } else if ((byte & 0xC0) != 0x80) {  // the first byte of a character; the others add nothing
+      longest = std::max(longest, word += CharacterWidth(byte));
+    }
+  }
+  return longest;
+}
+
+// What each report column needs, in twips, so that no word of its title or of its values is broken: its longest word
+// in the table's largest type, and the cell's margins.
+std::vector<long long> ColumnNeeds(pugi::xml_node table, const ReportData& data) {
+  long long halfPoints = 0;
+  for (const pugi::xpath_node& size : table.select_nodes(".//w:rPr/w:sz"))
+    halfPoints = std::max(halfPoints, size.node().attribute("w:val").as_llong());
+  if (halfPoints <= 0) halfPoints = 22;
+  const pugi::xml_node margins = table.child("w:tblPr").child("w:tblCellMar");
+  const long long margin =
+      margins.child("w:left").attribute("w:w").as_llong(108) + margins.child("w:right").attribute("w:w").as_llong(108);
+  std::vector<long long> needs;
+  for (size_t i = 0; i < data.columnTitles.size(); ++i) {
+    long long longest = LongestWord(data.columnTitles[i]);
+    for (const ReportTable& source : data.tables)
+      for (const std::vector<std::string>& row : source.rows)
+        if (i < row.size()) longest = std::max(longest, LongestWord(row[i]));
+    // A half-point is ten twips.
+    needs.push_back(longest * halfPoints / 10 + margin);
+  }
+  return needs;
+}
+
+// Shares `width` among columns that need `needs`: equally while every column's need fits its share; otherwise each
+// column gets its need and the rest is shared equally, or, when the needs together do not fit, a share in proportion
+// to its need; the last column then takes what rounding leaves.
+std::vector<long long> ColumnWidths(long long width, const std::vector<long long>& needs) {
+  const auto count = static_cast<long long>(needs.size());
+  const long long equal = width / count;
+  if (std::ranges::all_of(needs, [equal](long long need) { return need <= equal; }))
+    return std::vector<long long>(needs.size(), equal);
+  long long total = 0;
+  for (const long long need : needs) total += need;
+  std::vector<long long> widths;
+  long long shared = 0;
+  for (const long long need : needs)
+    shared += widths.emplace_back(total <= width ? need + (width - total) / count : need * width / total);
+  widths.back() += width - shared;  // what the division rounded away
+  return widths;
+}
+
+// Splits the grid column of `cell` into one per report column, each row gaining cells there, as wide as `needs` lets
+// them be.
+void Widen(pugi::xml_node table, pugi::xml_node cell, const std::vector<long long>& needs) {
+  const int columns = int(needs.size());
   if (columns <= 1) return;
   const int gridColumn = GridColumn(cell);
   std::vector<pugi::xml_node> grid = Children(table.child("w:tblGrid"), "w:gridCol");
   long long width = gridColumn < int(grid.size()) ? grid[gridColumn].attribute("w:w").as_llong() : 0;
   if (width <= 0) width = cell.child("w:tcPr").child("w:tcW").attribute("w:w").as_llong();
-  const long long part = width / columns;
+  const std::vector<long long> parts = ColumnWidths(width, needs);
+  const long long part = parts.front();
   if (gridColumn < int(grid.size())) {
-    grid[gridColumn].attribute("w:w").set_value(part);
-    for (int i = 1; i < columns; ++i) table.child("w:tblGrid").insert_copy_after(grid[gridColumn], grid[gridColumn]);
+    grid[gridColumn].attribute("w:w").set_value(parts.back());
+    for (int i = 0; i + 1 < columns; ++i)
+      table.child("w:tblGrid").insert_copy_before(grid[gridColumn], grid[gridColumn]).attribute("w:w") = parts[i];
   }
   for (pugi::xml_node row : table.children("w:tr")) {
     int column = row.child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
@@ -94,15 +163,22 @@ void Widen(pugi::xml_node table, pugi::xml_node cell, int columns) {
           other.child("w:tcPr").remove_child("w:gridSpan");
           SetWidth(other, part);
           pugi::xml_node last = other;
-          for (int i = 1; i < columns; ++i) SetCellText(last = row.insert_copy_after(other, last), "");
+          for (int i = 1; i < columns; ++i) {
+            SetCellText(last = row.insert_copy_after(other, last), "");
+            SetWidth(last, parts[i]);
+          }
           pugi::xml_node properties = last.child("w:tcPr");
           properties.insert_child_after("w:gridSpan", properties.child("w:tcW")).append_attribute("w:val") = span;
-          SetWidth(last, part + std::max(rest, 0LL));
+          SetWidth(last, parts.back() + std::max(rest, 0LL));
         } else if (span > 1) {
           other.child("w:tcPr").child("w:gridSpan").attribute("w:val").set_value(span + columns - 1);
         } else {
           SetWidth(other, part);
-          for (int i = 1; i < columns; ++i) SetCellText(row.insert_copy_after(other, other), "");
+          pugi::xml_node last = other;
+          for (int i = 1; i < columns; ++i) {
+            SetCellText(last = row.insert_copy_after(other, last), "");
+            SetWidth(last, parts[i]);
+          }
         }
         break;
       }
@@ -135,7 +211,7 @@ void FillTable(pugi::xml_node table, const ReportData& data) {
       if (c >= cells.size()) break;
       const auto request = ParseTableRequest(CellText(cells[c]), data);
       if (!request) continue;
-      if (c + 1 == cells.size()) Widen(table, cells[c], int(data.columnTitles.size()));
+      if (c + 1 == cells.size()) Widen(table, cells[c], ColumnNeeds(table, data));
       const auto values = RequestedRows(*request, data);
       if (values.empty()) break;  // a table without rows leaves its placeholder
       for (size_t i = 1; i < values.size(); ++i) Renumber(table.insert_copy_before(rows[r], rows[r]));

@@ -28,6 +28,7 @@
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/settings.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/db/connect_dialog.h"
 #include "viewer/db/database.h"
@@ -89,14 +90,17 @@ class DatabaseWindowTest : public ShellTest {
     transaction.Commit();
   }
 
-  // A trigger that fails every change of a record, and its removal.
-  void RefuseUpdates(Connection& connection) const {
+  // A trigger that fails every change of a record, or every new record, and its removal.
+  void RefuseUpdates(Connection& connection, const std::string& change = "UPDATE") const {
     if (OnServer()) {
       connection.Execute(
-          "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
-      connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY FOR EACH ROW EXECUTE FUNCTION refuse()");
+          "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+          "LANGUAGE plpgsql");
+      connection.Execute("CREATE TRIGGER refuse BEFORE " + change +
+                         " ON TBMAINZY FOR EACH ROW EXECUTE FUNCTION refuse()");
     } else {
-      connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+      connection.Execute("CREATE TRIGGER refuse BEFORE " + change +
+                         " ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
   }
   void AllowUpdates(Connection& connection) const {
@@ -356,6 +360,50 @@ TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsF
     EXPECT_EQ(records.Text(0), sample);
     EXPECT_EQ(records.Text(1), stain);
   }
+}
+
+TEST_P(RecordsWindowTest, ARecordTheDatabaseRefusesKeepsItsDialogAndTheValuesTyped) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample", "~"}, {ColumnType::Text, "Note", "Note"}}, {});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  RefuseUpdates(connection, "INSERT");
+  // Records and stored pictures.
+  using Counts = std::pair<std::int64_t, std::int64_t>;
+  const auto count = [&] {
+    return Counts(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY").value_or(-1),
+                  connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX").value_or(-1));
+  };
+  const QStringList typed = {"liver", "it's stained"};
+  dialogs.Then([&](QDialog& dialog) {
+    const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), typed.size());
+    for (qsizetype i = 0; i < fields.size(); ++i) fields[i]->setText(typed[i]);
+    dialog.accept();
+    // The refusal was shown, nothing was written, and the dialog still holds every value typed.
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(count(), Counts(0, 0));
+    for (qsizetype i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i]->text(), typed[i]);
+    EXPECT_EQ(Setting<QString>("DbDef/Sample").Get(), "");
+    AllowUpdates(connection);
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  dialogs.Press("OK");
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages().front().contains("refused")) << dialogs.Messages().front().toStdString();
+  EXPECT_EQ(count(), Counts(1, 1));
+  Statement record = connection.Query("SELECT \"Sample\", \"Note\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), typed[0].toStdString());
+  EXPECT_EQ(record.Text(1), typed[1].toStdString());
+  EXPECT_EQ(Setting<QString>("DbDef/Sample").Get(), typed[0]);
 }
 
 TEST_P(RecordsWindowTest, APictureFiledAsItsFileHoldsItKeepsTheFileItselfAndAnEditedOneIsEncoded) {
@@ -636,6 +684,10 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   EXPECT_NE(document->Title(), inserted->Title());
   EXPECT_EQ(document->Image()->Width(), 20);
   EXPECT_EQ(document->Image()->Row<uint8_t>(0)[0], 55);
+  // Kept in the database, it has no path to copy.
+  ASSERT_TRUE(shell->Hooks().isStored);
+  EXPECT_TRUE(shell->Hooks().isStored(*document));
+  EXPECT_FALSE(shell->Hooks().isStored(ImageDocument(DocumentContent{.image = Grey(20, 10, 40)})));
 
   // A save writes the blob back.
   document->ReplaceImage(Grey(20, 10, 99), "Edit");
