@@ -126,7 +126,6 @@ class Database {
       }
       return SaveBack(document, bound->second);
     };
-    shell_.Hooks().isStored = [this](const ImageDocument& document) { return blobs_.contains(&document); };
   }
 
  private:

@@ -65,8 +65,6 @@ struct ShellHooks {
   std::function<std::unique_ptr<DocumentWindow>(DocumentPtr, std::optional<Zoom>)> createImageWindow;
   /// Saves a modified document, asking for a name if need be. False when that failed or was cancelled.
   std::function<bool(ImageDocument&)> saveModified;
-  /// Whether a document without a file is a picture kept in the database, which has no path of its own to offer.
-  std::function<bool(const ImageDocument&)> isStored;
   /// Saves several documents through one dialog. False unless all of them were saved.
   std::function<bool(const QList<DocumentPtr>&)> runBatchSave;
   /// Replaces the plain open dialog. `selected` is the index of the filter to start with.

@@ -94,13 +94,11 @@ void AddGroupCommands(Shell& shell, DocumentArea& area) {
 }
 
 void AddPathCommands(Shell& shell) {
-  // A still without a file goes by its title; one opened from the database has neither path nor a title of its own.
+  // A still without a file goes by its title.
   const auto fullPath = [&shell] {
     const DocumentPtr document = shell.ActiveDocument();
     if (!document) return QString();
-    if (!document->Path().isEmpty()) return document->Path();
-    const auto& isStored = shell.Hooks().isStored;
-    return IsStillKind(document->Kind()) && !(isStored && isStored(*document)) ? document->Title() : QString();
+    return document->Path().isEmpty() && IsStillKind(document->Kind()) ? document->Title() : document->Path();
   };
   shell.AddCommand({.id = "file.copypath",
                     .text = "ids_cmdcopypath",

@@ -1,6 +1,4 @@
-#include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,30 +161,6 @@ TEST_F(MainFrameTest, TabGroupsComeAndGoWithTheirWindows) {
   EXPECT_EQ(shell->ActiveDocument()->Title(), "c");  // the one used before, not the neighbour
   RunCommand("window.previousgroup");
   EXPECT_EQ(shell->Frame().Area().GroupCount(), 1);
-}
-
-TEST_F(MainFrameTest, CopyFullPathCopiesAPathOrATitleButNothingForAStoredPicture) {
-  const QString file = TempPath("a.png");
-  shell->OpenImageWindow({.image = AnImage(), .path = file});
-  const DocumentPtr withFile = shell->ActiveDocument();
-  shell->OpenImageWindow({.image = AnImage(), .name = "0003"});
-  const DocumentPtr untitled = shell->ActiveDocument();
-  shell->OpenImageWindow({.image = AnImage(), .name = "*stored.png"});
-  const DocumentPtr stored = shell->ActiveDocument();
-  shell->Hooks().isStored = [&](const ImageDocument& document) { return &document == stored.get(); };
-  const struct {
-    DocumentPtr document;
-    QString copied;  // empty: the command is greyed
-  } kCases[] = {{withFile, file}, {untitled, "0003"}, {stored, ""}};
-  for (const auto& [document, copied] : kCases) {
-    shell->ActivateWindow(*shell->WindowOf(*document));
-    QGuiApplication::clipboard()->clear();
-    EXPECT_EQ(shell->Commands().IsEnabled("file.copypath"), !copied.isEmpty()) << document->Title().toStdString();
-    if (!copied.isEmpty()) {
-      RunCommand("file.copypath");
-      EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
-    }
-  }
 }
 
 TEST_F(MainFrameTest, ACaptureStaysBehindWhenTheUserPrefersThat) {

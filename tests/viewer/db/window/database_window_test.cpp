@@ -684,10 +684,6 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   EXPECT_NE(document->Title(), inserted->Title());
   EXPECT_EQ(document->Image()->Width(), 20);
   EXPECT_EQ(document->Image()->Row<uint8_t>(0)[0], 55);
-  // Kept in the database, it has no path to copy.
-  ASSERT_TRUE(shell->Hooks().isStored);
-  EXPECT_TRUE(shell->Hooks().isStored(*document));
-  EXPECT_FALSE(shell->Hooks().isStored(ImageDocument(DocumentContent{.image = Grey(20, 10, 40)})));
 
   // A save writes the blob back.
   document->ReplaceImage(Grey(20, 10, 99), "Edit");
