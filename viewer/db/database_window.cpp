@@ -236,9 +236,14 @@ void DatabaseWindow::ColumnMenu(int section, QPoint where) {
   menu.exec(where);
 }
 
+// The dialogs of these commands belong to the main window: this one may close while they are open, as when the
+// program is told to end, and nothing of it is used then.
+
 void DatabaseWindow::AddColumn() {
-  if (const std::optional<DbColumn> column =
-          AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, this)) {
+  const QPointer<DatabaseWindow> self(this);
+  const std::optional<DbColumn> column =
+      AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, window());
+  if (column && self) {
     ChangeColumns([&] { session_.repository->AddColumn(*column, int(session_.columns.size())); });
   }
 }
@@ -252,8 +257,7 @@ void DatabaseWindow::ModifyColumn(int section) {
   const DbColumn before = session_.columns[section];
   const QPointer<DatabaseWindow> self(this);
   const std::optional<DbColumn> after =
-      AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, this);
-  // The window may have closed meanwhile, as when the program was told to end while it asked.
+      AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, window());
   if (after && self) {
     ChangeColumns([&] { session_.repository->ModifyColumn(before, *after, before.order); });
   }
@@ -284,8 +288,9 @@ void DatabaseWindow::HideColumn(int section) {
 }
 
 void DatabaseWindow::ChooseShown() {
-  const std::optional<std::vector<bool>> shown = AskShownColumns(session_.columns, this);
-  if (!shown) {
+  const QPointer<DatabaseWindow> self(this);
+  const std::optional<std::vector<bool>> shown = AskShownColumns(session_.columns, window());
+  if (!shown || !self) {
     return;
   }
   ChangeColumns([&] {

@@ -61,7 +61,8 @@ void DatabaseWindow::SaveCellFile() {
   const QString suffix = QFileInfo(name).suffix();
   const FileFilter filter =
       suffix.isEmpty() ? AllFilesFilter() : FileFilter{QStringLiteral("*.") + suffix, {QStringLiteral("*.") + suffix}};
-  const QString path = ChooseFileToSave(this, Tr("ids_dbsavefileas"), filter, name);
+  // The file dialogs belong to the main window: this one may close while they are open.
+  const QString path = ChooseFileToSave(window(), Tr("ids_dbsavefileas"), filter, name);
   if (path.isEmpty()) {
     return;
   }
@@ -88,7 +89,7 @@ void DatabaseWindow::ReplaceCellFile() {
     return;
   }
   const QPointer<DatabaseWindow> self(this);
-  const QString path = ChooseFileToOpen(this, Tr("ids_dbmodifyfile"), {AllFilesFilter()});
+  const QString path = ChooseFileToOpen(window(), Tr("ids_dbmodifyfile"), {AllFilesFilter()});
   if (path.isEmpty() || !self) {
     return;
   }

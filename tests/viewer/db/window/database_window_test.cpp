@@ -1096,6 +1096,12 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   QCoreApplication::processEvents();
   EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2.0, 2);
 
+  // A column's deletion cannot be undone: Enter keeps it.
+  const int columns = table->model()->columnCount();
+  dialogs.Then([](QDialog& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
+  EXPECT_EQ(table->model()->columnCount(), columns);
+
   // The records sorted by a column still show once it is deleted; a column hidden from its header stays hidden.
   table->horizontalHeader()->sectionClicked(weight);
   dialogs.Press("Yes");
@@ -1108,6 +1114,17 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   EXPECT_TRUE(table->isColumnHidden(sample));
   EXPECT_TRUE(table->isColumnHidden(2));
   EXPECT_TRUE(dialogs.IsDone());
+
+  // The window may close while a column's dialog is open, as when the program is told to end: nothing changes then.
+  DocumentWindow* window = DatabaseWindow();
+  dialogs.Then([&](QDialog& dialog) {
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 1, Tr("ids_dbmodifycolumn"));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(DatabaseWindow(), nullptr);
 }
 
 TEST_F(DatabaseWindowTest, TheFirstConnectionOffersTheBuiltInDatabaseAndTheNextTheLastDriver) {
