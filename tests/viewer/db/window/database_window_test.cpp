@@ -205,6 +205,13 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   span[0]->setDateTime(from);
   span[1]->setDateTime(to);
 
+  // Dropping the tables cannot be undone: Enter keeps them.
+  dialogs.Then([](QDialog& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  RunCommand("db.drop");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(DatabaseWindow(), window);
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 4");
+
   RunCommand("db.disconnect");
   QCoreApplication::processEvents();
   EXPECT_EQ(DatabaseWindow(), nullptr);
