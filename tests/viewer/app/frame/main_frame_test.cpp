@@ -68,6 +68,25 @@ TEST_F(MainFrameTest, LayoutStyleToolBarAndShortcutsSurviveARestart) {
   EXPECT_FALSE(Setting<QString>("Ui/ToolBar").IsStored());
 }
 
+// As when a release gives full screen a key that the user had already put on Close.
+TEST_F(MainFrameTest, AKeyTheUserHadChosenIsNotTakenByANewDefault) {
+  Setting<QString>("Keyboard/window.close").Set("F11");
+  Restart();
+  const auto keysShown = [](QWidget& page) {
+    QStringList keys;
+    auto* list = page.findChild<QListWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int row = 0; row < list->count(); ++row) keys << list->item(row)->text();
+    return keys;
+  };
+  Customize(1, "Full Screen", [&](QWidget& page) { EXPECT_EQ(keysShown(page), QStringList()); });
+  Customize(1, "Close", [&](QWidget& page) { EXPECT_EQ(keysShown(page), QStringList{"F11"}); });
+
+  shell->OpenImageWindow({.image = AnImage()});
+  shell->Commands().Update();
+  Press("F11");
+  EXPECT_TRUE(Titles().isEmpty() && !shell->IsFullScreen());
+}
+
 TEST_F(MainFrameTest, TheCustomisationOpensLargeEnoughForBothOfItsPages) {
   dialogs.Then([](QDialog& dialog) {
     auto* pages = dialog.findChild<QTabWidget*>();
