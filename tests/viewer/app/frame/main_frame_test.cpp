@@ -33,6 +33,14 @@ class MainFrameTest : public FrameTest {
     });
     RunCommand("toolbar.customize");
   }
+
+  /// The current keys of the command chosen on the keyboard page.
+  static QStringList KeysShown(QWidget& page) {
+    QStringList keys;
+    auto* list = page.findChild<QListWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int row = 0; row < list->count(); ++row) keys << list->item(row)->text();
+    return keys;
+  }
 };
 
 TEST_F(MainFrameTest, MenusHoldOnlyWhatExists) {
@@ -72,19 +80,27 @@ TEST_F(MainFrameTest, LayoutStyleToolBarAndShortcutsSurviveARestart) {
 TEST_F(MainFrameTest, AKeyTheUserHadChosenIsNotTakenByANewDefault) {
   Setting<QString>("Keyboard/window.close").Set("F11");
   Restart();
-  const auto keysShown = [](QWidget& page) {
-    QStringList keys;
-    auto* list = page.findChild<QListWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int row = 0; row < list->count(); ++row) keys << list->item(row)->text();
-    return keys;
-  };
-  Customize(1, "Full Screen", [&](QWidget& page) { EXPECT_EQ(keysShown(page), QStringList()); });
-  Customize(1, "Close", [&](QWidget& page) { EXPECT_EQ(keysShown(page), QStringList{"F11"}); });
+  Customize(1, "Full Screen", [](QWidget& page) { EXPECT_EQ(KeysShown(page), QStringList()); });
+  Customize(1, "Close", [](QWidget& page) { EXPECT_EQ(KeysShown(page), QStringList{"F11"}); });
 
   shell->OpenImageWindow({.image = AnImage()});
   shell->Commands().Update();
   Press("F11");
   EXPECT_TRUE(Titles().isEmpty() && !shell->IsFullScreen());
+}
+
+TEST_F(MainFrameTest, ResettingAllKeysAsksFirst) {
+  shell->Commands().SetShortcuts("window.close", {QKeySequence("F12")});
+  Customize(1, "Close", [this](QWidget& page) {
+    dialogs.Press("No");
+    ClickButton(page, "Reset All");
+    EXPECT_EQ(KeysShown(page), QStringList{"F12"});
+    dialogs.Press("Yes");
+    ClickButton(page, "Reset All");
+    EXPECT_EQ(KeysShown(page), (QStringList{"Ctrl+W", "Ctrl+F4"}));
+  });
+  EXPECT_EQ(dialogs.Messages(), QStringList(2, "Reset all shortcut keys to their defaults?"));
+  EXPECT_FALSE(Setting<QString>("Keyboard/window.close").IsStored());
 }
 
 TEST_F(MainFrameTest, TheCustomisationOpensLargeEnoughForBothOfItsPages) {
