@@ -169,6 +169,17 @@ TEST_F(MainFrameTest, TheZoomBoxTakesPercentagesAndFitModes) {
   }
 }
 
+TEST_F(MainFrameTest, TheKeypadFitsAndShowsTheActualSize) {
+  DocumentWindow* window = shell->OpenImageWindow({.image = AnImage()});
+  shell->Commands().Update();
+  const std::pair<Qt::Key, Zoom> cases[] = {{Qt::Key_0, {1, 7}}, {Qt::Key_Slash, {}}, {Qt::Key_Asterisk, {1, 7}}};
+  for (const auto& [key, zoom] : cases) {
+    window->SetZoom({3, 1});
+    QTest::keyClick(shell->MainWindow(), key, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(window->CurrentZoom(), zoom) << QKeySequence(key).toString().toStdString();
+  }
+}
+
 TEST_F(MainFrameTest, TheWindowListIsTabbedThroughInTheOrderOfItsButtons) {
   shell->OpenImageWindow({.image = AnImage()});
   QStringList order;
