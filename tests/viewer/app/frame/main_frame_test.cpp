@@ -89,6 +89,24 @@ TEST_F(MainFrameTest, AKeyTheUserHadChosenIsNotTakenByANewDefault) {
   EXPECT_TRUE(Titles().isEmpty() && !shell->IsFullScreen());
 }
 
+// A key in use is named before it is assigned, and then moves: two commands never share it.
+TEST_F(MainFrameTest, AssigningAKeyInUseMovesItFromItsOwner) {
+  const std::pair<const char*, const char*> typedAndOwner[] = {
+      {"F11", "Assigned to: Full Screen"}, {"Ctrl+W", "Assigned to: Close"}, {"F12", "Assigned to: nothing yet"}};
+  Customize(1, "Close", [&](QWidget& page) {
+    auto* edit = page.findChild<QKeySequenceEdit*>();
+    for (const auto& [typed, owner] : typedAndOwner) {
+      edit->setKeySequence(QKeySequence(typed));
+      const QList<QLabel*> labels = page.findChildren<QLabel*>();
+      EXPECT_TRUE(std::ranges::any_of(labels, [&](const QLabel* label) { return label->text() == owner; })) << typed;
+    }
+    edit->setKeySequence(QKeySequence("F11"));
+    ClickButton(page, "Assign");
+    EXPECT_EQ(KeysShown(page), (QStringList{"Ctrl+W", "Ctrl+F4", "F11"}));
+  });
+  Customize(1, "Full Screen", [](QWidget& page) { EXPECT_EQ(KeysShown(page), QStringList()); });
+}
+
 TEST_F(MainFrameTest, ResettingAllKeysAsksFirst) {
   shell->Commands().SetShortcuts("window.close", {QKeySequence("F12")});
   Customize(1, "Close", [this](QWidget& page) {
