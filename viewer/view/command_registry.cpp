@@ -79,7 +79,8 @@ void CommandRegistry::Add(Command command) {
   entry.action->setObjectName(id);
   entry.action->setText(Tr(added.text));
   entry.action->setCheckable(added.checked != nullptr);
-  entry.action->setShortcuts(StoredShortcuts(added));
+  ReadShortcuts(entry);
+  ApplyShortcuts(entry.isUserSet ? nullptr : &entry);
   entry.action->setToolTip(ToolTip(*entry.action));
   if (added.icon) entry.action->setIcon(Icon(added.icon));
   connect(entry.action, &QAction::triggered, this, [this, id] { Run(id); });
@@ -153,15 +154,50 @@ void CommandRegistry::FillMenu(QMenu& menu, const MenuLayout& layout) const {
 void CommandRegistry::SetShortcuts(const QString& id, const QList<QKeySequence>& shortcuts) {
   Entry& entry = entries_.at(id);
   ShortcutSetting(entry.command).Set(QKeySequence::listToString(shortcuts));
-  entry.action->setShortcuts(shortcuts);
-  Refresh(entry);
+  ReadShortcuts(entry);
+  ApplyShortcuts();
 }
 
 void CommandRegistry::ResetShortcuts() {
   for (auto& [id, entry] : entries_) {
     ShortcutSetting(entry.command).Reset();
-    entry.action->setShortcuts(StoredShortcuts(entry.command));
-    Refresh(entry);
+    ReadShortcuts(entry);
+  }
+  ApplyShortcuts();
+}
+
+void CommandRegistry::ReadShortcuts(Entry& entry) const {
+  entry.keys = StoredShortcuts(entry.command);
+  entry.isUserSet = ShortcutSetting(entry.command).IsStored();
+}
+
+void CommandRegistry::ApplyShortcuts(Entry* only) {
+  // Qt runs neither of two actions that share a key. The user's choice wins over a default, so a release that gives
+  // a new command a key the user already uses elsewhere takes nothing away; of two user commands that share a key,
+  // which only a settings file written by hand or by an older release can hold, the first registered keeps it.
+  QList<QKeySequence> taken;
+  const auto apply = [&](Entry& entry) {
+    QList<QKeySequence> keys = entry.keys;
+    keys.removeIf([&](const QKeySequence& key) { return taken.contains(key); });
+    if (entry.isUserSet) taken << keys;
+    if (entry.action->shortcuts() != keys) {
+      entry.action->setShortcuts(keys);
+      entry.action->setToolTip(ToolTip(*entry.action));
+    }
+  };
+  for (const QString& id : ids_) {
+    Entry& entry = entries_.at(id);
+    if (!entry.isUserSet) continue;
+    // The user's keys are in place already when only one command is new.
+    if (only) {
+      taken << entry.action->shortcuts();
+    } else {
+      apply(entry);
+    }
+  }
+  if (only) return apply(*only);
+  for (const QString& id : ids_) {
+    if (!entries_.at(id).isUserSet) apply(entries_.at(id));
   }
 }
 

@@ -82,7 +82,8 @@ class CommandRegistry : public QObject {
   /// Appends those lines whose commands exist, without empty sub-menus or stray separators.
   void FillMenu(QMenu& menu, const MenuLayout& layout) const;
 
-  /// Replaces a command's shortcuts and remembers them.
+  /// Replaces a command's shortcuts and remembers them. A key that the user gives to a command is taken from the
+  /// defaults of every other one, and goes back to its default command once the user lets it go.
   void SetShortcuts(const QString& id, const QList<QKeySequence>& shortcuts);
   void ResetShortcuts();
 
@@ -100,6 +101,9 @@ class CommandRegistry : public QObject {
     Command command;
     QAction* action = nullptr;
     std::unique_ptr<QMenu> menu;
+    /// The keys as stored, or as the command gives them by default.
+    QList<QKeySequence> keys;
+    bool isUserSet = false;  ///< the keys are the user's own
     const char* shownIcon = nullptr;
     /// What the tool tip was made of; made anew only when that changes.
     QString tipText;
@@ -107,6 +111,9 @@ class CommandRegistry : public QObject {
   };
 
   void OnIdle();
+  void ReadShortcuts(Entry& entry) const;
+  /// Gives every command the keys that are its own, or only `only`, a command that the user's keys do not depend on.
+  void ApplyShortcuts(Entry* only = nullptr);
   static void Refresh(Entry& entry);
 
   std::map<QString, Entry> entries_;

@@ -49,6 +49,13 @@ TEST_P(EditionTest, EveryCommandCanBeReachedAndDoesSomething) {
     for (const QKeySequence& key : shell->Commands().Action(id)->shortcuts()) {
       EXPECT_EQ(std::exchange(owners[key], id), "") << id << " has the same shortcut";
     }
+    // A misspelt key reads as none, or as an unknown key that no keyboard gives.
+    const QStringList defaults = QString(command.shortcut).split("; ", Qt::SkipEmptyParts);
+    EXPECT_EQ(shell->Commands().Action(id)->shortcuts().size(), defaults.size()) << id;
+    for (const QString& text : defaults) {
+      const QKeySequence key(text);
+      EXPECT_TRUE(key.count() == 1 && key[0].key() != Qt::Key_unknown && key.toString() == text) << id << ' ' << text;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/view/command_registry.h"
 
 #include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/settings.h"
 
 namespace skylarq {
 namespace {
@@ -23,6 +24,67 @@ TEST_F(CommandRegistryTest, ATipFollowsTheTextAndTheShortcutsOfItsCommand) {
   EXPECT_EQ(action.toolTip(), "Stop");
   commands.ResetShortcuts();
   EXPECT_TRUE(action.toolTip().endsWith(QKeySequence("Ctrl+K").toString(QKeySequence::NativeText) + ')'));
+}
+
+QStringList KeysOf(const CommandRegistry& commands, const char* id) {
+  QStringList keys;
+  for (const QKeySequence& key : commands.Action(id)->shortcuts()) keys << key.toString();
+  return keys;
+}
+
+// Qt runs neither of two actions that share a key, so a key must never be held twice.
+TEST_F(CommandRegistryTest, AKeyTheUserGaveToACommandIsTakenFromEveryOther) {
+  struct Case {
+    const char* name;
+    std::map<QString, QString> stored;  ///< what the user set, by command
+    QStringList browse, other, third;   ///< the keys each command then has
+  };
+  const Case cases[] = {
+      {"defaults alone", {}, {"Ctrl+B"}, {"Ctrl+K"}, {"F7", "Ctrl+7"}},
+      {"a user key over a later default", {{"test.other", "Ctrl+B"}}, {}, {"Ctrl+B"}, {"F7", "Ctrl+7"}},
+      {"a user key over an earlier default", {{"test.browse", "Ctrl+7"}}, {"Ctrl+7"}, {"Ctrl+K"}, {"F7"}},
+      {"a user key over one of its own defaults", {{"test.other", "F7; Ctrl+B"}}, {}, {"F7", "Ctrl+B"}, {"Ctrl+7"}},
+      {"the default kept where the user chose it too",
+       {{"test.browse", "Ctrl+B; Ctrl+J"}},
+       {"Ctrl+B", "Ctrl+J"},
+       {"Ctrl+K"},
+       {"F7", "Ctrl+7"}},
+      {"a user without keys takes none from others", {{"test.other", ""}}, {"Ctrl+B"}, {}, {"F7", "Ctrl+7"}},
+      {"two users of one key: the first keeps it",
+       {{"test.other", "Ctrl+J"}, {"test.third", "Ctrl+J; F2"}},
+       {"Ctrl+B"},
+       {"Ctrl+J"},
+       {"F2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [id, keys] : c.stored) Setting<QString>("Keyboard/" + id).Set(keys);
+    CommandRegistry commands;
+    commands.Add({.id = "test.browse", .text = "ids_none", .shortcut = "Ctrl+B", .run = [] {}});
+    commands.Add({.id = "test.other", .text = "ids_none", .shortcut = "Ctrl+K", .run = [] {}});
+    commands.Add({.id = "test.third", .text = "ids_none", .shortcut = "F7; Ctrl+7", .run = [] {}});
+    EXPECT_EQ(KeysOf(commands, "test.browse"), c.browse);
+    EXPECT_EQ(KeysOf(commands, "test.other"), c.other);
+    EXPECT_EQ(KeysOf(commands, "test.third"), c.third);
+
+    commands.ResetShortcuts();
+    EXPECT_EQ(KeysOf(commands, "test.browse"), QStringList{"Ctrl+B"});
+    EXPECT_EQ(KeysOf(commands, "test.third"), (QStringList{"F7", "Ctrl+7"}));
+  }
+}
+
+TEST_F(CommandRegistryTest, ADefaultComesBackOnceTheUserLetsItsKeyGo) {
+  Setting<QString>("Keyboard/test.other").Set("Ctrl+B");
+  CommandRegistry commands;
+  commands.Add({.id = "test.browse", .text = "ids_none", .shortcut = "Ctrl+B", .run = [] {}});
+  commands.Add({.id = "test.other", .text = "ids_none", .run = [] {}});
+  ASSERT_EQ(KeysOf(commands, "test.browse"), QStringList());
+  ASSERT_EQ(commands.Action("test.browse")->toolTip(), "None");
+
+  commands.SetShortcuts("test.other", {QKeySequence("Ctrl+J")});
+  EXPECT_EQ(KeysOf(commands, "test.browse"), QStringList{"Ctrl+B"});
+  EXPECT_EQ(commands.Action("test.browse")->toolTip(),
+            "None (" + QKeySequence("Ctrl+B").toString(QKeySequence::NativeText) + ')');
 }
 
 }  // namespace

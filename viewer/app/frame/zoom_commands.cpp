@@ -17,10 +17,12 @@ struct FitCommand {
   const char* shortcut;
 };
 
+// Ctrl with the keypad's star fits and with its slash shows the actual size. Qt on X11 never matches a key bound
+// to the keypad alone, so the keys are bound as such, which the keypad's keys reach as well.
 constexpr FitCommand kFitCommands[] = {
     {FitMode::Width, "view.fitwidth", "ids_zoom0", "fit-width", nullptr},
     {FitMode::Height, "view.fitheight", "ids_zoom1", "fit-height", nullptr},
-    {FitMode::Window, "view.fitwindow", "ids_zoom2", "zoom-fit", "Ctrl+0"},
+    {FitMode::Window, "view.fitwindow", "ids_zoom2", "zoom-fit", "Ctrl+0; Ctrl+*"},
 };
 constexpr int kBoxPercents[] = {10, 20, 25, 33, 50, 67, 75, 100, 150, 200, 300, 400};
 constexpr int kMenuPercents[] = {10, 20, 25, 50, 75, 100, 150, 200, 300, 400};
@@ -104,7 +106,7 @@ void AddZoomCommands(Shell& shell) {
   shell.AddCommand({.id = "view.actualsize",
                     .text = "ids_cmdactualsize",
                     .icon = "zoom-actual",
-                    .shortcut = "Ctrl+1",
+                    .shortcut = "Ctrl+1; Ctrl+/",
                     .run = [&shell] { shell.ActiveWindow()->SetZoom({}); },
                     .enabled = hasZoom});
   shell.AddCommand({.id = "view.zoomto",

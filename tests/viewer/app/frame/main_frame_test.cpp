@@ -33,6 +33,14 @@ class MainFrameTest : public FrameTest {
     });
     RunCommand("toolbar.customize");
   }
+
+  /// The current keys of the command chosen on the keyboard page.
+  static QStringList KeysShown(QWidget& page) {
+    QStringList keys;
+    auto* list = page.findChild<QListWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int row = 0; row < list->count(); ++row) keys << list->item(row)->text();
+    return keys;
+  }
 };
 
 TEST_F(MainFrameTest, MenusHoldOnlyWhatExists) {
@@ -66,6 +74,51 @@ TEST_F(MainFrameTest, LayoutStyleToolBarAndShortcutsSurviveARestart) {
   dialogs.Press("OK");
   RunCommand("toolbar.reset");
   EXPECT_FALSE(Setting<QString>("Ui/ToolBar").IsStored());
+}
+
+// As when a release gives full screen a key that the user had already put on Close.
+TEST_F(MainFrameTest, AKeyTheUserHadChosenIsNotTakenByANewDefault) {
+  Setting<QString>("Keyboard/window.close").Set("F11");
+  Restart();
+  Customize(1, "Full Screen", [](QWidget& page) { EXPECT_EQ(KeysShown(page), QStringList()); });
+  Customize(1, "Close", [](QWidget& page) { EXPECT_EQ(KeysShown(page), QStringList{"F11"}); });
+
+  shell->OpenImageWindow({.image = AnImage()});
+  shell->Commands().Update();
+  Press("F11");
+  EXPECT_TRUE(Titles().isEmpty() && !shell->IsFullScreen());
+}
+
+// A key in use is named before it is assigned, and then moves: two commands never share it.
+TEST_F(MainFrameTest, AssigningAKeyInUseMovesItFromItsOwner) {
+  const std::pair<const char*, const char*> typedAndOwner[] = {
+      {"F11", "Assigned to: Full Screen"}, {"Ctrl+W", "Assigned to: Close"}, {"F12", "Assigned to: nothing yet"}};
+  Customize(1, "Close", [&](QWidget& page) {
+    auto* edit = page.findChild<QKeySequenceEdit*>();
+    for (const auto& [typed, owner] : typedAndOwner) {
+      edit->setKeySequence(QKeySequence(typed));
+      const QList<QLabel*> labels = page.findChildren<QLabel*>();
+      EXPECT_TRUE(std::ranges::any_of(labels, [&](const QLabel* label) { return label->text() == owner; })) << typed;
+    }
+    edit->setKeySequence(QKeySequence("F11"));
+    ClickButton(page, "Assign");
+    EXPECT_EQ(KeysShown(page), (QStringList{"Ctrl+W", "Ctrl+F4", "F11"}));
+  });
+  Customize(1, "Full Screen", [](QWidget& page) { EXPECT_EQ(KeysShown(page), QStringList()); });
+}
+
+TEST_F(MainFrameTest, ResettingAllKeysAsksFirst) {
+  shell->Commands().SetShortcuts("window.close", {QKeySequence("F12")});
+  Customize(1, "Close", [this](QWidget& page) {
+    dialogs.Press("No");
+    ClickButton(page, "Reset All");
+    EXPECT_EQ(KeysShown(page), QStringList{"F12"});
+    dialogs.Press("Yes");
+    ClickButton(page, "Reset All");
+    EXPECT_EQ(KeysShown(page), (QStringList{"Ctrl+W", "Ctrl+F4"}));
+  });
+  EXPECT_EQ(dialogs.Messages(), QStringList(2, "Reset all shortcut keys to their defaults?"));
+  EXPECT_FALSE(Setting<QString>("Keyboard/window.close").IsStored());
 }
 
 TEST_F(MainFrameTest, TheCustomisationOpensLargeEnoughForBothOfItsPages) {
@@ -131,6 +184,17 @@ TEST_F(MainFrameTest, TheZoomBoxTakesPercentagesAndFitModes) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(StatusText(StatusField::Zoom), shown) << typed;
     EXPECT_EQ(edit->text(), shown) << typed;
+  }
+}
+
+TEST_F(MainFrameTest, TheKeypadFitsAndShowsTheActualSize) {
+  DocumentWindow* window = shell->OpenImageWindow({.image = AnImage()});
+  shell->Commands().Update();
+  const std::pair<Qt::Key, Zoom> cases[] = {{Qt::Key_0, {1, 7}}, {Qt::Key_Slash, {}}, {Qt::Key_Asterisk, {1, 7}}};
+  for (const auto& [key, zoom] : cases) {
+    window->SetZoom({3, 1});
+    QTest::keyClick(shell->MainWindow(), key, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(window->CurrentZoom(), zoom) << QKeySequence(key).toString().toStdString();
   }
 }
 
