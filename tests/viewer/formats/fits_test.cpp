@@ -123,6 +123,21 @@ TEST_F(FitsTest, KeywordsFollowTheFieldsAndPassFitsverify) {
   EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
 }
 
+TEST_F(FitsTest, TemperaturesKeepTheDigitsOfTheFile) {
+  UseAstronomyMode();
+  const struct {
+    const char* card;
+    const char* text;
+  } cases[] = {{"-10.25", "-10.25"}, {"-10", "-10.0"}, {"21.5", "21.5"}, {"-5.125E1", "-51.25"}};
+  for (const auto& test : cases) {
+    const LoadedImage loaded = LoadHandMade(16, {QString("CCD-TEMP=") + test.card}, 0x8000);
+    ASSERT_TRUE(Succeeds(loaded.status));
+    EXPECT_EQ(loaded.metadata.info.sensorTemperature, test.text) << test.card;
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("again.fit"), loaded.image, loaded.metadata)));
+    EXPECT_EQ(Keywords("again.fit")["CCD-TEMP"].toDouble(), QString(test.card).toDouble()) << test.card;
+  }
+}
+
 TEST_F(FitsTest, AKeptListOfKeywordsThatDifferOnlyInCaseStaysAndReplacesNoneOfThem) {
   UseAstronomyMode();
   // An empty one is not written, and so keeps no other out.
