@@ -194,6 +194,32 @@ void WriteWithCfitsio(const QString& path, int bitpix, std::vector<long> size, c
   ASSERT_EQ(status, 0) << path.toStdString();
 }
 
+TEST_F(FitsTest, AFileWithoutAPictureIsNotCalledDamaged) {
+  fitsfile* file = nullptr;
+  int status = 0;
+  fits_create_diskfile(&file, qPrintable(TempPath("table.fits")), &status);
+  fits_create_img(file, BYTE_IMG, 0, nullptr, &status);
+  char name[] = "MAG";
+  char form[] = "1E";
+  char* names[] = {name};
+  char* forms[] = {form};
+  fits_create_tbl(file, BINARY_TBL, 0, 1, names, forms, nullptr, "STARS", &status);
+  const float magnitude = 6.5F;
+  fits_write_col(file, TFLOAT, 1, 1, 1, 1, const_cast<float*>(&magnitude), &status);
+  fits_close_file(file, &status);
+  ASSERT_EQ(status, 0);
+  const QByteArray header = "SIMPLE  =                    T" + QByteArray(50, ' ') + "BITPIX  =                    8" +
+                            QByteArray(50, ' ') + "NAXIS   =                    0" + QByteArray(50, ' ') + "END";
+  WriteTempFile("header.fits", header.leftJustified(2880, ' '));
+  // A compressed picture stands in an extension after an empty header: cut short in its header, it is damaged.
+  WriteWithCfitsio<uint16_t>(TempPath("packed.fits"), USHORT_IMG, {64, 64}, std::vector<uint16_t>(4096, 7), RICE_1);
+  const QByteArray packed = Contents("packed.fits");
+  EXPECT_EQ(LoadImageFile(WriteTempFile("cut.fits", packed.left(2880 + 400))).status.error, FileError::Damaged);
+  for (const char* sound : {"table.fits", "header.fits"}) {
+    EXPECT_EQ(LoadImageFile(TempPath(sound)).status.error, FileError::Unsupported) << sound;
+  }
+}
+
 TEST_F(FitsTest, RowsAndPlanesAgreeWithTheLibrary) {
   // Unsigned 16 bits, stored signed with an offset; the second row is the lower one.
   WriteWithCfitsio<uint16_t>(TempPath("grey.fits"), USHORT_IMG, {3, 2}, {1, 2, 3, 60000, 50000, 40000});
