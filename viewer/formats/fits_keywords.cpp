@@ -8,6 +8,7 @@ namespace skylarq {
 namespace {
 
 constexpr const char* kExposureComment = "Exposure time in seconds";
+constexpr int kTemperatureDigits = 15;
 constexpr const char* kCreatorComment = "the name of the software task that created the file";
 
 /// Writes the keywords of automatic fields: each when its field is enabled and its value is known.
@@ -61,9 +62,12 @@ T ReadAmount(const FitsFile& file, const char* keyword) {
   return value > 0 && value < static_cast<double>(std::numeric_limits<T>::max()) ? static_cast<T>(value) : 0;
 }
 
+/// In tenths, as cameras give it, unless the file holds a finer reading, which a save would otherwise round.
 QString ReadTemperature(const FitsFile& file, const char* keyword) {
   const std::optional<double> value = file.Number(keyword);
-  return value ? QString::number(*value, 'f', 1) : QString();
+  if (!value) return {};
+  const QString tenths = QString::number(*value, 'f', 1);
+  return tenths.toDouble() == *value ? tenths : QString::number(*value, 'g', kTemperatureDigits);
 }
 
 void ReadExposure(const FitsFile& file, ImageInfo& info) {

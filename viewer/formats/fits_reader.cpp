@@ -30,6 +30,8 @@ void ReadPlane(FitsFile& file, int index, ImageDib& plane) {
 LoadedImage LoadFits(const QString& path) {
   FitsFile file;
   file.OpenImage(path);
+  // A header alone, or a catalogue of tables, is a sound file that holds no picture.
+  if (file.status == END_OF_FILE) return {FileError::Unsupported, "no image"};
   int bitpix = 0;
   int axes = 0;
   LONGLONG size[] = {0, 0, 1};

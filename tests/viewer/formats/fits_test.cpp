@@ -123,6 +123,21 @@ TEST_F(FitsTest, KeywordsFollowTheFieldsAndPassFitsverify) {
   EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
 }
 
+TEST_F(FitsTest, TemperaturesKeepTheDigitsOfTheFile) {
+  UseAstronomyMode();
+  const struct {
+    const char* card;
+    const char* text;
+  } cases[] = {{"-10.25", "-10.25"}, {"-10", "-10.0"}, {"21.5", "21.5"}, {"-5.125E1", "-51.25"}};
+  for (const auto& test : cases) {
+    const LoadedImage loaded = LoadHandMade(16, {QString("CCD-TEMP=") + test.card}, 0x8000);
+    ASSERT_TRUE(Succeeds(loaded.status));
+    EXPECT_EQ(loaded.metadata.info.sensorTemperature, test.text) << test.card;
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("again.fit"), loaded.image, loaded.metadata)));
+    EXPECT_EQ(Keywords("again.fit")["CCD-TEMP"].toDouble(), QString(test.card).toDouble()) << test.card;
+  }
+}
+
 TEST_F(FitsTest, AKeptListOfKeywordsThatDifferOnlyInCaseStaysAndReplacesNoneOfThem) {
   UseAstronomyMode();
   // An empty one is not written, and so keeps no other out.
@@ -177,6 +192,32 @@ void WriteWithCfitsio(const QString& path, int bitpix, std::vector<long> size, c
   fits_write_img(file, type, 1, std::ssize(samples), const_cast<Sample*>(samples.data()), &status);
   fits_close_file(file, &status);
   ASSERT_EQ(status, 0) << path.toStdString();
+}
+
+TEST_F(FitsTest, AFileWithoutAPictureIsNotCalledDamaged) {
+  fitsfile* file = nullptr;
+  int status = 0;
+  fits_create_diskfile(&file, qPrintable(TempPath("table.fits")), &status);
+  fits_create_img(file, BYTE_IMG, 0, nullptr, &status);
+  char name[] = "MAG";
+  char form[] = "1E";
+  char* names[] = {name};
+  char* forms[] = {form};
+  fits_create_tbl(file, BINARY_TBL, 0, 1, names, forms, nullptr, "STARS", &status);
+  const float magnitude = 6.5F;
+  fits_write_col(file, TFLOAT, 1, 1, 1, 1, const_cast<float*>(&magnitude), &status);
+  fits_close_file(file, &status);
+  ASSERT_EQ(status, 0);
+  const QByteArray header = "SIMPLE  =                    T" + QByteArray(50, ' ') + "BITPIX  =                    8" +
+                            QByteArray(50, ' ') + "NAXIS   =                    0" + QByteArray(50, ' ') + "END";
+  WriteTempFile("header.fits", header.leftJustified(2880, ' '));
+  // A compressed picture stands in an extension after an empty header: cut short in its header, it is damaged.
+  WriteWithCfitsio<uint16_t>(TempPath("packed.fits"), USHORT_IMG, {64, 64}, std::vector<uint16_t>(4096, 7), RICE_1);
+  const QByteArray packed = Contents("packed.fits");
+  EXPECT_EQ(LoadImageFile(WriteTempFile("cut.fits", packed.left(2880 + 400))).status.error, FileError::Damaged);
+  for (const char* sound : {"table.fits", "header.fits"}) {
+    EXPECT_EQ(LoadImageFile(TempPath(sound)).status.error, FileError::Unsupported) << sound;
+  }
 }
 
 TEST_F(FitsTest, RowsAndPlanesAgreeWithTheLibrary) {

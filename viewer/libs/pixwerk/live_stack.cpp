@@ -14,6 +14,8 @@ namespace {
 constexpr int kMostStars = 60;
 constexpr double kStarSigmas = 5;        ///< how far above the background's spread a star stands
 constexpr int kLargestStar = 400;        ///< pixels; larger specks are nebulae or glare
+constexpr int kSkyScale = 4;             ///< the sky behind the stars is found on a copy this many times smaller
+constexpr int kSkyElement = 7;           ///< pixels of that copy: wider than the largest star
 constexpr float kVoteBin = 4;            ///< pixels of the grid that the stars' shifts vote on
 constexpr double kMatchDistance = 3;     ///< pixels between a star and its match after the common shift
 constexpr double kRansacThreshold = 2;   ///< pixels
@@ -57,9 +59,26 @@ cv::Mat FloatLuminance(const cv::Mat& colour) {
   return result;
 }
 
+/// The light of the sky behind the stars: glow, nebulae and gradients, which are far wider than a star.
+cv::Mat SkyBehindStars(const cv::Mat& smooth) {
+  const cv::Size smallSize(std::max(1, smooth.cols / kSkyScale), std::max(1, smooth.rows / kSkyScale));
+  cv::Mat small;
+  cv::resize(smooth, small, smallSize, 0, 0, cv::INTER_AREA);
+  // An opening takes away whatever is smaller than its element, which at this scale holds the largest star.
+  const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSkyElement, kSkyElement));
+  cv::morphologyEx(small, small, cv::MORPH_OPEN, element, {-1, -1}, 1, cv::BORDER_REPLICATE);
+  cv::blur(small, small, cv::Size(kSkyElement, kSkyElement), {-1, -1}, cv::BORDER_REPLICATE);
+  cv::Mat sky;
+  cv::resize(small, sky, smooth.size(), 0, 0, cv::INTER_LINEAR);
+  return sky;
+}
+
 std::vector<cv::Point2f> StarCentres(const cv::Mat& grey) {
+  cv::Mat blurred;
+  cv::GaussianBlur(grey, blurred, cv::Size(3, 3), 0);
+  // Measured against the sky right around them, stars stand out in a bright nebula as well as on a dark sky.
   cv::Mat smooth;
-  cv::GaussianBlur(grey, smooth, cv::Size(3, 3), 0);
+  cv::subtract(blurred, SkyBehindStars(blurred), smooth);
   cv::Scalar mean;
   cv::Scalar spread;
   cv::meanStdDev(smooth, mean, spread);

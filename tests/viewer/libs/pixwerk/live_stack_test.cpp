@@ -35,6 +35,20 @@ cv::Mat StarField(int stars) {
   return scene;
 }
 
+/// The same stars in front of a bright, wide glow, as around a nebula or in a sky lit by the moon.
+cv::Mat StarsInGlow(int stars) {
+  cv::Mat glow(kSize, CV_32F, cv::Scalar(0));
+  cv::circle(glow, {150, 130}, 60, cv::Scalar(1), cv::FILLED);
+  cv::GaussianBlur(glow, glow, cv::Size(0, 0), 40);
+  cv::normalize(glow, glow, 0, 170, cv::NORM_MINMAX);
+  cv::Mat glow8;
+  glow.convertTo(glow8, CV_8U);
+  cv::Mat scene;
+  cv::cvtColor(glow8, scene, cv::COLOR_GRAY2BGR);
+  cv::add(scene, StarField(stars), scene);
+  return scene;
+}
+
 /// The scene moved by `shift` and turned by `degrees` about its centre, with noise of `kNoise`.
 SharedImage Frame(const cv::Mat& scene, cv::Point2f shift, double degrees, uint64_t seed) {
   cv::Mat transform = cv::getRotationMatrix2D({kSize.width / 2.0F, kSize.height / 2.0F}, degrees, 1);
@@ -88,7 +102,8 @@ TEST(LiveStack, TenDriftingNoisyFramesHalveTheNoise) {
     double degreesPerFrame;
   };
   for (const Case& test :
-       {Case{LiveStackTarget::Planet, Planet(), 0}, Case{LiveStackTarget::DeepSky, StarField(40), 0.3}}) {
+       {Case{LiveStackTarget::Planet, Planet(), 0}, Case{LiveStackTarget::DeepSky, StarField(40), 0.3},
+        Case{LiveStackTarget::DeepSky, StarsInGlow(40), 0.3}}) {
     const Stacking run = StackFrames(test.target, LiveStackMode::Average, 10, [&](int index) {
       return Frame(test.scene, {1.5F * index, -0.7F * index}, test.degreesPerFrame * index, 100 + index);
     });
