@@ -79,6 +79,29 @@ TEST_F(Simulated, EachResolutionRunsAtItsOwnFastestRate) {
   }
 }
 
+TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
+  sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose exposures reach 60 s
+  OpenCamera camera = Open(device);
+  IInternal& internal = *Query<IInternal>(Interface(camera));
+  ASSERT_EQ(Orvex_put_ExpoTime(camera, 2000), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_SOFTWARE), S_OK);
+  unsigned triggerTime = 0;
+  ASSERT_EQ(internal.get_ModeExpoTime(1, &triggerTime), S_OK);
+  EXPECT_EQ(triggerTime, 5'000'000U) << "the time kept for triggered frames starts at 5 s";
+  ASSERT_EQ(Orvex_Trigger(camera, 1), S_OK);
+  camera.Pull(8);
+  EXPECT_EQ(device.Settings().exposureUs, 2000);
+
+  ASSERT_EQ(internal.put_ModeExpoTime(1, 3000), S_OK);
+  ASSERT_EQ(Orvex_Trigger(camera, 1), S_OK);
+  camera.Pull(8);
+  EXPECT_EQ(device.Settings().exposureUs, 3000);
+  unsigned videoTime = 0;
+  ASSERT_EQ(internal.get_ModeExpoTime(0, &videoTime), S_OK);
+  EXPECT_EQ(videoTime, 2000U);
+}
+
 TEST_F(Simulated, EverythingReturnsAfterTheCameraIsUnplugged) {
   sim::UsbCamera& device = bus.Attach(kMonoCamera);
   OpenCamera camera = Open(device);
