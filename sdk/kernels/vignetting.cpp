@@ -62,13 +62,15 @@ VignetTable BuildVignetTable(int width, int height, double amount, double midPoi
 }
 
 template <Sample T>
-void Vignet(ImageView<T> band, int firstRow, const VignetTable& table, ChannelOrder order, int bitDepth, Simd simd) {
+void Vignet(ImageView<T> band, int firstRow, const VignetTable& table, ChannelOrder order, int bitDepth, bool bottomUp,
+            Simd simd) {
   if (band.width != table.width || firstRow < 0 || firstRow + band.height > table.height) return;
   const auto vectorForm = ORVEX_VECTOR_FORM(simd, VignetRow<T>);
   const int limit = SampleLimit<T>(bitDepth);
   const int centreX = table.width / 2;
   for (int y = 0; y < band.height; ++y) {
-    const int down = firstRow + y - table.height / 2;
+    const int row = firstRow + y;
+    const int down = (bottomUp ? table.height - 1 - row : row) - table.height / 2;
     for (int x = vectorForm(band.Rows(y, 1), centreX, down, table.gains.data(), order, limit); x < band.width; ++x) {
       const double gain = table.gains[static_cast<size_t>(Length(x - centreX, down))];
       if (band.channels == 1) {
@@ -80,7 +82,7 @@ void Vignet(ImageView<T> band, int firstRow, const VignetTable& table, ChannelOr
   }
 }
 
-#define ORVEX_INSTANTIATE(T) template void Vignet(ImageView<T>, int, const VignetTable&, ChannelOrder, int, Simd);
+#define ORVEX_INSTANTIATE(T) template void Vignet(ImageView<T>, int, const VignetTable&, ChannelOrder, int, bool, Simd);
 ORVEX_FOR_EACH_SAMPLE(ORVEX_INSTANTIATE)
 
 }  // namespace orvex

@@ -20,8 +20,10 @@ struct VignetTable {
 VignetTable BuildVignetTable(int width, int height, double amount, double midPoint);
 
 /// Scales the brightness of `band`, the rows from `firstRow` on of a frame of the table's size, and keeps the colour.
-/// A one-channel image is multiplied by the gain. A band that does not fit the table stays as it is.
+/// A one-channel image is multiplied by the gain. A band that does not fit the table stays as it is. The centre is row
+/// height / 2 of the upright picture, counted from its top, whichever way the frame's rows run (`bottomUp`).
 template <Sample T>
-void Vignet(ImageView<T> band, int firstRow, const VignetTable& table, ChannelOrder order, int bitDepth, Simd simd);
+void Vignet(ImageView<T> band, int firstRow, const VignetTable& table, ChannelOrder order, int bitDepth, bool bottomUp,
+            Simd simd);
 
 }  // namespace orvex

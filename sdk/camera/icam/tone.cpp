@@ -18,6 +18,14 @@ constexpr double kStepsPerAmount = 95.4929658551372;
 constexpr double kMidPointPerStep = 0.0025;
 constexpr double kStepsPerMidPoint = 400;
 
+/// Toward zero, except that a value within rounding of a whole number is that number: a whole number of steps that
+/// was set reads back as set.
+int WholeSteps(double steps) {
+  constexpr double kRounding = 1e-9;
+  const double nearest = std::round(steps);
+  return static_cast<int>(std::abs(steps - nearest) < kRounding ? nearest : std::trunc(steps));
+}
+
 /// A camera with deep formats needs a table for each depth, or none.
 bool IsHalfAPair(const Model& model, const void* narrow, const void* wide) {
   return model.maxBitDepth > 8 && (narrow == nullptr) != (wide == nullptr);
@@ -128,7 +136,7 @@ HRESULT BaseImpl::put_VignetAmountInt(int amount) {
 HRESULT BaseImpl::get_VignetAmountInt(int* amount) {
   double exact = 0;
   RETURN_IF_FAILED(get_VignetAmount(&exact));
-  WriteIfWanted(amount, exact * kStepsPerAmount);
+  WriteIfWanted(amount, WholeSteps(exact * kStepsPerAmount));
   return S_OK;
 }
 
@@ -137,7 +145,7 @@ HRESULT BaseImpl::put_VignetMidPointInt(int midPoint) { return put_VignetMidPoin
 HRESULT BaseImpl::get_VignetMidPointInt(int* midPoint) {
   double exact = 0;
   RETURN_IF_FAILED(get_VignetMidPoint(&exact));
-  WriteIfWanted(midPoint, exact * kStepsPerMidPoint);
+  WriteIfWanted(midPoint, WholeSteps(exact * kStepsPerMidPoint));
   return S_OK;
 }
 

@@ -273,7 +273,7 @@ template <Sample T>
 void Renderer<T>::Adjust(ImageView<T> band, RowRange rows, int worker) {
   const Simd simd = AllowedSimd();
   const ChannelOrder order = sites_.Order();
-  if (plan_.vignetting) Vignet(band, rows.first, *plan_.vignetting, order, bitDepth_, simd);
+  if (plan_.vignetting) Vignet(band, rows.first, *plan_.vignetting, order, bitDepth_, config_.upsideDown, simd);
   if (plan_.matrix) ApplyColorMatrix(band, *plan_.matrix, order, bitDepth_, simd);
   if (plan_.greyScale) ConvertToGrey<T>(band, band, order, bitDepth_, *plan_.greyScale, simd);
   plan_.beforeHistogram->Apply(band, order, simd);

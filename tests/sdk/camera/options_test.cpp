@@ -124,6 +124,30 @@ TEST(Options, OfColourAreIgnoredByAMonochromeCamera) {
   }
 }
 
+TEST(Vignetting, WholeStepsReadBackAsSetAndOthersTowardZero) {
+  ScriptedCamera camera;
+  for (const int amount : {1, 10, 50, 100, -100, 9549}) {
+    ASSERT_EQ(Orvex_put_VignetAmountInt(camera, amount), S_OK);
+    int read = 0;
+    EXPECT_EQ(Orvex_get_VignetAmountInt(camera, &read), S_OK);
+    EXPECT_EQ(read, amount);
+  }
+  for (const int midPoint : {1, 29, 58, 100}) {
+    ASSERT_EQ(Orvex_put_VignetMidPointInt(camera, midPoint), S_OK);
+    int read = 0;
+    EXPECT_EQ(Orvex_get_VignetMidPointInt(camera, &read), S_OK);
+    EXPECT_EQ(read, midPoint);
+  }
+  // 0.5 radians at the corner are 47.7 steps.
+  ASSERT_EQ(camera->put_VignetAmount(0.5), S_OK);
+  int amount = 0;
+  EXPECT_EQ(Orvex_get_VignetAmountInt(camera, &amount), S_OK);
+  EXPECT_EQ(amount, 47);
+  ASSERT_EQ(camera->put_VignetAmount(-0.5), S_OK);
+  EXPECT_EQ(Orvex_get_VignetAmountInt(camera, &amount), S_OK);
+  EXPECT_EQ(amount, -47);
+}
+
 TEST(Options, ThatSizeTheBuffersWaitForAStop) {
   const PutCase cases[] = {
       {ORVEX_OPTION_RAW, 1, E_UNEXPECTED},

@@ -61,6 +61,108 @@ TEST_F(Simulated, ThreeTriggersGiveThreeFrames) {
   camera.Pull();
 }
 
+TEST_F(Simulated, EachResolutionRunsAtItsOwnFastestRate) {
+  constexpr uint16_t kPreciseRateCamera = 0x14E9;  // Mdl01: 134.4 fps at 1280 x 1024, 257.8 at 640 x 512
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "with a settings file" : "without one");
+    sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
+    OpenCamera camera = Open(device, stored ? Stored() : "");
+    for (const auto& [resolution, tenths] : {std::pair(1U, 2578), {0U, 1344}, {1U, 2578}}) {
+      Orvex_Stop(camera);
+      ASSERT_EQ(Orvex_put_eSize(camera, resolution), S_OK);
+      ASSERT_EQ(camera.Start(), S_OK);
+      camera.PullFresh(device, 8);
+      EXPECT_EQ(camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE), tenths) << resolution;
+      EXPECT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), tenths) << resolution;
+      EXPECT_NEAR(device.Settings().periodUs, 1e7 / tenths, 1) << resolution;
+    }
+    if (stored) continue;
+    // Without a settings file to keep rates by resolution, a rate the caller chose outlasts the change.
+    constexpr int kChosen = 500;
+    ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, kChosen), S_OK);
+    Orvex_Stop(camera);
+    ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
+    ASSERT_EQ(camera.Start(), S_OK);
+    camera.PullFresh(device, 8);
+    EXPECT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), kChosen);
+  }
+}
+
+TEST_F(Simulated, ACameraAtItsFastestRateStaysThereThroughADeeperFormatAndBack) {
+  sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose 12-bit frames take twice as long to send
+  OpenCamera camera = Open(device);
+  ASSERT_EQ(camera.Start(), S_OK);
+  const auto rate = [&](int deep, bool whileStopped) {
+    if (whileStopped) Orvex_Stop(camera);
+    EXPECT_EQ(camera.Put(ORVEX_OPTION_BITDEPTH, deep), S_OK);
+    EXPECT_EQ(whileStopped ? camera.Start() : S_OK, S_OK);
+    camera.PullFresh(device, 8);
+    EXPECT_NEAR(device.Settings().periodUs, 1e7 / camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), 1);
+    return std::pair(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
+  };
+  camera.PullFresh(device, 8);
+  const int fastest = camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE);
+  ASSERT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), fastest);
+  for (const bool whileStopped : {false, true}) {
+    SCOPED_TRACE(whileStopped ? "changed while stopped" : "changed while streaming");
+    const auto [deepRate, deepLimit] = rate(1, whileStopped);
+    EXPECT_LT(deepLimit, fastest);
+    EXPECT_EQ(deepRate, deepLimit);
+    EXPECT_EQ(rate(0, whileStopped), std::pair(fastest, fastest));
+  }
+
+  const int chosen = fastest / 4;
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, chosen), S_OK);
+  EXPECT_EQ(rate(1, false).first, chosen);
+  EXPECT_EQ(rate(0, false).first, chosen) << "a chosen rate is kept";
+}
+
+TEST_F(Simulated, ACameraAtItsFastestRateGoesFasterInASmallerWindow) {
+  sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01: 134.4 fps for the whole sensor, 257.8 for a quarter of it
+  OpenCamera camera = Open(device);
+  ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  const auto rate = [&](unsigned width, unsigned height, bool whileStopped) {
+    if (whileStopped) Orvex_Stop(camera);
+    EXPECT_EQ(Orvex_put_Roi(camera, 0, 0, width, height), S_OK);
+    EXPECT_EQ(whileStopped ? camera.Start() : S_OK, S_OK);
+    camera.PullFresh(device, 8);
+    EXPECT_NEAR(device.Settings().periodUs, 1e7 / camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), 1);
+    return std::pair(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
+  };
+  for (const bool whileStopped : {false, true}) {
+    SCOPED_TRACE(whileStopped ? "changed while stopped" : "changed while streaming");
+    EXPECT_EQ(rate(640, 512, whileStopped), std::pair(2578, 2578));
+    EXPECT_EQ(rate(0, 0, whileStopped), std::pair(1344, 1344));
+  }
+
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, 1000), S_OK);
+  EXPECT_EQ(rate(640, 512, false).first, 1000) << "a chosen rate is kept";
+}
+
+TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
+  sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose exposures reach 60 s
+  OpenCamera camera = Open(device);
+  IInternal& internal = *Query<IInternal>(Interface(camera));
+  ASSERT_EQ(Orvex_put_ExpoTime(camera, 2000), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_SOFTWARE), S_OK);
+  unsigned triggerTime = 0;
+  ASSERT_EQ(internal.get_ModeExpoTime(1, &triggerTime), S_OK);
+  EXPECT_EQ(triggerTime, 5'000'000U) << "the time kept for triggered frames starts at 5 s";
+  ASSERT_EQ(Orvex_Trigger(camera, 1), S_OK);
+  camera.Pull(8);
+  EXPECT_EQ(device.Settings().exposureUs, 2000);
+
+  ASSERT_EQ(internal.put_ModeExpoTime(1, 3000), S_OK);
+  ASSERT_EQ(Orvex_Trigger(camera, 1), S_OK);
+  camera.Pull(8);
+  EXPECT_EQ(device.Settings().exposureUs, 3000);
+  unsigned videoTime = 0;
+  ASSERT_EQ(internal.get_ModeExpoTime(0, &videoTime), S_OK);
+  EXPECT_EQ(videoTime, 2000U);
+}
+
 TEST_F(Simulated, EverythingReturnsAfterTheCameraIsUnplugged) {
   sim::UsbCamera& device = bus.Attach(kMonoCamera);
   OpenCamera camera = Open(device);

@@ -252,11 +252,13 @@ TEST(Equivalence, Color) {
     for (const double amount : {-0.8, 1.0, 100.0}) {
       const VignetTable table = BuildVignetTable(t.width, t.height, amount, 0.125);
       for (const auto& image : {mono, color}) {
-        t.AgreeOnColors(image, [&](auto view, WorkerPool& pool, Simd simd) {
-          pool.ForEachBand(t.height, 3 * pool.Size(), [&](RowRange band, int) {
-            Vignet(view.Rows(band.first, band.count), band.first, table, t.order, t.Bits(), simd);
+        for (const bool bottomUp : {false, true}) {
+          t.AgreeOnColors(image, [&](auto view, WorkerPool& pool, Simd simd) {
+            pool.ForEachBand(t.height, 3 * pool.Size(), [&](RowRange band, int) {
+              Vignet(view.Rows(band.first, band.count), band.first, table, t.order, t.Bits(), bottomUp, simd);
+            });
           });
-        });
+        }
       }
     }
   });

@@ -95,13 +95,36 @@ TEST(Vignetting, GainsFollowTheFourthPowerOutToTheCorner) {
 TEST(Vignetting, ScalesBrightnessAndKeepsColour) {
   const VignetTable table{2, 1, {1.0, 2.0}};  // The centre is pixel 1.
   Image8 color(2, 1, 3, {20, 40, 60, 255, 255, 255});
-  Vignet(color.View(), 0, table, Bgr, 8, Simd::Off);
+  Vignet(color.View(), 0, table, Bgr, 8, false, Simd::Off);
   EXPECT_EQ(color.Samples(), (Samples{82, 102, 122, 254, 254, 254}));
 
   Image8 grey(2, 1, 1, 100);
-  Vignet(grey.View(), 1, table, Bgr, 8, Simd::Off);  // Not a row of the table's frame.
-  Vignet(grey.View(), 0, table, Bgr, 8, Simd::Off);
+  Vignet(grey.View(), 1, table, Bgr, 8, false, Simd::Off);  // Not a row of the table's frame.
+  Vignet(grey.View(), 0, table, Bgr, 8, false, Simd::Off);
   EXPECT_EQ(grey.Samples(), (Samples{200, 100}));
+}
+
+TEST(Vignetting, CentresOnTheSameRowOfThePictureWhicheverWayItsRowsRun) {
+  // The gain grows by one a row away from the centre, so a column of tens shows each row's distance from it.
+  const struct {
+    int height;
+    bool bottomUp;
+    Samples inMemory;
+  } kCases[] = {
+      {4, false, {30, 20, 10, 20}},
+      {4, true, {20, 10, 20, 30}},  // The same picture, its bottom row first.
+      {5, false, {30, 20, 10, 20, 30}},
+      {5, true, {30, 20, 10, 20, 30}},
+  };
+  for (const auto& [height, bottomUp, inMemory] : kCases) {
+    SCOPED_TRACE(testing::Message() << height << (bottomUp ? " bottom-up" : " top-down"));
+    const VignetTable table{1, height, {1, 2, 3, 4}};
+    Image8 column(1, height, 1, 10);
+    // In two bands, as the workers share a frame.
+    Vignet(column.View().Rows(0, 1), 0, table, Bgr, 8, bottomUp, Simd::Off);
+    Vignet(column.View().Rows(1, height - 1), 1, table, Bgr, 8, bottomUp, Simd::Off);
+    EXPECT_EQ(column.Samples(), inMemory);
+  }
 }
 
 TEST(Orientation, MovesWholePixels) {

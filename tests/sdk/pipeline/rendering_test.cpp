@@ -69,7 +69,7 @@ Picture<T> StageByStage(Picture<T> raw, const EngineSettings& s, int depth, bool
               upsideDown ? view : view.UpsideDown(), pool, Simd::Off);
   if (s.vignetEnable) {
     Vignet(view, 0, BuildVignetTable(view.width, view.height, s.vignetAmount, s.vignetMidPoint), order, depth,
-           Simd::Off);
+           upsideDown, Simd::Off);
   }
   if (s.monochrome) {
     ConvertToGrey<T>(view, view, order, depth, 1, Simd::Off);
@@ -109,6 +109,11 @@ const std::map<std::string, Adjustment> kAdjustments{
        control.SetVignetAmount(0.8);
        control.SetVignetEnable(true);
        SetLevels(control);
+     }},
+    {"vignetting, bottom row first",
+     [](PlBase& control) {
+       control.SetVignetAmount(0.8);
+       control.SetVignetEnable(true);
      }},
     {"grey",
      [](PlBase& control) {
