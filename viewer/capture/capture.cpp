@@ -148,6 +148,7 @@ Capture::Capture(Shell& shell)
   LiveVideo& live = shell_.Service<LiveVideo>();
   connect(&live, &LiveVideo::Started, this, [this](LiveSession* session) {
     stillConnection_ = connect(session, &LiveSession::StillArrived, this, &Capture::OnStill);
+    lostConnection_ = connect(session, &LiveSession::StillLost, this, &Capture::OnStillLost);
     frameConnection_ = connect(session, &LiveSession::FrameChanged, this, &Capture::OnFrameForTimeLapse);
     connect(session, &LiveSession::AboutToStop, this, &Capture::Forget);
   });
@@ -164,6 +165,7 @@ void Capture::Forget() {
   batchTimer_.stop();
   quickSaves_.clear();
   disconnect(stillConnection_);
+  disconnect(lostConnection_);
   disconnect(frameConnection_);
 }
 
@@ -207,11 +209,26 @@ void Capture::QuickSave(Written written) {
   }
 }
 
+Capture::Written Capture::TakeQuickSave() {
+  if (quickSaves_.empty()) return {};
+  Written written = std::move(quickSaves_.front());
+  quickSaves_.pop_front();
+  return written;
+}
+
+void Capture::OnStillLost(quint64 tag, const QString& reason) {
+  if (tag != kSnapTag && tag != kQuickSaveTag) return;
+  // Its program must not get the file of the next still instead.
+  if (tag == kQuickSaveTag) TakeQuickSave();
+  Tell(reason);
+}
+
 void Capture::OnStill(const kavrel::Frame& still) {
   LiveSession* session = Session();
   if (!session) return;
   const kavrel::CaptureFormat format = session->GetCaptureFormat();
   if (still.tag != kSnapTag && still.tag != kQuickSaveTag) return;
+  Written written = still.tag == kQuickSaveTag ? TakeQuickSave() : Written();
   const SharedImage& image = still.In(format);
   if (!image) return Tell(Tr("ids_capnostill"));
   // A frame that lacks the chosen form is kept in the one that it has, and the user hears of it.
@@ -223,11 +240,6 @@ void Capture::OnStill(const kavrel::Frame& still) {
   if (still.tag == kSnapTag) {
     OpenStill(still, image, *session);
   } else if (still.tag == kQuickSaveTag) {
-    Written written;
-    if (!quickSaves_.empty()) {
-      written = std::move(quickSaves_.front());
-      quickSaves_.pop_front();
-    }
     Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw,
             settings::kQuickSaveRename.Get(), 0, std::move(written));
   }

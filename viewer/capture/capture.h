@@ -107,6 +107,9 @@ class Capture : public QObject {
   std::optional<RecordRequest> MicroRecordRequest();
   void OnRecordingFinished(const QString& path, qint64 frames, qint64 dropped, const QString& message);
   void OnStill(const kavrel::Frame& still);
+  void OnStillLost(quint64 tag, const QString& reason);
+  /// What to do with the quick-save still that has come, or has been lost.
+  Written TakeQuickSave();
   void OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session);
   /// The live window's picture, whose calibration stills take over; null without one.
   const ImageDocument* VideoDocument() const;
@@ -143,6 +146,7 @@ class Capture : public QObject {
   std::optional<capture::BatchRecording> batch_;
   QTimer batchTimer_;
   QMetaObject::Connection stillConnection_;
+  QMetaObject::Connection lostConnection_;
   QMetaObject::Connection frameConnection_;
   /// One for each quick-save still asked for and not yet arrived, in the order of asking.
   std::deque<Written> quickSaves_;

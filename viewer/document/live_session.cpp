@@ -193,7 +193,7 @@ void LiveSession::OnStill(kavrel::Frame still) {
 void LiveSession::HandOnStill(const kavrel::Frame& still) {
   if (!stillEditor_) return emit StillArrived(still);
   kavrel::Frame edited = still;
-  stillEditor_(edited);
+  if (const QString failure = stillEditor_(edited); !failure.isEmpty()) return emit StillLost(still.tag, failure);
   emit StillArrived(edited);
 }
 

@@ -74,8 +74,9 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   bool TakesCameraStill() const { return source_->TakesOwnStills() || (stillRule_ && stillRule_()); }
   /// A still of the camera where `TakesCameraStill` says so, else a copy of the current frame.
   HRESULT Snap(uint64_t tag = 0);
-  /// Changes each still on the user-interface thread before `StillArrived` hands it on, as burning a grid does.
-  void SetStillEditor(std::function<void(kavrel::Frame&)> editor) { stillEditor_ = std::move(editor); }
+  /// Changes each still on the user-interface thread before `StillArrived` hands it on, as burning a grid does. It
+  /// returns why the still cannot be handed on, or nothing; `StillLost` then comes in place of `StillArrived`.
+  void SetStillEditor(std::function<QString(kavrel::Frame&)> editor) { stillEditor_ = std::move(editor); }
 
   bool IsDoing(Activity activity) const;
   bool IsIdle() const { return activities_ == 0; }
@@ -104,6 +105,8 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   /// Once for every frame that the source delivered, shown or not.
   void FrameDelivered();
   void StillArrived(const skylarq::kavrel::Frame& still);
+  /// A still that arrived but could not be made ready, and why; nothing of it is handed on.
+  void StillLost(quint64 tag, const QString& reason);
   /// See `kavrel::SourceListener::OnEvent`.
   void CameraEvent(unsigned code, int value);
   /// Every two seconds, from sources that have a sensor for it.
@@ -153,7 +156,7 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   Inbox inbox_;
 
   kavrel::Frame current_;
-  std::function<void(kavrel::Frame&)> stillEditor_;
+  std::function<QString(kavrel::Frame&)> stillEditor_;
   std::function<bool()> stillRule_;
   kavrel::VideoGeometry geometry_;
   kavrel::CaptureFormat captureFormat_ = kavrel::CaptureFormat::Rgb24;

@@ -58,21 +58,26 @@ std::shared_ptr<GridOverlay> ActiveGrid(Shell& shell) {
 }
 
 /// With "capture with grid" on, a still gets the grid that the live window shows, where it shows it: the lines are
-/// taken in the video's pixels from the top left and moved onto the still, which may be larger.
-void BurnGridIntoStill(LiveWindow& window, const GridOverlay& grid, kavrel::Frame& still) {
+/// taken in the video's pixels from the top left and moved onto the still, which may be larger. Gives why the still
+/// cannot be kept: one that was asked for with its grid is not kept without it, nor with it in only one of its forms.
+QString BurnGridIntoStill(LiveWindow& window, const GridOverlay& grid, kavrel::Frame& still) {
   const SharedImage& shown = window.Session()->CurrentFrame().image;
-  if (!kCaptureWithGrid.Get() || grid.Mode() == GridMode::None || !shown) return;
+  if (!kCaptureWithGrid.Get() || grid.Mode() == GridMode::None || !shown) return {};
   const double zoom = window.Canvas().View().GetZoom().Factor();
   const DocumentPtr& document = window.Document();
   const GridLines lines = grid.Positions(shown->Size(), document ? document->Resolution() : 0, zoom);
+  std::vector<std::pair<SharedImage*, ImageDib>> burnt;
   for (SharedImage* image : {&still.image, &still.deep}) {
     if (!*image || !CanBurnGrid(**image)) continue;
-    ImageDib burnt = (*image)->Clone();
-    if (BurnGridLines(burnt, ScaleGridLines(lines, shown->Size(), burnt.Size()),
+    ImageDib copy = (*image)->Clone();
+    if (copy.IsNull()) return Tr("ids_memory");
+    if (BurnGridLines(copy, ScaleGridLines(lines, shown->Size(), copy.Size()),
                       static_cast<uint32_t>(kGridColour.Get()))) {
-      *image = Share(std::move(burnt));
+      burnt.emplace_back(image, std::move(copy));
     }
   }
+  for (auto& [image, copy] : burnt) *image = Share(std::move(copy));
+  return {};
 }
 
 /// The grid of a window follows its picture's calibration, for physical grids.
@@ -589,9 +594,9 @@ void RegisterOptions(Shell& shell) {
                    [&store](DocumentWindow* window) { AttachToWindow(store, window); });
   LiveVideo& live = shell.Service<LiveVideo>();
   QObject::connect(&live, &LiveVideo::Started, &store, [&live](LiveSession* session) {
-    session->SetStillEditor([window = QPointer(live.Window())](kavrel::Frame& still) {
-      if (!window) return;
-      if (const auto grid = window->Canvas().FindOverlay<GridOverlay>()) BurnGridIntoStill(*window, *grid, still);
+    session->SetStillEditor([window = QPointer(live.Window())](kavrel::Frame& still) -> QString {
+      const auto grid = window ? window->Canvas().FindOverlay<GridOverlay>() : nullptr;
+      return grid ? BurnGridIntoStill(*window, *grid, still) : QString();
     });
   });
   QObject::connect(&shell, &Shell::Started, &store, [&shell, &store] {

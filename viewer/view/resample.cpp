@@ -1,6 +1,5 @@
 #include "viewer/view/resample.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,6 +10,7 @@
 #include <numeric>
 
 #include "viewer/base/image_convert.h"
+#include "viewer/base/parallel_for.h"
 #include "viewer/view/blend_rows.h"
 
 namespace skylarq {
@@ -199,10 +199,9 @@ void Resample(const ImageDib& image, QSize scaledSize, QPoint origin, Interpolat
   if (indexed && colours.IsNull()) return target.fill(Qt::black);
   const Scaler scaler(indexed ? colours : image, indexed ? used.topLeft() : QPoint(), columns, rows, sums);
 
-  std::vector<int> bands;
-  for (int row = 0; row < target.height(); row += kBandRows) bands.push_back(row);
   uchar* const pixels = target.bits();
-  QtConcurrent::blockingMap(bands, [&](int row) {
+  ParallelFor((target.height() + kBandRows - 1) / kBandRows, [&](int band) {
+    const int row = band * kBandRows;
     scaler.Render(row, std::min(row + kBandRows, target.height()), pixels, target.bytesPerLine());
   });
 }

@@ -1,4 +1,10 @@
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/grid_overlay.h"
 #include "viewer/options/options.h"
 #include "viewer/view/image_canvas.h"
@@ -55,6 +61,46 @@ TEST_F(CaptureGridTest, StillsGetTheGridWhereTheVideoShowsIt) {
 
   grid->SetMode(GridMode::None);
   EXPECT_TRUE(RedRows(*TakeStill(session).image).empty());
+}
+
+TEST_F(CaptureGridTest, AStillThatCannotGetItsGridForLackOfMemoryIsNotKeptAndTheUserIsTold) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space cannot be limited here";
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  StartLiveShell({RegisterOptions, RegisterCapture});
+  LiveSession& session = OpenCamera();
+  const size_t frameBytes = NextFrame().image->Bytes().size();
+  Live().Window()->Canvas().FindOverlay<GridOverlay>()->SetLines({{GuideLine::kGrid, 100, 0}});
+  kCaptureWithGrid.Set(true);
+  Capture& capture = shell->Service<Capture>();
+  QSignalSpy arrived(&session, &LiveSession::StillArrived);
+  QSignalSpy saved(&capture, &Capture::StillSaved);
+  const qsizetype windows = shell->Windows().size();
+  bool handedOn = false;
+  const std::pair<const char*, std::function<void()>> takes[] = {
+      {"snap", [this] { RunCommand("capture.snap"); }},
+      {"quick save", [&] { capture.QuickSave([&handedOn](const QString&) { handedOn = true; }); }},
+  };
+  for (const auto& [name, take] : takes) {
+    const qsizetype told = dialogs.Messages().size();
+    dialogs.Press("OK");
+    {
+      const AddressSpaceLimit limit(frameBytes / 2);
+      ASSERT_TRUE(limit.IsSet());
+      take();
+    }
+    EXPECT_TRUE(WaitFor([this] { return dialogs.IsDone(); })) << name;
+    EXPECT_EQ(dialogs.Messages().value(told), Tr("ids_memory")) << name;
+  }
+  EXPECT_TRUE(arrived.isEmpty());
+  EXPECT_EQ(shell->Windows().size(), windows);
+  EXPECT_TRUE(saved.isEmpty());
+
+  // The next quick save goes to its own program, not to the one of the still that was lost.
+  QString written;
+  capture.QuickSave([&written](const QString& path) { written = path; });
+  ASSERT_TRUE(WaitFor([&written] { return !written.isEmpty(); }));
+  EXPECT_FALSE(handedOn);
+  EXPECT_TRUE(QFileInfo::exists(written));
 }
 
 }  // namespace

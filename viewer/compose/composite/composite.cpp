@@ -1,9 +1,10 @@
 #include "viewer/compose/composite/composite.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "viewer/base/parallel_for.h"
 
 namespace skylarq {
 namespace {
@@ -296,9 +297,8 @@ void Compose(ImageDib& canvas, std::span<const CompositeLayer> layers, const Com
   const std::vector<uint16_t> finish =
       levelled ? LevelTable(globals.levels, CanvasSampleBits(canvas)) : std::vector<uint16_t>();
 
-  std::vector<int> bands;
-  for (int row = 0; row < canvas.Height(); row += kBandRows) bands.push_back(row);
-  QtConcurrent::blockingMap(bands, [&](int bandBegin) {
+  ParallelFor((canvas.Height() + kBandRows - 1) / kBandRows, [&](int band) {
+    const int bandBegin = band * kBandRows;
     const int bandEnd = std::min(bandBegin + kBandRows, canvas.Height());
     for (int r = bandBegin; r < bandEnd; ++r) std::memset(canvas.Row(r), 0, canvas.Stride());
     for (const PreparedLayer& layer : prepared) {
