@@ -177,11 +177,11 @@ class Database {
     bool ours = false;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {
-        Connection server(session->environment, ConnectionText(dialect, settings, false), 30);
+        Connection server(session->environment, ConnectionText(dialect, settings, false));
         CreateDatabase(server, dialect, settings.database);
       }
       session->connection =
-          std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true, create), 30);
+          std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true, create));
       session->repository = std::make_unique<Repository>(*session->connection, dialect);
       ours = session->repository->CheckVersion();
       if (create && !ours) {

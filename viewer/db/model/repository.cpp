@@ -194,7 +194,7 @@ std::vector<DbColumn> Repository::LoadColumns() {
   }
   for (DbColumn& column : columns) {
     if (column.width == 0) {
-      column.width = 1000000 / static_cast<std::int64_t>(columns.size());
+      column.width = kWholeWidth / static_cast<std::int64_t>(columns.size());
     }
     if (column.displayName.empty()) {
       column.displayName = column.name;
