@@ -25,6 +25,7 @@
 #include "viewer/db/field_delegate.h"
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
+#include "viewer/db/session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
@@ -479,13 +480,13 @@ void DatabaseWindow::Go(long long page) {
   }
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
-  search_.spanFrom = SqlTime{from_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+  search_.spanFrom = SqlTime{from_->dateTime().toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()};
   // A span that ends at the last second of a day takes the whole of that second.
   QDateTime to = to_->dateTime();
   if (to.time() == QTime(23, 59, 59)) {
     to = QDateTime(to.date().addDays(1), QTime(0, 0));
   }
-  search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+  search_.spanTo = SqlTime{to.toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()};
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
   // The page shown, from which the user types another.
   goTo_->setText(QString::number(model_.Page() + 1));

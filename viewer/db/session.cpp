@@ -48,6 +48,10 @@ void TakeAnyLength(QLineEdit* line) {
   }
 }
 
+QString SqlTimeFormat(ColumnType type) {
+  return type == ColumnType::Date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
 bool HasValueList(ColumnType type) {
   switch (type) {
     case ColumnType::BigInt:
