@@ -147,7 +147,7 @@ class ReportPage : public QWidget {
     if (source.isEmpty()) return;
     const bool spreadsheet = report::IsSpreadsheet(source.toStdString());
     const auto name = AskName(this, {.title = Tr("ids_reportclonename"),
-                                     .maxLength = 255,
+                                     .maxLength = int(report::kLongestCloneName),
                                      .objection = [spreadsheet](const QString& typed) -> QString {
                                        switch (ReportTemplates().CheckCloneName(typed.toStdString(), spreadsheet)) {
                                          case report::NameProblem::BadCharacter: return Tr("ids_filenr");
