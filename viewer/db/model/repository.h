@@ -37,7 +37,6 @@ class Repository {
   Repository(Connection& connection, const Dialect& dialect) : connection_(connection), dialect_(dialect) {}
 
   const Dialect& GetDialect() const { return dialect_; }
-  Connection& GetConnection() { return connection_; }
 
   // Creates the three tables, the version row and the column rows in one transaction.
   void Create(const std::vector<DbColumn>& columns);
