@@ -207,7 +207,7 @@ MethodPreset MethodFromJson(const Json& json) {
   preset.brightObjects = WholeNumber<int>(json.at("bright")) != 0;
   preset.level = std::max(WholeNumber<int>(json.at("level")), 0);
   preset.space = WholeNumber<int>(json.at("hsv")) != 0 ? pixwerk::ColourSpace::Hsv : pixwerk::ColourSpace::Rgb;
-  preset.tolerance = std::clamp(WholeNumber<int>(json.at("tolerance")), 0, 64);
+  preset.tolerance = std::clamp(WholeNumber<int>(json.at("tolerance")), 0, kMaxColourTolerance);
   preset.average = std::clamp(WholeNumber<int>(json.at("average")), 0, 3);
   for (const Json& category : json.at("categories")) {
     MethodPreset::Category read;
@@ -220,7 +220,8 @@ MethodPreset MethodFromJson(const Json& json) {
     for (const Json& colour : colours) read.colours.push_back(Triple(colour));
     preset.categories.push_back(std::move(read));
   }
-  if (preset.categories.empty() || preset.categories.size() > 16) throw std::out_of_range("categories");
+  if (preset.categories.empty() || preset.categories.size() > kMaxCountCategories)
+    throw std::out_of_range("categories");
   return preset;
 }
 
