@@ -134,10 +134,7 @@ std::optional<CountOptions> CountOptionDialog::ReadControls() {
   const auto read = [](const Filter& filter, bool& on, double& low, double& high, QString& lowText, QString& highText) {
     on = filter.on->isChecked();
     if (!on) {
-      low = 0;
-      high = FLT_MAX;
-      lowText.clear();
-      highText.clear();
+      ClearLimits(low, high, lowText, highText);
       return true;
     }
     int bad = 0;
