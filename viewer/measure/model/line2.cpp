@@ -245,8 +245,7 @@ std::optional<double> Line2Mobj::ProfileDegree() const {
   const auto first = Length();
   const auto second = Length2();
   if (lineType != L::ProfileDegree || !first || !second) return std::nullopt;
-  const auto [shorter, longer] = std::minmax(*first, *second);
-  return 100 * (longer - shorter) / longer;
+  return ProfileDegreeOf(*first, *second);
 }
 
 std::optional<double> Line2Mobj::FlatnessRatio() const {
