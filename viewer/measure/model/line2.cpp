@@ -45,10 +45,8 @@ constexpr KindRow kKinds[] = {
 
 const KindRow& RowOf(Line2Kind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
-double Length(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
-
 /// The length of p-q in the current unit, from the calibrated coordinates (not from whole ones).
-double Length(QPoint p, QPoint q, double s) { return Length(QPointF(p) / s, QPointF(q) / s); }
+double Length(QPoint p, QPoint q, double s) { return PointDistance(QPointF(p) / s, QPointF(q) / s); }
 
 }  // namespace
 
