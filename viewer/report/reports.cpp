@@ -71,7 +71,7 @@ void PopulateTemplates(Shell& shell, QMenu& menu) {
   const bool enabled = !ActiveDocuments(shell).isEmpty();
   for (const auto& path : templates) {
     const QString name = QString::fromStdString(path.filename().string());
-    QAction* action = menu.addAction(QString(name).replace('&', "&&"));
+    QAction* action = menu.addAction(EscapeMnemonics(name));
     action->setEnabled(enabled);
     QObject::connect(action, &QAction::triggered, &menu, [&shell, name] { RunReport(shell, name); });
   }
