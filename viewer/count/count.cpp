@@ -113,6 +113,7 @@ void RegisterCount(Shell& shell) {
   CountEngine& engine = shell.Service<CountEngine>();
   CountFeature& feature = shell.Service<CountFeature>();
   const auto counted = [&shell] { return ActiveCount(shell) != nullptr; };
+  const auto hasRows = [&feature] { return feature.pane && !feature.pane->Table().rows.empty(); };
   const auto notPhases = [&shell] {
     const auto state = ActiveCount(shell);
     const auto scenario =
@@ -199,7 +200,7 @@ void RegisterCount(Shell& shell) {
                         [&feature] {
                           if (feature.pane) feature.pane->ExportAndOpenWorkbook();
                         },
-                    .enabled = [&feature] { return feature.pane && !feature.pane->Table().rows.empty(); }});
+                    .enabled = hasRows});
   shell.AddCommand({.id = "count.exportcsv",
                     .text = "ids_exportcsv",
                     .icon = "export",
@@ -209,7 +210,7 @@ void RegisterCount(Shell& shell) {
                         [&feature] {
                           if (feature.pane) feature.pane->Export();
                         },
-                    .enabled = [&feature] { return feature.pane && !feature.pane->Table().rows.empty(); }});
+                    .enabled = hasRows});
   shell.AddCommand({.id = "count.settings",
                     .text = "ids_cmdcountsettings",
                     .icon = "preferences",

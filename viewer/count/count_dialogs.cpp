@@ -50,7 +50,7 @@ bool ManagePresetList(QWidget* parent, std::vector<Preset>& copy, const char* ex
         return AskPresetName(parent, {.taken = taken, .maxLength = kMaxCountPresetName, .previous = current});
       });
   list.importFrom = [&copy, read](const QString& path) {
-    const std::optional<QByteArray> bytes = ReadWholeFile(path, 1 << 24);
+    const std::optional<QByteArray> bytes = ReadWholeFile(path, kLargestPresetFile);
     if (!bytes) return kPresetOpenFailed;
     auto presets = read(*bytes);
     if (!presets) return kPresetBadFile;
@@ -134,10 +134,7 @@ std::optional<CountOptions> CountOptionDialog::ReadControls() {
   const auto read = [](const Filter& filter, bool& on, double& low, double& high, QString& lowText, QString& highText) {
     on = filter.on->isChecked();
     if (!on) {
-      low = 0;
-      high = FLT_MAX;
-      lowText.clear();
-      highText.clear();
+      ClearLimits(low, high, lowText, highText);
       return true;
     }
     int bad = 0;
@@ -306,8 +303,8 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   ranges_->SetColour({.space = space});
 
   tolerance_ = new QSpinBox(this);
-  tolerance_->setRange(0, 64);
-  tolerance_->setValue(16);
+  tolerance_->setRange(0, kMaxColourTolerance);
+  tolerance_->setValue(kDefaultColourTolerance);
   average_ = new QComboBox(this);
   for (const char* size : {"1 x 1", "3 x 3", "5 x 5", "7 x 7"}) average_->addItem(QString::fromLatin1(size));
   average_->setCurrentIndex(kCountCubeAverage.Get());

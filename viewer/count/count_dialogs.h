@@ -96,7 +96,7 @@ class CountAutoDialog : public QDialog {
     pixwerk::ColourRange range{.space = pixwerk::ColourSpace::Rgb, .low = {0, 0, 0}, .high = {0, 0, 0}};
     std::vector<std::array<int, 3>> colours;  ///< picked, at the picture's depth
   };
-  static constexpr int kMaxCategories = 16;
+  static constexpr int kMaxCategories = kMaxCountCategories;
 
   CountAutoDialog(Shell& shell, ImageWindow& window);
 

@@ -14,17 +14,16 @@
 namespace skylarq {
 
 CountEngine::CountEngine(Shell& shell) : shell_(shell) {
-  kDecimals.OnChange(this, [this] {
-    for (const DocumentPtr& document : shell_.StillDocuments())
-      if (StateOf(document.get())) Relabel(*document);
-  });
-  connect(&shell_.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] {
-    for (const DocumentPtr& document : shell_.StillDocuments())
-      if (StateOf(document.get())) Relabel(*document);
-  });
+  kDecimals.OnChange(this, [this] { RelabelAll(); });
+  connect(&shell_.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { RelabelAll(); });
   // A job leaves the list just before its result comes in; only later is a run still marked gone for good.
   connect(&shell_.Jobs(), &JobList::Changed, this,
           [this] { QMetaObject::invokeMethod(this, &CountEngine::ForgetCancelledRuns, Qt::QueuedConnection); });
+}
+
+void CountEngine::RelabelAll() {
+  for (const DocumentPtr& document : shell_.StillDocuments())
+    if (StateOf(document.get())) Relabel(*document);
 }
 
 void CountEngine::ForgetCancelledRuns() {
@@ -35,8 +34,7 @@ void CountEngine::ForgetCancelledRuns() {
       continue;
     // Cancelled: its result never comes, and what waited for it is dropped with it.
     track.running = false;
-    track.recipe.reset();
-    track.edits.clear();
+    track.DropWaiting();
   }
 }
 
@@ -148,15 +146,13 @@ void CountEngine::Finish(const QPointer<ImageDocument>& counted, uint64_t serial
   track.running = false;
   const auto current = StateOf(document);
   if (result.outOfMemory) {
-    track.recipe.reset();
-    track.edits.clear();
+    track.DropWaiting();
     ShowError(Tr("ids_memory"));
     return;
   }
   // A count that was undone meanwhile stays ended.
   if (!current || current->segmentation.Original() != result.segmentation.Original()) {
-    track.recipe.reset();
-    track.edits.clear();
+    track.DropWaiting();
     return;
   }
   // Asked for more while this ran: the next run takes it all in.
@@ -210,12 +206,8 @@ bool CountEngine::Delete(ImageDocument& document, std::span<const int> ids) {
     TrackOf(document).edits.push_back(DeleteEdit{std::move(pixels)});
     return true;
   }
-  auto state = std::make_shared<CountState>(*current);
-  if (!state->segmentation.Delete(ids)) return false;
-  state->highlighted.clear();
-  state->plain.reset();
-  Publish(document, std::move(state), Tr("ids_objdelete"));
-  return true;
+  return ChangeObjects(
+      document, *current, [ids](pixwerk::Segmentation& objects) { return objects.Delete(ids); }, Tr("ids_objdelete"));
 }
 
 bool CountEngine::Apply(ImageDocument& document, const Edit& edit) {
@@ -224,11 +216,18 @@ bool CountEngine::Apply(ImageDocument& document, const Edit& edit) {
   if (const auto* deleted = std::get_if<DeleteEdit>(&edit))
     return Delete(document, current->segmentation.IdsAt(deleted->pixels));
   const auto& split = std::get<SplitEdit>(edit);
-  auto state = std::make_shared<CountState>(*current);
-  if (!state->segmentation.Split(split.from, split.to)) return false;
+  return ChangeObjects(
+      document, *current, [&split](pixwerk::Segmentation& objects) { return objects.Split(split.from, split.to); },
+      Tr("ids_objsplit"));
+}
+
+bool CountEngine::ChangeObjects(ImageDocument& document, const CountState& current,
+                                const std::function<bool(pixwerk::Segmentation&)>& change, const QString& undoLabel) {
+  auto state = std::make_shared<CountState>(current);
+  if (!change(state->segmentation)) return false;
   state->highlighted.clear();
   state->plain.reset();
-  Publish(document, std::move(state), Tr("ids_objsplit"));
+  Publish(document, std::move(state), undoLabel);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <variant>
@@ -96,9 +97,17 @@ class CountEngine : public QObject {
     std::shared_ptr<const ImageDib> plain;              // the rendering without labels of the count shown
     std::array<std::shared_ptr<ImageDib>, 2> canvases;  // the pictures shown with labels, for reuse once released
     size_t shownCanvas = 0;
+
+    /// Forgets the recipe and the edits that waited for a run.
+    void DropWaiting() {
+      recipe.reset();
+      edits.clear();
+    }
   };
 
   Track& TrackOf(ImageDocument& document);
+  /// Draws the labels of every counted still again.
+  void RelabelAll();
   /// Frees the documents whose run was cancelled, by the user or at exit, from waiting for it.
   void ForgetCancelledRuns();
   /// The track for a new request: when no run goes on, its settings are those of the count shown.
@@ -107,6 +116,10 @@ class CountEngine : public QObject {
   void Start(ImageDocument& document);
   void Finish(const QPointer<ImageDocument>& counted, uint64_t serial, uint64_t asked, RunResult& result);
   bool Apply(ImageDocument& document, const Edit& edit);
+  /// Splits or deletes objects of a copy of the count and hands it to the document as an undo step, without a
+  /// selection; false when `change` changed nothing.
+  bool ChangeObjects(ImageDocument& document, const CountState& current,
+                     const std::function<bool(pixwerk::Segmentation&)>& change, const QString& undoLabel);
   /// A picture like `plain` for the labels: a canvas no longer shown when there is one, else a new one.
   std::shared_ptr<ImageDib> CanvasFor(Track& track, const ImageDib& plain);
   /// Hands the document a new count, with its rendering, as an undo step when there is a label. Without a rendering

@@ -18,7 +18,6 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/file_dialogs.h"
-#include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {

@@ -35,6 +35,11 @@ constexpr TypeEntry kColumnTypes[] = {
     {ColumnType::Date, "ids_dbtypedate"},     {ColumnType::Bool, "ids_dbtypebool"},
 };
 
+// The longest item a value list takes.
+constexpr int kLongestListItem = 259;
+// The most places after the point a decimal column keeps; its precision is 38 digits.
+constexpr int kLargestScale = 20;
+
 // A list with the buttons that change it at its side.
 QHBoxLayout* ListBeside(QListWidget* list, std::initializer_list<QPushButton*> buttons) {
   auto* side = new QVBoxLayout;
@@ -83,20 +88,20 @@ class ValueListDialog : public QDialog {
 
  private:
   void Add() {
-    const std::optional<QString> item =
-        AskName(this, {.title = Tr("ids_enum"), .maxLength = 259, .objection = [this](const QString& text) {
-                         const std::string value = text.toStdString();
-                         if (type_ != ColumnType::Text) {
-                           if (QString problem = NumberProblem(type_, value); !problem.isEmpty()) {
-                             return problem;
-                           }
-                         }
-                         // The list's own separators would come back as something else.
-                         if (!IsStorableListItem(value)) {
-                           return Tr("ids_inputv");
-                         }
-                         return std::ranges::find(items_, value) != items_.end() ? Tr("ids_dbsameitem") : QString();
-                       }});
+    const std::optional<QString> item = AskName(
+        this, {.title = Tr("ids_enum"), .maxLength = kLongestListItem, .objection = [this](const QString& text) {
+                 const std::string value = text.toStdString();
+                 if (type_ != ColumnType::Text) {
+                   if (QString problem = NumberProblem(type_, value); !problem.isEmpty()) {
+                     return problem;
+                   }
+                 }
+                 // The list's own separators would come back as something else.
+                 if (!IsStorableListItem(value)) {
+                   return Tr("ids_inputv");
+                 }
+                 return std::ranges::find(items_, value) != items_.end() ? Tr("ids_dbsameitem") : QString();
+               }});
     if (item) {
       items_.push_back(item->toStdString());
       list_->addItem(*item);
@@ -129,7 +134,7 @@ class ColumnDialog : public QDialog {
     if (column_.displayName != column_.name) {
       display_->setText(QString::fromStdString(column_.displayName));
     }
-    scale_->setRange(0, 20);
+    scale_->setRange(0, kLargestScale);
     scale_->setValue(column_.name.empty() ? 2 : column_.scale);
     default_->setEditable(true);
     default_->addItem("[" + Tr("ids_lastinput") + "]");

@@ -1,7 +1,6 @@
 #include "viewer/db/database.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -177,11 +176,11 @@ class Database {
     bool ours = false;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {
-        Connection server(session->environment, ConnectionText(dialect, settings, false), 30);
+        Connection server(session->environment, ConnectionText(dialect, settings, false));
         CreateDatabase(server, dialect, settings.database);
       }
       session->connection =
-          std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true, create), 30);
+          std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true, create));
       session->repository = std::make_unique<Repository>(*session->connection, dialect);
       ours = session->repository->CheckVersion();
       if (create && !ours) {
@@ -269,11 +268,8 @@ class Database {
       const QString name = QString::fromStdString(file.fileName);
       QTemporaryDir folder;
       const QString path = folder.filePath("stored");
-      QFile out(path);
       LoadedImage loaded = FileError::UnknownFormat;
-      if (out.open(QIODevice::WriteOnly) && out.write(reinterpret_cast<const char*>(file.bytes.data()),
-                                                      qint64(file.bytes.size())) == qint64(file.bytes.size())) {
-        out.close();
+      if (folder.isValid() && WriteWholeFile(path, file.bytes).isEmpty()) {
         RunWithProgress(
             shell_.MainWindow(), Tr("ids_dbreading"), [&](JobControl&) { loaded = LoadImageFile(path); },
             Cancellable::No);
@@ -312,7 +308,6 @@ class Database {
     }
   }
 
- private:
   void ShowWindow() {
     if (window_) {
       shell_.ActivateWindow(*window_);

@@ -25,6 +25,7 @@
 #include "viewer/db/field_delegate.h"
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
+#include "viewer/db/session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
@@ -34,6 +35,8 @@ namespace {
 
 const Setting<QString> kSearchField{"Db/Findid"};
 constexpr int kSearchHistory = 10;
+// Pixels: a stored share too small for the list's width still leaves a column that can be grabbed and widened.
+constexpr int kNarrowestColumn = 24;
 
 Setting<QString> SearchHistory(int number) { return Setting<QString>(QStringLiteral("Db/Findstr%1").arg(number)); }
 
@@ -316,8 +319,8 @@ void DatabaseWindow::SaveWidths() {
     if (header->isSectionHidden(int(i))) {
       continue;
     }
-    const std::int64_t width = std::int64_t{header->sectionSize(int(i))} * 1000000 / whole;
-    if (std::abs(width - column.width) * whole >= 1000000) {
+    const std::int64_t width = std::int64_t{header->sectionSize(int(i))} * kWholeWidth / whole;
+    if (std::abs(width - column.width) * whole >= kWholeWidth) {
       column.width = width;
       changed.push_back(column);
     }
@@ -387,7 +390,7 @@ void DatabaseWindow::UpdateCommands() {
   }
   replaceFile_->setEnabled(IsFileCell(cell));
   openImage_->setEnabled(selected == 1 && cell.isValid() &&
-                         !model_.index(cell.row(), 2).data(Qt::EditRole).toString().isEmpty());
+                         !model_.index(cell.row(), kImagesColumn).data(Qt::EditRole).toString().isEmpty());
   for (QAction* action : {copy_, delete_, selectNone_}) {
     action->setEnabled(selected > 0);
   }
@@ -477,13 +480,13 @@ void DatabaseWindow::Go(long long page) {
   }
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
-  search_.spanFrom = SqlTime{from_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+  search_.spanFrom = SqlTime{from_->dateTime().toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()};
   // A span that ends at the last second of a day takes the whole of that second.
   QDateTime to = to_->dateTime();
   if (to.time() == QTime(23, 59, 59)) {
     to = QDateTime(to.date().addDays(1), QTime(0, 0));
   }
-  search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+  search_.spanTo = SqlTime{to.toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()};
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
   // The page shown, from which the user types another.
   goTo_->setText(QString::number(model_.Page() + 1));
@@ -586,7 +589,7 @@ void DatabaseWindow::ApplyWidths() {
   placing_ = true;
   for (std::size_t i = 0; i < session_.columns.size(); ++i) {
     if (const std::int64_t width = session_.columns[i].width; width > 0) {
-      table_->horizontalHeader()->resizeSection(int(i), std::max(24, int(width * whole / 1000000)));
+      table_->horizontalHeader()->resizeSection(int(i), std::max(kNarrowestColumn, int(width * whole / kWholeWidth)));
     }
   }
   placing_ = false;
@@ -673,7 +676,7 @@ void DatabaseWindow::Open(const QModelIndex& index) {
       ids.push_back(file->id);
     }
   } else {
-    const std::string images = model_.index(index.row(), 2).data(Qt::EditRole).toString().toStdString();
+    const std::string images = model_.index(index.row(), kImagesColumn).data(Qt::EditRole).toString().toStdString();
     for (const std::string_view id : SplitText(images, ";")) {
       if (!id.empty()) {
         ids.emplace_back(id);

@@ -23,7 +23,7 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   const DbColumn& column = model_.Column(index.column());
   if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
     auto* time = new QDateTimeEdit(parent);
-    time->setDisplayFormat(TimeFormat(column.type));
+    time->setDisplayFormat(SqlTimeFormat(column.type));
     return time;
   }
   const std::vector<std::string> items =
@@ -71,7 +71,7 @@ void FieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 
 void FieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-    model->setData(index, time->dateTime().toString(TimeFormat(model_.Column(index.column()).type)));
+    model->setData(index, time->dateTime().toString(SqlTimeFormat(model_.Column(index.column()).type)));
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const bool typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex());
     // Nothing chosen from a closed list leaves the field as it was.
@@ -81,10 +81,6 @@ void FieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
-}
-
-QString FieldDelegate::TimeFormat(ColumnType type) {
-  return type == ColumnType::Date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
 }  // namespace skylarq::db

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QModelIndex>
-#include <QString>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
-
-#include "viewer/db/model/schema.h"
 
 class QAbstractItemModel;
 class QObject;
@@ -25,8 +22,6 @@ class FieldDelegate : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
  private:
-  static QString TimeFormat(ColumnType type);
-
   const PageModel& model_;
 };
 

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "viewer/db/model/values.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"

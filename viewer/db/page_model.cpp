@@ -140,8 +140,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   const bool ran = RunStatements(nullptr, "ids_dbwriting", [&] {
     updated = session_.repository->UpdateField(record, column, edit.value);
     if (updated) {
-      Statement read = session_.connection->Query(
-          "SELECT " + Quote(session_.repository->GetDialect(), column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
+      Statement read = session_.repository->QueryField(record, column);
       if (read.Fetch()) {
         now = read.Text(0);
       }

@@ -52,9 +52,8 @@ class RecordDialog : public QDialog {
       QWidget* editor = editors_[i];
       std::optional<StoredFile>& file = chosen.emplace_back();
       if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-        const bool dateOnly = column.type == ColumnType::Date;
-        read.emplace_back(SqlTime{
-            time->dateTime().toString(dateOnly ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss").toStdString(), dateOnly});
+        read.emplace_back(SqlTime{time->dateTime().toString(SqlTimeFormat(column.type)).toStdString(),
+                                  column.type == ColumnType::Date});
       } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
         read.emplace_back(check->isChecked());
       } else if (column.type == ColumnType::File) {

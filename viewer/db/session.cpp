@@ -48,6 +48,10 @@ void TakeAnyLength(QLineEdit* line) {
   }
 }
 
+QString SqlTimeFormat(ColumnType type) {
+  return type == ColumnType::Date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
 bool HasValueList(ColumnType type) {
   switch (type) {
     case ColumnType::BigInt:
@@ -66,8 +70,9 @@ bool IsInteger(ColumnType type) {
 
 QString RangeProblem(ColumnType type) {
   const bool small = type == ColumnType::SmallInt;
-  return Tr("ids_intminmax", small ? -32768 : std::numeric_limits<std::int32_t>::min(),
-            small ? 32767 : std::numeric_limits<std::int32_t>::max());
+  return Tr("ids_intminmax",
+            small ? std::numeric_limits<std::int16_t>::min() : std::numeric_limits<std::int32_t>::min(),
+            small ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int32_t>::max());
 }
 
 QString NumberProblem(ColumnType type, const std::string& text) {

@@ -37,6 +37,9 @@ QString WriteWholeFile(const QString& path, const Blob& bytes);
 // in its cell would then be written back shorter.
 void TakeAnyLength(QLineEdit* line);
 
+// The form a date or a timestamp is written in to the database.
+QString SqlTimeFormat(ColumnType type);
+
 bool HasValueList(ColumnType type);
 bool IsInteger(ColumnType type);
 

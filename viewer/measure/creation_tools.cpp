@@ -1,6 +1,5 @@
 #include "viewer/measure/creation_tools.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_base.h"
-#include "viewer/measure/creation_hold.h"
 #include "viewer/measure/csv_append.h"
 #include "viewer/measure/group_commands.h"
 #include "viewer/measure/layer_overlay.h"

@@ -6,14 +6,21 @@
 #include <optional>
 
 #include "viewer/base/export_options.h"
+#include "viewer/base/settings.h"
 #include "viewer/document/image_document.h"
 #include "viewer/report/model/report_data.h"
+#include "viewer/report/model/template_store.h"
 
 namespace skylarq {
 
 class DefinitionStore;
-
 class OptionsStore;
+
+/// The file name of the template that "report.current" fills.
+inline const Setting<QString> kReportTemplate{"Settings/Report"};
+
+/// The templates shipped with the program and the user's own, which reports are filled from.
+report::TemplateStore ReportTemplates();
 
 /// What a report of these documents is filled with, at this time: for each, its picture with its measurements drawn
 /// in (their texts as `textOptions` say, else as stored for the picture's height) and a table of their results in

@@ -5,20 +5,20 @@
 #include "viewer/base/typed_number.h"
 
 namespace skylarq {
-namespace {
+uint32_t ColourToRef(QRgb colour) {
+  return static_cast<uint32_t>(qRed(colour)) | (static_cast<uint32_t>(qGreen(colour)) << 8) |
+         (static_cast<uint32_t>(qBlue(colour)) << 16);
+}
 
-QRgb FromRef(int ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
-int ToRef(QRgb colour) { return qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16); }
-
-}  // namespace
+QRgb ColourFromRef(uint32_t ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
 
 // The table shows areas with the user's decimal mark, and a limit is typed as the table shows it.
 QString StoredLimitText(const QString& typed) { return WithDecimalPoint(typed); }
 
 CountOptions StoredCountOptions() {
   CountOptions options;
-  options.labelColour = FromRef(kCountLabelColour.Get());
-  options.objectColour = FromRef(kCountObjectColour.Get());
+  options.labelColour = ColourFromRef(kCountLabelColour.Get());
+  options.objectColour = ColourFromRef(kCountObjectColour.Get());
   options.areaOn = kCountAreaFilter.Get() != 0;
   options.perimeterOn = kCountPerimeterFilter.Get() != 0;
   if (!options.areaOn) {
@@ -29,8 +29,8 @@ CountOptions StoredCountOptions() {
 }
 
 void StoreCountOptions(const CountOptions& options) {
-  kCountLabelColour.Set(ToRef(options.labelColour));
-  kCountObjectColour.Set(ToRef(options.objectColour));
+  kCountLabelColour.Set(static_cast<int>(ColourToRef(options.labelColour)));
+  kCountObjectColour.Set(static_cast<int>(ColourToRef(options.objectColour)));
   kCountAreaFilter.Set(options.areaOn ? 1 : 0);
   kCountPerimeterFilter.Set(options.perimeterOn ? 1 : 0);
 }
@@ -50,6 +50,13 @@ std::optional<std::pair<double, double>> ParseLimits(const QString& minimum, con
   if (bad) *bad = !low ? 0 : 1;
   if (!low || !high) return std::nullopt;
   return std::pair(*low, *high);
+}
+
+void ClearLimits(double& low, double& high, QString& lowText, QString& highText) {
+  low = 0;
+  high = FLT_MAX;
+  lowText.clear();
+  highText.clear();
 }
 
 pixwerk::CountFilters FiltersOf(const CountOptions& options, std::vector<QRgb> colours) {

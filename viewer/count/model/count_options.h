@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <cfloat>
+#include <cstdint>
 
 #include "viewer/base/settings.h"
 #include "viewer/libs/pixwerk/segmentation.h"
@@ -26,6 +27,10 @@ struct CountOptions {
   bool operator==(const CountOptions&) const = default;
 };
 
+/// A colour as the settings and the presets keep it, red in the low byte, and back.
+uint32_t ColourToRef(QRgb colour);
+QRgb ColourFromRef(uint32_t ref);
+
 // Colours as the settings keep them, red in the low byte.
 inline const Setting<int> kCountLabelColour{"CountOption/color", 0x00FF00};
 inline const Setting<int> kCountObjectColour{"CountOption/ocolor", 0x0000FF};
@@ -40,6 +45,8 @@ void StoreCountOptions(const CountOptions& options);
 /// number; `bad` then names which (0 minimum, 1 maximum). The decimal mark is a point or the user's own.
 std::optional<std::pair<double, double>> ParseLimits(const QString& minimum, const QString& maximum,
                                                      int* bad = nullptr);
+/// The limits of a filter that is off: none, and no texts typed for them.
+void ClearLimits(double& low, double& high, QString& lowText, QString& highText);
 /// A typed limit as presets keep it: with a point, so that the preset reads the same for a user of any locale.
 QString StoredLimitText(const QString& typed);
 

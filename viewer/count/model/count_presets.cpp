@@ -39,22 +39,16 @@ std::optional<QByteArray> PayloadText(const QByteArray& payload) {
 
 namespace {
 
-uint32_t ToRef(QRgb colour) {
-  return static_cast<uint32_t>(qRed(colour)) | (static_cast<uint32_t>(qGreen(colour)) << 8) |
-         (static_cast<uint32_t>(qBlue(colour)) << 16);
-}
-QRgb FromRef(uint32_t ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
-
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 Json ToJson(const CountOptionPreset& preset) {
   const CountOptions& o = preset.options;
   // nlohmann's objects sort their keys, as the files have them.
-  return {{"color", ToRef(preset.objectColour)},
+  return {{"color", ColourToRef(preset.objectColour)},
           {"extra",
            {{"bEnableArea", o.areaOn ? 1 : 0},
             {"bEnablePerimeter", o.perimeterOn ? 1 : 0},
-            {"labelcolor", ToRef(o.labelColour)},
+            {"labelcolor", ColourToRef(o.labelColour)},
             {"strmaxArea", Utf8(o.areaOn ? StoredLimitText(o.maxAreaText) : QString())},
             {"strmaxPerimeter", Utf8(o.perimeterOn ? StoredLimitText(o.maxPerimeterText) : QString())},
             {"strminArea", Utf8(o.areaOn ? StoredLimitText(o.minAreaText) : QString())},
@@ -67,10 +61,7 @@ bool ReadFilter(const Json& extra, const char* on, const char* minimum, const ch
                 double& high, QString& lowText, QString& highText) {
   isOn = WholeNumber<int>(extra.at(on)) != 0;
   if (!isOn) {
-    low = 0;
-    high = FLT_MAX;
-    lowText.clear();
-    highText.clear();
+    ClearLimits(low, high, lowText, highText);
     return true;
   }
   lowText = QString::fromStdString(extra.at(minimum).get<std::string>()).trimmed();
@@ -84,10 +75,10 @@ bool ReadFilter(const Json& extra, const char* on, const char* minimum, const ch
 std::optional<CountOptionPreset> FromJson(const Json& json) {
   CountOptionPreset preset;
   preset.name = QString::fromStdString(json.at("name").get<std::string>());
-  preset.objectColour = FromRef(WholeNumber<uint32_t>(json.at("color")));
+  preset.objectColour = ColourFromRef(WholeNumber<uint32_t>(json.at("color")));
   const Json& extra = json.at("extra");
   CountOptions& o = preset.options;
-  o.labelColour = FromRef(WholeNumber<uint32_t>(extra.at("labelcolor")));
+  o.labelColour = ColourFromRef(WholeNumber<uint32_t>(extra.at("labelcolor")));
   if (!ReadFilter(extra, "bEnableArea", "strminArea", "strmaxArea", o.areaOn, o.minArea, o.maxArea, o.minAreaText,
                   o.maxAreaText) ||
       !ReadFilter(extra, "bEnablePerimeter", "strminPerimeter", "strmaxPerimeter", o.perimeterOn, o.minPerimeter,
@@ -179,7 +170,7 @@ Json ToJson(const MethodPreset& preset) {
     Json colours = Json::array();
     for (const auto& colour : category.colours) colours.push_back(colour);
     categories.push_back({{"name", Utf8(category.name)},
-                          {"color", ToRef(category.colour)},
+                          {"color", ColourToRef(category.colour)},
                           {"low", category.low},
                           {"high", category.high},
                           {"colors", colours}});
@@ -207,12 +198,12 @@ MethodPreset MethodFromJson(const Json& json) {
   preset.brightObjects = WholeNumber<int>(json.at("bright")) != 0;
   preset.level = std::max(WholeNumber<int>(json.at("level")), 0);
   preset.space = WholeNumber<int>(json.at("hsv")) != 0 ? pixwerk::ColourSpace::Hsv : pixwerk::ColourSpace::Rgb;
-  preset.tolerance = std::clamp(WholeNumber<int>(json.at("tolerance")), 0, 64);
+  preset.tolerance = std::clamp(WholeNumber<int>(json.at("tolerance")), 0, kMaxColourTolerance);
   preset.average = std::clamp(WholeNumber<int>(json.at("average")), 0, 3);
   for (const Json& category : json.at("categories")) {
     MethodPreset::Category read;
     read.name = QString::fromStdString(category.at("name").get<std::string>());
-    read.colour = FromRef(WholeNumber<uint32_t>(category.at("color")));
+    read.colour = ColourFromRef(WholeNumber<uint32_t>(category.at("color")));
     read.low = Triple(category.at("low"));
     read.high = Triple(category.at("high"));
     const Json& colours = category.at("colors");
@@ -220,7 +211,8 @@ MethodPreset MethodFromJson(const Json& json) {
     for (const Json& colour : colours) read.colours.push_back(Triple(colour));
     preset.categories.push_back(std::move(read));
   }
-  if (preset.categories.empty() || preset.categories.size() > 16) throw std::out_of_range("categories");
+  if (preset.categories.empty() || preset.categories.size() > kMaxCountCategories)
+    throw std::out_of_range("categories");
   return preset;
 }
 

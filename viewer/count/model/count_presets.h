@@ -38,6 +38,14 @@ std::optional<QByteArray> PayloadText(const QByteArray& payload);
 /// What a preset file of this extension starts with: the extension in UTF-16LE.
 QByteArray PresetFileMark(const char* extension);
 
+/// The colour cube's tolerance: how far a colour may lie from a picked one, in steps of each channel.
+inline constexpr int kMaxColourTolerance = 64;
+inline constexpr int kDefaultColourTolerance = 16;
+/// The most categories a count method names.
+inline constexpr int kMaxCountCategories = 16;
+/// The largest preset file that is read.
+inline constexpr qint64 kLargestPresetFile = qint64{1} << 24;
+
 /// A named set of a count method's values and categories.
 struct MethodPreset {
   struct Category {
@@ -53,7 +61,7 @@ struct MethodPreset {
   bool brightObjects = true;
   int level = 0;
   pixwerk::ColourSpace space = pixwerk::ColourSpace::Rgb;
-  int tolerance = 16;
+  int tolerance = kDefaultColourTolerance;
   int average = 1;
   std::vector<Category> categories;
   bool operator==(const MethodPreset&) const = default;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "viewer/base/export_options.h"
 #include "viewer/base/image_convert.h"
 
 namespace skylarq {

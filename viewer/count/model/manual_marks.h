@@ -6,7 +6,6 @@
 #include <array>
 #include <vector>
 
-#include "viewer/base/export_options.h"
 #include "viewer/base/image.h"
 
 namespace skylarq {

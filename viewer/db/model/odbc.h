@@ -24,8 +24,6 @@ struct OdbcDiagnostic {
 class OdbcError : public std::runtime_error {
  public:
   OdbcError(const std::string& what, std::vector<OdbcDiagnostic> diagnostics, int code);
-  const std::vector<OdbcDiagnostic>& Diagnostics() const { return diagnostics_; }
-  int Code() const { return code_; }
   bool HasState(std::string_view state, std::optional<int> native = {}) const;
   // The text that the user is shown: one line per diagnostic, "[state] message (native)".
   std::string Text() const;

@@ -194,7 +194,7 @@ std::vector<DbColumn> Repository::LoadColumns() {
   }
   for (DbColumn& column : columns) {
     if (column.width == 0) {
-      column.width = 1000000 / static_cast<std::int64_t>(columns.size());
+      column.width = kWholeWidth / static_cast<std::int64_t>(columns.size());
     }
     if (column.displayName.empty()) {
       column.displayName = column.name;
@@ -336,6 +336,8 @@ std::string Repository::StoreFile(StoredFile& file) {
   return file.id;
 }
 
+void Repository::DeleteFile(const std::string& id) { connection_.Execute("DELETE FROM TBIMGTX WHERE CID = ?", {id}); }
+
 std::int64_t Repository::Insert(const std::vector<DbColumn>& columns, std::vector<Param> values,
                                 std::vector<StoredFile>& images, std::vector<std::optional<StoredFile>> files) {
   Transaction transaction(connection_);
@@ -373,6 +375,10 @@ std::int64_t Repository::Insert(const std::vector<DbColumn>& columns, std::vecto
   return id.value_or(0);
 }
 
+Statement Repository::QueryField(std::int64_t record, const DbColumn& column) {
+  return connection_.Query("SELECT " + Quote(dialect_, column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
+}
+
 bool Repository::UpdateField(std::int64_t record, const DbColumn& column, const Param& value) {
   return connection_.Execute(
              "UPDATE TBMAINZY SET " + Quote(dialect_, column.name) + " = " + ValueMarker(column) + " WHERE CID = ?",
@@ -380,35 +386,30 @@ bool Repository::UpdateField(std::int64_t record, const DbColumn& column, const 
 }
 
 bool Repository::ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file) {
+  return SetFileCell(record, column, std::move(file));
+}
+
+bool Repository::ClearFile(std::int64_t record, const DbColumn& column) {
+  return SetFileCell(record, column, std::nullopt);
+}
+
+bool Repository::SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file) {
   Transaction transaction(connection_);
   LockForWriting(connection_, dialect_);
-  Statement row =
-      connection_.Query("SELECT " + Quote(dialect_, column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
+  Statement row = QueryField(record, column);
   if (!row.Fetch()) {
     return false;
   }
   const auto old = ParseFileCell(row.Text(0).value_or(""));
-  StoreFile(file);
+  std::string cell;
+  if (file) {
+    StoreFile(*file);
+    cell = FileCellText({file->id, file->fileName});
+  }
   if (old) {
-    connection_.Execute("DELETE FROM TBIMGTX WHERE CID = ?", {old->id});
+    DeleteFile(old->id);
   }
-  UpdateField(record, column, FileCellText({file.id, file.fileName}));
-  transaction.Commit();
-  return true;
-}
-
-bool Repository::ClearFile(std::int64_t record, const DbColumn& column) {
-  Transaction transaction(connection_);
-  LockForWriting(connection_, dialect_);
-  Statement row =
-      connection_.Query("SELECT " + Quote(dialect_, column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
-  if (!row.Fetch()) {
-    return false;
-  }
-  if (const auto old = ParseFileCell(row.Text(0).value_or(""))) {
-    connection_.Execute("DELETE FROM TBIMGTX WHERE CID = ?", {old->id});
-  }
-  UpdateField(record, column, std::string());
+  UpdateField(record, column, cell);
   transaction.Commit();
   return true;
 }
@@ -456,7 +457,7 @@ void Repository::Delete(const std::vector<DbColumn>& columns, const std::vector<
       }
     }
     for (const std::string& blob : blobs) {
-      connection_.Execute("DELETE FROM TBIMGTX WHERE CID = ?", {blob});
+      DeleteFile(blob);
     }
     connection_.Execute("DELETE FROM TBMAINZY WHERE CID = ?", {record});
   }

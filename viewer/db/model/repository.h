@@ -37,7 +37,6 @@ class Repository {
   Repository(Connection& connection, const Dialect& dialect) : connection_(connection), dialect_(dialect) {}
 
   const Dialect& GetDialect() const { return dialect_; }
-  Connection& GetConnection() { return connection_; }
 
   // Creates the three tables, the version row and the column rows in one transaction.
   void Create(const std::vector<DbColumn>& columns);
@@ -63,6 +62,8 @@ class Repository {
   // gives each image its blob id. `values` holds one parameter per user column, in column order.
   std::int64_t Insert(const std::vector<DbColumn>& columns, std::vector<Param> values, std::vector<StoredFile>& images,
                       std::vector<std::optional<StoredFile>> files = {});
+  // Reads one field of a record; the statement fetches no row when the record is gone.
+  Statement QueryField(std::int64_t record, const DbColumn& column);
   // Changes one field of a record; false when the record is gone.
   bool UpdateField(std::int64_t record, const DbColumn& column, const Param& value);
   // Replaces a file cell's file: the new blob in, the old one out, the cell set, in one transaction.
@@ -82,6 +83,9 @@ class Repository {
 
  private:
   std::string StoreFile(StoredFile& file);
+  void DeleteFile(const std::string& id);
+  // Puts a new file into a file cell, or none, and deletes the blob it held; false when the record is gone.
+  bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
   void CreateIndex(const DbColumn& column);
   void RebuildDecimal(const DbColumn& column);

@@ -2,6 +2,7 @@
 
 // The three tables of the image database and the record of one column of the record table.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ inline constexpr std::string_view kVersionRow = "@VER";
 inline constexpr std::string_view kSchemaId = "{c4f30363-df7b-4727-add9-238454d9bb41}";
 inline constexpr int kSchemaVersion = -1;
 inline constexpr int kFixedColumns = 3;  // CID, CTIME, CIMAGE
+inline constexpr int kImagesColumn = 2;  // CIMAGE: the ids of a record's images, split by ";"
+// A column's stored width is its share of the list's width, in these parts.
+inline constexpr std::int64_t kWholeWidth = 1000000;
 
 struct DbColumn {
   ColumnType type = ColumnType::Text;
@@ -28,7 +32,7 @@ struct DbColumn {
   bool hasIndex = false;
   bool visible = true;
   bool enumerationOnly = false;
-  std::int64_t width = 0;  // millionths of the list's width; 0 is an equal share
+  std::int64_t width = 0;  // parts of kWholeWidth; 0 is an equal share
   int order = -1;
   int scale = 0;
   std::string valueList;  // see SplitValueList

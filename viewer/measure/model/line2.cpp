@@ -45,10 +45,8 @@ constexpr KindRow kKinds[] = {
 
 const KindRow& RowOf(Line2Kind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
-double Length(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
-
 /// The length of p-q in the current unit, from the calibrated coordinates (not from whole ones).
-double Length(QPoint p, QPoint q, double s) { return Length(QPointF(p) / s, QPointF(q) / s); }
+double Length(QPoint p, QPoint q, double s) { return PointDistance(QPointF(p) / s, QPointF(q) / s); }
 
 }  // namespace
 
@@ -245,8 +243,7 @@ std::optional<double> Line2Mobj::ProfileDegree() const {
   const auto first = Length();
   const auto second = Length2();
   if (lineType != L::ProfileDegree || !first || !second) return std::nullopt;
-  const auto [shorter, longer] = std::minmax(*first, *second);
-  return 100 * (longer - shorter) / longer;
+  return ProfileDegreeOf(*first, *second);
 }
 
 std::optional<double> Line2Mobj::FlatnessRatio() const {

@@ -14,6 +14,10 @@ namespace {
 using L = Line2Kind;
 using line2_detail::ParallelThrough;
 
+/// The parts of four parallels beyond their four segments: the centre line of the first pair, and of the second.
+constexpr int kFirstCentreLine = 10;
+constexpr int kSecondCentreLine = 11;
+
 /// Puts p on the line through q in the direction of r0-r1, or across it, by the orthogonal projection.
 QPoint ProjectOnto(QPoint p, QPoint q, QPoint r0, QPoint r1, bool perpendicular) {
   QPoint direction = r1 - r0;
@@ -100,11 +104,11 @@ int Line2Mobj::HitTestPart(QPointF point) const {
     }
     if (auxOn && pointCount >= 4) {
       const auto [a, b] = CentreLine(0);
-      if (hits(a, b)) return 10;
+      if (hits(a, b)) return kFirstCentreLine;
     }
     if (auxOn && pointCount == 8) {
       const auto [c, d] = CentreLine(4);
-      if (hits(c, d)) return 11;
+      if (hits(c, d)) return kSecondCentreLine;
     }
     return -1;
   }
@@ -336,8 +340,8 @@ void Line2Mobj::MovePart(int part, QPoint offset, int keyFlags) {
   if (lineType == L::Parallel4) {
     if (part >= 0 && part <= 3) {
       first = 2 * part;
-    } else if (part == 10 || part == 11) {
-      first = part == 10 ? 0 : 4;
+    } else if (part == kFirstCentreLine || part == kSecondCentreLine) {
+      first = part == kFirstCentreLine ? 0 : 4;
       count = 4;
     } else {
       return;

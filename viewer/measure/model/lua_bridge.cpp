@@ -235,22 +235,15 @@ void SetField(lua_State* lua, const Mobj& object, Field field) {
       SetSegments(lua, "segmentangle", object.SegmentCount2(), [&](uint32_t i) { return object.SegmentValue2(i); });
       return SetNumber(lua, "angledeviation", object.SegmentStdDev2());
     case F::Hollowness:
-      if (const auto areas = object.AreaPair()) {
-        const auto [small, large] = std::minmax(areas->first, areas->second);
-        SetNumber(lua, "hollowness", small * 100 / large);
-      }
+      if (const auto areas = object.AreaPair()) SetNumber(lua, "hollowness", HollownessOf(areas->first, areas->second));
       return;
     case F::Ncr:
-      if (const auto areas = object.AreaPair()) {
-        const auto [small, large] = std::minmax(areas->first, areas->second);
-        SetNumber(lua, "ncr", small / (large - small));
-      }
+      if (const auto areas = object.AreaPair()) SetNumber(lua, "ncr", NcrOf(areas->first, areas->second));
       return;
     case F::ProfileDegree: {
       const std::optional<double> first = object.Length(), second = object.Length2();
-      if (!first || !second) return;
-      const auto [small, large] = std::minmax(*first, *second);
-      return SetNumber(lua, "profiledegree", (large - small) * 100 / large);
+      if (first && second) SetNumber(lua, "profiledegree", ProfileDegreeOf(*first, *second));
+      return;
     }
     case F::FlatnessRatio: {
       const std::optional<double> first = object.Length(), second = object.Length2();

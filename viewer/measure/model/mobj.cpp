@@ -1,6 +1,5 @@
 #include "viewer/measure/model/mobj.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <atomic>

@@ -16,11 +16,11 @@ namespace skylarq {
 namespace {
 
 /// An empty object of the class that reads a record of `kind`, or null for a kind that none reads.
-std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
+std::unique_ptr<Mobj> MakeForRecord(MobjKind kind, orvex::ByteSpan record) {
   switch (kind) {
-    case 0: return std::make_unique<PointMobj>();
-    case 1: return std::make_unique<AngleMobj>();
-    case 3: {
+    case MobjKind::Point: return std::make_unique<PointMobj>();
+    case MobjKind::Angle: return std::make_unique<AngleMobj>();
+    case MobjKind::Rect: {
       // The three-point rectangle shares the kind and marks its record at the end.
       constexpr std::string_view kPolyMark = "POLY";
       if (record.size() >= 4 && orvex::AsText(record.last(4)) == kPolyMark) {
@@ -28,31 +28,31 @@ std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
       }
       return std::make_unique<RectMobj>();
     }
-    case 5:
-    case 6:
-    case 16:
-    case 17:
-    case 19:
-    case 22:
-    case 26:
-    case 29:
-    case 30: return std::make_unique<PolyMobj>(static_cast<MobjKind>(kind));
-    case 7: return std::make_unique<TextMobj>();
+    case MobjKind::Ellipse:
+    case MobjKind::Polygon:
+    case MobjKind::Curve:
+    case MobjKind::Polyline:
+    case MobjKind::LineMulti:
+    case MobjKind::PolyHollowness:
+    case MobjKind::FreePolygon:
+    case MobjKind::Ncr:
+    case MobjKind::FreeNcr: return std::make_unique<PolyMobj>(kind);
+    case MobjKind::Text: return std::make_unique<TextMobj>();
     // The record's tail says which of the line measurements or circles it is.
-    case 8:
-    case 9:
-    case 14:
-    case 20:
-    case 23:
-    case 25:
-    case 27:
-    case 28: return std::make_unique<Line2Mobj>();
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 21: return std::make_unique<CircleMobj>();
-    case 15: return std::make_unique<ScaleBarMobj>();
+    case MobjKind::Parallel:
+    case MobjKind::Vertical:
+    case MobjKind::Parallel4:
+    case MobjKind::ProfileDegree:
+    case MobjKind::FlatnessRatio:
+    case MobjKind::ParallelAny:
+    case MobjKind::Parallel3:
+    case MobjKind::VerticalAny: return std::make_unique<Line2Mobj>();
+    case MobjKind::Circle:
+    case MobjKind::Arc:
+    case MobjKind::Annulus:
+    case MobjKind::TwoCircle:
+    case MobjKind::CircleHollowness: return std::make_unique<CircleMobj>();
+    case MobjKind::ScaleBar: return std::make_unique<ScaleBarMobj>();
     default: return nullptr;
   }
 }
@@ -87,8 +87,8 @@ std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version, M
   const orvex::ByteSpan bytes = in.Take(size);
   orvex::ByteReader record(bytes);
   record.Skip(4);
-  const int32_t kind = record.Le<int32_t>();
-  std::unique_ptr<Mobj> object = kind >= 0 && kind <= 30 ? MakeForRecord(kind, bytes) : nullptr;
+  // A kind that no class reads, as one of a newer program, makes none.
+  std::unique_ptr<Mobj> object = MakeForRecord(static_cast<MobjKind>(record.Le<int32_t>()), bytes);
   if (!object) return nullptr;
   object->SetHost(host);
   if (!object->ReadRecord(record, size, version) || !record.Ok()) return nullptr;

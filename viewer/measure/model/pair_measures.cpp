@@ -283,8 +283,7 @@ bool CompareCircles(ResultItems& items, const Mobj& a, const Mobj& b) {
 std::optional<double> NcrOf(const Mobj& object) {
   const auto pair = object.AreaPair();
   if (!pair) return std::nullopt;
-  const auto [low, high] = std::minmax(pair->first, pair->second);
-  const double ratio = low / (high - low);
+  const double ratio = skylarq::NcrOf(pair->first, pair->second);
   if (!std::isfinite(ratio)) return std::nullopt;
   return ratio;
 }

@@ -11,6 +11,13 @@
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
+namespace {
+
+/// The range of a point's marker size, the half length of its cross in pixels.
+constexpr int32_t kSmallestMarker = 2;
+constexpr int32_t kLargestMarker = 16;
+
+}  // namespace
 
 PointMobj::PointMobj(QPoint at) : Mobj(MobjKind::Point, Box::Of(at, at)) {
   ApplyBuiltInDefaults(*this, "POINT");
@@ -102,7 +109,7 @@ std::optional<QPointF> PointMobj::Center() const {
 void PointMobj::AddResultItems(ResultItems& items, bool useCache) const {
   if (items.Wants(ResultItems::kProperties)) {
     AddNameItems(items);
-    items.AddRange(ResultItemId::MarkerSize, len, 2, 16);
+    items.AddRange(ResultItemId::MarkerSize, len, kSmallestMarker, kLargestMarker);
     items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
   }
   if (items.Wants(ResultItems::kValues)) {
@@ -123,7 +130,7 @@ bool PointMobj::ApplyPointEdit(int, QPoint point) {
 
 bool PointMobj::ApplyPropertyEdit(const ResultItem& item) {
   if (item.id != ResultItemId::MarkerSize) return Mobj::ApplyPropertyEdit(item);
-  const int32_t size = std::clamp(item.value1, 2, 16);
+  const int32_t size = std::clamp(item.value1, kSmallestMarker, kLargestMarker);
   return SetProperty(len, size);
 }
 

@@ -7,6 +7,8 @@
 #include <limits>
 #include <ranges>
 
+#include "viewer/measure/model/geometry.h"
+
 namespace skylarq {
 namespace {
 
@@ -63,8 +65,7 @@ struct ShapeTest {
   }
   bool operator()(const FociEllipse& f) const {
     const QPointF p(static_cast<double>(x), static_cast<double>(y));
-    const auto distance = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); };
-    return distance(p, f.focus1) + distance(p, f.focus2) < 2 * f.semiMajor;
+    return PointDistance(p, f.focus1) + PointDistance(p, f.focus2) < 2 * f.semiMajor;
   }
   bool operator()(const Ring& r) const {
     const double dx = static_cast<double>(x) - r.cx, dy = static_cast<double>(y) - r.cy;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 #include <optional>
 
 #include "viewer/measure/model/column_layout.h"

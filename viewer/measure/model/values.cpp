@@ -194,13 +194,26 @@ QString FormatSegmentAngleDeviation(const Mobj& object) {
   return deviation ? Single(DisplayAngle(*deviation, object.Display()), object.Display().decimals) : QString();
 }
 
+double HollownessOf(double first, double second) {
+  const auto [smaller, larger] = std::minmax(first, second);
+  return smaller * 100 / larger;
+}
+
+double NcrOf(double first, double second) {
+  const auto [smaller, larger] = std::minmax(first, second);
+  return smaller / (larger - smaller);
+}
+
+double ProfileDegreeOf(double first, double second) {
+  const auto [shorter, longer] = std::minmax(first, second);
+  return (longer - shorter) * 100 / longer;
+}
+
 namespace {
 
-/// A value of the two areas or the two lengths, ordered as (smaller, larger).
-template <typename Value>
-QString OfOrdered(std::optional<std::pair<double, double>> pair, int decimals, Value value) {
-  if (!pair) return {};
-  return Single(value(std::min(pair->first, pair->second), std::max(pair->first, pair->second)), decimals);
+/// A figure of the two areas or the two lengths.
+QString OfPair(std::optional<std::pair<double, double>> pair, int decimals, double (*figure)(double, double)) {
+  return pair ? Single(figure(pair->first, pair->second), decimals) : QString();
 }
 
 std::optional<std::pair<double, double>> LengthPair(const Mobj& object) {
@@ -212,17 +225,15 @@ std::optional<std::pair<double, double>> LengthPair(const Mobj& object) {
 }  // namespace
 
 QString FormatHollowness(const Mobj& object) {
-  return OfOrdered(object.AreaPair(), object.Display().decimals, [](double a, double b) { return a * 100 / b; });
+  return OfPair(object.AreaPair(), object.Display().decimals, HollownessOf);
 }
-QString FormatNcr(const Mobj& object) {
-  return OfOrdered(object.AreaPair(), object.Display().decimals, [](double a, double b) { return a / (b - a); });
-}
+QString FormatNcr(const Mobj& object) { return OfPair(object.AreaPair(), object.Display().decimals, NcrOf); }
 QString FormatProfileDegree(const Mobj& object) {
-  return OfOrdered(LengthPair(object), object.Display().decimals, [](double a, double b) { return (b - a) * 100 / b; });
+  return OfPair(LengthPair(object), object.Display().decimals, ProfileDegreeOf);
 }
 QString FormatFlatnessRatio(const Mobj& object) {
-  const auto pair = LengthPair(object);
-  return pair ? Single(pair->first / pair->second, object.Display().decimals) : QString();
+  return OfPair(LengthPair(object), object.Display().decimals,
+                [](double first, double second) { return first / second; });
 }
 QString FormatMeanIntensity(const Mobj& object) {
   const auto stats = object.RegionStatistics();

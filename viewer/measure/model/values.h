@@ -61,6 +61,12 @@ QString FormatMeanSegmentLength(const Mobj& object);
 QString FormatMeanSegmentAngle(const Mobj& object);
 QString FormatSegmentLengthDeviation(const Mobj& object);
 QString FormatSegmentAngleDeviation(const Mobj& object);
+/// The figures of a pair of areas or lengths, in either order: the smaller area in percent of the larger; the
+/// smaller area over the difference of the two; the difference of the lengths in percent of the larger.
+double HollownessOf(double first, double second);
+double NcrOf(double first, double second);
+double ProfileDegreeOf(double first, double second);
+
 /// The smaller of the area pair in percent of the larger.
 QString FormatHollowness(const Mobj& object);
 /// The smaller of the area pair over the difference of the two: the nucleus to cytoplasm ratio.

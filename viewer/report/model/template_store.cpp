@@ -15,6 +15,12 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The name without the spaces and tabs at either end.
+std::string WithoutBlanks(const std::string& name) {
+  const auto first = name.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t") + 1 - first);
+}
+
 // Beside the target and renamed over it, so that a full disk leaves no half template to be offered.
 bool CopyWhole(const fs::path& source, const fs::path& target) {
   std::error_code error;
@@ -152,10 +158,9 @@ std::string TemplateStore::CloneName(std::string name, bool spreadsheet) {
 }
 
 NameProblem TemplateStore::CheckCloneName(const std::string& name, bool spreadsheet) const {
-  const auto first = name.find_first_not_of(" \t");
-  if (first == std::string::npos) return NameProblem::Empty;
+  const std::string trimmed = WithoutBlanks(name);
+  if (trimmed.empty()) return NameProblem::Empty;
   if (name.find_first_of("<>:\"/\\|?*") != std::string::npos) return NameProblem::BadCharacter;
-  const std::string trimmed = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
   if (fs::exists(user_ / CloneName(trimmed, spreadsheet))) return NameProblem::Exists;
   return NameProblem::None;
 }
@@ -163,9 +168,7 @@ NameProblem TemplateStore::CheckCloneName(const std::string& name, bool spreadsh
 std::optional<fs::path> TemplateStore::Clone(const fs::path& source, const std::string& name) const {
   const bool spreadsheet = IsSpreadsheet(source);
   if (CheckCloneName(name, spreadsheet) != NameProblem::None) return std::nullopt;
-  const auto first = name.find_first_not_of(" \t");
-  const std::string trimmed = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
-  const fs::path target = user_ / CloneName(trimmed.substr(0, 255), spreadsheet);
+  const fs::path target = user_ / CloneName(WithoutBlanks(name).substr(0, kLongestCloneName), spreadsheet);
   if (!CopyWhole(source, target)) return std::nullopt;
   return target;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ std::optional<std::string> InstalledName(const std::string& shippedName);
 bool IsSpreadsheet(const std::filesystem::path& path);
 
 enum class NameProblem { None, Empty, BadCharacter, Exists };
+
+// The longest name a copy of a template takes, without its extension.
+inline constexpr size_t kLongestCloneName = 255;
 
 class TemplateStore {
  public:

@@ -11,6 +11,9 @@ namespace {
 constexpr const char* kDocument = "word/document.xml";
 constexpr std::string_view kHeader = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
 constexpr std::string_view kFooter = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+// What a table without its own type size or cell margins takes: 11-point type, and margins of 108 twips each side.
+constexpr long long kDefaultHalfPoints = 22;
+constexpr long long kDefaultCellMargin = 108;
 
 void ResolveAll(pugi::xml_document& xml, const PlaceholderLookup& lookup) {
   for (const pugi::xpath_node& paragraph : xml.select_nodes("//w:p"))
@@ -102,10 +105,10 @@ std::vector<long long> ColumnNeeds(pugi::xml_node table, const ReportData& data)
   long long halfPoints = 0;
   for (const pugi::xpath_node& size : table.select_nodes(".//w:rPr/w:sz"))
     halfPoints = std::max(halfPoints, size.node().attribute("w:val").as_llong());
-  if (halfPoints <= 0) halfPoints = 22;
+  if (halfPoints <= 0) halfPoints = kDefaultHalfPoints;
   const pugi::xml_node margins = table.child("w:tblPr").child("w:tblCellMar");
-  const long long margin =
-      margins.child("w:left").attribute("w:w").as_llong(108) + margins.child("w:right").attribute("w:w").as_llong(108);
+  const long long margin = margins.child("w:left").attribute("w:w").as_llong(kDefaultCellMargin) +
+                           margins.child("w:right").attribute("w:w").as_llong(kDefaultCellMargin);
   std::vector<long long> needs;
   for (size_t i = 0; i < data.columnTitles.size(); ++i) {
     long long longest = LongestWord(data.columnTitles[i]);
