@@ -236,13 +236,11 @@ void PlBase::SetInterrupted(bool interrupted) {
 
 void PlBase::SetRes(uint8_t res) {
   LOG_DEBUG("SetRes", "res = %hhu", res);
-  // A camera at the old resolution's fastest rate starts from the new one's fastest; a rate the caller chose is kept
-  // unless a settings store keeps rates by resolution.
-  const bool fastest = state_.Get(&ControlState::precise) >= CalcPrecise();
   state_.Update([&](ControlState& state) {
     state.resIndex = res;
     state.expoRange = ExposureLimits(model_, res);
-    if (model_.Has(ModelFlag::PreciseFrameRate) && (cfg_.HasTree() || fastest)) state.precise = 0;
+    // The rate in force was fitted to the old resolution; the new one starts from its own fastest.
+    if (model_.Has(ModelFlag::PreciseFrameRate)) state.precise = 0;
   });
   PLInit(GetPixelFormat(), false);
 }

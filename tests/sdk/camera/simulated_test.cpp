@@ -76,15 +76,6 @@ TEST_F(Simulated, EachResolutionRunsAtItsOwnFastestRate) {
       EXPECT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), tenths) << resolution;
       EXPECT_NEAR(device.Settings().periodUs, 1e7 / tenths, 1) << resolution;
     }
-    if (stored) continue;
-    // Without a settings file to keep rates by resolution, a rate the caller chose outlasts the change.
-    constexpr int kChosen = 500;
-    ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, kChosen), S_OK);
-    Orvex_Stop(camera);
-    ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
-    ASSERT_EQ(camera.Start(), S_OK);
-    camera.PullFresh(device, 8);
-    EXPECT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), kChosen);
   }
 }
 
