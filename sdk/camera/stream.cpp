@@ -200,17 +200,9 @@ HRESULT Stream::StartDevice() {
 }
 
 HRESULT Stream::WriteRoi() {
-  // A camera at its fastest stays at its fastest, which a smaller window raises.
-  PlBase& pipeline = parts_.pipeline;
-  const bool fastest =
-      parts_.model.Has(ModelFlag::PreciseFrameRate) && pipeline.State().precise >= pipeline.CalcPrecise();
   // A device that cannot crop sends whole frames, which are cut here.
   const HRESULT result = parts_.device.bUpdateRoi();
-  if (result == E_NOTIMPL) return S_OK;
-  if (SUCCEEDED(result) && fastest && pipeline.CalcPrecise() != pipeline.State().precise) {
-    pipeline.SetPrecise(pipeline.CalcPrecise());
-  }
-  return result;
+  return result == E_NOTIMPL ? S_OK : result;
 }
 
 HRESULT Stream::StartWorkers() {

@@ -108,29 +108,6 @@ TEST_F(Simulated, ACameraAtItsFastestRateStaysThereThroughADeeperFormatAndBack) 
   EXPECT_EQ(rate(0, false).first, chosen) << "a chosen rate is kept";
 }
 
-TEST_F(Simulated, ACameraAtItsFastestRateGoesFasterInASmallerWindow) {
-  sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01: 134.4 fps for the whole sensor, 257.8 for a quarter of it
-  OpenCamera camera = Open(device);
-  ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
-  ASSERT_EQ(camera.Start(), S_OK);
-  const auto rate = [&](unsigned width, unsigned height, bool whileStopped) {
-    if (whileStopped) Orvex_Stop(camera);
-    EXPECT_EQ(Orvex_put_Roi(camera, 0, 0, width, height), S_OK);
-    EXPECT_EQ(whileStopped ? camera.Start() : S_OK, S_OK);
-    camera.PullFresh(device, 8);
-    EXPECT_NEAR(device.Settings().periodUs, 1e7 / camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), 1);
-    return std::pair(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
-  };
-  for (const bool whileStopped : {false, true}) {
-    SCOPED_TRACE(whileStopped ? "changed while stopped" : "changed while streaming");
-    EXPECT_EQ(rate(640, 512, whileStopped), std::pair(2578, 2578));
-    EXPECT_EQ(rate(0, 0, whileStopped), std::pair(1344, 1344));
-  }
-
-  ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, 1000), S_OK);
-  EXPECT_EQ(rate(640, 512, false).first, 1000) << "a chosen rate is kept";
-}
-
 TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
   sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose exposures reach 60 s
   OpenCamera camera = Open(device);
