@@ -250,24 +250,13 @@ HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
   const PixelFormat oldFormat = GetPixelFormat();
   if (!IsFormatSupported(newFormat)) return E_INVALIDARG;
   if (newFormat == oldFormat || GetFormatSwitchMode() < kTwoFormats) return S_FALSE;
-  // A camera at its fastest stays at its fastest, which differs between formats, unless a rate was kept for the new
-  // one. Otherwise the rate that a deeper format forced on it would outlast the way back.
-  const bool fastest = model_.Has(ModelFlag::PreciseFrameRate) && state_.Get(&ControlState::precise) >= CalcPrecise();
   SwitchPipeline(newFormat, false, apply);
-  uint32_t kept = 0;
-  cfg_.GetPreciseCfg(kept, GetResIndex(), CodeOf(newFormat));
-  const bool refit = fastest && kept == 0;
-  if (!apply && !model_.IsGrabber()) {
-    if (refit) state_.Set(&ControlState::precise, 0U);
-    return S_OK;
-  }
+  if (!apply && !model_.IsGrabber()) return S_OK;
   const HRESULT sent = SendPixelFormat(oldFormat);
   if (FAILED(sent)) {
     // The device may have taken part of the change: both go back to the old format, which the frames still have.
     SwitchPipeline(oldFormat, false, apply);
     SendPixelFormat(newFormat);
-  } else if (refit) {
-    SetPrecise(CalcPrecise());
   }
   return sent;
 }

@@ -79,35 +79,6 @@ TEST_F(Simulated, EachResolutionRunsAtItsOwnFastestRate) {
   }
 }
 
-TEST_F(Simulated, ACameraAtItsFastestRateStaysThereThroughADeeperFormatAndBack) {
-  sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose 12-bit frames take twice as long to send
-  OpenCamera camera = Open(device);
-  ASSERT_EQ(camera.Start(), S_OK);
-  const auto rate = [&](int deep, bool whileStopped) {
-    if (whileStopped) Orvex_Stop(camera);
-    EXPECT_EQ(camera.Put(ORVEX_OPTION_BITDEPTH, deep), S_OK);
-    EXPECT_EQ(whileStopped ? camera.Start() : S_OK, S_OK);
-    camera.PullFresh(device, 8);
-    EXPECT_NEAR(device.Settings().periodUs, 1e7 / camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), 1);
-    return std::pair(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
-  };
-  camera.PullFresh(device, 8);
-  const int fastest = camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE);
-  ASSERT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), fastest);
-  for (const bool whileStopped : {false, true}) {
-    SCOPED_TRACE(whileStopped ? "changed while stopped" : "changed while streaming");
-    const auto [deepRate, deepLimit] = rate(1, whileStopped);
-    EXPECT_LT(deepLimit, fastest);
-    EXPECT_EQ(deepRate, deepLimit);
-    EXPECT_EQ(rate(0, whileStopped), std::pair(fastest, fastest));
-  }
-
-  const int chosen = fastest / 4;
-  ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, chosen), S_OK);
-  EXPECT_EQ(rate(1, false).first, chosen);
-  EXPECT_EQ(rate(0, false).first, chosen) << "a chosen rate is kept";
-}
-
 TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
   sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose exposures reach 60 s
   OpenCamera camera = Open(device);
