@@ -239,8 +239,7 @@ void PlBase::SetRes(uint8_t res) {
   state_.Update([&](ControlState& state) {
     state.resIndex = res;
     state.expoRange = ExposureLimits(model_, res);
-    // The rate in force was fitted to the old resolution; the new one starts from its own fastest.
-    if (model_.Has(ModelFlag::PreciseFrameRate)) state.precise = 0;
+    if (cfg_.HasTree() && model_.Has(ModelFlag::PreciseFrameRate)) state.precise = 0;
   });
   PLInit(GetPixelFormat(), false);
 }

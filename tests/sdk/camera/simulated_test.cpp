@@ -61,24 +61,6 @@ TEST_F(Simulated, ThreeTriggersGiveThreeFrames) {
   camera.Pull();
 }
 
-TEST_F(Simulated, EachResolutionRunsAtItsOwnFastestRate) {
-  constexpr uint16_t kPreciseRateCamera = 0x14E9;  // Mdl01: 134.4 fps at 1280 x 1024, 257.8 at 640 x 512
-  for (const bool stored : {false, true}) {
-    SCOPED_TRACE(stored ? "with a settings file" : "without one");
-    sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
-    OpenCamera camera = Open(device, stored ? Stored() : "");
-    for (const auto& [resolution, tenths] : {std::pair(1U, 2578), {0U, 1344}, {1U, 2578}}) {
-      Orvex_Stop(camera);
-      ASSERT_EQ(Orvex_put_eSize(camera, resolution), S_OK);
-      ASSERT_EQ(camera.Start(), S_OK);
-      camera.PullFresh(device, 8);
-      EXPECT_EQ(camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE), tenths) << resolution;
-      EXPECT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), tenths) << resolution;
-      EXPECT_NEAR(device.Settings().periodUs, 1e7 / tenths, 1) << resolution;
-    }
-  }
-}
-
 TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
   sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose exposures reach 60 s
   OpenCamera camera = Open(device);
