@@ -16,6 +16,7 @@ constexpr double kStarSigmas = 5;        ///< how far above the background's spr
 constexpr int kLargestStar = 400;        ///< pixels; larger specks are nebulae or glare
 constexpr int kSkyScale = 4;             ///< the sky behind the stars is found on a copy this many times smaller
 constexpr int kSkyElement = 7;           ///< pixels of that copy: wider than the largest star
+constexpr int kSkySmoothing = 21;        ///< pixels of that copy over which the sky is evened out
 constexpr float kVoteBin = 4;            ///< pixels of the grid that the stars' shifts vote on
 constexpr double kMatchDistance = 3;     ///< pixels between a star and its match after the common shift
 constexpr double kRansacThreshold = 2;   ///< pixels
@@ -67,7 +68,7 @@ cv::Mat SkyBehindStars(const cv::Mat& smooth) {
   // An opening takes away whatever is smaller than its element, which at this scale holds the largest star.
   const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSkyElement, kSkyElement));
   cv::morphologyEx(small, small, cv::MORPH_OPEN, element, {-1, -1}, 1, cv::BORDER_REPLICATE);
-  cv::blur(small, small, cv::Size(kSkyElement, kSkyElement), {-1, -1}, cv::BORDER_REPLICATE);
+  cv::blur(small, small, cv::Size(kSkySmoothing, kSkySmoothing), {-1, -1}, cv::BORDER_REPLICATE);
   cv::Mat sky;
   cv::resize(small, sky, smooth.size(), 0, 0, cv::INTER_LINEAR);
   return sky;
@@ -76,14 +77,18 @@ cv::Mat SkyBehindStars(const cv::Mat& smooth) {
 std::vector<cv::Point2f> StarCentres(const cv::Mat& grey) {
   cv::Mat blurred;
   cv::GaussianBlur(grey, blurred, cv::Size(3, 3), 0);
-  // Measured against the sky right around them, stars stand out in a bright nebula as well as on a dark sky.
+  blurred.convertTo(blurred, CV_32F);
+  // Measured against the sky right around them, stars stand out in a bright nebula as well as on a dark sky. The
+  // noise below the sky is kept, as its spread sets how far above it a star must stand.
   cv::Mat smooth;
   cv::subtract(blurred, SkyBehindStars(blurred), smooth);
   cv::Scalar mean;
   cv::Scalar spread;
   cv::meanStdDev(smooth, mean, spread);
+  cv::Mat above;
+  cv::threshold(smooth, above, mean[0] + kStarSigmas * std::max(spread[0], 1.0), 255, cv::THRESH_BINARY);
   cv::Mat bright;
-  cv::threshold(smooth, bright, mean[0] + kStarSigmas * std::max(spread[0], 1.0), 255, cv::THRESH_BINARY);
+  above.convertTo(bright, CV_8U);
   cv::Mat labels;
   cv::Mat stats;
   cv::Mat centres;

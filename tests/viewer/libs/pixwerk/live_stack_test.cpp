@@ -24,11 +24,11 @@ cv::Mat Planet() {
 }
 
 /// Soft stars of varied brightness, at fixed places.
-cv::Mat StarField(int stars) {
-  cv::Mat scene(kSize, CV_8UC3, cv::Scalar::all(20));
+cv::Mat StarField(int stars, cv::Size size = kSize) {
+  cv::Mat scene(size, CV_8UC3, cv::Scalar::all(20));
   cv::RNG random(3);
   for (int star = 0; star < stars; ++star) {
-    const cv::Point centre(random.uniform(30, kSize.width - 30), random.uniform(30, kSize.height - 30));
+    const cv::Point centre(random.uniform(30, size.width - 30), random.uniform(30, size.height - 30));
     cv::circle(scene, centre, 2, cv::Scalar::all(random.uniform(150, 255)), cv::FILLED, cv::LINE_AA);
   }
   cv::GaussianBlur(scene, scene, cv::Size(0, 0), 1.2);
@@ -51,16 +51,17 @@ cv::Mat StarsInGlow(int stars) {
 
 /// The scene moved by `shift` and turned by `degrees` about its centre, with noise of `kNoise`.
 SharedImage Frame(const cv::Mat& scene, cv::Point2f shift, double degrees, uint64_t seed) {
-  cv::Mat transform = cv::getRotationMatrix2D({kSize.width / 2.0F, kSize.height / 2.0F}, degrees, 1);
+  const cv::Size size = scene.size();
+  cv::Mat transform = cv::getRotationMatrix2D({size.width / 2.0F, size.height / 2.0F}, degrees, 1);
   transform.at<double>(0, 2) += shift.x;
   transform.at<double>(1, 2) += shift.y;
   cv::Mat moved;
-  cv::warpAffine(scene, moved, transform, kSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  cv::Mat noise(kSize, CV_16SC3);
+  cv::warpAffine(scene, moved, transform, size, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::Mat noise(size, CV_16SC3);
   cv::RNG(seed).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(kNoise));
   cv::Mat noisy;
   cv::add(moved, noise, noisy, cv::noArray(), CV_8UC3);
-  ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
+  ImageDib image = ImageDib::Create(size.width, size.height, {24});
   noisy.copyTo(MatView(image));
   return Share(std::move(image));
 }
@@ -137,6 +138,15 @@ TEST(LiveStack, SaysWhyAFrameStayedOut) {
   EXPECT_EQ(run.statuses,
             (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::FewStars, LiveStackStatus::NoMatch,
                                           LiveStackStatus::NewSize, LiveStackStatus::NewSize}));
+}
+
+// Over the many pixels of a large frame, noise must not pass for stars: a sparse field has too few to align on.
+TEST(LiveStack, NoiseOfALargeDarkSkyIsNoStar) {
+  const cv::Size large(1920, 1080);
+  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 2, [&](int index) {
+    return Frame(StarField(index == 0 ? 40 : 4, large), {}, 0, index + 1);
+  });
+  EXPECT_EQ(run.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::FewStars}));
 }
 
 TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
