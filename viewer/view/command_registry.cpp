@@ -36,10 +36,17 @@ Setting<QString> ShortcutSetting(const Command& command) {
   return Setting<QString>("Keyboard/" + command.id, command.shortcut);
 }
 
+/// Each key once, as an action that holds one key twice runs on neither.
+QList<QKeySequence> EachOnce(const QList<QKeySequence>& keys) {
+  QList<QKeySequence> once;
+  for (const QKeySequence& key : keys) {
+    if (!key.isEmpty() && !once.contains(key)) once << key;
+  }
+  return once;
+}
+
 QList<QKeySequence> StoredShortcuts(const Command& command) {
-  QList<QKeySequence> shortcuts = QKeySequence::listFromString(ShortcutSetting(command).Get());
-  shortcuts.removeAll(QKeySequence());
-  return shortcuts;
+  return EachOnce(QKeySequence::listFromString(ShortcutSetting(command).Get()));
 }
 
 QString ToolTip(const QAction& action) {
@@ -153,7 +160,7 @@ void CommandRegistry::FillMenu(QMenu& menu, const MenuLayout& layout) const {
 
 void CommandRegistry::SetShortcuts(const QString& id, const QList<QKeySequence>& shortcuts) {
   Entry& entry = entries_.at(id);
-  ShortcutSetting(entry.command).Set(QKeySequence::listToString(shortcuts));
+  ShortcutSetting(entry.command).Set(QKeySequence::listToString(EachOnce(shortcuts)));
   ReadShortcuts(entry);
   ApplyShortcuts();
 }

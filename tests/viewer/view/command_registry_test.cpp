@@ -73,6 +73,20 @@ TEST_F(CommandRegistryTest, AKeyTheUserGaveToACommandIsTakenFromEveryOther) {
   }
 }
 
+// As when the user assigns a key that its default command had got back a moment before, or a settings file repeats
+// one: a key held twice would run nothing.
+TEST_F(CommandRegistryTest, ACommandHoldsEachOfItsKeysOnce) {
+  Setting<QString>("Keyboard/test.stored").Set("F2; F2; Ctrl+J");
+  CommandRegistry commands;
+  commands.Add({.id = "test.stored", .text = "ids_none", .run = [] {}});
+  commands.Add({.id = "test.set", .text = "ids_none", .run = [] {}});
+  EXPECT_EQ(KeysOf(commands, "test.stored"), (QStringList{"F2", "Ctrl+J"}));
+
+  commands.SetShortcuts("test.set", {QKeySequence("F11"), QKeySequence("F11")});
+  EXPECT_EQ(KeysOf(commands, "test.set"), QStringList{"F11"});
+  EXPECT_EQ(Setting<QString>("Keyboard/test.set").Get(), "F11");
+}
+
 TEST_F(CommandRegistryTest, ADefaultComesBackOnceTheUserLetsItsKeyGo) {
   Setting<QString>("Keyboard/test.other").Set("Ctrl+B");
   CommandRegistry commands;
