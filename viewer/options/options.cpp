@@ -58,25 +58,24 @@ std::shared_ptr<GridOverlay> ActiveGrid(Shell& shell) {
 }
 
 /// With "capture with grid" on, a still gets the grid that the live window shows, where it shows it: the lines are
-/// taken in the video's pixels from the top left and moved onto the still, which may be larger. Gives why the still
-/// cannot be kept: one that was asked for with its grid is not kept without it, nor with it in only one of its forms.
+/// taken in the video's pixels from the top left and moved onto the still, which may be larger. Only the form of the
+/// still that the capture keeps is drawn on. Gives why the still cannot be kept: one that was asked for with its grid
+/// is not kept without it.
 QString BurnGridIntoStill(LiveWindow& window, const GridOverlay& grid, kavrel::Frame& still) {
-  const SharedImage& shown = window.Session()->CurrentFrame().image;
+  LiveSession& session = *window.Session();
+  const SharedImage& shown = session.CurrentFrame().image;
   if (!kCaptureWithGrid.Get() || grid.Mode() == GridMode::None || !shown) return {};
+  const SharedImage& kept = still.In(session.GetCaptureFormat());
+  SharedImage* const image = &kept == &still.image ? &still.image : &kept == &still.deep ? &still.deep : nullptr;
+  if (!image || !*image || !CanBurnGrid(**image)) return {};
   const double zoom = window.Canvas().View().GetZoom().Factor();
   const DocumentPtr& document = window.Document();
   const GridLines lines = grid.Positions(shown->Size(), document ? document->Resolution() : 0, zoom);
-  std::vector<std::pair<SharedImage*, ImageDib>> burnt;
-  for (SharedImage* image : {&still.image, &still.deep}) {
-    if (!*image || !CanBurnGrid(**image)) continue;
-    ImageDib copy = (*image)->Clone();
-    if (copy.IsNull()) return Tr("ids_memory");
-    if (BurnGridLines(copy, ScaleGridLines(lines, shown->Size(), copy.Size()),
-                      static_cast<uint32_t>(kGridColour.Get()))) {
-      burnt.emplace_back(image, std::move(copy));
-    }
-  }
-  for (auto& [image, copy] : burnt) *image = Share(std::move(copy));
+  if (lines.columns.empty() && lines.rows.empty()) return {};
+  ImageDib copy = (*image)->Clone();
+  if (copy.IsNull()) return Tr("ids_memory");
+  if (BurnGridLines(copy, ScaleGridLines(lines, shown->Size(), copy.Size()), static_cast<uint32_t>(kGridColour.Get())))
+    *image = Share(std::move(copy));
   return {};
 }
 
