@@ -220,7 +220,7 @@ void Capture::OnStillLost(quint64 tag, const QString& reason) {
   if (tag != kSnapTag && tag != kQuickSaveTag) return;
   // Its program must not get the file of the next still instead.
   if (tag == kQuickSaveTag) TakeQuickSave();
-  Tell(reason);
+  if (!reason.isEmpty()) Tell(reason);
 }
 
 void Capture::OnStill(const kavrel::Frame& still) {

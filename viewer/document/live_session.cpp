@@ -1,6 +1,8 @@
 #include "viewer/document/live_session.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <iterator>
 
 namespace skylarq {
 namespace {
@@ -155,7 +157,7 @@ void LiveSession::SetCaptureFormat(kavrel::CaptureFormat format) {
 
 HRESULT LiveSession::RequestStill(uint64_t tag) {
   if (const HRESULT result = source_->RequestStill(captureFormat_, tag); result < 0) return result;
-  ++pendingStills_;
+  pendingStills_.push_back(tag);
   // A paused camera would keep the still back.
   SetPaused(false);
   SetActivity(Activity::StillPending, true);
@@ -184,7 +186,11 @@ HRESULT LiveSession::Snap(uint64_t tag) {
 
 void LiveSession::OnStill(kavrel::Frame still) {
   PostToSession([this, still = std::move(still)] {
-    pendingStills_ = std::max(pendingStills_ - 1, 0);
+    if (const auto asked = std::ranges::find(pendingStills_, still.tag); asked != pendingStills_.end()) {
+      pendingStills_.erase(asked);
+    } else if (!pendingStills_.empty()) {
+      pendingStills_.erase(pendingStills_.begin());
+    }
     SetActivity(Activity::StillPending, StillsAwaited());
     HandOnStill(still);
   });
@@ -198,9 +204,14 @@ void LiveSession::HandOnStill(const kavrel::Frame& still) {
 }
 
 void LiveSession::ForgetPendingStills() {
-  pendingStills_ = 0;
-  pendingCopies_.clear();
+  std::vector<uint64_t> forgotten = std::exchange(pendingStills_, {});
+  std::ranges::copy(std::exchange(pendingCopies_, {}), std::back_inserter(forgotten));
   SetActivity(Activity::StillPending, false);
+  const QPointer<LiveSession> self(this);
+  for (const uint64_t tag : forgotten) {
+    emit StillLost(tag, {});
+    if (!self) return;
+  }
 }
 
 bool LiveSession::IsDoing(Activity activity) const { return activities_ & BitOf(activity); }
@@ -226,6 +237,7 @@ HRESULT LiveSession::ChangeGeometry(const std::function<HRESULT(kavrel::Source&)
   }
   if (restart == Restart::Yes) {
     ForgetPendingStills();
+    if (!self) return ORVEX_E_UNEXPECTED;
     if (const HRESULT started = source_->Start(*this); started < 0) {
       OnFailure(started);
       result = started;

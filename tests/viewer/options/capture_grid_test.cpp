@@ -103,5 +103,26 @@ TEST_F(CaptureGridTest, AStillThatCannotGetItsGridForLackOfMemoryIsNotKeptAndThe
   EXPECT_TRUE(QFileInfo::exists(written));
 }
 
+// A restart of the camera forgets the stills it was asked for; their programs must not get the next ones.
+TEST_F(CaptureGridTest, AQuickSaveForgottenByARestartDoesNotTakeTheNextFile) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  StartLiveShell({RegisterOptions, RegisterCapture});
+  LiveSession& session = OpenCamera();
+  NextFrame();
+  Capture& capture = shell->Service<Capture>();
+  session.SetCaptureFormat(kavrel::CaptureFormat::Raw);  // the frame shown lacks the new form: the copy waits
+  QString first, second;
+  capture.QuickSave([&first](const QString& path) { first = path; });
+  ASSERT_TRUE(session.IsDoing(Activity::StillPending));
+  ASSERT_GE(session.SetResolution(1), 0);  // restarts the camera and forgets the waiting copy
+  NextFrame();
+  session.SetCaptureFormat(kavrel::CaptureFormat::Rgb24);
+  NextFrame();
+  capture.QuickSave([&second](const QString& path) { second = path; });
+  EXPECT_TRUE(WaitFor([&] { return !first.isEmpty() || !second.isEmpty(); }));
+  EXPECT_TRUE(first.isEmpty()) << "the first program got " << first.toStdString();
+  EXPECT_FALSE(second.isEmpty());
+}
+
 }  // namespace
 }  // namespace skylarq
