@@ -63,3 +63,18 @@ void ParallelFor(int count, const void* work, RunOne run, QThreadPool& pool) {
 }
 
 }  // namespace skylarq::parallel_detail
+
+namespace skylarq {
+
+QThreadPool& BandPool() {
+  // Never deleted, as deleting a pool waits for its threads, and never letting its threads go, so that none is left
+  // unjoined when the program ends.
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    made->setExpiryTimeout(-1);
+    return made;
+  }();
+  return *pool;
+}
+
+}  // namespace skylarq
