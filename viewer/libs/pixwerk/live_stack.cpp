@@ -77,7 +77,7 @@ cv::Mat SkyBehindStars(const cv::Mat& smooth) {
 std::vector<cv::Point2f> StarCentres(const cv::Mat& grey) {
   cv::Mat blurred;
   cv::GaussianBlur(grey, blurred, cv::Size(3, 3), 0);
-  blurred.convertTo(blurred, CV_32F);
+  blurred.convertTo(blurred, CV_16S);
   // Measured against the sky right around them, stars stand out in a bright nebula as well as on a dark sky. The
   // noise below the sky is kept, as its spread sets how far above it a star must stand.
   cv::Mat smooth;

@@ -143,10 +143,13 @@ TEST(LiveStack, SaysWhyAFrameStayedOut) {
 // Over the many pixels of a large frame, noise must not pass for stars: a sparse field has too few to align on.
 TEST(LiveStack, NoiseOfALargeDarkSkyIsNoStar) {
   const cv::Size large(1920, 1080);
-  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 2, [&](int index) {
-    return Frame(StarField(index == 0 ? 40 : 4, large), {}, 0, index + 1);
+  const cv::Mat rich = StarField(40, large);
+  const cv::Mat sparse = StarField(4, large);
+  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 3, [&](int index) {
+    return Frame(index == 1 ? sparse : rich, {static_cast<float>(index), 0}, 0, index + 1);
   });
-  EXPECT_EQ(run.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::FewStars}));
+  EXPECT_EQ(run.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::FewStars,
+                                                        LiveStackStatus::Stacked}));
 }
 
 TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
