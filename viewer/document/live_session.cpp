@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <iterator>
 
 namespace skylarq {
 namespace {
@@ -157,7 +156,7 @@ void LiveSession::SetCaptureFormat(kavrel::CaptureFormat format) {
 
 HRESULT LiveSession::RequestStill(uint64_t tag) {
   if (const HRESULT result = source_->RequestStill(captureFormat_, tag); result < 0) return result;
-  pendingStills_.push_back(tag);
+  ++pendingStills_;
   // A paused camera would keep the still back.
   SetPaused(false);
   SetActivity(Activity::StillPending, true);
@@ -186,11 +185,7 @@ HRESULT LiveSession::Snap(uint64_t tag) {
 
 void LiveSession::OnStill(kavrel::Frame still) {
   PostToSession([this, still = std::move(still)] {
-    if (const auto asked = std::ranges::find(pendingStills_, still.tag); asked != pendingStills_.end()) {
-      pendingStills_.erase(asked);
-    } else if (!pendingStills_.empty()) {
-      pendingStills_.erase(pendingStills_.begin());
-    }
+    pendingStills_ = std::max(pendingStills_ - 1, 0);
     SetActivity(Activity::StillPending, StillsAwaited());
     HandOnStill(still);
   });
@@ -204,8 +199,10 @@ void LiveSession::HandOnStill(const kavrel::Frame& still) {
 }
 
 void LiveSession::ForgetPendingStills() {
-  std::vector<uint64_t> forgotten = std::exchange(pendingStills_, {});
-  std::ranges::copy(std::exchange(pendingCopies_, {}), std::back_inserter(forgotten));
+  // A still asked of the camera may be on its way still, and comes if it is; a copy waits for a frame that the
+  // restart has taken away.
+  pendingStills_ = 0;
+  const std::vector<uint64_t> forgotten = std::exchange(pendingCopies_, {});
   SetActivity(Activity::StillPending, false);
   const QPointer<LiveSession> self(this);
   for (const uint64_t tag : forgotten) {

@@ -105,8 +105,8 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   /// Once for every frame that the source delivered, shown or not.
   void FrameDelivered();
   void StillArrived(const skylarq::kavrel::Frame& still);
-  /// A still that arrived but could not be made ready, and why; nothing of it is handed on. Without a reason, one that
-  /// was asked for and will not come, as the camera restarted.
+  /// A still that arrived but could not be made ready, and why; nothing of it is handed on. Without a reason, a copy of
+  /// a frame that was waiting for the next one when the camera restarted, and will not come.
   void StillLost(quint64 tag, const QString& reason);
   /// See `kavrel::SourceListener::OnEvent`.
   void CameraEvent(unsigned code, int value);
@@ -149,7 +149,7 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   void ReadTemperature();
   void ForgetPendingStills();
   void HandOnStill(const kavrel::Frame& still);
-  bool StillsAwaited() const { return !pendingStills_.empty() || !pendingCopies_.empty(); }
+  bool StillsAwaited() const { return pendingStills_ > 0 || !pendingCopies_.empty(); }
 
   const std::unique_ptr<kavrel::Source> source_;
   FrameHookChain hooks_;
@@ -162,7 +162,7 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   kavrel::VideoGeometry geometry_;
   kavrel::CaptureFormat captureFormat_ = kavrel::CaptureFormat::Rgb24;
   unsigned activities_ = 0;
-  std::vector<uint64_t> pendingStills_;  ///< tags of the camera's stills that were asked for and have not come
+  int pendingStills_ = 0;
   std::vector<uint64_t> pendingCopies_;  ///< tags of copies that wait for the next frame
   bool formatStale_ = false;             ///< the current frame came before the capture format changed
   bool paused_ = false;
