@@ -241,9 +241,14 @@ std::optional<PixelFormat> PlBase::UsablePixelFormat(uint32_t code, uint8_t res)
 
 void PlBase::RestorePrecise() {
   if (!model_.Has(ModelFlag::PreciseFrameRate)) return;
-  ControlState state = State();
-  cfg_.GetPreciseCfg(state.precise, state.resIndex, CodeOf(state.pixelFormat));
-  state_.Set(&C::precise, state.precise);
+  const ControlState state = State();
+  uint32_t kept = 0;
+  cfg_.GetPreciseCfg(kept, state.resIndex, CodeOf(state.pixelFormat));
+  if (kept == 0) return;
+  state_.Update([kept](ControlState& restored) {
+    restored.precise = kept;
+    restored.preciseKept = true;
+  });
 }
 
 void PlBase::RestoreLevelRange() {

@@ -61,6 +61,121 @@ TEST_F(Simulated, ThreeTriggersGiveThreeFrames) {
   camera.Pull();
 }
 
+// Mdl01 runs at 134.4 fps at 1280 x 1024 and at 257.8 in a quarter of that, as a resolution or as a window; its
+// 12-bit frames take twice as long to send.
+class PreciseRate : public Simulated {
+ protected:
+  static constexpr uint16_t kPreciseRateCamera = 0x14E9;
+  static constexpr int kWhole = 1344;
+  static constexpr int kQuarter = 2578;
+  static constexpr int kWhole12 = 715;
+  static constexpr int kQuarter12 = 1371;
+
+  struct Step {
+    const char* change;
+    int rate;  ///< Tenths of a frame per second.
+  };
+
+  // Makes one change, stopped or streaming, and gives the rate it runs at afterwards and the highest it allows.
+  std::pair<int, int> Change(OpenCamera& camera, sim::UsbCamera& device, std::string_view change, bool stopped) {
+    // The resolution changes only while the camera is stopped.
+    stopped = stopped || change == "quarter" || change == "whole";
+    if (stopped) Orvex_Stop(camera);
+    HRESULT result = E_FAIL;
+    if (change == "quarter") result = Orvex_put_eSize(camera, 1);
+    if (change == "whole") result = Orvex_put_eSize(camera, 0);
+    if (change == "12-bit") result = camera.Put(ORVEX_OPTION_BITDEPTH, 1);
+    if (change == "8-bit") result = camera.Put(ORVEX_OPTION_BITDEPTH, 0);
+    if (change == "window") result = Orvex_put_Roi(camera, 0, 0, 640, 512);
+    if (change == "no window") result = Orvex_put_Roi(camera, 0, 0, 0, 0);
+    EXPECT_TRUE(SUCCEEDED(result)) << change;
+    // Read back as it is, the rate lies within its own range: a user set or preset saved now holds it.
+    const int meanwhile = camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE);
+    EXPECT_GT(meanwhile, 0) << change;
+    EXPECT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, meanwhile), S_FALSE) << change << ", " << meanwhile;
+    if (stopped) {
+      EXPECT_EQ(camera.Start(), S_OK);
+    }
+    camera.PullFresh(device, 8);
+    const int rate = camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE);
+    EXPECT_NEAR(device.Settings().periodUs, 1e7 / rate, 1) << change;
+    return {rate, camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE)};
+  }
+
+  void Walk(const std::vector<Step>& steps, std::optional<int> chosen) {
+    for (const bool stored : {false, true}) {
+      for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(std::string(stored ? "with a settings file, " : "without one, ") +
+                     (stopped ? "changed while stopped" : "changed while streaming"));
+        TempDir own;
+        sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
+        OpenCamera camera = Open(device, stored ? ";ini=" + PathToUtf8(own / "camera.ini") : "");
+        ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
+        ASSERT_EQ(camera.Start(), S_OK);
+        camera.PullFresh(device, 8);
+        ASSERT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), kWhole);
+        if (chosen) {
+          ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, *chosen), S_OK);
+        }
+        for (const Step& step : steps) {
+          const auto [rate, limit] = Change(camera, device, step.change, stopped);
+          EXPECT_EQ(rate, step.rate) << step.change;
+          EXPECT_GE(limit, rate) << step.change;
+        }
+        Orvex_Stop(camera);
+      }
+    }
+  }
+};
+
+TEST_F(PreciseRate, ARateNobodyChoseIsEachModesFastest) {
+  Walk({{"quarter", kQuarter},
+        {"whole", kWhole},
+        {"12-bit", kWhole12},
+        {"8-bit", kWhole},
+        {"window", kQuarter},
+        {"no window", kWhole},
+        {"quarter", kQuarter},
+        {"12-bit", kQuarter12},
+        {"8-bit", kQuarter}},
+       std::nullopt);
+}
+
+TEST_F(PreciseRate, AChosenRateIsCutToALowerLimitAndComesBackWhenItRises) {
+  // Chosen at the whole sensor, 1000 stays below every limit but the whole sensor's in 12 bits.
+  Walk({{"quarter", 1000},
+        {"12-bit", 1000},
+        {"8-bit", 1000},
+        {"whole", 1000},
+        {"12-bit", kWhole12},
+        {"8-bit", 1000},
+        {"window", 1000}},
+       1000);
+}
+
+TEST_F(PreciseRate, AChosenRateAboveTheWholeSensorsLimitComesBackInAQuarter) {
+  for (const bool stored : {false, true}) {
+    for (const bool stopped : {false, true}) {
+      SCOPED_TRACE(std::string(stored ? "with a settings file, " : "without one, ") +
+                   (stopped ? "changed while stopped" : "changed while streaming"));
+      TempDir own;
+      sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
+      OpenCamera camera = Open(device, stored ? ";ini=" + PathToUtf8(own / "camera.ini") : "");
+      ASSERT_EQ(Orvex_put_eSize(camera, 1), S_OK);
+      ASSERT_EQ(camera.Start(), S_OK);
+      camera.PullFresh(device, 8);
+      ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, 2000), S_OK);
+      EXPECT_EQ(Change(camera, device, "whole", stopped).first, kWhole);
+      EXPECT_EQ(Change(camera, device, "quarter", stopped).first, 2000);
+      EXPECT_EQ(Change(camera, device, "whole", stopped).first, kWhole);
+      EXPECT_EQ(Change(camera, device, "window", stopped).first, 2000);
+      EXPECT_EQ(Change(camera, device, "no window", stopped).first, kWhole);
+      EXPECT_EQ(Change(camera, device, "window", stopped).first, 2000);
+      Orvex_Stop(camera);
+    }
+  }
+}
+
 TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
   sim::UsbCamera& device = bus.Attach(0x14E9);  // Mdl01, whose exposures reach 60 s
   OpenCamera camera = Open(device);
