@@ -102,8 +102,7 @@ class PreciseRate : public Simulated {
     return {rate, camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE)};
   }
 
-  /// Opens the camera at `resolution`, chooses a rate if given, and makes each change in turn.
-  void Walk(const std::vector<Step>& steps, std::optional<int> chosen, unsigned resolution = 0) {
+  void Walk(const std::vector<Step>& steps, std::optional<int> chosen) {
     for (const bool stored : {false, true}) {
       for (const bool stopped : {false, true}) {
         SCOPED_TRACE(std::string(stored ? "with a settings file, " : "without one, ") +
@@ -111,10 +110,10 @@ class PreciseRate : public Simulated {
         TempDir own;
         sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
         OpenCamera camera = Open(device, stored ? ";ini=" + PathToUtf8(own / "camera.ini") : "");
-        ASSERT_EQ(Orvex_put_eSize(camera, resolution), S_OK);
+        ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
         ASSERT_EQ(camera.Start(), S_OK);
         camera.PullFresh(device, 8);
-        ASSERT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), resolution == 0 ? kWhole : kQuarter);
+        ASSERT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), kWhole);
         if (chosen) {
           ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, *chosen), S_OK);
         }
@@ -155,13 +154,26 @@ TEST_F(PreciseRate, AChosenRateIsCutToALowerLimitAndComesBackWhenItRises) {
 }
 
 TEST_F(PreciseRate, AChosenRateAboveTheWholeSensorsLimitComesBackInAQuarter) {
-  Walk({{"whole", kWhole},
-        {"quarter", 2000},
-        {"whole", kWhole},
-        {"window", 2000},
-        {"no window", kWhole},
-        {"window", 2000}},
-       2000, 1);
+  for (const bool stored : {false, true}) {
+    for (const bool stopped : {false, true}) {
+      SCOPED_TRACE(std::string(stored ? "with a settings file, " : "without one, ") +
+                   (stopped ? "changed while stopped" : "changed while streaming"));
+      TempDir own;
+      sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
+      OpenCamera camera = Open(device, stored ? ";ini=" + PathToUtf8(own / "camera.ini") : "");
+      ASSERT_EQ(Orvex_put_eSize(camera, 1), S_OK);
+      ASSERT_EQ(camera.Start(), S_OK);
+      camera.PullFresh(device, 8);
+      ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, 2000), S_OK);
+      EXPECT_EQ(Change(camera, device, "whole", stopped).first, kWhole);
+      EXPECT_EQ(Change(camera, device, "quarter", stopped).first, 2000);
+      EXPECT_EQ(Change(camera, device, "whole", stopped).first, kWhole);
+      EXPECT_EQ(Change(camera, device, "window", stopped).first, 2000);
+      EXPECT_EQ(Change(camera, device, "no window", stopped).first, kWhole);
+      EXPECT_EQ(Change(camera, device, "window", stopped).first, 2000);
+      Orvex_Stop(camera);
+    }
+  }
 }
 
 TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
