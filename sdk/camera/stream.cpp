@@ -202,10 +202,7 @@ HRESULT Stream::StartDevice() {
 HRESULT Stream::WriteRoi() {
   // A device that cannot crop sends whole frames, which are cut here.
   const HRESULT result = parts_.device.bUpdateRoi();
-  if (result == E_NOTIMPL) return S_OK;
-  // A smaller window allows a higher rate.
-  if (SUCCEEDED(result)) parts_.pipeline.RefitPrecise(true, false);
-  return result;
+  return result == E_NOTIMPL ? S_OK : result;
 }
 
 HRESULT Stream::StartWorkers() {

@@ -64,8 +64,6 @@ struct ControlState {
   uint8_t bandwidth = 100;  ///< Percent.
   uint32_t precise = 0;     ///< Tenths of a frame per second.
   bool preciseMode = false;
-  uint32_t preciseChosen = 0;  ///< The rate the caller asked for, 0 while the camera runs at its fastest.
-  bool preciseKept = false;    ///< The rate is the one the settings keep for this resolution and format.
 
   // Cooling and light.
   uint16_t fan = 0;

@@ -271,9 +271,6 @@ class PlBase {
   HRESULT SetPreciseLoose(uint32_t precise);
   HRESULT SetBandwidthLoose(uint32_t percent);
   HRESULT ApplyPrecise();
-  /// Fits the precise frame rate to a new resolution, format or window: the rate that the settings keep for the
-  /// resolution and format when `restore`, else the one the caller chose, else the fastest. Sends it when `send`.
-  void RefitPrecise(bool send, bool restore);
   void MarkPreciseSet(bool on);
 
   // ---- Cooling and light ----

@@ -45,7 +45,7 @@ void PlBase::SendFrameRate() {
   const ControlState state = State();
   if (model_.Has(ModelFlag::PreciseFrameRate) && !model_.IsGrabber()) {
     SetBandwidth(state.preciseMode ? state.bandwidth : BandwidthOfSpeed(model_, state.speed), false);
-    RefitPrecise(true, state.preciseKept);
+    SetPrecise(state.preciseMode && state.precise != 0 ? state.precise : CalcPrecise());
   } else if (model_.IsNetwork()) {
     device_.bSetSpeed(state.speed);
   }
@@ -93,10 +93,6 @@ HRESULT PlBase::SetPreciseLoose(uint32_t precise) {
     return S_FALSE;
   }
   RETURN_IF_FAILED(SetPrecise(precise));
-  state_.Update([precise](ControlState& chosen) {
-    chosen.preciseChosen = precise;
-    chosen.preciseKept = false;
-  });
   cfg_.putPrecise(precise, state.resIndex, CodeOf(state.pixelFormat));
   return S_OK;
 }
@@ -126,28 +122,6 @@ HRESULT PlBase::ApplyPrecise() {
   return S_OK;
 }
 
-void PlBase::RefitPrecise(bool send, bool restore) {
-  if (!model_.Has(ModelFlag::PreciseFrameRate)) return;
-  const ControlState state = State();
-  uint32_t kept = 0;
-  if (restore && state.preciseMode) cfg_.GetPreciseCfg(kept, state.resIndex, CodeOf(state.pixelFormat));
-  const uint32_t chosen = state.preciseMode ? state.preciseChosen : 0;
-  const uint32_t precise = kept != 0 ? kept : chosen != 0 ? chosen : CalcPrecise();
-  state_.Set(&C::preciseKept, kept != 0);
-  if (send) {
-    SetPrecise(precise);
-  } else {
-    const auto [min, max] = PreciseRangeOf(device_);
-    state_.Set(&C::precise, std::clamp(precise, min, max));
-  }
-}
-
-void PlBase::MarkPreciseSet(bool on) {
-  state_.Update([on](ControlState& state) {
-    state.preciseMode = on;
-    // The speed level sets the rate from now on.
-    if (!on) state.preciseChosen = 0;
-  });
-}
+void PlBase::MarkPreciseSet(bool on) { state_.Set(&C::preciseMode, on); }
 
 }  // namespace orvex

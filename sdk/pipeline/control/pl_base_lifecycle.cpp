@@ -239,9 +239,9 @@ void PlBase::SetRes(uint8_t res) {
   state_.Update([&](ControlState& state) {
     state.resIndex = res;
     state.expoRange = ExposureLimits(model_, res);
+    if (cfg_.HasTree() && model_.Has(ModelFlag::PreciseFrameRate)) state.precise = 0;
   });
   PLInit(GetPixelFormat(), false);
-  RefitPrecise(false, true);
 }
 
 HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
@@ -257,8 +257,6 @@ HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
     SwitchPipeline(oldFormat, false, apply);
     SendPixelFormat(newFormat);
   }
-  // Only now does the device allow the new format's rates.
-  RefitPrecise(true, true);
   return sent;
 }
 
@@ -286,7 +284,7 @@ void PlBase::SwitchPipeline(PixelFormat newFormat, bool preload, bool started) {
   cfg_.putByte(PixelFormatKey(GetResIndex()), CodeOf(newFormat));
   const bool restarts = started && PLInit(newFormat, preload);
   state_.Set(&ControlState::pixelFormat, newFormat);
-  if (restarts || !started) RefitPrecise(false, true);
+  if (restarts || !started) RestorePrecise();
   if (restarts) InitPipeLineStep2();
 }
 

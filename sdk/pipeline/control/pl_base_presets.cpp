@@ -215,12 +215,6 @@ void PlBase::LoadPresetFeatures(const PresetRecord& record, const EngineSettings
     const uint32_t precise = FixPrecise(record.precise);
     state_.Set(&ControlState::precise, precise);
     SetPrecise(precise);
-    // A rate below the fastest was chosen and outlasts a change of mode; the fastest follows the mode.
-    const uint32_t fastest = CalcPrecise();
-    state_.Update([&](ControlState& state) {
-      state.preciseChosen = precise < fastest ? precise : 0U;
-      state.preciseKept = false;
-    });
     cfg_.putPrecise(precise, GetResIndex(), CodeOf(format));
   }
   if (model_.Has(ModelFlag::HardwareLevelRange)) {

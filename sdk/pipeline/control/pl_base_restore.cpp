@@ -241,14 +241,9 @@ std::optional<PixelFormat> PlBase::UsablePixelFormat(uint32_t code, uint8_t res)
 
 void PlBase::RestorePrecise() {
   if (!model_.Has(ModelFlag::PreciseFrameRate)) return;
-  const ControlState state = State();
-  uint32_t kept = 0;
-  cfg_.GetPreciseCfg(kept, state.resIndex, CodeOf(state.pixelFormat));
-  if (kept == 0) return;
-  state_.Update([kept](ControlState& restored) {
-    restored.precise = kept;
-    restored.preciseKept = true;
-  });
+  ControlState state = State();
+  cfg_.GetPreciseCfg(state.precise, state.resIndex, CodeOf(state.pixelFormat));
+  state_.Set(&C::precise, state.precise);
 }
 
 void PlBase::RestoreLevelRange() {
