@@ -73,6 +73,10 @@ CountEngine::Track& CountEngine::TrackOf(ImageDocument& document) {
   const auto found = tracks_.find(&document);
   if (found != tracks_.end()) return found->second;
   connect(&document, &QObject::destroyed, this, [this, key = &document] { tracks_.erase(key); });
+  // Lengths and areas follow the picture's calibration, in the labels and in the pane, as they follow the unit.
+  connect(&document, &ImageDocument::ResolutionChanged, this, [this, key = &document] {
+    if (StateOf(key)) Relabel(*key);
+  });
   // The pictures kept for the labels go with the count; its undo steps keep their own.
   connect(&document, &ImageDocument::LayersChanged, this, [this, key = &document] {
     if (StateOf(key)) return;

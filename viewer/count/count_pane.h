@@ -7,7 +7,6 @@
 #include "viewer/view/document_pane.h"
 
 class QTableView;
-class QToolBar;
 
 namespace skylarq {
 
@@ -73,7 +72,7 @@ class CountPane : public DocumentPane {
 
   Shell& shell_;
   CountEngine& engine_;
-  QToolBar* tools_;
+  QWidget* tools_;
   QTableView* view_;
   CountTableModel* model_;
   /// What the rows shown were made of.

@@ -774,6 +774,38 @@ TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing)});
 }
 
+TEST_F(CountTest, EveryButtonOfThePaneShowsInAPaneOfAFewRows) {
+  CountPane pane(*shell, nullptr);
+  pane.resize(500, 110);
+  pane.show();
+  QCoreApplication::processEvents();
+  QStringList shown;
+  for (const QToolButton* button : pane.findChildren<QToolButton*>())
+    if (button->defaultAction() && button->isVisible() && pane.rect().contains(button->geometry()))
+      shown << button->defaultAction()->text();
+  EXPECT_EQ(shown.size(), 8) << shown.join(", ").toStdString();
+}
+
+TEST_F(CountTest, CalibratingACountedPictureRescalesItsRowsAndLabels) {
+  kCountLabelType.Set(static_cast<int>(LabelType::Area));
+  ImageWindow& window =
+      Open(Shapes(40, 20, [](cv::Mat& mask) { cv::rectangle(mask, cv::Rect(2, 2, 10, 10), 255, -1); }));
+  UnitTable units = UnitTable::BuiltIn();
+  for (int row = 0; row < units.UsedCount(); ++row)
+    if (units.rows[row].ratio == 1e6) units.currentUnit = row;
+  shell->Service<OptionsStore>().SetUnits(units);
+  AutoCount(window).close();
+  ASSERT_EQ(Objects(window), 1U);
+  // Without a resolution the figures stay in pixels.
+  EXPECT_EQ(Pane().Table().rows[0].mid(2, 3), (QStringList{"(6.50, 6.50)", "36.00", "100.00"}));
+  const SharedImage labelledInPixels = window.Document()->Image();
+  window.Document()->SetResolution(2e6);  // 2 pixels a micrometre
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Pane().Table().rows[0].mid(2, 3), (QStringList{"(3.25, 3.25)", "18.00", "25.00"}));
+  // The label gives the area in the new unit.
+  EXPECT_FALSE(std::ranges::equal(window.Document()->Image()->Bytes(), labelledInPixels->Bytes()));
+}
+
 }  // namespace
 }  // namespace skylarq
 

@@ -112,6 +112,8 @@ void FillObjects(const CountTableInput& input, CountTable& table) {
 }
 
 void FillCategories(const CountTableInput& input, CountTable& table) {
+  // A count that found nothing has no rows, whatever categories it looked for.
+  if (input.objects.empty()) return;
   const std::vector<CountCategoryStats> stats =
       CategoryStats(input.objects, static_cast<int>(input.categoryNames.size()));
   const int column = input.sort.column;

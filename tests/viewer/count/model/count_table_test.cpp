@@ -87,6 +87,9 @@ TEST_F(CountTableTest, CategoryStatisticsAndAnEmptyCategory) {
   EXPECT_EQ(table.rows[0],
             (QStringList{"a", "2", "100.00", "20.00", "10.00", "3.00", "1.00", "10.00", "7.00", "1.00"}));
   EXPECT_EQ(table.rows[1], (QStringList{"b", "0", "0.00", "", "", "", "", "", "", ""}));
+  // Nothing found: no row at all, not one empty row per category.
+  EXPECT_TRUE(
+      MakeCountTable({.categoryNames = {"a", "b"}, .regionArea = 60, .layout = CountLayout::Category}).rows.empty());
 }
 
 TEST_F(CountTableTest, PhasesShareTheRegionAndTheirRestIsOthers) {
