@@ -574,6 +574,15 @@ void CompositeDialog::ResetLevels() {
 
 void CompositeDialog::ToggleChannel(int channel, bool enabled) {
   session_.Channels()[channel].enabled = enabled;
+  if (live_) {
+    // With disabled channels skipped, the channel captured next, and so its mark, can move with the check box.
+    const QSignalBlocker blocker(list_);
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+      QTreeWidgetItem* const item = list_->topLevelItem(row);
+      const int index = item->data(0, kChannelRole).toInt();
+      item->setText(kNameColumn, ChannelText(session_.Channels()[index], index));
+    }
+  }
   Refresh();
   Changed();
 }

@@ -57,7 +57,7 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
   hue->addWidget(MakeHueStrip(this));
   hue->addWidget(hue_);
   form->addRow(Tr("ids_dyehue"), hue);
-  form->addRow(Tr("ids_color"), colour_);
+  form->addRow(Tr("ids_dyecolour"), colour_);
   form->addRow(QString(), colourText_);
   layout->addLayout(form);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "viewer/compose/composite/composite.h"
 
 namespace skylarq {
@@ -100,8 +102,14 @@ TEST(Compose, OffsetsMoveRightAndUpThePicture) {
   Compose(canvas, std::vector<CompositeLayer>{{.image = grey, .offset = {1, 0}}}, {.offset = {1, 1}});
   EXPECT_EQ(Pixel(canvas, 2, 0)[0], grey->Row(1)[0]);
 
-  for (const QPoint offset : {QPoint(6, 0), QPoint(-6, 0), QPoint(0, 5), QPoint(0, -5)}) {
-    Compose(canvas, std::vector<CompositeLayer>{{.image = grey, .offset = offset}}, {});
+  // An offset of the whole size or more leaves nothing in the picture, also the largest ones a preset file can hold.
+  constexpr int kMost = std::numeric_limits<int>::max();
+  constexpr int kLeast = std::numeric_limits<int>::min();
+  const std::pair<QPoint, QPoint> beyond[] = {{{6, 0}, {}},         {{-6, 0}, {}},         {{0, 5}, {}},
+                                              {{0, -5}, {}},        {{kMost, 0}, {1, 0}},  {{kLeast, 0}, {-1, 0}},
+                                              {{0, kMost}, {0, 1}}, {{0, kLeast}, {0, -1}}};
+  for (const auto& [offset, global] : beyond) {
+    Compose(canvas, std::vector<CompositeLayer>{{.image = grey, .offset = offset}}, {.offset = global});
     EXPECT_TRUE(std::all_of(canvas.Bytes().begin(), canvas.Bytes().end(), [](uint8_t b) { return b == 0; }))
         << offset.x() << "," << offset.y();
   }

@@ -39,8 +39,12 @@ struct Placement {
 
 /// Canvas column x takes source column x - dx; canvas row r, counted from the top, takes source row r + dy, since a
 /// positive y moves the picture up.
-Placement Place(const ImageDib& canvas, const ImageDib& source, QPoint offset) {
-  Placement place{.dx = offset.x(), .dy = offset.y()};
+Placement Place(const ImageDib& canvas, const ImageDib& source, QPoint channel, QPoint global) {
+  // Offsets may come from a preset file: summed in 64 bits, one that leads past the canvas places nothing.
+  const int64_t dx = int64_t{channel.x()} + global.x();
+  const int64_t dy = int64_t{channel.y()} + global.y();
+  if (std::abs(dx) >= canvas.Width() || std::abs(dy) >= canvas.Height()) return {};
+  Placement place{.dx = static_cast<int>(dx), .dy = static_cast<int>(dy)};
   place.columnBegin = std::max(0, place.dx);
   place.columnEnd = std::min({canvas.Width(), canvas.Width() + place.dx, source.Width() + place.dx});
   place.rowBegin = std::max(0, -place.dy);
@@ -66,7 +70,7 @@ int PaletteComponent(QRgb entry, int index) {
 
 PreparedLayer Prepare(const ImageDib& canvas, const CompositeLayer& layer, const CompositeGlobals& globals) {
   PreparedLayer prepared{.image = layer.image.get()};
-  prepared.place = Place(canvas, *layer.image, layer.offset + globals.offset);
+  prepared.place = Place(canvas, *layer.image, layer.offset, globals.offset);
   if (prepared.place.Empty()) return prepared;
   const bool deep = canvas.Form() == ImageForm::DeepColour;
   const int bits = CanvasSampleBits(canvas);

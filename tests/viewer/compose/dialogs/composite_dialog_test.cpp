@@ -275,6 +275,36 @@ TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
   EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty());
 }
 
+TEST_F(CompositeDialogTest, SwitchingOffTheChannelToCaptureMovesItsMarkWhenDisabledOnesAreSkipped) {
+  constexpr DyeColour kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+  const CompositePreset preset{.name = "three", .channels = {{.colour = kRed}, {.colour = kGreen}, {.colour = kBlue}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  NextFrame();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  auto* const list = dialog->findChild<QTreeWidget*>();
+  const auto marks = [list] {
+    QStringList texts;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) texts << list->topLevelItem(row)->text(2);
+    return texts;
+  };
+  ASSERT_EQ(marks(), (QStringList{"*", "", ""}));
+
+  for (const bool skip : {true, false}) {
+    kSkipDisabled.setting.Set(skip);
+    list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    if (skip) {
+      EXPECT_EQ(marks(), (QStringList{"", "*", ""})) << "the mark follows the tint to the next enabled channel";
+      EXPECT_EQ(FirstPixel(session)[2], 0) << "and the video is tinted green";
+    } else {
+      EXPECT_EQ(marks(), (QStringList{"*", "", ""})) << "a disabled channel is still taken in turn";
+    }
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(marks(), (QStringList{"*", "", ""}));
+  }
+}
+
 TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompositeIsOpenAtATime) {
   StartLiveShell({RegisterCompose});
   OpenCamera();
