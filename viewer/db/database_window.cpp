@@ -201,10 +201,14 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
     table->addAction(action);
     *command.action = action;
   }
+  // Delete and F5 act wherever the focus is in this window; a text box being typed in keeps Delete for its text.
+  // F5 of the other windows is theirs.
   delete_->setShortcut(QKeySequence::Delete);
-  delete_->setShortcutContext(Qt::WidgetShortcut);
   refresh_->setShortcut(QKeySequence::Refresh);
-  refresh_->setShortcutContext(Qt::WidgetShortcut);
+  for (QAction* action : {delete_, refresh_}) {
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
   table->viewport()->installEventFilter(this);
   reread_->setSingleShot(true);
   reread_->setInterval(0);

@@ -224,6 +224,71 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   EXPECT_EQ(span[1]->dateTime(), to);
 }
 
+TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDeleteForTheirText) {
+  MakeDatabase("DIMAGE", 3);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  shell->MainWindow()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }));
+  auto* table = window->findChild<QTableView*>();
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* goTo = window->findChild<QLineEdit*>("goTo");
+  auto* field = window->findChild<QComboBox*>("searchField");
+  QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  const auto fileOne = [&] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Repository repository(connection, GetDialect());
+    std::vector<StoredFile> none;
+    repository.Insert(repository.LoadColumns(), {std::string("later")}, none);
+  };
+  // The keys go where the focus is, as a user's do.
+  const auto press = [](QWidget* widget, Qt::Key key) {
+    widget->setFocus();
+    if (!widget->hasFocus()) return false;
+    QTest::keyClick(QApplication::focusWidget(), key);
+    return true;
+  };
+
+  // F5 reads the records again from any control of the window.
+  int records = 3;
+  const std::pair<const char*, QWidget*> places[] = {{"list", table},     {"search text", text->lineEdit()},
+                                                     {"go-to box", goTo}, {"search field", field},
+                                                     {"span", span[0]},   {"header", table->horizontalHeader()}};
+  for (const auto& [name, widget] : places) {
+    fileOne();
+    ++records;
+    ASSERT_TRUE(press(widget, Qt::Key_F5)) << name;
+    EXPECT_EQ(table->model()->rowCount(), records) << name;
+  }
+
+  // In a text box Delete edits the text, whatever is selected in the list.
+  table->selectRow(0);
+  for (QLineEdit* edit : {text->lineEdit(), goTo}) {
+    edit->setText("123");
+    edit->setCursorPosition(0);
+    ASSERT_TRUE(press(edit, Qt::Key_Delete));
+    EXPECT_EQ(edit->text(), "23");
+  }
+  // The time span's fields edit their own sections.
+  ASSERT_TRUE(press(span[0], Qt::Key_Delete));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(table->model()->rowCount(), records);
+
+  // Anywhere else Delete asks to delete the selected records, as it does in the list.
+  for (QWidget* widget : {static_cast<QWidget*>(field), static_cast<QWidget*>(table)}) {
+    table->selectRow(0);
+    dialogs.Press("Yes");
+    ASSERT_TRUE(press(widget, Qt::Key_Delete));
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(table->model()->rowCount(), --records);
+  }
+}
+
 TEST_P(RecordsWindowTest, TheConnectionAskedForIsMadeAtStartUpWithoutAWindow) {
   MakeDatabase("DIMAGE", 2);
   StartShell({RegisterDatabase});
