@@ -395,6 +395,32 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
   }
 }
 
+TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForANewRecord) {
+  MakeDatabase("DIMAGE", 0);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute(std::string("ALTER TABLE TBMAINZY ADD ") + Quote(GetDialect(), "Extra") +
+                       (OnServer() ? " BYTEA" : " BLOB"));
+  }
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 2);  // the sample's and the added column's
+    fields[0]->setText("sample");
+    dialog.accept();
+  });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY WHERE " + Quote(GetDialect(), "Extra") + " IS NULL"), 1);
+}
+
 TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsFrom) {
   // A plain field, and one with a list of values that may also be typed.
   MakeDatabase("DIMAGE",
