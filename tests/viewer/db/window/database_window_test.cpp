@@ -649,6 +649,20 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   text->hidePopup();
   text->activated(typedBefore);
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 6/250");
+
+  // Leaving a field of the time span unchanged keeps the page shown; a changed span reads from the first page.
+  text->setCurrentText("");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  goTo->setText(QString::number(pages));
+  QMetaObject::invokeMethod(goTo, "returnPressed");
+  QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  for (QDateTimeEdit* edit : span) QMetaObject::invokeMethod(edit, "editingFinished");
+  EXPECT_EQ(goTo->text(), QString::number(pages));
+  span[0]->setDateTime(span[0]->dateTime().addSecs(1));
+  QMetaObject::invokeMethod(span[0], "editingFinished");
+  EXPECT_EQ(goTo->text(), "1");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 250");
 }
 
 TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
