@@ -1020,6 +1020,55 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   EXPECT_EQ(blobs(), 1);
 }
 
+TEST_P(RecordsWindowTest, NoRecordsAFullPageAndOneMoreCountTheirPages) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  shell->MainWindow()->resize(1200, 800);
+  QCoreApplication::processEvents();
+  auto* table = window->findChild<QTableView*>();
+  const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+  ASSERT_GT(rows, 2);
+  const auto paging = [&](const char* tip) {
+    for (QAction* action : window->findChild<QToolBar*>()->actions()) {
+      if (action->toolTip() == Tr(tip)) return action->isEnabled();
+    }
+    ADD_FAILURE() << "no " << tip;
+    return false;
+  };
+  int filed = 0;
+  const struct {
+    int records;
+    const char* page;  // first page, then the last
+    bool more;
+  } cases[] = {{0, "0/0", false}, {rows, "1/1", false}, {rows + 1, "1/2", true}};
+  for (const auto& c : cases) {
+    {
+      Environment environment;
+      Connection connection = OpenFile(environment, "DIMAGE");
+      Repository repository(connection, GetDialect());
+      std::vector<StoredFile> none;
+      for (; filed < c.records; ++filed) repository.Insert(repository.LoadColumns(), {std::string("r")}, none);
+    }
+    Command(*table, "ids_refresh")->trigger();
+    EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": " + c.page) << c.records;
+    EXPECT_EQ(table->model()->rowCount(), std::min(c.records, rows)) << c.records;
+    EXPECT_EQ(paging("ids_nextp"), c.more) << c.records;
+    EXPECT_EQ(paging("ids_lasp"), c.more) << c.records;
+    EXPECT_FALSE(paging("ids_prevp") || paging("ids_firp")) << c.records;
+  }
+  // The last of two pages holds the one record more.
+  window->findChild<QLineEdit*>("goTo")->setText("2");
+  QMetaObject::invokeMethod(window->findChild<QLineEdit*>("goTo"), "returnPressed");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 2/2");
+  EXPECT_EQ(table->model()->rowCount(), 1);
+  EXPECT_TRUE(paging("ids_prevp") && paging("ids_firp"));
+  EXPECT_FALSE(paging("ids_nextp") || paging("ids_lasp"));
+}
+
 TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   StartShell({RegisterDatabase});
   Answer("FRESH");
