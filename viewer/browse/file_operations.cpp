@@ -97,7 +97,8 @@ std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources
     TransferStep step{.source = kind == Transfer::Link ? info.canonicalFilePath() : info.absoluteFilePath()};
     if (step.source.isEmpty()) continue;
     if (sameFolder && kind == Transfer::Move) continue;
-    if (sameFolder && kind == Transfer::Copy) {
+    // A copy or a link beside the file takes a free name: under the file's own name it would replace the file.
+    if (sameFolder) {
       step.target = dir.filePath(FreeCopyName(folder, info.fileName()));
       plan.push_back(step);
       continue;

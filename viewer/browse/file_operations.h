@@ -42,8 +42,9 @@ struct TransferStep {
   bool replace = false;
 };
 
-/// Decides where each file goes. A copy into its own folder takes a free name, a move there is left out; a link is
-/// named after the file and points at its canonical path. Nothing when the user cancels.
+/// Decides where each file goes. A copy or a link into the file's own folder takes a free name, a move there is left
+/// out; a link elsewhere is named after the file; a link points at the file's canonical path. Nothing when the user
+/// cancels.
 std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources, const QString& folder, Transfer kind,
                                                       const AskConflict& ask);
 /// Carries out the plan; it stops between files when cancelled. The paths that failed are returned.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 #include "viewer/base/settings.h"
 #include "viewer/db/column_dialogs.h"
@@ -126,7 +127,10 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
     edit->setDisplayFormat(DateFormat(true));
     edit->setCalendarPopup(true);
     addTipped(edit, "ids_timer");
-    connect(edit, &QDateTimeEdit::editingFinished, this, [this] { Go(0); });
+    // The fields end their editing whenever they lose the focus; only a changed span reads the records again.
+    connect(edit, &QDateTimeEdit::editingFinished, this, [this] {
+      if (const auto span = Span(); search_.spanFrom != span.first || search_.spanTo != span.second) Go(0);
+    });
   }
   bar->addSeparator();
   QAction* options = bar->addAction(Icon("preferences"), Tr("ids_options"));
@@ -201,10 +205,14 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
     table->addAction(action);
     *command.action = action;
   }
+  // Delete and F5 act wherever the focus is in this window; a text box being typed in keeps Delete for its text.
+  // F5 of the other windows is theirs.
   delete_->setShortcut(QKeySequence::Delete);
-  delete_->setShortcutContext(Qt::WidgetShortcut);
   refresh_->setShortcut(QKeySequence::Refresh);
-  refresh_->setShortcutContext(Qt::WidgetShortcut);
+  for (QAction* action : {delete_, refresh_}) {
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
   table->viewport()->installEventFilter(this);
   reread_->setSingleShot(true);
   reread_->setInterval(0);
@@ -480,13 +488,7 @@ void DatabaseWindow::Go(long long page) {
   }
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
-  search_.spanFrom = SqlTime{from_->dateTime().toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()};
-  // A span that ends at the last second of a day takes the whole of that second.
-  QDateTime to = to_->dateTime();
-  if (to.time() == QTime(23, 59, 59)) {
-    to = QDateTime(to.date().addDays(1), QTime(0, 0));
-  }
-  search_.spanTo = SqlTime{to.toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()};
+  std::tie(search_.spanFrom, search_.spanTo) = Span();
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
   // The page shown, from which the user types another.
   goTo_->setText(QString::number(model_.Page() + 1));
@@ -505,6 +507,16 @@ void DatabaseWindow::Go(long long page) {
   previous_->setEnabled(model_.Page() > 0);
   next_->setEnabled(model_.Page() + 1 < model_.Pages());
   last_->setEnabled(model_.Page() + 1 < model_.Pages());
+}
+
+std::pair<SqlTime, SqlTime> DatabaseWindow::Span() const {
+  // A span that ends at the last second of a day takes the whole of that second.
+  QDateTime to = to_->dateTime();
+  if (to.time() == QTime(23, 59, 59)) {
+    to = QDateTime(to.date().addDays(1), QTime(0, 0));
+  }
+  return {SqlTime{from_->dateTime().toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()},
+          SqlTime{to.toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()}};
 }
 
 void DatabaseWindow::RememberSearch(const QString& text) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "viewer/db/page_model.h"
 #include "viewer/view/document_window.h"
@@ -101,6 +102,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   void Go(long long page);
 
  private:
+  // The time span of the two fields as the records are searched with it.
+  std::pair<SqlTime, SqlTime> Span() const;
+
   // The newest search text first; ten are kept.
   void RememberSearch(const QString& text);
 

@@ -69,7 +69,7 @@ class RecordDialog : public QDialog {
         }
       } else {
         std::string text = TypedText(editor);
-        if (column.type != ColumnType::Text) {
+        if (IsInteger(column.type) || column.type == ColumnType::Double || column.type == ColumnType::Decimal) {
           // An empty number is stored as zero, as the record dialog always did.
           if (TrimText(text).empty()) {
             text = IsInteger(column.type) ? "0" : "0.0";
@@ -78,7 +78,10 @@ class RecordDialog : public QDialog {
             return Refuse(editor, problem);
           }
         }
-        read.push_back(*ValueParam(column.type, text));
+        // A column of a type this program does not make, added to the table by other means, takes the text as
+        // typed, and nothing when it is empty.
+        std::optional<Param> value = ValueParam(column.type, text);
+        read.push_back(value ? std::move(*value) : Param{text});
       }
     }
     // A record the database refused keeps the dialog, and the last inputs stay as they were.

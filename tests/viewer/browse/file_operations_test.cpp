@@ -203,5 +203,31 @@ TEST_F(BrowserFilesTest, PasteShortcutLinksNamedAfterTheFileAndSkipsDanglingLink
   EXPECT_EQ(window.Items().front().target, QFileInfo(there + "/a.png").canonicalFilePath());
 }
 
+TEST_F(BrowserFilesTest, ALinkIntoTheFilesOwnFolderTakesAFreeNameAndLeavesTheFile) {
+  Write(here + "/a.png");
+  const QByteArray before = [&] {
+    QFile file(here + "/a.png");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  BrowserWindow& window = Open(here);
+  SelectOnly(window, "a.png");
+  RunCommand("edit.copy");
+  RunCommand("edit.pasteshortcut");
+  // Dropped on the folder it came from with Alt, it links once more.
+  const auto data = MakeFileMime({.paths = {here + "/a.png"}});
+  QDropEvent event(QPointF(10, 10), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::AltModifier);
+  window.View().drop(&event);
+  EXPECT_TRUE(WaitFor([&] { return Files(here).size() == 3; }));
+  EXPECT_TRUE(dialogs.IsDone()) << "nothing is asked";
+  EXPECT_EQ(Files(here), (QStringList{"a (2).png", "a (3).png", "a.png"}));
+  EXPECT_FALSE(QFileInfo(here + "/a.png").isSymLink());
+  QFile file(here + "/a.png");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  for (const char* link : {"/a (2).png", "/a (3).png"}) {
+    EXPECT_EQ(QFileInfo(here + link).symLinkTarget(), QFileInfo(here + "/a.png").canonicalFilePath()) << link;
+  }
+}
+
 }  // namespace
 }  // namespace skylarq

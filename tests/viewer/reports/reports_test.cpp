@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
@@ -146,6 +147,73 @@ TEST_F(ReportsTest, TheCurrentReportFillsTheShippedTemplateFromTheImageWindow) {
                 "{{IP1}} 40 30 (255, 0, 0)\n");
 }
 
+TEST_F(ReportsTest, EveryDateTimeAndUnitFieldIsFilledAsItsPlaceholderSays) {
+  StartShell({RegisterImageView, RegisterReports});
+  OptionsStore& options = shell->Service<OptionsStore>();
+  UnitTable units = options.Units();
+  const int micrometre = 4;
+  ASSERT_GT(units.rows[micrometre].ratio, 0);
+  units.currentUnit = micrometre;
+  const QString square = Tr("ids_square");
+  const auto document = [](double resolution) {
+    return std::make_shared<ImageDocument>(DocumentContent{.image = Solid(4, 4, 0, 0, 0), .resolution = resolution});
+  };
+  const struct {
+    double resolution;  // of the first picture
+    int angleUnit;
+    QDateTime now;
+    std::map<std::string, QString> fields;
+  } cases[] = {
+      // A calibrated first picture takes the current unit; the numbers without leading zeros lose them.
+      {1e6,
+       1,
+       {QDate(2005, 3, 9), QTime(14, 7, 8)},
+       {{"{{YYYY}}", "2005"},
+        {"{{YY}}", "5"},
+        {"{{mm}}", "03"},
+        {"{{m}}", "3"},
+        {"{{DD}}", "09"},
+        {"{{D}}", "9"},
+        {"{{HH}}", "14"},
+        {"{{MM}}", "07"},
+        {"{{SS}}", "08"},
+        {"{{LU}}", units.rows[micrometre].name},
+        {"{{lu}}", units.rows[micrometre].symbol},
+        {"{{SU}}", units.rows[micrometre].name + square},
+        {"{{su}}", units.rows[micrometre].symbol + square},
+        {"{{AU}}", Tr("ids_angle1")},
+        {"{{au}}", Tr("ids_anglesym1")},
+        {"{{SD}}", QLocale().toString(QDate(2005, 3, 9), QLocale::ShortFormat)},
+        {"{{LD}}", QLocale().toString(QDate(2005, 3, 9), QLocale::LongFormat)}}},
+      // An uncalibrated one the pixel, whatever unit is current; two-digit numbers stay as they are.
+      {0,
+       0,
+       {QDate(2026, 12, 31), QTime(0, 0, 59)},
+       {{"{{YYYY}}", "2026"},
+        {"{{YY}}", "26"},
+        {"{{mm}}", "12"},
+        {"{{m}}", "12"},
+        {"{{DD}}", "31"},
+        {"{{D}}", "31"},
+        {"{{HH}}", "00"},
+        {"{{MM}}", "00"},
+        {"{{SS}}", "59"},
+        {"{{LU}}", units.rows[kPixelUnit].name},
+        {"{{su}}", units.rows[kPixelUnit].symbol + square},
+        {"{{AU}}", Tr("ids_angle0")},
+        {"{{au}}", Tr("ids_anglesym0")}}},
+  };
+  for (const auto& c : cases) {
+    units.angleUnit = c.angleUnit;
+    options.SetUnits(units);
+    const report::ReportData data = MakeReportData({document(c.resolution)}, options, c.now);
+    std::map<std::string, QString> filled;
+    for (const auto& [name, value] : data.fields) filled[name] = QString::fromStdString(value);
+    EXPECT_EQ(filled.size(), 17u);
+    for (const auto& [name, value] : c.fields) EXPECT_EQ(filled[name], value) << name << " " << c.resolution;
+  }
+}
+
 TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
   StartShell({RegisterImageView, RegisterReports});
   const auto a = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 0, 0, 255)});
@@ -247,6 +315,24 @@ TEST_F(ReportsTest, AWorkbookReportHoldsTheMeasuredLinesAsNumbers) {
   EXPECT_TRUE(rows[rows.size() - 2].startsWith("#1|L1|(35.00, 20.00)|")) << rows.join('\n').toStdString();
   EXPECT_TRUE(rows[rows.size() - 2].contains("|#50|"));
   EXPECT_TRUE(rows.back().startsWith("#2|L2|(35.00, 70.00)|")) << rows.join('\n').toStdString();
+}
+
+TEST_F(ReportsTest, ATemplateThatIsNoDocumentIsNamedInTheWarningAndLeavesNoReport) {
+  StartShell({RegisterImageView, RegisterReports});
+  for (const char* name : {"Notes.docx", "Notes.xlsx"}) {
+    const QString path = QDir(UserDataFolder()).filePath(name);
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("plain text, not a package");
+    }
+    const QStringList before = QDir::temp().entryList({"TMP*"});
+    dialogs.Press("OK");
+    EXPECT_TRUE(WriteReport({}, name, Options(), now).isEmpty()) << name;
+    EXPECT_TRUE(dialogs.IsDone()) << name;
+    EXPECT_EQ(dialogs.Messages().last(), Tr("ids_reportdenied") + '\n' + path);
+    EXPECT_EQ(QDir::temp().entryList({"TMP*"}), before) << name;
+  }
 }
 
 TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {

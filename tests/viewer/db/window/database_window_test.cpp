@@ -224,6 +224,71 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   EXPECT_EQ(span[1]->dateTime(), to);
 }
 
+TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDeleteForTheirText) {
+  MakeDatabase("DIMAGE", 3);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  shell->MainWindow()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }));
+  auto* table = window->findChild<QTableView*>();
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* goTo = window->findChild<QLineEdit*>("goTo");
+  auto* field = window->findChild<QComboBox*>("searchField");
+  QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  const auto fileOne = [&] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Repository repository(connection, GetDialect());
+    std::vector<StoredFile> none;
+    repository.Insert(repository.LoadColumns(), {std::string("later")}, none);
+  };
+  // The keys go where the focus is, as a user's do.
+  const auto press = [](QWidget* widget, Qt::Key key) {
+    widget->setFocus();
+    if (!widget->hasFocus()) return false;
+    QTest::keyClick(QApplication::focusWidget(), key);
+    return true;
+  };
+
+  // F5 reads the records again from any control of the window.
+  int records = 3;
+  const std::pair<const char*, QWidget*> places[] = {{"list", table},     {"search text", text->lineEdit()},
+                                                     {"go-to box", goTo}, {"search field", field},
+                                                     {"span", span[0]},   {"header", table->horizontalHeader()}};
+  for (const auto& [name, widget] : places) {
+    fileOne();
+    ++records;
+    ASSERT_TRUE(press(widget, Qt::Key_F5)) << name;
+    EXPECT_EQ(table->model()->rowCount(), records) << name;
+  }
+
+  // In a text box Delete edits the text, whatever is selected in the list.
+  table->selectRow(0);
+  for (QLineEdit* edit : {text->lineEdit(), goTo}) {
+    edit->setText("123");
+    edit->setCursorPosition(0);
+    ASSERT_TRUE(press(edit, Qt::Key_Delete));
+    EXPECT_EQ(edit->text(), "23");
+  }
+  // The time span's fields edit their own sections.
+  ASSERT_TRUE(press(span[0], Qt::Key_Delete));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(table->model()->rowCount(), records);
+
+  // Anywhere else Delete asks to delete the selected records, as it does in the list.
+  for (QWidget* widget : {static_cast<QWidget*>(field), static_cast<QWidget*>(table)}) {
+    table->selectRow(0);
+    dialogs.Press("Yes");
+    ASSERT_TRUE(press(widget, Qt::Key_Delete));
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(table->model()->rowCount(), --records);
+  }
+}
+
 TEST_P(RecordsWindowTest, TheConnectionAskedForIsMadeAtStartUpWithoutAWindow) {
   MakeDatabase("DIMAGE", 2);
   StartShell({RegisterDatabase});
@@ -328,6 +393,32 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
     EXPECT_EQ(loaded.image.Width(), expected[i].width);
     EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
   }
+}
+
+TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForANewRecord) {
+  MakeDatabase("DIMAGE", 0);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute(std::string("ALTER TABLE TBMAINZY ADD ") + Quote(GetDialect(), "Extra") +
+                       (OnServer() ? " BYTEA" : " BLOB"));
+  }
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 2);  // the sample's and the added column's
+    fields[0]->setText("sample");
+    dialog.accept();
+  });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY WHERE " + Quote(GetDialect(), "Extra") + " IS NULL"), 1);
 }
 
 TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsFrom) {
@@ -558,6 +649,20 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   text->hidePopup();
   text->activated(typedBefore);
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 6/250");
+
+  // Leaving a field of the time span unchanged keeps the page shown; a changed span reads from the first page.
+  text->setCurrentText("");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  goTo->setText(QString::number(pages));
+  QMetaObject::invokeMethod(goTo, "returnPressed");
+  QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  for (QDateTimeEdit* edit : span) QMetaObject::invokeMethod(edit, "editingFinished");
+  EXPECT_EQ(goTo->text(), QString::number(pages));
+  span[0]->setDateTime(span[0]->dateTime().addSecs(1));
+  QMetaObject::invokeMethod(span[0], "editingFinished");
+  EXPECT_EQ(goTo->text(), "1");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 250");
 }
 
 TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
@@ -913,6 +1018,55 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   Command(*table, "ids_dbdeletefile")->trigger();
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(blobs(), 1);
+}
+
+TEST_P(RecordsWindowTest, NoRecordsAFullPageAndOneMoreCountTheirPages) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  shell->MainWindow()->resize(1200, 800);
+  QCoreApplication::processEvents();
+  auto* table = window->findChild<QTableView*>();
+  const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+  ASSERT_GT(rows, 2);
+  const auto paging = [&](const char* tip) {
+    for (QAction* action : window->findChild<QToolBar*>()->actions()) {
+      if (action->toolTip() == Tr(tip)) return action->isEnabled();
+    }
+    ADD_FAILURE() << "no " << tip;
+    return false;
+  };
+  int filed = 0;
+  const struct {
+    int records;
+    const char* page;  // first page, then the last
+    bool more;
+  } cases[] = {{0, "0/0", false}, {rows, "1/1", false}, {rows + 1, "1/2", true}};
+  for (const auto& c : cases) {
+    {
+      Environment environment;
+      Connection connection = OpenFile(environment, "DIMAGE");
+      Repository repository(connection, GetDialect());
+      std::vector<StoredFile> none;
+      for (; filed < c.records; ++filed) repository.Insert(repository.LoadColumns(), {std::string("r")}, none);
+    }
+    Command(*table, "ids_refresh")->trigger();
+    EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": " + c.page) << c.records;
+    EXPECT_EQ(table->model()->rowCount(), std::min(c.records, rows)) << c.records;
+    EXPECT_EQ(paging("ids_nextp"), c.more) << c.records;
+    EXPECT_EQ(paging("ids_lasp"), c.more) << c.records;
+    EXPECT_FALSE(paging("ids_prevp") || paging("ids_firp")) << c.records;
+  }
+  // The last of two pages holds the one record more.
+  window->findChild<QLineEdit*>("goTo")->setText("2");
+  QMetaObject::invokeMethod(window->findChild<QLineEdit*>("goTo"), "returnPressed");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 2/2");
+  EXPECT_EQ(table->model()->rowCount(), 1);
+  EXPECT_TRUE(paging("ids_prevp") && paging("ids_firp"));
+  EXPECT_FALSE(paging("ids_nextp") || paging("ids_lasp"));
 }
 
 TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
