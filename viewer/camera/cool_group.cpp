@@ -161,7 +161,14 @@ class CoolGroup final : public CameraGroup {
         target_->setFocus();
         return ShowWarning(
             Tr("ids_tecoutofrange", InDisplayUnit(range.minimum, celsius), InDisplayUnit(range.maximum, celsius)));
-      case Valid: target.Set(entry.tenths); return;
+      case Valid:
+        // A target that the camera refuses is said, and the edit shows the one that it keeps.
+        if (const HRESULT result = target.Set(entry.tenths); result < 0) {
+          ShowTarget();
+          target_->setFocus();
+          ShowSystemErrorMessage(result);
+        }
+        return;
     }
   }
 
