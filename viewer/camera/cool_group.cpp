@@ -57,6 +57,7 @@ class CoolGroup final : public CameraGroup {
       layout->addLayout(power);
     }
     fan_ = new SliderRow(Tr("ids_fan"), SdkControl(camera_, SdkSetting::Fan));
+    ShowOffToHighEnds(*fan_);
     fan_->setVisible(fan_->GetControl().Exists());
     layout->addWidget(fan_);
 

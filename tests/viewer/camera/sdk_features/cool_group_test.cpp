@@ -71,6 +71,11 @@ TEST_F(CoolGroupTest, TakesTargetsInFahrenheitAndShowsThePowerOfTheCooler) {
   EXPECT_EQ(dialogs.Messages().size(), 2);
   Type(group, "14");
 
+  // The fan and the heater run from "Off" to "High".
+  const std::pair<QString, QString> ends{"Off", "High"};
+  EXPECT_EQ(group.findChild<SliderRow*>()->EndTexts(), ends);
+  EXPECT_EQ(Group(GroupId::Heat).findChild<SliderRow*>()->EndTexts(), ends);
+
   Radio(group, "Off").click();
   Camera().get_TEC(&on);
   EXPECT_EQ(on, 0);
