@@ -419,9 +419,15 @@ class OptionGroup final : public CameraGroup {
   }
 
  private:
+  /// The rows' news goes out as after a change by hand: the defaults may change low noise, which moves the frame
+  /// rates that the camera can reach.
   void Send(void (*action)(ICam&)) {
     action(camera_);
     Refresh();
+    for (const OptionRow& row : spec_.rows) {
+      if (row.told) row.told(context_);
+    }
+    if (spec_.limitsFrameRate && context_.frameRateLimitsChanged) context_.frameRateLimitsChanged();
   }
 
   /// What the row tells the other groups after the user changed it: its own news, and the frame-rate group that
