@@ -139,7 +139,12 @@ class CoolGroup final : public CameraGroup {
 
   void Switch(bool on) {
     if (!switchable_) return;
-    camera_.put_TEC(on ? 1 : 0);
+    // A switch that the camera refuses is said, and the radios show what it reports.
+    if (const HRESULT result = camera_.put_TEC(on ? 1 : 0); result < 0) {
+      ShowCooler();
+      ShowSystemErrorMessage(result);
+      return;
+    }
     target_->setEnabled(on);
     apply_->setEnabled(on && edited_);
     fan_->Refresh();

@@ -76,6 +76,12 @@ TEST_F(CoolGroupTest, TakesTargetsInFahrenheitAndShowsThePowerOfTheCooler) {
   EXPECT_EQ(group.findChild<SliderRow*>()->EndTexts(), ends);
   EXPECT_EQ(Group(GroupId::Heat).findChild<SliderRow*>()->EndTexts(), ends);
 
+  // So is a switch that it refuses.
+  Order("refuse 1");
+  dialogs.Press("OK");
+  Radio(group, "Off").click();
+  EXPECT_EQ(dialogs.Messages().size(), 3);
+
   Radio(group, "Off").click();
   Camera().get_TEC(&on);
   EXPECT_EQ(on, 0);
