@@ -106,7 +106,8 @@ class CorrectionBackend {
   virtual ~CorrectionBackend() = default;
   virtual CorrectionStatus Status() = 0;
   virtual void Enable(bool on) = 0;
-  virtual void Capture(int frames) = 0;
+  /// Starts a capture; a failure to start is negative, and nothing runs then.
+  virtual HRESULT Capture(int frames) = 0;
   virtual HRESULT Import(const QString& path) = 0;
   virtual HRESULT Export(const QString& path) = 0;
   /// The capture that ran has ended.
@@ -127,16 +128,18 @@ class SdkCorrection final : public CorrectionBackend {
 
   void Enable(bool on) override { camera_.put_Option(correction_.option, on ? 1 : 0); }
 
-  void Capture(int frames) override {
-    if (camera_.put_Option(correction_.option, static_cast<int>(kCaptureFrames | static_cast<uint32_t>(frames))) < 0) {
-      return;
+  HRESULT Capture(int frames) override {
+    if (const HRESULT result =
+            camera_.put_Option(correction_.option, static_cast<int>(kCaptureFrames | static_cast<uint32_t>(frames)));
+        result < 0) {
+      return result;
     }
     // Closed before the first frame is taken, or that frame would see the light.
     if (correction_.closesShutter && HasSdkOption(camera_, ORVEX_OPTION_MECHANICAL_SHUTTER)) {
       shutterClosed_ = camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 1) >= 0;
       shutterMoved_ = shutterClosed_;
     }
-    (camera_.*correction_.once)();
+    return (camera_.*correction_.once)();
   }
 
   HRESULT Import(const QString& path) override {
@@ -172,9 +175,10 @@ class SamFlatField final : public CorrectionBackend {
     return CorrectionStatus::Of(static_cast<uint32_t>(device_.Get(kavrel::sam::kFlatField).value_or(0)));
   }
   void Enable(bool on) override { device_.Put(kavrel::sam::kFlatField, on ? 1 : 0); }
-  void Capture(int frames) override {
+  HRESULT Capture(int frames) override {
     device_.Put(kavrel::sam::kFlatField, static_cast<int>(kCaptureFrames | static_cast<uint32_t>(frames)));
     device_.Put(kavrel::sam::kFlatFieldOnce, 1);
+    return ORVEX_S_OK;
   }
   HRESULT Import(const QString& path) override { return device_.ImportFlatField(ToStdPath(path)); }
   HRESULT Export(const QString& path) override { return device_.ExportFlatField(ToStdPath(path)); }
@@ -227,7 +231,10 @@ class ViewerDarkField final : public CorrectionBackend {
   }
 
   void Enable(bool on) override { dark_->Enable(on); }
-  void Capture(int frames) override { dark_->Capture(frames); }
+  HRESULT Capture(int frames) override {
+    dark_->Capture(frames);
+    return ORVEX_S_OK;
+  }
 
   HRESULT Import(const QString& path) override {
     orvex::Bytes file;
@@ -328,10 +335,12 @@ class CorrectionGroup final : public CameraGroup {
  private:
   void Capture() {
     frames_.Set(count_->value());
-    backend_->Capture(frames_.Get());
+    const HRESULT result = backend_->Capture(frames_.Get());
     poll_.start();
     Refresh();
     TellShutterMoved();
+    // A capture that did not start is said: the correction that there was stays.
+    if (result < 0) ShowSystemErrorMessage(result);
   }
 
   /// The shutter group shows the mechanical shutter: it reads it again, once this group is done with its own.

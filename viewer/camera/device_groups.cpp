@@ -215,14 +215,14 @@ CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context) {
   if (context.net) {
     auto* group = new SettingGroup(context, "ids_lightlevel", NetControl(*context.net, QUINTEL_PARA_LIGHT_SOURCE),
                                    std::nullopt, QUINTEL_PARA_LIGHT_SOURCE);
-    ShowLightSourceEnds(*group->Slider());
+    ShowOffToHighEnds(*group->Slider());
     return group;
   }
   const std::optional<unsigned> property = LightSourceProperty(context.family->Family());
   auto* group = new SettingGroup(context, "ids_lightlevel",
                                  property ? FamilyControl(*context.family, *property) : Control(std::nullopt, {}, {}),
                                  std::nullopt, std::nullopt);
-  ShowLightSourceEnds(*group->Slider());
+  ShowOffToHighEnds(*group->Slider());
   // The lamp has a knob of its own on the device.
   constexpr std::chrono::seconds kLightFollow{1};
   if (property) group->Follow(kLightFollow);

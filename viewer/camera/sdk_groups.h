@@ -28,8 +28,8 @@ CameraGroup* MakeLiveStackGroup(const GroupContext& context);
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
 CameraGroup* MakeHardwareBinGroup(const GroupContext& context);
-// Of sensor_groups.cpp: the ends of a lamp's level, from off to high, which serve every kind of camera.
-void ShowLightSourceEnds(SliderRow& row);
+// Of sensor_groups.cpp: the ends "Off" and "High" of a level that starts at nothing: a lamp, a fan, a heater.
+void ShowOffToHighEnds(SliderRow& row);
 // Of sensor_groups.cpp: the caption of the sensor's low-noise mode, which network cameras show too.
 QString LowNoiseCaption();
 // Of correction_group.cpp.

@@ -319,14 +319,14 @@ constexpr OptionRow kSharpenRows[] = {{Kind::Slider, "ids_usmstrength", SharpenS
                                       {Kind::Slider, "ids_usmthreshold", SharpenThreshold}};
 constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise, nullptr, nullptr, nullptr, DenoiseEnds}};
 constexpr OptionRow kOverclockRows[] = {{Kind::Slider, "ids_oclock", Overclock}};
-constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater}};
+constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater, nullptr, nullptr, nullptr, ShowOffToHighEnds}};
 constexpr OptionRow kPowerRows[] = {
     {Kind::Choice, "ids_powerlabel", PowerFrequency, nullptr, Frequencies, TellExposure}};
 constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Grey, nullptr, ColourOrGrey}};
 constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip, TellFrameRates}};
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {
-    {Kind::Slider, "ids_lightlevel", LightSource, nullptr, nullptr, nullptr, ShowLightSourceEnds}};
+    {Kind::Slider, "ids_lightlevel", LightSource, nullptr, nullptr, nullptr, ShowOffToHighEnds}};
 constexpr OptionRow kMicroscopyMiscRows[] = {
     {Kind::Check, "ids_negative", Negative},
     {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
@@ -419,9 +419,15 @@ class OptionGroup final : public CameraGroup {
   }
 
  private:
+  /// The rows' news goes out as after a change by hand: the defaults may change low noise, which moves the frame
+  /// rates that the camera can reach.
   void Send(void (*action)(ICam&)) {
     action(camera_);
     Refresh();
+    for (const OptionRow& row : spec_.rows) {
+      if (row.told) row.told(context_);
+    }
+    if (spec_.limitsFrameRate && context_.frameRateLimitsChanged) context_.frameRateLimitsChanged();
   }
 
   /// What the row tells the other groups after the user changed it: its own news, and the frame-rate group that
@@ -492,7 +498,7 @@ const OptionGroupSpec kThreeGains{.rows = kThreeGainRows, .frozen = InHdrFormat,
 // The mode costs frame rate, which the box says.
 QString LowNoiseCaption() { return QStringLiteral("%1 (%2)").arg(Tr("ids_lownoise"), Tr("ids_lntip")); }
 
-void ShowLightSourceEnds(SliderRow& row) { row.SetEndLabels(Tr("ids_off").remove(u'&'), Tr("ids_high")); }
+void ShowOffToHighEnds(SliderRow& row) { row.SetEndLabels(Tr("ids_off").remove(u'&'), Tr("ids_high")); }
 
 CameraGroup* MakeBlackLevelGroup(const GroupContext& context) { return new OptionGroup(context, kBlackLevel); }
 CameraGroup* MakeCdsGroup(const GroupContext& context) { return new OptionGroup(context, kCds); }

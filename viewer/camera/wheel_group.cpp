@@ -158,9 +158,10 @@ class WheelGroup final : public CameraGroup {
     }
   }
 
+  /// Nothing is sent without a wheel.
   HRESULT Put(unsigned option, int value) {
     orvex::ICam* wheel = wheels_.Current();
-    return wheel ? Check(wheel->put_Option(option, value)) : ORVEX_E_NOTIMPL;
+    return wheel ? Check(wheel->put_Option(option, value)) : ORVEX_S_FALSE;
   }
 
   /// A wheel that is gone, or that does not understand its commands, is let go.
@@ -173,8 +174,9 @@ class WheelGroup final : public CameraGroup {
     return result;
   }
 
-  HRESULT Report(HRESULT result) {
-    if (result < 0 && wheels_.Current()) ShowSystemErrorMessage(result);
+  /// Also when the failure made the wheel go: the user learns why the buttons went grey.
+  static HRESULT Report(HRESULT result) {
+    if (result < 0) ShowSystemErrorMessage(result);
     return result;
   }
 

@@ -1,6 +1,7 @@
 // The groups of the camera's correction frames, over a simulated camera.
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -92,14 +93,43 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsTakenEnabledExportedAndImportedAgain) {
   ASSERT_TRUE(ClickButton(group, "Import"));
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 
+  // A file cut short is refused, and the dark field that there was stays.
+  QFile whole(path);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString cut = folder.filePath("cut.dfc");
+  QFile part(cut);
+  ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+  part.write(bytes.left(bytes.size() / 2));
+  part.close();
+  dialogs.ChooseFile(cut);
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  Live().Session()->Camera()->get_Option(ORVEX_OPTION_DFC, &word);
+  EXPECT_NE(word & 0xFF, 0) << std::hex << word;
+  EXPECT_TRUE(enable->isEnabled());
+
   // A dark field of the full frame does not fit the half-size one.
   ASSERT_GE(Live().Session()->SetResolution(1), 0);
   dialogs.ChooseFile(path);
   dialogs.Press("OK");
   ASSERT_TRUE(ClickButton(group, "Import"));
-  ASSERT_EQ(dialogs.Messages().size(), 1);
-  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_dfcimportmis"));
+  ASSERT_EQ(dialogs.Messages().size(), 2);
+  EXPECT_EQ(dialogs.Messages()[1], Tr("ids_dfcimportmis"));
   ASSERT_GE(Live().Session()->SetResolution(0), 0);
+}
+
+TEST_F(CorrectionGroupTest, ACaptureThatTheCameraCannotStartIsSaid) {
+  Open("Orvex M22");
+  GroupSection& group = Group(GroupId::FlatField);
+  // Without video there are no frames to average.
+  ASSERT_GE(Camera().Stop(false), 0);
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(Progress(group)->text().isEmpty());
+  EXPECT_FALSE(group.findChild<QCheckBox*>()->isEnabled());
 }
 
 TEST_F(CorrectionGroupTest, TheFactorySettingsShowFiveFramesAgainButKeepTheNumberLastUsed) {

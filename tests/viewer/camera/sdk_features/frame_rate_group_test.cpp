@@ -5,6 +5,7 @@
 
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
+#include "tests/viewer/support/dialog_script.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
@@ -109,8 +110,10 @@ TEST_F(FrameRateGroupTest, GroupsThatSlowTheSensorHaveItReadTheLimitsAgain) {
     ASSERT_TRUE(gain);
     gain->activated(gain->currentIndex() == 0 ? 1 : 0);
   };
-  const std::pair<const char*, std::function<void()>> kChanges[] = {{"low noise", lowNoise},
-                                                                    {"conversion gain", conversionGain}};
+  // The defaults switch low noise to the camera's own choice.
+  const auto defaults = [this] { ASSERT_TRUE(ClickButton(Group(GroupId::Misc), "Default")); };
+  const std::pair<const char*, std::function<void()>> kChanges[] = {
+      {"low noise", lowNoise}, {"conversion gain", conversionGain}, {"defaults", defaults}};
   int share = 100;
   for (const auto& [name, change] : kChanges) {
     // A change behind the group's back stands in for what the sensor's mode does to the limits.

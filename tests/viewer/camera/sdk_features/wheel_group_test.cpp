@@ -69,7 +69,11 @@ TEST_F(WheelGroupTest, NamesMovesAndCalibratesTheSlotsAndLetsGoOnUnplug) {
   ASSERT_TRUE(ClickButton(group, "Calibrate"));
   ASSERT_TRUE(WaitFor([&] { return Marked(group) == 0; }));
 
+  // A move that finds the wheel gone says so, and lets the wheel go.
   Order("unplug " + std::to_string(kWheelDevice));
+  dialogs.Press("OK");
+  Slots(group)[1]->click();
+  EXPECT_EQ(dialogs.Messages().size(), 1);
   ASSERT_TRUE(WaitFor([&] { return wheel.Current() == nullptr; }));
   EXPECT_FALSE(Slots(group)[0]->isEnabled());
   // Back, it is taken again when the pane reads the camera anew.
