@@ -417,6 +417,32 @@ TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
   EXPECT_FALSE(written[1].contains("\xEF\xBB\xBF"));
 }
 
+TEST_F(ResultsPaneTest, TheRecordGoesOnBelowTheLastLineOfAFileThatHasOthers) {
+  kCsvUtf8.Set(true);
+  struct Case {
+    QByteArray before;
+    QByteArray start;  ///< what stands before the first row appended
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Sample,Date,Operator", "Sample,Date,Operator\r\n", "a last line without its end"},
+      {"Sample,Date,Operator\r\n", "Sample,Date,Operator\r\n", "a last line with its end"},
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF", "a file that holds only the byte-order mark"},
+  };
+  for (const Case& c : cases) {
+    const QString path = WriteTempFile("kept.csv", c.before);
+    shell->Service<CsvAppend>().Start(path);
+    ASSERT_TRUE(shell->Service<CsvAppend>().Append({Layers()->Find(lines[0])}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.startsWith(c.start + "\"(")) << c.why << ": " << written.toStdString();
+    EXPECT_EQ(written.count("\xEF\xBB\xBF"), c.start.count("\xEF\xBB\xBF")) << c.why << ": no second mark";
+    EXPECT_TRUE(written.contains(",10.00,")) << c.why;
+    EXPECT_EQ(written.count('\n'), c.start.count('\n') + 1) << c.why << ": one line for the one object";
+  }
+}
+
 TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   pane->HideColumn(Column(kLengthColumn));
