@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +50,10 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   layout->addLayout(BuildToolBar());
   layout->addWidget(list_, 1);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectFromRows(); });
+  // A width the user drags a column to is kept at once, for the next settings applied and the next run.
+  connect(list_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!applyingSettings_) SaveColumnLayout(ShownLayout());
+  });
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
@@ -107,6 +112,8 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
 }
 
 void ResultsPane::ApplySettings() {
+  // The header resizes its sections as the columns are set up; those are not the user's widths.
+  const QScopedValueRollback applying(applyingSettings_, true);
   const Definitions& definitions = shell_.Service<DefinitionStore>().Get();
   const ColumnLayout columns = CurrentColumnLayout(definitions);
   model_.SetColumns(columns, [&definitions](const ColumnKey& column) { return ColumnTitle(column, definitions); });

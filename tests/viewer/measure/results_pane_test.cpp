@@ -443,6 +443,19 @@ TEST_F(ResultsPaneTest, TheRecordGoesOnBelowTheLastLineOfAFileThatHasOthers) {
   }
 }
 
+TEST_F(ResultsPaneTest, AColumnKeepsTheWidthItWasDraggedTo) {
+  const int section = Column(kLengthColumn);
+  ASSERT_NE(pane->List().columnWidth(section), 150);
+  pane->List().setColumnWidth(section, 150);  // as dragging the header's divider does
+  pane->ApplySettings();
+  EXPECT_EQ(pane->List().columnWidth(section), 150) << "the settings applied again";
+
+  shell->ActiveDocument()->SetModified(false);
+  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+  pane = shell->MainWindow()->findChild<ResultsPane*>();
+  EXPECT_EQ(pane->List().columnWidth(section), 150) << "the next run";
+}
+
 TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   pane->HideColumn(Column(kLengthColumn));
