@@ -168,12 +168,6 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
 
 namespace {
 
-/// What the list's columns can name: no user columns yet, as the list's layout is read without them.
-const Definitions& ListedDefinitions() {
-  static const Definitions kNone;
-  return kNone;
-}
-
 /// The objection to a preset's name: another preset of the list has it, exactly.
 QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QString& name, int except) {
   const QString kept = name.trimmed().left(kPresetNameLength);
@@ -192,13 +186,14 @@ void ResultsPane::SavePreset() {
                      .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1); }});
   if (!name) return;
   std::vector<ColumnPreset> presets = Presets();
-  presets.push_back(PresetOfLayout(*name, ShownLayout(), ListedDefinitions()));
+  // The user columns go into the preset with the built-in ones, each in its place and shown or not.
+  presets.push_back(PresetOfLayout(*name, ShownLayout(), shell_.Service<DefinitionStore>().Get()));
   KeepPresets(std::move(presets));
 }
 
 bool ResultsPane::ApplyPreset(int index) {
   if (index < 0 || index >= std::ssize(Presets())) return false;
-  const std::optional<ColumnLayout> layout = LayoutOfPreset(Presets()[index], ListedDefinitions());
+  const std::optional<ColumnLayout> layout = LayoutOfPreset(Presets()[index], shell_.Service<DefinitionStore>().Get());
   if (!layout) {
     ShowWarning(Tr("ids_inputv"));
     return false;

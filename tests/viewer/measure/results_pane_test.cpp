@@ -443,6 +443,36 @@ TEST_F(ResultsPaneTest, TheRecordGoesOnBelowTheLastLineOfAFileThatHasOthers) {
   }
 }
 
+TEST_F(ResultsPaneTest, APresetKeepsTheUserColumnsItWasSavedWithAndHidesTheOnesAddedSince) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns.push_back({.id = "c1", .name = "Ratio"});
+  ASSERT_TRUE(store.Replace(definitions));
+  const ColumnKey ratio = ColumnKey::User("c1");
+  ASSERT_EQ(Column(ratio), Model().columnCount() - 1) << "a new user column joins the list at its end";
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("With ratio");
+    dialog.accept();
+  });
+  pane->SavePreset();
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  const std::vector<ColumnKey> saved = Model().Columns();
+
+  definitions = store.Get();
+  definitions.columns.push_back({.id = "c2", .name = "Spread"});
+  ASSERT_TRUE(store.Replace(definitions));
+  ASSERT_NE(Model().Columns(), saved);
+  EXPECT_TRUE(pane->ApplyPreset(0));
+  EXPECT_EQ(Model().Columns(), saved) << "the preset's user column shown where it was, the newer one hidden";
+
+  definitions = store.Get();
+  std::erase_if(definitions.columns, [](const ColumnType& column) { return column.id == "c1"; });
+  ASSERT_TRUE(store.Replace(definitions));
+  EXPECT_TRUE(pane->ApplyPreset(0)) << "a preset whose user column is gone applies without it";
+  EXPECT_EQ(Column(ratio), Model().columnCount());
+  EXPECT_EQ(Column(ColumnKey::User("c2")), Model().columnCount());
+}
+
 TEST_F(ResultsPaneTest, AColumnKeepsTheWidthItWasDraggedTo) {
   const int section = Column(kLengthColumn);
   ASSERT_NE(pane->List().columnWidth(section), 150);
