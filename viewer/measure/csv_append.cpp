@@ -1,5 +1,6 @@
 #include "viewer/measure/csv_append.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -40,10 +41,31 @@ bool CsvAppend::AppendAll(const LayerSet& set) const {
   return Append(objects);
 }
 
+namespace {
+
+/// Whether the next line may start at the file's end: its last byte ends a line, or it holds no more than the
+/// byte-order mark, as an editor saves an empty file. A file that cannot be read is taken as ended.
+bool EndsWithLineBreak(const QString& path, qint64 size) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  if (size == qsizetype{sizeof kUtf8Bom} - 1 && file.peek(size) == kUtf8Bom) return true;
+  char last = 0;
+  return !file.seek(size - 1) || !file.getChar(&last) || last == '\n' || last == '\r';
+}
+
+}  // namespace
+
 bool CsvAppend::Append(const std::vector<const Mobj*>& objects) const {
   if (!IsOn() || objects.empty()) return false;
-  // Only a new file is given the mark: lines added later go on in the encoding the file began with.
-  QByteArray bytes = QFileInfo(path_).size() == 0 && kCsvUtf8.Get() ? QByteArray(kUtf8Bom) : QByteArray();
+  // Only a new file is given the mark: lines added later go on in the encoding the file began with. A file whose last
+  // line has no end, as an editor may leave it, gets one first, so that the first row is not run into that line.
+  const qint64 size = QFileInfo(path_).size();
+  QByteArray bytes;
+  if (size == 0) {
+    if (kCsvUtf8.Get()) bytes = kUtf8Bom;
+  } else if (!EndsWithLineBreak(path_, size)) {
+    bytes = "\r\n";
+  }
   bytes += ObjectRowsCsv(objects, CurrentColumnLayout(shell_.Service<DefinitionStore>().Get()));
   if (const QString error = AppendWhole(path_, bytes); !error.isEmpty()) {
     ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + error);

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +50,10 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   layout->addLayout(BuildToolBar());
   layout->addWidget(list_, 1);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectFromRows(); });
+  // A width the user drags a column to is kept at once, for the next settings applied and the next run.
+  connect(list_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!applyingSettings_) SaveColumnLayout(ShownLayout());
+  });
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
@@ -107,6 +112,8 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
 }
 
 void ResultsPane::ApplySettings() {
+  // The header resizes its sections as the columns are set up; those are not the user's widths.
+  const QScopedValueRollback applying(applyingSettings_, true);
   const Definitions& definitions = shell_.Service<DefinitionStore>().Get();
   const ColumnLayout columns = CurrentColumnLayout(definitions);
   model_.SetColumns(columns, [&definitions](const ColumnKey& column) { return ColumnTitle(column, definitions); });
@@ -161,12 +168,6 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
 
 namespace {
 
-/// What the list's columns can name: no user columns yet, as the list's layout is read without them.
-const Definitions& ListedDefinitions() {
-  static const Definitions kNone;
-  return kNone;
-}
-
 /// The objection to a preset's name: another preset of the list has it, exactly.
 QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QString& name, int except) {
   const QString kept = name.trimmed().left(kPresetNameLength);
@@ -185,13 +186,14 @@ void ResultsPane::SavePreset() {
                      .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1); }});
   if (!name) return;
   std::vector<ColumnPreset> presets = Presets();
-  presets.push_back(PresetOfLayout(*name, ShownLayout(), ListedDefinitions()));
+  // The user columns go into the preset with the built-in ones, each in its place and shown or not.
+  presets.push_back(PresetOfLayout(*name, ShownLayout(), shell_.Service<DefinitionStore>().Get()));
   KeepPresets(std::move(presets));
 }
 
 bool ResultsPane::ApplyPreset(int index) {
   if (index < 0 || index >= std::ssize(Presets())) return false;
-  const std::optional<ColumnLayout> layout = LayoutOfPreset(Presets()[index], ListedDefinitions());
+  const std::optional<ColumnLayout> layout = LayoutOfPreset(Presets()[index], shell_.Service<DefinitionStore>().Get());
   if (!layout) {
     ShowWarning(Tr("ids_inputv"));
     return false;

@@ -59,6 +59,7 @@ class ResultsPane final : public DocumentPane {
   ResultListModel model_;
   QTableView* list_;
   bool showingSelection_ = false;
+  bool applyingSettings_ = false;  ///< the columns are being set up, not resized by the user
 };
 
 void RegisterResultsPane(Shell& shell);

@@ -281,11 +281,12 @@ void CalibrationDialog::Apply() {
 
 void CalibrationDialog::accept() {
   const QString name = NormalizeMagnificationName(name_->currentText());
-  if (name.isEmpty() || name.size() > kMaxMagnificationName) {
+  if (name.isEmpty()) {
     name_->setFocus();
     ShowError(Tr("ids_calibratedlgmagnification"));
     return;
   }
+  // An objective keeps the name its nosepiece gave it; only a new magnification must fit the table.
   if (objectiveStore_) {
     const double resolution = ComputeResolution();
     if (resolution <= 0) return;
@@ -300,6 +301,11 @@ void CalibrationDialog::accept() {
     objectives.calibrate(objectives.current, resolution, store_.Units().rows[unit_->currentData().toInt()].symbol);
     if (CalibratesAtOnce(window_)) window_->Document()->SetResolution(resolution, name);
     return QDialog::accept();
+  }
+  if (name.size() > kMaxMagnificationName) {
+    name_->setFocus();
+    ShowError(Tr("ids_calibratedlgmagnification"));
+    return;
   }
   if (store_.Magnifications().Exists(name)) {
     name_->setFocus();

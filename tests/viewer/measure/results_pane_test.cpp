@@ -417,6 +417,75 @@ TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
   EXPECT_FALSE(written[1].contains("\xEF\xBB\xBF"));
 }
 
+TEST_F(ResultsPaneTest, TheRecordGoesOnBelowTheLastLineOfAFileThatHasOthers) {
+  kCsvUtf8.Set(true);
+  struct Case {
+    QByteArray before;
+    QByteArray start;  ///< what stands before the first row appended
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Sample,Date,Operator", "Sample,Date,Operator\r\n", "a last line without its end"},
+      {"Sample,Date,Operator\r\n", "Sample,Date,Operator\r\n", "a last line with its end"},
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF", "a file that holds only the byte-order mark"},
+  };
+  for (const Case& c : cases) {
+    const QString path = WriteTempFile("kept.csv", c.before);
+    shell->Service<CsvAppend>().Start(path);
+    ASSERT_TRUE(shell->Service<CsvAppend>().Append({Layers()->Find(lines[0])}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.startsWith(c.start + "\"(")) << c.why << ": " << written.toStdString();
+    EXPECT_EQ(written.count("\xEF\xBB\xBF"), c.start.count("\xEF\xBB\xBF")) << c.why << ": no second mark";
+    EXPECT_TRUE(written.contains(",10.00,")) << c.why;
+    EXPECT_EQ(written.count('\n'), c.start.count('\n') + 1) << c.why << ": one line for the one object";
+  }
+}
+
+TEST_F(ResultsPaneTest, APresetKeepsTheUserColumnsItWasSavedWithAndHidesTheOnesAddedSince) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns.push_back({.id = "c1", .name = "Ratio"});
+  ASSERT_TRUE(store.Replace(definitions));
+  const ColumnKey ratio = ColumnKey::User("c1");
+  ASSERT_EQ(Column(ratio), Model().columnCount() - 1) << "a new user column joins the list at its end";
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("With ratio");
+    dialog.accept();
+  });
+  pane->SavePreset();
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  const std::vector<ColumnKey> saved = Model().Columns();
+
+  definitions = store.Get();
+  definitions.columns.push_back({.id = "c2", .name = "Spread"});
+  ASSERT_TRUE(store.Replace(definitions));
+  ASSERT_NE(Model().Columns(), saved);
+  EXPECT_TRUE(pane->ApplyPreset(0));
+  EXPECT_EQ(Model().Columns(), saved) << "the preset's user column shown where it was, the newer one hidden";
+
+  definitions = store.Get();
+  std::erase_if(definitions.columns, [](const ColumnType& column) { return column.id == "c1"; });
+  ASSERT_TRUE(store.Replace(definitions));
+  EXPECT_TRUE(pane->ApplyPreset(0)) << "a preset whose user column is gone applies without it";
+  EXPECT_EQ(Column(ratio), Model().columnCount());
+  EXPECT_EQ(Column(ColumnKey::User("c2")), Model().columnCount());
+}
+
+TEST_F(ResultsPaneTest, AColumnKeepsTheWidthItWasDraggedTo) {
+  const int section = Column(kLengthColumn);
+  ASSERT_NE(pane->List().columnWidth(section), 150);
+  pane->List().setColumnWidth(section, 150);  // as dragging the header's divider does
+  pane->ApplySettings();
+  EXPECT_EQ(pane->List().columnWidth(section), 150) << "the settings applied again";
+
+  shell->ActiveDocument()->SetModified(false);
+  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+  pane = shell->MainWindow()->findChild<ResultsPane*>();
+  EXPECT_EQ(pane->List().columnWidth(section), 150) << "the next run";
+}
+
 TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   pane->HideColumn(Column(kLengthColumn));

@@ -89,6 +89,26 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   EXPECT_EQ(restarted.Magnifications().current, 0);
 }
 
+TEST_F(OptionsShellTest, AnObjectiveIsCalibratedWhateverTheLengthOfItsName) {
+  Start();
+  Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  // Objectives are named in the nosepiece's definitions, which take longer names than the table of magnifications.
+  const QString name = "Plan Apochromat 100x/1.40 Oil DIC";
+  ASSERT_GT(name.size(), kMaxMagnificationName);
+  double stored = 0;
+  dialog->TakeObjective(name, [&stored](double resolution, const QString&) { stored = resolution; });
+  dialog->SetMeasuredLine({0, 0}, {300, 400});
+  dialog->findChild<QLineEdit*>("length")->setText("100");
+  dialog->accept();
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(stored, 5e6);
+  EXPECT_FALSE(FindCalibration());
+  EXPECT_EQ(shell->Service<OptionsStore>().Magnifications().Count(), 0) << "an objective adds no magnification";
+}
+
 TEST_F(OptionsShellTest, ChoosingAMagnificationShowsLengthsInItsUnit) {
   Start();
   OptionsStore& store = shell->Service<OptionsStore>();
