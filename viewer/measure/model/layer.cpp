@@ -125,24 +125,17 @@ bool Layer::ShowsOwnLabel(const Mobj& object) const {
 }
 
 int Layer::NameNumber(const Mobj& object) const {
-  // A prefix changed in the settings joins or parts the numberings of its objects.
-  if (numbers_ &&
-      std::ranges::any_of(numbers_->prefixes, [](const auto& slot) { return NamePrefix(slot.first) != slot.second; })) {
-    numbers_.reset();
-  }
   if (!numbers_) {
     // One pass numbers every object, so that labelling a layer costs its length, not its square.
     numbers_.emplace();
     std::unordered_map<QString, int> counts;
     for (const Entry& entry : entries_) {
-      const int slot = NamePrefixSlot(entry.object->GetMeaType());
-      auto known = std::ranges::find(numbers_->prefixes, slot, &std::pair<int, QString>::first);
-      if (known == numbers_->prefixes.end()) known = numbers_->prefixes.insert(known, {slot, NamePrefix(slot)});
-      numbers_->numbers[entry.object.get()] = ++counts[known->second];
+      const QString prefix = NamePrefix(NamePrefixSlot(entry.object->GetMeaType()));
+      (*numbers_)[entry.object.get()] = ++counts[prefix];
     }
   }
-  const auto found = numbers_->numbers.find(&object);
-  return found == numbers_->numbers.end() ? 1 : found->second;
+  const auto found = numbers_->find(&object);
+  return found == numbers_->end() ? 1 : found->second;
 }
 
 // An object's label depends on nothing but the object and the set's view and display, which lay out every label

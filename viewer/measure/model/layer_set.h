@@ -128,13 +128,8 @@ class Layer final : public MobjHost {
   std::vector<Entry> entries_;
   mutable size_t lastFound_ = 0;  ///< where `HandleOf` looks first
   std::vector<ObjectGroup> groups_;
-  /// The automatic-name numbers of the objects, counted once for each state of the list and of the prefixes they
-  /// were counted under: objects whose prefixes read the same share one numbering.
-  struct NameNumbers {
-    std::unordered_map<const Mobj*, int> numbers;
-    std::vector<std::pair<int, QString>> prefixes;  ///< each slot of the layer's objects, with its text then
-  };
-  mutable std::optional<NameNumbers> numbers_;
+  /// The automatic-name numbers of the objects, counted once for each state of the list.
+  mutable std::optional<std::unordered_map<const Mobj*, int>> numbers_;
   /// The last text of each script for each owner, with what it was made of.
   struct ScriptRun {
     int owner = -1;

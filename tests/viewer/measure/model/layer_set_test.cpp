@@ -5,12 +5,10 @@
 #include <QPainter>
 
 #include "tests/viewer/support/model/model_test.h"
-#include "viewer/calibration/measure_defaults.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
-#include "viewer/measure/model/values.h"
 
 namespace skylarq {
 namespace {
@@ -431,23 +429,6 @@ TEST_F(LayerSetTest, ACopyHasItsOwnObjectsUnderTheSameHandles) {
   EXPECT_EQ(copy.Find(p[1])->box.x1, 10);
   EXPECT_TRUE(copy.Find(p[1])->IsSelected());
   EXPECT_EQ(copy.Find(p[1])->Host(), copy.LayerOf(p[1]));
-}
-
-TEST_F(LayerSetTest, AutomaticNamesFollowAChangedNamePrefixAtOnce) {
-  set.AddLayer();
-  const ObjectHandle point = AddPoint({10, 10});
-  std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(20, 20));
-  line->box = {20, 20, 60, 20};
-  line->finished = true;
-  const ObjectHandle handle = set.AddToCurrentLayer(line);
-  EXPECT_EQ(set.Find(point)->DisplayName(), "Pt1");
-  EXPECT_EQ(set.Find(handle)->DisplayName(), "L1");
-  // Objects whose prefixes now read the same share one numbering, and part again when they differ.
-  const int lineSlot = NamePrefixSlot(MeaType::Line);
-  ASSERT_TRUE(SetNamePrefix(lineSlot, "Pt"));
-  EXPECT_EQ(set.Find(handle)->DisplayName(), "Pt2");
-  ASSERT_TRUE(SetNamePrefix(lineSlot, "L"));
-  EXPECT_EQ(set.Find(handle)->DisplayName(), "L1");
 }
 
 TEST_F(LayerSetTest, AnImageRectangleIsNormalisedAndAnEmptyOneIgnored) {
