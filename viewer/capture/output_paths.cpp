@@ -62,6 +62,10 @@ QString NameStem(int style, const QDateTime& time, unsigned number) {
   return style == kRunningNumberStyle ? FormatRunningNumber(number) : FormatDateTimeName(style, time);
 }
 
+QString NumberedStem(int style, std::optional<unsigned> number) {
+  return style == kRunningNumberStyle && number ? FormatRunningNumber(*number) : QString();
+}
+
 std::optional<QString> SamplePath(const QString& folder, const QString& prefix, int style, unsigned firstNumber,
                                   const QString& extension, const QDateTime& time) {
   const QString trimmed = prefix.trimmed();

@@ -1306,23 +1306,43 @@ TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
 }
 
 TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) {
-  settings::kAutoFolder.Set(TempPath("batch"));
   settings::kCaptureNameStyle.Set(kRunningNumberStyle);
   settings::kCaptureFormat.Set("png");
   settings::kSequenceEnable.Set(true);
-  settings::kSequenceStart.Set(7);
   settings::kCapturePrefix.Set("cells");
-  for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
-  QString sample;
-  dialogs.Then([&](QDialog& dialog) {
-    sample = dialog.findChild<OutputLocation*>()->Sample();
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-  });
-  RunCommand("file.batchsave");
-  EXPECT_EQ(sample, TempPath("batch/cells0007.png"));
-  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files),
-            (QStringList{"cells0007.png", "cells0008.png", "cells0009.png"}));
-  for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+  // A start of 0 is a number like any other, not a request for the next free one.
+  const std::pair<int, QStringList> cases[] = {
+      {7, {"cells0007.png", "cells0008.png", "cells0009.png"}},
+      {0, {"cells0000.png", "cells0001.png", "cells0002.png"}},
+  };
+  for (const auto& [start, names] : cases) {
+    const QString folder = TempPath(QString("batch%1").arg(start));
+    settings::kAutoFolder.Set(folder);
+    settings::kSequenceStart.Set(start);
+    for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+    QString sample;
+    dialogs.Then([&](QDialog& dialog) {
+      sample = dialog.findChild<OutputLocation*>()->Sample();
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    RunCommand("file.batchsave");
+    EXPECT_EQ(sample, folder + '/' + names.first());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), names);
+    for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+  }
+}
+
+TEST_F(CaptureTest, TriggeredFramesTakeTheNumbersTheyAreGivenFromZeroOn) {
+  settings::kAutoFolder.Set(TempPath("triggered"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kCapturePrefix.Set("run");
+  settings::kCaptureFormat.Set("tif");
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  for (const unsigned number : {0U, 1U}) {
+    ASSERT_TRUE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), number));
+  }
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 2; }));
+  EXPECT_EQ(QDir(TempPath("triggered")).entryList(QDir::Files), (QStringList{"run0000.tif", "run0001.tif"}));
 }
 
 TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
