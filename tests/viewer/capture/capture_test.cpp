@@ -1111,7 +1111,7 @@ TEST_F(CaptureTest, TheQuickRecordPageOffersRenamingOnlyWithQuickRecordAndOpensT
   });
   page->findChildren<QPushButton*>().at(0)->click();
   EXPECT_FALSE(showsFolder);
-  EXPECT_EQ(sample, TempPath("rec/cells0001.mp4"));
+  EXPECT_EQ(sample, TempPath("rec/cells-0001.mp4"));
 }
 
 TEST_F(CaptureTest, OnTheSheetATypeThatTheListLacksIsReplacedOnlyWhenTheSheetApplies) {
@@ -1408,19 +1408,20 @@ TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken)
   OutputLocation location(RecordBinding(settings::kRecordFolder, settings::kRecordSubfolder, settings::kRecordTitle,
                                         settings::kRecordNameStyle, settings::kRecordContainer, true));
   const QString day = QDate::currentDate().toString("yyyy/MM/dd");
-  EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M420001.ser"));
+  // As the recording will be named.
+  EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M42-0001.ser"));
 
   auto* type = location.findChildren<QComboBox*>().at(2);
   type->setCurrentIndex(2);
   EXPECT_EQ(settings::kRecordContainer.Get(), 2);
-  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+  EXPECT_TRUE(location.Sample().endsWith("M42-0001.mp4"));
 
   auto* prefix = location.findChildren<QLineEdit*>().at(1);
   dialogs.Press("OK");
   QTest::keyClick(prefix, Qt::Key_Colon);
   EXPECT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(settings::kRecordTitle.Get(), "M42");
-  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+  EXPECT_TRUE(location.Sample().endsWith("M42-0001.mp4"));
 }
 
 TEST_F(OutputLocationTest, AFolderMustBeFullAndWritable) {
