@@ -88,17 +88,22 @@ class OutputPage final : public TriggerPage {
   }
 
   bool Apply() override {
-    const QString folder = location_->CheckedFolder();
-    if (folder.isEmpty()) return false;
-    const std::optional<QString> prefix = location_->CheckedPrefix();
-    if (!prefix) return false;
+    const auto output = static_cast<TriggerOutput>(modes_.checkedId());
+    // Frames that are only shown need no folder: one that cannot be written, in fields that are disabled then, must
+    // not keep the user from choosing them.
+    const bool saves = setup_.raw || output == TriggerOutput::Disk;
+    std::optional<QString> prefix = prefix_;
+    if (saves) {
+      if (location_->CheckedFolder().isEmpty()) return false;
+      prefix = location_->CheckedPrefix();
+      if (!prefix) return false;
+    }
     if (style_ == kRunningNumberStyle) {
       kTriggerNumbered.Set(numbered_->isChecked());
       if (numbered_->isChecked()) kTriggerFirstNumber.Set(start_->value());
     }
-    const auto output = static_cast<TriggerOutput>(modes_.checkedId());
     kTriggerOutput.Set(static_cast<int>(output));
-    if (setup_.raw || output == TriggerOutput::Disk) {
+    if (saves) {
       CaptureNameSettings names = CaptureNameSettings::Load();
       names.prefix = *prefix;
       names.nameStyle = style_;

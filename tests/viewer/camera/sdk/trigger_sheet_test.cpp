@@ -244,6 +244,22 @@ TEST_F(TriggerSheetTest, SavedFramesAreNumberedFromTheStartAcrossRunsAndNeverRep
   EXPECT_EQ(Saved().size(), 8) << "an existing file is never replaced";
 }
 
+TEST_F(TriggerSheetTest, FramesThatAreOnlyShownNeedNoWritableFolder) {
+  WriteTempFile("file", "x");
+  settings::kAutoFolder.Set(TempPath("file/below"));
+  Open();
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
+      if (radio->text() == Tr("ids_triggernewwindow")) radio->click();
+    }
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_EQ(dialogs.Messages(), QStringList());
+  EXPECT_EQ(kTriggerOutput.Get(), static_cast<int>(TriggerOutput::NewWindow));
+  EXPECT_EQ(settings::kAutoFolder.Get(), TempPath("file/below"));
+}
+
 TEST_F(TriggerSheetTest, NewWindowOpensEachFrameAndRawCapturesAreAlwaysSavedAsNegatives) {
   Open();
   Options([&](QDialog& dialog, QTabWidget& tabs) {
