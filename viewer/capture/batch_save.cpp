@@ -96,6 +96,14 @@ std::optional<BatchItem> NamedItem(Shell& shell, CaptureNamer& namer, const Capt
       .metadata = {document->Info(), document->Resolution(), document->MagnificationName(), std::move(block)}};
 }
 
+/// The running number that an image without a file carries as its name; none for the others.
+std::optional<unsigned> OwnNumber(const ImageDocument& document) {
+  if (document.HasFile()) return std::nullopt;
+  bool isNumber = false;
+  const unsigned number = document.Title().toUInt(&isNumber);
+  return isNumber ? std::optional(number) : std::nullopt;
+}
+
 /// Writes the items with progress that can be cancelled, never over a file that appeared meanwhile, and marks each
 /// document saved that was. True only when all of them were.
 bool WriteItems(Shell& shell, std::vector<BatchItem>& items) {
@@ -135,7 +143,9 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
   std::vector<BatchItem> items;
   std::optional<unsigned> number = dialog.FirstNumber();
   for (const DocumentPtr& document : documents) {
-    std::optional<BatchItem> item = NamedItem(shell, namer, names, document, folder, number);
+    // Without a number to start from, each image keeps the one that it is called by.
+    std::optional<BatchItem> item =
+        NamedItem(shell, namer, names, document, folder, number ? number : OwnNumber(*document));
     if (number) ++*number;
     if (!item) return false;
     items.push_back(std::move(*item));

@@ -1332,6 +1332,21 @@ TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) 
   }
 }
 
+TEST_F(CaptureTest, BatchSaveWithoutASequenceStartKeepsTheNumberOfEachImage) {
+  settings::kAutoFolder.Set(TempPath("own"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kCaptureFormat.Set("png");
+  settings::kSequenceEnable.Set(false);
+  QStringList names;
+  for (int i = 0; i < 2; ++i) {
+    shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+    names << shell->StillDocuments().back()->Title() + ".png";
+  }
+  dialogs.Then([](QDialog& dialog) { dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
+  RunCommand("file.batchsave");
+  EXPECT_EQ(QDir(TempPath("own")).entryList(QDir::Files), names);
+}
+
 TEST_F(CaptureTest, TriggeredFramesTakeTheNumbersTheyAreGivenFromZeroOn) {
   settings::kAutoFolder.Set(TempPath("triggered"));
   settings::kCaptureNameStyle.Set(kRunningNumberStyle);
