@@ -1,5 +1,6 @@
 // The options of triggered capture, over the real SDK and the simulated camera with IO lines.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -191,6 +193,36 @@ TEST_F(TriggerSheetTest, HardwareModeProgramsEveryStepAfterTheFirstFromTheLastVa
     EXPECT_EQ(Option(0x01000000 | step), times[step - 1]) << step;
     EXPECT_EQ(Option(0x02000000 | step), 200) << step;
   }
+}
+
+TEST_F(TriggerSheetTest, ACountTheBoxCannotTakeIsToldOnReturnAndKeepsTheSteps) {
+  Open();
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        QWidget& sequence = Page(tabs, "ids_squ");
+        tabs.setCurrentWidget(&sequence);
+        auto* count = sequence.findChild<QSpinBox*>();
+        auto* steps = sequence.findChild<QTableWidget*>();
+        count->setValue(3);
+        for (const char* typed : {"256", "", "4"}) {
+          count->selectAll();
+          QTest::keyClick(count, Qt::Key_Backspace);
+          QTest::keyClicks(count, typed);
+          QTest::keyClick(count, Qt::Key_Return);
+          EXPECT_TRUE(dialog.isVisible()) << "Return enters the count, and does not press OK";
+        }
+        EXPECT_EQ(steps->rowCount(), 4);
+        // Leaving the box with a count beyond the longest sequence says nothing and keeps the steps.
+        count->selectAll();
+        QTest::keyClicks(count, "300");
+        count->clearFocus();
+        QFocusEvent left(QEvent::FocusOut);
+        QApplication::sendEvent(count, &left);
+        EXPECT_EQ(steps->rowCount(), 4);
+        EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+      },
+      2);
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_integerinvalid")}));
 }
 
 TEST_F(TriggerSheetTest, AnExposureBeyondTheCamerasRangeIsRefusedWithTheRange) {
