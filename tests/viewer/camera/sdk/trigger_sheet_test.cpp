@@ -325,6 +325,38 @@ TEST_F(TriggerSheetTest, NewWindowOpensEachFrameAndRawCapturesAreAlwaysSavedAsNe
   EXPECT_TRUE(saved.front().endsWith(".dng"));
 }
 
+class AstroTriggerSheetTest : public TriggerSheetTest {
+ protected:
+  void SetUp() override {
+    UseAstronomyMode();
+    TriggerSheetTest::SetUp();
+  }
+};
+
+TEST_F(AstroTriggerSheetTest, RawFramesAreOfferedAndSavedInFits) {
+  Open();
+  for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
+    if (const int raw = box->findText("RAW"); raw >= 0) {
+      box->setCurrentIndex(raw);
+      emit box->activated(raw);
+    }
+  }
+  QStringList types;
+  QString sample;
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QComboBox* type = Field<QComboBox>(*tabs.widget(0), "ids_filetype");
+    for (int index = 0; index < type->count(); ++index) types << type->itemText(index);
+    sample = Field<QLineEdit>(*tabs.widget(0), "ids_sample")->text();
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  EXPECT_EQ(types, QStringList{"fit (FITS)"});
+  EXPECT_TRUE(sample.endsWith(".fit")) << sample.toStdString();
+  Trigger(1);
+  const QStringList saved = Saved();
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_TRUE(saved.front().endsWith(".fit")) << saved.front().toStdString();
+}
+
 TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCameraCannotTake) {
   Open();
   const auto combo = [](QWidget& page, const char* label) { return Field<QComboBox>(page, label); };
