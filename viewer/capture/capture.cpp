@@ -201,6 +201,7 @@ void Capture::QuickSave(Written written) {
   LiveSession* session = Session();
   if (!session) return;
   queueFullShown_ = false;
+  noFolderShown_ = false;
   // A camera may hand the still over within the call.
   quickSaves_.push_back(std::move(written));
   if (const HRESULT result = session->Snap(kQuickSaveTag); result < 0) {
@@ -322,9 +323,11 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
                                                   .raw = raw || (AstronomyMode() && deep),
                                                   .deep = deep});
   if (!path) {
-    Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
+    // Said once until a still finds its folder again, so that triggered frames cannot bury the user in messages.
+    if (!std::exchange(noFolderShown_, true)) Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
     return Queued::NoFolder;
   }
+  noFolderShown_ = false;
   QString chosen = *path;
   if (askName) {
     const std::optional<QString> entered = AskCaptureName(shell_.MainWindow(), chosen, settings::kQuickSaveRename);
@@ -366,6 +369,7 @@ void Capture::ToggleTimeLapse() {
   lapseFolder_.clear();
   lapseNumber_.reset();
   queueFullShown_ = false;
+  noFolderShown_ = false;
   if (!AstronomyMode()) {
     const std::optional<AutoCapture> wizard =
         RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);

@@ -1360,6 +1360,17 @@ TEST_F(CaptureTest, TriggeredFramesTakeTheNumbersTheyAreGivenFromZeroOn) {
   EXPECT_EQ(QDir(TempPath("triggered")).entryList(QDir::Files), (QStringList{"run0000.tif", "run0001.tif"}));
 }
 
+TEST_F(CaptureTest, TriggeredFramesWithoutTheirFolderAreToldOfOnce) {
+  WriteTempFile("file", "x");
+  settings::kAutoFolder.Set(TempPath("file/below"));
+  dialogs.Press("OK");
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_FALSE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), 1));
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+}
+
 TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
   shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
   for (const bool allowed : {false, true}) {
