@@ -34,7 +34,9 @@ class OutputPage final : public TriggerPage {
       : setup_(setup),
         folder_(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder),
         subfolder_(AstronomyMode() ? settings::kAstroSubfolder : settings::kDateSubfolder),
-        extensions_(setup.raw ? RawTypes() : ImageTypes()),
+        extensions_(RawInFits() ? QStringList{"fit"}
+                    : setup.raw ? RawTypes()
+                                : ImageTypes()),
         names_(CaptureNameSettings::Load()) {
     auto* layout = new QVBoxLayout(this);
     constexpr std::array kModes{"ids_triggershowvideo", "ids_triggernewwindow", "ids_triggersavedisk"};
@@ -62,6 +64,12 @@ class OutputPage final : public TriggerPage {
     binding.setPrefix = [this](const QString& prefix) { prefix_ = prefix; };
     binding.type = [this] { return type_; };
     binding.setType = [this](int type) { type_ = type; };
+    if (RawInFits()) {
+      // The one entry is the only choice, which changes no stored type.
+      type_ = 0;
+      binding.type = [] { return 0; };
+      binding.setType = [](int) {};
+    }
     binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
     numbered_->setChecked(kTriggerNumbered.Get());
@@ -88,21 +96,28 @@ class OutputPage final : public TriggerPage {
   }
 
   bool Apply() override {
-    const QString folder = location_->CheckedFolder();
-    if (folder.isEmpty()) return false;
-    const std::optional<QString> prefix = location_->CheckedPrefix();
-    if (!prefix) return false;
+    const auto output = static_cast<TriggerOutput>(modes_.checkedId());
+    // Frames that are only shown need no folder: one that cannot be written, in fields that are disabled then, must
+    // not keep the user from choosing them.
+    const bool saves = setup_.raw || output == TriggerOutput::Disk;
+    std::optional<QString> prefix = prefix_;
+    if (saves) {
+      if (location_->CheckedFolder().isEmpty()) return false;
+      prefix = location_->CheckedPrefix();
+      if (!prefix) return false;
+    }
     if (style_ == kRunningNumberStyle) {
       kTriggerNumbered.Set(numbered_->isChecked());
       if (numbered_->isChecked()) kTriggerFirstNumber.Set(start_->value());
     }
-    const auto output = static_cast<TriggerOutput>(modes_.checkedId());
     kTriggerOutput.Set(static_cast<int>(output));
-    if (setup_.raw || output == TriggerOutput::Disk) {
+    if (saves) {
       CaptureNameSettings names = CaptureNameSettings::Load();
       names.prefix = *prefix;
       names.nameStyle = style_;
-      (setup_.raw ? names.rawFormat : names.imageFormat) = extensions_.value(type_, extensions_.front());
+      if (!RawInFits()) {
+        (setup_.raw ? names.rawFormat : names.imageFormat) = extensions_.value(type_, extensions_.front());
+      }
       names.Save();
       Remember();
     } else {
@@ -114,6 +129,9 @@ class OutputPage final : public TriggerPage {
   }
 
  private:
+  /// The astronomy edition keeps raw frames in FITS, whatever is chosen for other stills.
+  bool RawInFits() const { return setup_.raw && AstronomyMode(); }
+
   void Remember() {
     folderApplied_ = folder_.Get();
     subfolderApplied_ = subfolder_.Get();

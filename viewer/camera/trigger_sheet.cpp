@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
@@ -31,6 +32,8 @@ namespace {
 enum Column { kIndexColumn = 0, kExposureColumn = 1, kGainColumn = 2 };
 /// The size that the sheet opens at, unless its pages ask for more.
 constexpr QSize kSmallestSheet(460, 400);
+/// The largest number of three digits, which the count box takes as typed.
+constexpr int kCountDigitsLimit = 999;
 
 /// "250ms", "3s" or "3s250ms".
 QString DelayText(uint32_t ms) {
@@ -62,7 +65,8 @@ class SequencePage final : public TriggerPage {
     type_->setCurrentIndex(std::min(static_cast<int>(mode_), type_->count() - 1));
     form->addRow(Tr("ids_sequencetype"), type_);
     count_ = new QSpinBox;
-    count_->setRange(0, static_cast<int>(kMaxSequenceSteps));
+    // Three digits may be typed, so that a count beyond the longest sequence is told of rather than cut short.
+    count_->setRange(0, kCountDigitsLimit);
     count_->setAccessibleName(Tr("ids_sequencecount"));
     // The rows follow the count once it is entered, on Return or when the box loses the focus: a count typed digit
     // by digit would drop the steps beyond its first digit on the way.
@@ -93,15 +97,35 @@ class SequencePage final : public TriggerPage {
     Show();
     WatchFields();
     connect(count_, &QSpinBox::valueChanged, this, [this](int count) {
-      steps_.resize(static_cast<size_t>(count));
+      // Beyond the longest sequence, as left in the box, the steps stay as they are.
+      if (count <= static_cast<int>(kMaxSequenceSteps)) steps_.resize(static_cast<size_t>(count));
       Show();
     });
+    count_->installEventFilter(this);
+    if (auto* edit = count_->findChild<QLineEdit*>()) edit->installEventFilter(this);
     connect(type_, &QComboBox::currentIndexChanged, this, &SequencePage::Show);
     connect(table_, &QTableWidget::cellDoubleClicked, this, &SequencePage::Edit);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillMenu(*menu); });
   }
 
   SequenceMode Mode() const { return static_cast<SequenceMode>(type_->currentIndex()); }
+
+  /// Return in the count box enters the count, as leaving the box does, and says what is wrong with it; it does not
+  /// press the sheet's OK.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return TriggerPage::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return TriggerPage::eventFilter(watched, event);
+    bool isNumber = false;
+    const unsigned count = count_->cleanText().trimmed().toUInt(&isNumber);
+    if (isNumber && count <= kMaxSequenceSteps) {
+      count_->interpretText();
+    } else {
+      count_->setFocus();
+      ShowInformation(Tr(isNumber ? "ids_outofrange" : "ids_integerinvalid"));
+    }
+    return true;
+  }
 
   bool Apply() override {
     if (!Check()) return false;

@@ -76,15 +76,15 @@ struct BatchItem {
 /// A document's picture with its measurements, under the next capture name in the folder; nothing when the folder
 /// cannot be made, which the user has been told.
 std::optional<BatchItem> NamedItem(Shell& shell, CaptureNamer& namer, const CaptureNameSettings& names,
-                                   const DocumentPtr& document, const QString& folder, unsigned number) {
+                                   const DocumentPtr& document, const QString& folder, std::optional<unsigned> number) {
   const SharedImage image = document->Image();
   QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document->AllAnnotations());
   const std::optional<QString> path =
       namer.MakeAutoCaptureFileName(names, {.folder = folder,
+                                            .stem = capture::NumberedStem(names.nameStyle, number),
                                             .measurementSize = block.size(),
                                             .raw = image->Form() == ImageForm::Raw,
-                                            .deep = image->Form() == ImageForm::DeepColour,
-                                            .number = number});
+                                            .deep = image->Form() == ImageForm::DeepColour});
   if (!path) {
     ShowWarning(Tr("ids_capnofolder", folder));
     return std::nullopt;
@@ -94,6 +94,14 @@ std::optional<BatchItem> NamedItem(Shell& shell, CaptureNamer& namer, const Capt
       .path = *path,
       .image = image,
       .metadata = {document->Info(), document->Resolution(), document->MagnificationName(), std::move(block)}};
+}
+
+/// The running number that an image without a file carries as its name; none for the others.
+std::optional<unsigned> OwnNumber(const ImageDocument& document) {
+  if (document.HasFile()) return std::nullopt;
+  bool isNumber = false;
+  const unsigned number = document.Title().toUInt(&isNumber);
+  return isNumber ? std::optional(number) : std::nullopt;
 }
 
 /// Writes the items with progress that can be cancelled, never over a file that appeared meanwhile, and marks each
@@ -133,10 +141,12 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
   const CaptureNameSettings names = CaptureNameSettings::Load();
   CaptureNamer namer;
   std::vector<BatchItem> items;
-  unsigned number = dialog.FirstNumber().value_or(0);
+  std::optional<unsigned> number = dialog.FirstNumber();
   for (const DocumentPtr& document : documents) {
+    // Without a number to start from, each image keeps the one that it is called by.
     std::optional<BatchItem> item =
-        NamedItem(shell, namer, names, document, folder, dialog.FirstNumber() ? number++ : 0);
+        NamedItem(shell, namer, names, document, folder, number ? number : OwnNumber(*document));
+    if (number) ++*number;
     if (!item) return false;
     items.push_back(std::move(*item));
   }
@@ -150,7 +160,7 @@ bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
   std::vector<BatchItem> items;
   for (const DocumentPtr& document : documents) {
     if (!document->HasImage()) continue;
-    std::optional<BatchItem> item = NamedItem(shell, namer, names, document, folder, 0);
+    std::optional<BatchItem> item = NamedItem(shell, namer, names, document, folder, std::nullopt);
     if (!item) return false;
     if (settings::kQuickSaveRename.Get()) {
       // Cancelled: that one is left out, the others are still saved.

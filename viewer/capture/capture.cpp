@@ -201,6 +201,7 @@ void Capture::QuickSave(Written written) {
   LiveSession* session = Session();
   if (!session) return;
   queueFullShown_ = false;
+  noFolderShown_ = false;
   // A camera may hand the still over within the call.
   quickSaves_.push_back(std::move(written));
   if (const HRESULT result = session->Snap(kQuickSaveTag); result < 0) {
@@ -241,7 +242,7 @@ void Capture::OnStill(const kavrel::Frame& still) {
     OpenStill(still, image, *session);
   } else if (still.tag == kQuickSaveTag) {
     Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw,
-            settings::kQuickSaveRename.Get(), 0, std::move(written));
+            settings::kQuickSaveRename.Get(), std::nullopt, std::move(written));
   }
 }
 
@@ -307,7 +308,7 @@ QString Capture::TriggerFolder() const {
 }
 
 Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName,
-                                 unsigned number, Written written) {
+                                 std::optional<unsigned> number, Written written) {
   LiveSession* session = Session();
   const kavrel::CaptureFormat format = session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
   const SharedImage& image = frame.In(format);
@@ -316,12 +317,17 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
   const CaptureNameSettings names = CaptureNameSettings::Load();
   const bool deep = image == frame.deep && frame.deep != nullptr;
   // The astronomy edition keeps raw frames and deep colour in FITS, as its capture page shows.
-  const std::optional<QString> path = stillNames_.MakeAutoCaptureFileName(
-      names, {.folder = folder, .raw = raw || (AstronomyMode() && deep), .deep = deep, .number = number});
+  const std::optional<QString> path =
+      stillNames_.MakeAutoCaptureFileName(names, {.folder = folder,
+                                                  .stem = capture::NumberedStem(names.nameStyle, number),
+                                                  .raw = raw || (AstronomyMode() && deep),
+                                                  .deep = deep});
   if (!path) {
-    Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
+    // Said once until a still finds its folder again, so that triggered frames cannot bury the user in messages.
+    if (!std::exchange(noFolderShown_, true)) Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
     return Queued::NoFolder;
   }
+  noFolderShown_ = false;
   QString chosen = *path;
   if (askName) {
     const std::optional<QString> entered = AskCaptureName(shell_.MainWindow(), chosen, settings::kQuickSaveRename);
@@ -363,6 +369,7 @@ void Capture::ToggleTimeLapse() {
   lapseFolder_.clear();
   lapseNumber_.reset();
   queueFullShown_ = false;
+  noFolderShown_ = false;
   if (!AstronomyMode()) {
     const std::optional<AutoCapture> wizard =
         RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);
@@ -431,7 +438,7 @@ void Capture::OnFrameForTimeLapse() {
       const QString folder = lapseFolder_.isEmpty()
                                  ? ImageFolder()
                                  : capture::AppendDateFolder(lapseFolder_, lapseDateFolder_, QDate::currentDate());
-      const Queued queued = Enqueue(frame, folder, raw, false, lapseNumber_.value_or(0));
+      const Queued queued = Enqueue(frame, folder, raw, false, lapseNumber_);
       if (queued == Queued::NoFolder) return EndTimeLapse();
       if (queued != Queued::Yes) {
         timeLapse_->Untake();

@@ -118,8 +118,9 @@ class Capture : public QObject {
   std::pair<double, QString> StillCalibration(const ImageDib& image) const;
   void OnFrameForTimeLapse();
   enum class Queued { Yes, Refused, NoFolder };
-  Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false, unsigned number = 0,
-                 Written written = {});
+  /// `number` for the running-number style; without one the still takes the next of the counter.
+  Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false,
+                 std::optional<unsigned> number = std::nullopt, Written written = {});
   Queued QueueFull();
   /// Shows a warning once the current event is handled.
   void Tell(const QString& warning);
@@ -153,6 +154,7 @@ class Capture : public QObject {
   uint64_t snapTag_ = 0;
   uint64_t quickSaveTag_ = 0;
   bool queueFullShown_ = false;
+  bool noFolderShown_ = false;
   bool saveFailureShown_ = false;
   /// Frames left out of a recording of this batch have been told of.
   bool droppedShown_ = false;

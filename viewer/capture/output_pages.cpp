@@ -248,7 +248,8 @@ OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Sett
           .types = {"SER", "AVI", "MP4"},
           .type = [&container] { return container.Get(); },
           .setType = [&container](int kind) { container.Set(kind); },
-          .extension = [](int kind) { return capture::ContainerExtension(kind); }};
+          .extension = [](int kind) { return capture::ContainerExtension(kind); },
+          .dashedNumber = true};
 }
 
 SequenceStart::SequenceStart()
@@ -438,8 +439,9 @@ void OutputLocation::UpdateSample() {
                             ? capture::BuildDatedOutputPath(folder, kind, settings::kTarget.Get(), now.date())
                             : capture::AppendDateFolder(folder, kind, now.date());
   const unsigned first = binding_.firstNumber ? binding_.firstNumber() : 1;
-  const std::optional<QString> sample = capture::SamplePath(dated, prefix_->text(), nameStyle_->currentIndex(), first,
-                                                            binding_.extension(type_->currentIndex()), now);
+  const std::optional<QString> sample =
+      capture::SamplePath(dated, prefix_->text(), nameStyle_->currentIndex(), first,
+                          binding_.extension(type_->currentIndex()), now, binding_.dashedNumber);
   if (!sample) return;
   sample_->setText(QDir::toNativeSeparators(*sample));
   // A path longer than the field can still be read whole.

@@ -40,6 +40,8 @@ class OutputLocation : public QWidget {
     std::function<QString(int type)> extension;
     /// The number that the running-number style starts from; 1 when not given.
     std::function<unsigned()> firstNumber{};
+    /// A running number follows the prefix after a dash, as recordings are named.
+    bool dashedNumber = false;
     Rows rows = Rows::All;
   };
 

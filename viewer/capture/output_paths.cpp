@@ -62,11 +62,16 @@ QString NameStem(int style, const QDateTime& time, unsigned number) {
   return style == kRunningNumberStyle ? FormatRunningNumber(number) : FormatDateTimeName(style, time);
 }
 
+QString NumberedStem(int style, std::optional<unsigned> number) {
+  return style == kRunningNumberStyle && number ? FormatRunningNumber(*number) : QString();
+}
+
 std::optional<QString> SamplePath(const QString& folder, const QString& prefix, int style, unsigned firstNumber,
-                                  const QString& extension, const QDateTime& time) {
+                                  const QString& extension, const QDateTime& time, bool dashedNumber) {
   const QString trimmed = prefix.trimmed();
   if (!IsValidFileName(trimmed)) return std::nullopt;
-  return JoinPath(folder.trimmed(), trimmed + NameStem(style, time, firstNumber) + '.' + extension);
+  const bool dash = dashedNumber && style == kRunningNumberStyle && !trimmed.isEmpty();
+  return JoinPath(folder.trimmed(), trimmed + (dash ? "-" : "") + NameStem(style, time, firstNumber) + '.' + extension);
 }
 
 RecordNamer::RecordNamer(Exists exists) : exists_(std::move(exists)) {}

@@ -43,10 +43,14 @@ QString BuildDatedOutputPath(const QString& folder, int kind, const QString& tar
 
 /// The stem of a name style: the date-time forms 0 to 5, or the number, at least four digits, for style 6.
 QString NameStem(int style, const QDateTime& time, unsigned number);
+/// The stem of a still that is to carry this number in the running-number style; empty, for the name style to make,
+/// in the other styles or without a number. A number of 0 is written as such.
+QString NumberedStem(int style, std::optional<unsigned> number);
 /// What the "Sample:" field shows: the folder with its sub-folders, then prefix, stem and extension. Nothing while
-/// the prefix holds a refused character.
+/// the prefix holds a refused character. `dashedNumber`: a running number follows a prefix after a dash, as in the
+/// names of recordings.
 std::optional<QString> SamplePath(const QString& folder, const QString& prefix, int style, unsigned firstNumber,
-                                  const QString& extension, const QDateTime& time);
+                                  const QString& extension, const QDateTime& time, bool dashedNumber = false);
 
 struct RecordNaming {
   QString folder{};  ///< with its sub-folders already

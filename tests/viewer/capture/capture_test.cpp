@@ -1111,7 +1111,7 @@ TEST_F(CaptureTest, TheQuickRecordPageOffersRenamingOnlyWithQuickRecordAndOpensT
   });
   page->findChildren<QPushButton*>().at(0)->click();
   EXPECT_FALSE(showsFolder);
-  EXPECT_EQ(sample, TempPath("rec/cells0001.mp4"));
+  EXPECT_EQ(sample, TempPath("rec/cells-0001.mp4"));
 }
 
 TEST_F(CaptureTest, OnTheSheetATypeThatTheListLacksIsReplacedOnlyWhenTheSheetApplies) {
@@ -1306,23 +1306,69 @@ TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
 }
 
 TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) {
-  settings::kAutoFolder.Set(TempPath("batch"));
   settings::kCaptureNameStyle.Set(kRunningNumberStyle);
   settings::kCaptureFormat.Set("png");
   settings::kSequenceEnable.Set(true);
-  settings::kSequenceStart.Set(7);
   settings::kCapturePrefix.Set("cells");
-  for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
-  QString sample;
-  dialogs.Then([&](QDialog& dialog) {
-    sample = dialog.findChild<OutputLocation*>()->Sample();
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-  });
+  // A start of 0 is a number like any other, not a request for the next free one.
+  const std::pair<int, QStringList> cases[] = {
+      {7, {"cells0007.png", "cells0008.png", "cells0009.png"}},
+      {0, {"cells0000.png", "cells0001.png", "cells0002.png"}},
+  };
+  for (const auto& [start, names] : cases) {
+    const QString folder = TempPath(QString("batch%1").arg(start));
+    settings::kAutoFolder.Set(folder);
+    settings::kSequenceStart.Set(start);
+    for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+    QString sample;
+    dialogs.Then([&](QDialog& dialog) {
+      sample = dialog.findChild<OutputLocation*>()->Sample();
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    RunCommand("file.batchsave");
+    EXPECT_EQ(sample, folder + '/' + names.first());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), names);
+    for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+  }
+}
+
+TEST_F(CaptureTest, BatchSaveWithoutASequenceStartKeepsTheNumberOfEachImage) {
+  settings::kAutoFolder.Set(TempPath("own"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kCaptureFormat.Set("png");
+  settings::kSequenceEnable.Set(false);
+  QStringList names;
+  for (int i = 0; i < 2; ++i) {
+    shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+    names << shell->StillDocuments().back()->Title() + ".png";
+  }
+  dialogs.Then([](QDialog& dialog) { dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
   RunCommand("file.batchsave");
-  EXPECT_EQ(sample, TempPath("batch/cells0007.png"));
-  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files),
-            (QStringList{"cells0007.png", "cells0008.png", "cells0009.png"}));
-  for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+  EXPECT_EQ(QDir(TempPath("own")).entryList(QDir::Files), names);
+}
+
+TEST_F(CaptureTest, TriggeredFramesTakeTheNumbersTheyAreGivenFromZeroOn) {
+  settings::kAutoFolder.Set(TempPath("triggered"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kCapturePrefix.Set("run");
+  settings::kCaptureFormat.Set("tif");
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  for (const unsigned number : {0U, 1U}) {
+    ASSERT_TRUE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), number));
+  }
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 2; }));
+  EXPECT_EQ(QDir(TempPath("triggered")).entryList(QDir::Files), (QStringList{"run0000.tif", "run0001.tif"}));
+}
+
+TEST_F(CaptureTest, TriggeredFramesWithoutTheirFolderAreToldOfOnce) {
+  WriteTempFile("file", "x");
+  settings::kAutoFolder.Set(TempPath("file/below"));
+  dialogs.Press("OK");
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_FALSE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), 1));
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
 }
 
 TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
@@ -1388,19 +1434,20 @@ TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken)
   OutputLocation location(RecordBinding(settings::kRecordFolder, settings::kRecordSubfolder, settings::kRecordTitle,
                                         settings::kRecordNameStyle, settings::kRecordContainer, true));
   const QString day = QDate::currentDate().toString("yyyy/MM/dd");
-  EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M420001.ser"));
+  // As the recording will be named.
+  EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M42-0001.ser"));
 
   auto* type = location.findChildren<QComboBox*>().at(2);
   type->setCurrentIndex(2);
   EXPECT_EQ(settings::kRecordContainer.Get(), 2);
-  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+  EXPECT_TRUE(location.Sample().endsWith("M42-0001.mp4"));
 
   auto* prefix = location.findChildren<QLineEdit*>().at(1);
   dialogs.Press("OK");
   QTest::keyClick(prefix, Qt::Key_Colon);
   EXPECT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(settings::kRecordTitle.Get(), "M42");
-  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+  EXPECT_TRUE(location.Sample().endsWith("M42-0001.mp4"));
 }
 
 TEST_F(OutputLocationTest, AFolderMustBeFullAndWritable) {

@@ -72,6 +72,20 @@ TEST_F(RecordNamerTest, DateNamesGetACountWhileTheyExist) {
             "/rec/Jup_240305210709.ser");
 }
 
+TEST_F(RecordNamerTest, TheSampleOfARecordingIsTheNameThatItGets) {
+  const RecordNaming cases[] = {
+      {.folder = "/rec", .title = "M42", .nameStyle = 6, .container = 1},
+      {.folder = "/rec", .nameStyle = 6, .container = 0},
+      {.folder = "/rec", .title = "M42", .nameStyle = 1, .container = 2},
+  };
+  for (const RecordNaming& naming : cases) {
+    RecordNamer fresh{[](const QString&) { return false; }};
+    EXPECT_EQ(
+        SamplePath(naming.folder, naming.title, naming.nameStyle, 1, ContainerExtension(naming.container), kNow, true),
+        fresh.Next(naming, kNow));
+  }
+}
+
 TEST_F(RecordNamerTest, TheEnteredNameReplacesTheProposedOneAndCancelStops) {
   files = {"/rec/orion.ser"};
   QString proposed;

@@ -1,5 +1,6 @@
 // The options of triggered capture, over the real SDK and the simulated camera with IO lines.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -193,6 +195,36 @@ TEST_F(TriggerSheetTest, HardwareModeProgramsEveryStepAfterTheFirstFromTheLastVa
   }
 }
 
+TEST_F(TriggerSheetTest, ACountTheBoxCannotTakeIsToldOnReturnAndKeepsTheSteps) {
+  Open();
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        QWidget& sequence = Page(tabs, "ids_squ");
+        tabs.setCurrentWidget(&sequence);
+        auto* count = sequence.findChild<QSpinBox*>();
+        auto* steps = sequence.findChild<QTableWidget*>();
+        count->setValue(3);
+        for (const char* typed : {"256", "", "4"}) {
+          count->selectAll();
+          QTest::keyClick(count, Qt::Key_Backspace);
+          QTest::keyClicks(count, typed);
+          QTest::keyClick(count, Qt::Key_Return);
+          EXPECT_TRUE(dialog.isVisible()) << "Return enters the count, and does not press OK";
+        }
+        EXPECT_EQ(steps->rowCount(), 4);
+        // Leaving the box with a count beyond the longest sequence says nothing and keeps the steps.
+        count->selectAll();
+        QTest::keyClicks(count, "300");
+        count->clearFocus();
+        QFocusEvent left(QEvent::FocusOut);
+        QApplication::sendEvent(count, &left);
+        EXPECT_EQ(steps->rowCount(), 4);
+        EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+      },
+      2);
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_integerinvalid")}));
+}
+
 TEST_F(TriggerSheetTest, AnExposureBeyondTheCamerasRangeIsRefusedWithTheRange) {
   const OrvexModelDescriptor& model = *Live().Devices()[IoCamera()].model;
   Open();
@@ -244,6 +276,22 @@ TEST_F(TriggerSheetTest, SavedFramesAreNumberedFromTheStartAcrossRunsAndNeverRep
   EXPECT_EQ(Saved().size(), 8) << "an existing file is never replaced";
 }
 
+TEST_F(TriggerSheetTest, FramesThatAreOnlyShownNeedNoWritableFolder) {
+  WriteTempFile("file", "x");
+  settings::kAutoFolder.Set(TempPath("file/below"));
+  Open();
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
+      if (radio->text() == Tr("ids_triggernewwindow")) radio->click();
+    }
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_EQ(dialogs.Messages(), QStringList());
+  EXPECT_EQ(kTriggerOutput.Get(), static_cast<int>(TriggerOutput::NewWindow));
+  EXPECT_EQ(settings::kAutoFolder.Get(), TempPath("file/below"));
+}
+
 TEST_F(TriggerSheetTest, NewWindowOpensEachFrameAndRawCapturesAreAlwaysSavedAsNegatives) {
   Open();
   Options([&](QDialog& dialog, QTabWidget& tabs) {
@@ -275,6 +323,38 @@ TEST_F(TriggerSheetTest, NewWindowOpensEachFrameAndRawCapturesAreAlwaysSavedAsNe
   const QStringList saved = Saved();
   ASSERT_EQ(saved.size(), 2);
   EXPECT_TRUE(saved.front().endsWith(".dng"));
+}
+
+class AstroTriggerSheetTest : public TriggerSheetTest {
+ protected:
+  void SetUp() override {
+    UseAstronomyMode();
+    TriggerSheetTest::SetUp();
+  }
+};
+
+TEST_F(AstroTriggerSheetTest, RawFramesAreOfferedAndSavedInFits) {
+  Open();
+  for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
+    if (const int raw = box->findText("RAW"); raw >= 0) {
+      box->setCurrentIndex(raw);
+      emit box->activated(raw);
+    }
+  }
+  QStringList types;
+  QString sample;
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QComboBox* type = Field<QComboBox>(*tabs.widget(0), "ids_filetype");
+    for (int index = 0; index < type->count(); ++index) types << type->itemText(index);
+    sample = Field<QLineEdit>(*tabs.widget(0), "ids_sample")->text();
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  EXPECT_EQ(types, QStringList{"fit (FITS)"});
+  EXPECT_TRUE(sample.endsWith(".fit")) << sample.toStdString();
+  Trigger(1);
+  const QStringList saved = Saved();
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_TRUE(saved.front().endsWith(".fit")) << saved.front().toStdString();
 }
 
 TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCameraCannotTake) {
