@@ -19,6 +19,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "viewer/base/image_convert.h"
 #include "viewer/base/settings.h"
@@ -532,7 +535,12 @@ void CompositeDialog::Dye() {
 void CompositeDialog::Move(QPoint step) {
   QPoint* const offset = session_.OffsetIn(Scope(), Selected());
   if (!offset) return;
-  *offset += step;
+  // An offset from a preset file may stand at the end of the range already; it stays there.
+  const auto moved = [](int from, int by) {
+    return static_cast<int>(
+        std::clamp<int64_t>(int64_t{from} + by, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  *offset = {moved(offset->x(), step.x()), moved(offset->y(), step.y())};
   Refresh();
   Changed();
 }

@@ -11,6 +11,7 @@
 #include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <limits>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/capture/capture.h"
@@ -147,6 +148,30 @@ TEST_F(CompositeDialogTest, BuildsAndRegistersThreeDyedFiles) {
   Button("Close")->click();  // with no title bar to close it from
   EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty()) << "closing lets every window go";
   EXPECT_EQ(shell->Service<CompositeWindows>().Dialog(), nullptr);
+}
+
+TEST_F(CompositeDialogTest, ArrowsLeaveAnOffsetAtTheEndOfItsRangeThere) {
+  constexpr QPoint kFar(std::numeric_limits<int>::max(), std::numeric_limits<int>::min());
+  const CompositePreset preset{.name = "far", .offset = kFar, .channels = {{.offset = kFar}, {}, {}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  OpenThreeFiles();
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  presets->actions().last()->trigger();
+  const CompositeSession& session = dialog->Session();
+  ASSERT_EQ(session.Channels()[0].offset, kFar);
+  ASSERT_EQ(session.Globals().offset, kFar);
+
+  dialog->Select(0);
+  Arrow(Qt::RightArrow)->click();
+  Arrow(Qt::DownArrow)->click();
+  EXPECT_EQ(session.Channels()[0].offset, kFar);
+  dialog->findChild<QRadioButton*>()->click();  // "All"
+  Arrow(Qt::RightArrow)->click();
+  Arrow(Qt::DownArrow)->click();
+  EXPECT_EQ(session.Globals().offset, kFar);
+  Arrow(Qt::LeftArrow)->click();
+  EXPECT_EQ(session.Globals().offset, kFar - QPoint(1, 0)) << "it moves back in from the end";
 }
 
 TEST_F(CompositeDialogTest, ADyeChosenAnewReplacesTheOldDyesName) {
