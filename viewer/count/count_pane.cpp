@@ -2,13 +2,12 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
-#include <QToolButton>
+#include <QToolBar>
 #include <utility>
 
 #include "viewer/base/image_convert.h"
@@ -53,29 +52,20 @@ CountPane::CountPane(Shell& shell, QWidget* parent)
     : DocumentPane(shell, parent),
       shell_(shell),
       engine_(shell.Service<CountEngine>()),
-      tools_(new QWidget(this)),
+      tools_(new QToolBar(this)),
       view_(new QTableView(this)),
       model_(new CountTableModel(this)) {
-  // Two buttons a row, a group of commands each, so that all of them show in a pane no higher than a few rows.
-  constexpr const char* kButtons[][2] = {{"count.auto", "count.settings"},
-                                         {"count.split", "count.region"},
-                                         {"count.objects", "count.categories"},
-                                         {"count.exportworkbook", "count.exportcsv"}};
-  auto* buttons = new QGridLayout(tools_);
-  buttons->setContentsMargins(0, 0, 0, 0);
-  buttons->setSpacing(0);
-  for (int row = 0; row < static_cast<int>(std::size(kButtons)); ++row) {
-    for (int column = 0; column < 2; ++column) {
-      QAction* action = shell.Commands().Action(kButtons[row][column]);
-      if (!action) continue;
-      auto* button = new QToolButton(tools_);
-      button->setDefaultAction(action);
-      button->setIconSize({16, 16});
-      button->setAutoRaise(true);
-      buttons->addWidget(button, row, column);
+  tools_->setOrientation(Qt::Vertical);
+  tools_->setIconSize({16, 16});
+  // Empty names part the groups.
+  for (const char* id : {"count.auto", "", "count.split", "count.region", "", "count.objects", "count.categories", "",
+                         "count.exportworkbook", "count.exportcsv", "", "count.settings"}) {
+    if (*id == '\0') {
+      tools_->addSeparator();
+    } else if (QAction* action = shell.Commands().Action(id)) {
+      tools_->addAction(action);
     }
   }
-  buttons->setRowStretch(static_cast<int>(std::size(kButtons)), 1);
   view_->setModel(model_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -7,6 +7,7 @@
 #include "viewer/view/document_pane.h"
 
 class QTableView;
+class QToolBar;
 
 namespace skylarq {
 
@@ -72,7 +73,7 @@ class CountPane : public DocumentPane {
 
   Shell& shell_;
   CountEngine& engine_;
-  QWidget* tools_;
+  QToolBar* tools_;
   QTableView* view_;
   CountTableModel* model_;
   /// What the rows shown were made of.

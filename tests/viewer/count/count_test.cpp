@@ -774,18 +774,6 @@ TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing)});
 }
 
-TEST_F(CountTest, EveryButtonOfThePaneShowsInAPaneOfAFewRows) {
-  CountPane pane(*shell, nullptr);
-  pane.resize(500, 110);
-  pane.show();
-  QCoreApplication::processEvents();
-  QStringList shown;
-  for (const QToolButton* button : pane.findChildren<QToolButton*>())
-    if (button->defaultAction() && button->isVisible() && pane.rect().contains(button->geometry()))
-      shown << button->defaultAction()->text();
-  EXPECT_EQ(shown.size(), 8) << shown.join(", ").toStdString();
-}
-
 TEST_F(CountTest, CalibratingACountedPictureRescalesItsRowsAndLabels) {
   kCountLabelType.Set(static_cast<int>(LabelType::Area));
   ImageWindow& window =
