@@ -27,6 +27,8 @@ unsigned TriggerFirstNumberOf() {
 
 namespace {
 
+constexpr unsigned kEightBits = 8;
+
 /// What becomes of triggered frames, and where and under which names they are saved.
 class OutputPage final : public TriggerPage {
  public:
@@ -69,6 +71,14 @@ class OutputPage final : public TriggerPage {
       type_ = 0;
       binding.type = [] { return 0; };
       binding.setType = [](int) {};
+    }
+    if (DeepFrames()) {
+      // Deep colour is saved where it fits, as the capture names it: in FITS in the astronomy edition, else in
+      // PNG when that is the choice and in TIFF otherwise.
+      binding.extension = [this](int type) {
+        const QString chosen = extensions_.value(type, extensions_.front());
+        return AstronomyMode() ? QStringLiteral("fit") : chosen == "png" ? chosen : QStringLiteral("tif");
+      };
     }
     binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
@@ -131,6 +141,13 @@ class OutputPage final : public TriggerPage {
  private:
   /// The astronomy edition keeps raw frames in FITS, whatever is chosen for other stills.
   bool RawInFits() const { return setup_.raw && AstronomyMode(); }
+  /// Frames come in deep colour: the format asks for it and the camera sends more than 8 bits.
+  bool DeepFrames() const {
+    unsigned fourCc = 0;
+    unsigned bits = 0;
+    return !setup_.raw && setup_.session.GetCaptureFormat() == kavrel::CaptureFormat::Rgb48 &&
+           setup_.camera.get_RawFormat(&fourCc, &bits) >= 0 && bits > kEightBits;
+  }
 
   void Remember() {
     folderApplied_ = folder_.Get();

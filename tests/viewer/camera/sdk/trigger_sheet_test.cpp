@@ -357,6 +357,50 @@ TEST_F(AstroTriggerSheetTest, RawFramesAreOfferedAndSavedInFits) {
   EXPECT_TRUE(saved.front().endsWith(".fit")) << saved.front().toStdString();
 }
 
+/// The sample of deep-colour triggered frames shows the file type they are saved in.
+class DeepTriggerSheetTest : public TriggerSheetTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) UseAstronomyMode();
+    TriggerSheetTest::SetUp();
+  }
+};
+
+TEST_P(DeepTriggerSheetTest, TheSampleOfDeepColourFramesNamesTheTypeTheyAreSavedIn) {
+  OpenCamera(IoCamera());
+  ASSERT_GE(Live().Session()->ChangeGeometry(
+                [](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, 1); }),
+            0);
+  Pane().ReloadAll();
+  SoftwareTrigger();
+  bool offered = false;
+  for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
+    if (const int deep = box->findText("RGB48"); deep >= 0) {
+      box->setCurrentIndex(deep);
+      emit box->activated(deep);
+      offered = true;
+    }
+  }
+  ASSERT_TRUE(offered) << "the camera offers deep colour";
+  settings::kCaptureFormat.Set("jpg");
+  QString sample;
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
+      if (radio->text() == Tr("ids_triggersavedisk")) radio->click();
+    }
+    sample = Field<QLineEdit>(*tabs.widget(0), "ids_sample")->text();
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  const char* const type = GetParam() ? ".fit" : ".tif";
+  EXPECT_TRUE(sample.endsWith(type)) << sample.toStdString();
+  Trigger(1);
+  const QStringList saved = Saved();
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_TRUE(saved.front().endsWith(type)) << saved.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, DeepTriggerSheetTest, testing::Bool());
+
 TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCameraCannotTake) {
   Open();
   const auto combo = [](QWidget& page, const char* label) { return Field<QComboBox>(page, label); };
