@@ -139,12 +139,7 @@ class CoolGroup final : public CameraGroup {
 
   void Switch(bool on) {
     if (!switchable_) return;
-    // A switch that the camera refuses is said, and the radios show what it reports.
-    if (const HRESULT result = camera_.put_TEC(on ? 1 : 0); result < 0) {
-      ShowCooler();
-      ShowSystemErrorMessage(result);
-      return;
-    }
+    camera_.put_TEC(on ? 1 : 0);
     target_->setEnabled(on);
     apply_->setEnabled(on && edited_);
     fan_->Refresh();
@@ -167,14 +162,7 @@ class CoolGroup final : public CameraGroup {
         target_->setFocus();
         return ShowWarning(
             Tr("ids_tecoutofrange", InDisplayUnit(range.minimum, celsius), InDisplayUnit(range.maximum, celsius)));
-      case Valid:
-        // A target that the camera refuses is said, and the edit shows the one that it keeps.
-        if (const HRESULT result = target.Set(entry.tenths); result < 0) {
-          ShowTarget();
-          target_->setFocus();
-          ShowSystemErrorMessage(result);
-        }
-        return;
+      case Valid: target.Set(entry.tenths); return;
     }
   }
 

@@ -16,8 +16,6 @@
 namespace skylarq::camera {
 namespace {
 
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
-
 class CoolGroupTest : public SdkFeatureTest {
  protected:
   GroupSection& OpenInFahrenheit() {
@@ -64,23 +62,10 @@ TEST_F(CoolGroupTest, TakesTargetsInFahrenheitAndShowsThePowerOfTheCooler) {
   Camera().get_TECTarget(&target);
   EXPECT_EQ(target, -100);
 
-  // A target that the camera refuses is said. Only this camera, the simulator's second, refuses.
-  Order("refuse 1");
-  dialogs.Press("OK");
-  Type(group, "23");
-  EXPECT_EQ(dialogs.Messages().size(), 2);
-  Type(group, "14");
-
   // The fan and the heater run from "Off" to "High".
   const std::pair<QString, QString> ends{"Off", "High"};
   EXPECT_EQ(group.findChild<SliderRow*>()->EndTexts(), ends);
   EXPECT_EQ(Group(GroupId::Heat).findChild<SliderRow*>()->EndTexts(), ends);
-
-  // So is a switch that it refuses.
-  Order("refuse 1");
-  dialogs.Press("OK");
-  Radio(group, "Off").click();
-  EXPECT_EQ(dialogs.Messages().size(), 3);
 
   Radio(group, "Off").click();
   Camera().get_TEC(&on);
