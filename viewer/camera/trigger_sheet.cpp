@@ -97,8 +97,10 @@ class SequencePage final : public TriggerPage {
     Show();
     WatchFields();
     connect(count_, &QSpinBox::valueChanged, this, [this](int count) {
-      // Beyond the longest sequence, as left in the box, the steps stay as they are.
-      if (count <= static_cast<int>(kMaxSequenceSteps)) steps_.resize(static_cast<size_t>(count));
+      // Beyond the longest sequence, as left in the box, the steps stay as they are and the box keeps the count, which
+      // OK then refuses.
+      if (count > static_cast<int>(kMaxSequenceSteps)) return;
+      steps_.resize(static_cast<size_t>(count));
       Show();
     });
     count_->installEventFilter(this);
@@ -116,15 +118,21 @@ class SequencePage final : public TriggerPage {
     if (event->type() != QEvent::KeyPress) return TriggerPage::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return TriggerPage::eventFilter(watched, event);
+    EnterCount();
+    return true;
+  }
+
+  /// Takes the count as it stands in the box, or says what is wrong with it.
+  bool EnterCount() {
     bool isNumber = false;
     const unsigned count = count_->cleanText().trimmed().toUInt(&isNumber);
     if (isNumber && count <= kMaxSequenceSteps) {
       count_->interpretText();
-    } else {
-      count_->setFocus();
-      ShowInformation(Tr(isNumber ? "ids_outofrange" : "ids_integerinvalid"));
+      return true;
     }
-    return true;
+    count_->setFocus();
+    ShowInformation(Tr(isNumber ? "ids_outofrange" : "ids_integerinvalid"));
+    return false;
   }
 
   bool Apply() override {
@@ -145,6 +153,7 @@ class SequencePage final : public TriggerPage {
 
   /// Tells the user what is wrong and shows where; false then.
   bool Check() {
+    if (!EnterCount()) return false;
     const std::optional<SequenceRefusal> refusal = CheckSequence(Mode(), steps_, setup_.limits);
     if (!refusal) return true;
     if (refusal->field == SequenceRefusal::Field::Count) {

@@ -219,10 +219,13 @@ TEST_F(TriggerSheetTest, ACountTheBoxCannotTakeIsToldOnReturnAndKeepsTheSteps) {
         QFocusEvent left(QEvent::FocusOut);
         QApplication::sendEvent(count, &left);
         EXPECT_EQ(steps->rowCount(), 4);
+        // OK then refuses the count left in the box, rather than close with the steps as they were.
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+        EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(ClickButton(dialog, "Cancel"));
       },
-      2);
-  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_integerinvalid")}));
+      3);
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_integerinvalid"), Tr("ids_outofrange")}));
 }
 
 TEST_F(TriggerSheetTest, AnExposureBeyondTheCamerasRangeIsRefusedWithTheRange) {
