@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "viewer/calibration/units.h"
 
@@ -89,7 +90,20 @@ void MagnificationTable::Remove(int index) {
     entries[kMagnificationCount - 1].name.clear();
     entries[kMagnificationCount - 1].unit.clear();
   }
+  // The magnification in use stays the same one when an entry before it goes.
+  if (index < current) --current;
   ClampCurrent();
+}
+
+void MagnificationTable::Swap(int first, int second) {
+  const int count = Count();
+  if (first < 0 || first >= count || second < 0 || second >= count) return;
+  std::swap(entries[first], entries[second]);
+  if (current == first) {
+    current = second;
+  } else if (current == second) {
+    current = first;
+  }
 }
 
 void MagnificationTable::ClampCurrent() {

@@ -39,8 +39,10 @@ struct MagnificationTable {
   bool Exists(const QString& name) const;
   /// Adds an entry behind the used ones and makes it current. False when the table is full.
   bool Add(const MagnificationEntry& entry);
-  /// Removes an entry and moves the ones behind it up.
+  /// Removes an entry and moves the ones behind it up; the current index follows its entry.
   void Remove(int index);
+  /// Exchanges two used entries; the current index follows its entry.
+  void Swap(int first, int second);
   /// Keeps the index inside the used entries (when there are any).
   void ClampCurrent();
 };

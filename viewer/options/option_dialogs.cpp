@@ -257,7 +257,7 @@ void MagnificationDialog::Move(int by) {
   const int index = Selected();
   const int other = index + by;
   if (index < 0 || other < 0 || other >= table_.Count()) return;
-  std::swap(table_.entries[index], table_.entries[other]);
+  table_.Swap(index, other);
   Fill(other);
 }
 

@@ -1,7 +1,10 @@
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "tests/viewer/support/viewer_test.h"
+#include "viewer/calibration/magnification.h"
 #include "viewer/calibration/units.h"
 #include "viewer/options/calibration_dialog.h"
 #include "viewer/options/option_dialogs.h"
@@ -78,6 +81,59 @@ TEST_F(CalibrationDialogTest, ScaleBarDialogsRefuseWhatIsNoLength) {
   pixels.findChild<QSpinBox*>()->setValue(10000);
   pixels.accept();
   EXPECT_EQ(pixels.Pixels(), 10000);
+}
+
+TEST_F(CalibrationDialogTest, AResolutionIsTypedPerUnitAndShownBack) {
+  // 5 per unit in every built-in length unit, worked by hand: pixels per metre = 5 x units per metre.
+  const UnitTable units = UnitTable::BuiltIn();
+  const MagnificationTable none;
+  struct Case {
+    int unit;
+    double resolution;
+    const char* shownFor5e6;  // a resolution of 5,000,000 px/m shown in that unit, two decimals
+  };
+  for (const Case& c :
+       {Case{1, 5, "5000000.00"}, Case{2, 500, "50000.00"}, Case{3, 5000, "5000.00"}, Case{4, 5e6, "5.00"},
+        Case{5, 5e9, "0.01"}, Case{6, 5e12, "0.00"}, Case{7, 196.8503937007874, "127000.00"},
+        Case{8, 196850.3937007874, "127.00"}, Case{9, 5e10, "0.00"}}) {
+    SCOPED_TRACE(c.unit);
+    // A line of 500 pixels over 100 units gives the same 5 pixels per unit.
+    EXPECT_DOUBLE_EQ(ComputeCalibration(500, "100", units.rows[c.unit].ratio).resolution, c.resolution);
+    kResolutionDialogUnit.Set(c.unit - 1);
+    ResolutionDialog dialog(nullptr, 5e6, none, units);
+    auto* value = dialog.findChild<QLineEdit*>();
+    EXPECT_EQ(value->text(), c.shownFor5e6);
+    value->setText("5");
+    Q_EMIT value->textEdited("5");
+    static_cast<QDialog&>(dialog).accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(dialog.Resolution(), c.resolution);
+    EXPECT_EQ(dialog.MagnificationIndex(), -1);
+  }
+}
+
+TEST_F(CalibrationDialogTest, AResolutionOfNoughtUncalibratesAndATableEntryIsTakenAsItIs) {
+  const UnitTable units = UnitTable::BuiltIn();
+  MagnificationTable table;
+  table.Add({"10X", 2.5e6, "um"});
+  kResolutionDialogUnit.Set(3);
+  for (const char* typed : {"0", "-3"}) {
+    ResolutionDialog dialog(nullptr, 5e6, table, units);
+    dialog.findChild<QLineEdit*>()->setText(typed);
+    static_cast<QDialog&>(dialog).accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << typed;
+    EXPECT_EQ(dialog.Resolution(), 0) << typed;
+  }
+  ResolutionDialog dialog(nullptr, 5e6, table, units);
+  const auto combos = dialog.findChildren<QComboBox*>();
+  QComboBox* magnifications = combos.back();
+  ASSERT_EQ(magnifications->count(), 2);
+  magnifications->setCurrentIndex(1);
+  EXPECT_EQ(dialog.findChild<QLineEdit*>()->text(), "2.50");
+  EXPECT_FALSE(dialog.findChild<QLineEdit*>()->isEnabled());
+  static_cast<QDialog&>(dialog).accept();
+  EXPECT_DOUBLE_EQ(dialog.Resolution(), 2.5e6);
+  EXPECT_EQ(dialog.MagnificationIndex(), 0);
 }
 
 }  // namespace

@@ -253,6 +253,36 @@ TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {
   EXPECT_EQ(RowsAsText(*list), "4X\t100000.00");  // what Ctrl+C copies
 }
 
+TEST_F(OptionsShellTest, TheCurrentMagnificationStaysTheSameWhenOtherRowsAreDeletedOrMoved) {
+  MagnificationTable table;
+  for (const char* name : {"4X", "10X", "20X", "40X"}) table.Add({name, 1e5, "um"});
+  table.SetCurrent(2);  // 20X
+  MagnificationDialog dialog(nullptr, table, UnitTable::BuiltIn());
+  auto* list = dialog.findChild<QTreeWidget*>();
+  const auto current = [&dialog] {
+    const MagnificationEntry* entry = dialog.Table().Current();
+    return entry ? entry->name : QString();
+  };
+  const auto select = [list](int row) { list->setCurrentItem(list->topLevelItem(row)); };
+  struct Step {
+    int row;
+    const char* button;
+    const char* current;
+  };
+  // 4X 10X [20X] 40X
+  for (const Step& step : {Step{0, "Delete", "20X"},  // 10X [20X] 40X
+                           Step{1, "Up", "20X"},      // [20X] 10X 40X
+                           Step{1, "Up", "20X"},      // 10X [20X] 40X
+                           Step{1, "Down", "20X"},    // 10X 40X [20X]
+                           Step{2, "Delete", "40X"},  // the current one goes: the last left takes over
+                           Step{0, "Delete", "40X"}}) {
+    select(step.row);
+    if (QByteArrayView(step.button) == "Delete") dialogs.Press("Yes");
+    ASSERT_TRUE(ClickButton(dialog, step.button)) << step.button;
+    EXPECT_EQ(current(), step.current) << step.button << " " << step.row;
+  }
+}
+
 TEST_F(OptionsShellTest, AnImportKeepsTheCurrentEntryAndADamagedOneKeepsTheList) {
   MagnificationTable table;
   table.Add({"4X", 1e5, "um"});
