@@ -1207,6 +1207,31 @@ TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   ASSERT_TRUE(ClickButton(roi, "Maximum"));
 }
 
+TEST_F(CameraPaneTest, TheRegionWaitsWhileTheVideoIsRecordedOrWorkedOn) {
+  LiveSession& session = Open(false);
+  GroupSection& roi = *Pane().Section(GroupId::Roi);
+  roi.SetCollapsed(false);
+  // Apply, Maximum and the presets change the video; the size only proposes a region.
+  const auto usable = [&roi] {
+    std::vector<bool> enabled;
+    for (QPushButton* button : roi.findChildren<QPushButton*>()) enabled.push_back(button->isEnabled());
+    return enabled;
+  };
+  const std::vector<bool> idle = usable();
+  ASSERT_EQ(idle, std::vector<bool>(4, true));
+  for (const Activity activity : {Activity::Recording, Activity::TimeLapse, Activity::Broadcasting, Activity::Stacking,
+                                  Activity::Stitching, Activity::Edf}) {
+    session.SetActivity(activity, true);
+    EXPECT_EQ(usable(), (std::vector<bool>{true, false, false, false})) << static_cast<int>(activity);
+    session.SetActivity(activity, false);
+    EXPECT_EQ(usable(), idle) << static_cast<int>(activity);
+  }
+  // A still on its way does not hold the region.
+  session.SetActivity(Activity::StillPending, true);
+  EXPECT_EQ(usable(), idle);
+  session.SetActivity(Activity::StillPending, false);
+}
+
 TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) {
   Open(false);
   constexpr int kGain = 500;
