@@ -217,7 +217,7 @@ class RoiGroup final : public CameraGroup {
     };
     list.importFrom = [&copy, &key](const QString& path) { return ImportRoiPresets(path, key, copy); };
     list.exportTo = [&copy, &key](const QString& path) { return ExportRoiPresets(path, key, copy); };
-    list.errorText = &PresetList::ErrorText;
+    list.errorText = &RoiPresetErrorText;
     list.files = {Tr("ids_roipresetfiles"), {"*.roi"}};
     if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
     presets_ = std::move(copy);
