@@ -405,6 +405,26 @@ TEST_F(CameraPaneTest, PresetsOutliveTheCameraThoughTheSdkKeepsNoStoreForIt) {
   ASSERT_NO_FATAL_FAILURE(reopen());
   EXPECT_TRUE(PresetList(Camera()).Names().isEmpty());
 
+  // A kept file that cannot be read is moved aside with a word, not written over by the next save.
+  {
+    QFile damaged(again.KeptFile());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not presets");
+  }
+  dialogs.Press("OK");
+  PresetList unreadable(Camera());
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialogs.Messages().back().contains("could not be read")) << dialogs.Messages().back().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(unreadable.KeptFile()));
+  const QStringList aside =
+      QFileInfo(unreadable.KeptFile()).dir().entryList({QFileInfo(unreadable.KeptFile()).fileName() + ".unreadable-*"});
+  ASSERT_EQ(aside.size(), 1);
+  QFile moved(QFileInfo(unreadable.KeptFile()).dir().filePath(aside.front()));
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), "not presets");
+  moved.close();
+  moved.remove();
+
   // Where nothing can be kept, the camera still holds the preset, and the user is told that it will not last.
   PresetList blocked(Camera());
   ASSERT_TRUE(QDir().mkpath(blocked.KeptFile()));
