@@ -1,7 +1,5 @@
 #include "viewer/camera/his_presets.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +7,7 @@
 #include "common/preset_codec.h"
 #include "viewer/base/json_number.h"
 #include "viewer/base/paths.h"
+#include "viewer/camera/presets.h"
 
 namespace skylarq::camera {
 namespace {
@@ -119,10 +118,7 @@ QString HpstFileName(const QString& deviceName) {
 std::optional<QString> LoadHpstFile(const QString& path, HisPresets& presets) {
   if (!QFileInfo::exists(path)) return std::nullopt;
   if (ReadJsonPresetFile(path, presets) == Code(PresetStatus::Ok)) return std::nullopt;
-  const QString aside = path + QStringLiteral(".unreadable-") +
-                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-  if (!QFile::rename(path, aside)) return std::nullopt;
-  return aside;
+  return SetPresetFileAside(path);
 }
 
 HisPreset CaptureHisPreset(kavrel::FamilyDevice& device, const Control& gain, const QString& name) {

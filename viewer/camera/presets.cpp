@@ -1,5 +1,6 @@
 #include "viewer/camera/presets.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,13 @@ QString KeptPresetsFile(const std::u16string& owner) {
 
 }  // namespace
 
+std::optional<QString> SetPresetFileAside(const QString& path) {
+  const QString aside = path + QStringLiteral(".unreadable-") +
+                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+  if (!QFile::rename(path, aside)) return std::nullopt;
+  return aside;
+}
+
 PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset>(camera)) {
   if (!store_) return;
   std::array<char16_t, ORVEX_MAX_TEXT> owner{};
@@ -40,10 +48,17 @@ PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset
                                   : owner.size());
   if (!HasStore(camera)) keptFile_ = KeptPresetsFile(owner_);
   Reload();
-  // A camera opened again has forgotten what the file keeps; a damaged file is left for the user to see to.
+  // A camera opened again has forgotten what the file keeps. A damaged file is moved aside for the user to see to,
+  // since the next change would write over it.
   if (!records_.empty() || keptFile_.isEmpty() || !QFileInfo::exists(keptFile_)) return;
   std::vector<orvex::PresetRecord> kept;
-  if (orvex::PresetImportFile(ToStdPath(keptFile_), owner_, kept) != PresetStatus::Ok || kept.empty()) return;
+  if (orvex::PresetImportFile(ToStdPath(keptFile_), owner_, kept) != PresetStatus::Ok) {
+    if (const std::optional<QString> aside = SetPresetFileAside(keptFile_)) {
+      ShowWarning(Tr("ids_presetsetaside", QDir::toNativeSeparators(*aside)));
+    }
+    return;
+  }
+  if (kept.empty()) return;
   store_->put_All(kept.data(), static_cast<int>(kept.size()));
   Reload();
 }

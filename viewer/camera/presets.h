@@ -2,12 +2,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "common/preset_codec.h"
 #include "include/orvex/icam.h"
 
 namespace skylarq::camera {
+
+/// Moves a preset file that cannot be read out of the way, under a name of its own beside it, so that the next save
+/// does not overwrite what the user may still recover. Answers the new name, or nothing when it could not be moved.
+std::optional<QString> SetPresetFileAside(const QString& path);
 
 /// The presets that an SDK camera keeps, as a list the user edits. Edits change a copy; `Commit` hands the whole
 /// list to the camera. Results are `orvex::PresetStatus` codes: 0 for success, negative for failure.

@@ -110,13 +110,15 @@ class RoiGroup final : public CameraGroup {
     layout->addLayout(ButtonRow({apply, clear, presetButton_}));
     connect(size_, &QPushButton::clicked, this, &RoiGroup::Enter);
     connect(apply, &QPushButton::clicked, this, [this] {
-      if (running_ || !window_) return;
+      if (running_ || BusyWithVideo(session_) || !window_) return;
       window_->ApplyRoiFromSelection(true);
       Refresh();
     });
     connect(clear, &QPushButton::clicked, this, [this] { Set({}); });
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillMenu(*menu); });
     connect(&session_, &LiveSession::GeometryChanged, this, &RoiGroup::Refresh);
+    // A new region restarts the video, which would end a recording or the work on a stack.
+    connect(&session_, &LiveSession::ActivityChanged, this, &RoiGroup::Enable);
     if (window_) connect(window_, &LiveWindow::RoiSelectionChanged, this, &RoiGroup::ShowSize);
     Refresh();
   }
@@ -163,7 +165,7 @@ class RoiGroup final : public CameraGroup {
 
  private:
   void Set(const QRect& roi) {
-    if (running_) return;
+    if (running_ || BusyWithVideo(session_)) return;
     if (const HRESULT result = session_.SetRoi(roi); result < 0) ShowSystemErrorMessage(result);
     Refresh();
   }
@@ -215,17 +217,20 @@ class RoiGroup final : public CameraGroup {
     };
     list.importFrom = [&copy, &key](const QString& path) { return ImportRoiPresets(path, key, copy); };
     list.exportTo = [&copy, &key](const QString& path) { return ExportRoiPresets(path, key, copy); };
-    list.errorText = &PresetList::ErrorText;
+    list.errorText = &RoiPresetErrorText;
     list.files = {Tr("ids_roipresetfiles"), {"*.roi"}};
     if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
     presets_ = std::move(copy);
     SaveRoiPresets(presets_, key);
   }
 
+  /// Typing a region only proposes it, so the size stays at hand while the video is busy.
   void Enable() {
     const bool allowed = takesRoi_ && !running_;
-    for (QPushButton* button : {apply_, clear_, size_}) button->setEnabled(allowed);
-    presetButton_->setEnabled(allowed && key_.has_value());
+    const bool changes = allowed && !BusyWithVideo(session_);
+    size_->setEnabled(allowed);
+    for (QPushButton* button : {apply_, clear_}) button->setEnabled(changes);
+    presetButton_->setEnabled(changes && key_.has_value());
   }
 
   /// "1024 × 768": the size of the proposal, made even as the camera takes it.

@@ -7,6 +7,7 @@
 #include "common/preset_codec.h"
 #include "viewer/base/json_number.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/camera/presets.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
@@ -108,13 +109,19 @@ int ParseRoiPresetBlock(const QByteArray& block, const RoiKey& key, RoiPresets& 
   if (!block.startsWith(KindTag())) return static_cast<int>(PresetStatus::BadFormat);
   if (block.mid(KindTag().size(), name.size()) != name) return static_cast<int>(PresetStatus::OtherModel);
   if (qFromLittleEndian<uint32_t>(block.constData() + head) != key.resolution) {
-    return static_cast<int>(PresetStatus::OtherWhiteBalance);  // the message that the list belongs elsewhere
+    return static_cast<int>(PresetStatus::OtherWhiteBalance);
   }
   std::optional<RoiPresets> read = ReadList(block.mid(head + qsizetype{sizeof(uint32_t)}));
   if (!read) return static_cast<int>(PresetStatus::BadFormat);
   std::erase_if(*read, [&key](const RoiPreset& preset) { return !IsRoiPresetValid(preset, key); });
   presets = std::move(*read);
   return static_cast<int>(PresetStatus::Ok);
+}
+
+QString RoiPresetErrorText(int status) {
+  // Camera presets use this code for another white-balance mode; regions have none.
+  if (status == static_cast<int>(PresetStatus::OtherWhiteBalance)) return Tr("ids_errroiresolution");
+  return PresetList::ErrorText(status);
 }
 
 QString RoiPresetValueName(const RoiKey& key) {

@@ -48,6 +48,10 @@ QByteArray BuildRoiPresetBlock(const RoiPresets& presets, const QString& model, 
 /// success.
 int ParseRoiPresetBlock(const QByteArray& block, const RoiKey& key, RoiPresets& presets);
 
+/// The message for a result of reading or writing a block, or empty for success. A block of another resolution is
+/// named as such.
+QString RoiPresetErrorText(int status);
+
 /// The name under which the profile keeps the regions of one model, resolution and binning.
 QString RoiPresetValueName(const RoiKey& key);
 

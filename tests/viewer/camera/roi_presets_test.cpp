@@ -4,6 +4,7 @@
 
 #include "common/preset_codec.h"
 #include "viewer/camera/roi_presets.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -59,6 +60,17 @@ TEST(RoiPresetBlock, ReadsBackWhatItWroteAndRefusesOtherModelsAndResolutions) {
   EXPECT_EQ(loose, (RoiPresets{{0, 0, 64, 64, 1, "a"}}));
   EXPECT_EQ(ParseRoiPresetBlock(header + "[]", kKey, loose), kOk);
   EXPECT_TRUE(loose.empty());
+}
+
+TEST(RoiPresetErrors, NameAnotherResolutionAsSuch) {
+  using orvex::PresetStatus;
+  const std::pair<PresetStatus, const char*> kCases[] = {{PresetStatus::OtherWhiteBalance, "ids_errroiresolution"},
+                                                         {PresetStatus::OtherModel, "ids_errmsgproduct"},
+                                                         {PresetStatus::BadFormat, "ids_errfileformat"},
+                                                         {PresetStatus::CannotOpen, "ids_erropenfile"}};
+  for (const auto& [status, key] : kCases) EXPECT_EQ(RoiPresetErrorText(static_cast<int>(status)), Tr(key)) << key;
+  EXPECT_NE(Tr("ids_errroiresolution"), Tr("ids_errmode"));
+  EXPECT_TRUE(RoiPresetErrorText(kOk).isEmpty());
 }
 
 TEST(RoiPresetValidity, KeepsOnlyRegionsThatFitTheBinnedFrame) {

@@ -405,6 +405,26 @@ TEST_F(CameraPaneTest, PresetsOutliveTheCameraThoughTheSdkKeepsNoStoreForIt) {
   ASSERT_NO_FATAL_FAILURE(reopen());
   EXPECT_TRUE(PresetList(Camera()).Names().isEmpty());
 
+  // A kept file that cannot be read is moved aside with a word, not written over by the next save.
+  {
+    QFile damaged(again.KeptFile());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not presets");
+  }
+  dialogs.Press("OK");
+  PresetList unreadable(Camera());
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialogs.Messages().back().contains("could not be read")) << dialogs.Messages().back().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(unreadable.KeptFile()));
+  const QStringList aside =
+      QFileInfo(unreadable.KeptFile()).dir().entryList({QFileInfo(unreadable.KeptFile()).fileName() + ".unreadable-*"});
+  ASSERT_EQ(aside.size(), 1);
+  QFile moved(QFileInfo(unreadable.KeptFile()).dir().filePath(aside.front()));
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), "not presets");
+  moved.close();
+  moved.remove();
+
   // Where nothing can be kept, the camera still holds the preset, and the user is told that it will not last.
   PresetList blocked(Camera());
   ASSERT_TRUE(QDir().mkpath(blocked.KeptFile()));
@@ -1205,6 +1225,31 @@ TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   ASSERT_TRUE(pick("Cells [1024"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
   ASSERT_TRUE(ClickButton(roi, "Maximum"));
+}
+
+TEST_F(CameraPaneTest, TheRegionWaitsWhileTheVideoIsRecordedOrWorkedOn) {
+  LiveSession& session = Open(false);
+  GroupSection& roi = *Pane().Section(GroupId::Roi);
+  roi.SetCollapsed(false);
+  // Apply, Maximum and the presets change the video; the size only proposes a region.
+  const auto usable = [&roi] {
+    std::vector<bool> enabled;
+    for (QPushButton* button : roi.findChildren<QPushButton*>()) enabled.push_back(button->isEnabled());
+    return enabled;
+  };
+  const std::vector<bool> idle = usable();
+  ASSERT_EQ(idle, std::vector<bool>(4, true));
+  for (const Activity activity : {Activity::Recording, Activity::TimeLapse, Activity::Broadcasting, Activity::Stacking,
+                                  Activity::Stitching, Activity::Edf}) {
+    session.SetActivity(activity, true);
+    EXPECT_EQ(usable(), (std::vector<bool>{true, false, false, false})) << static_cast<int>(activity);
+    session.SetActivity(activity, false);
+    EXPECT_EQ(usable(), idle) << static_cast<int>(activity);
+  }
+  // A still on its way does not hold the region.
+  session.SetActivity(Activity::StillPending, true);
+  EXPECT_EQ(usable(), idle);
+  session.SetActivity(Activity::StillPending, false);
 }
 
 TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) {
