@@ -1,6 +1,7 @@
 #include "viewer/db/database_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -194,7 +195,7 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
       {"ids_dbmodifyfile", &DatabaseWindow::ReplaceCellFile, &replaceFile_},
       {"ids_dbopenimage", &DatabaseWindow::OpenRecordImages, &openImage_},
       {"ids_dbcopy", &DatabaseWindow::CopySelected, &copy_},
-      {"ids_dbdelete", &DatabaseWindow::DeleteSelected, &delete_},
+      {"ids_dbdelete", &DatabaseWindow::DeleteUnlessEditing, &delete_},
       {"ids_dbselectall", &DatabaseWindow::SelectAll, &selectAll_},
       {"ids_dbselectnone", &DatabaseWindow::SelectNone, &selectNone_},
       {"ids_refresh", &DatabaseWindow::Refresh, &refresh_},
@@ -359,6 +360,13 @@ std::vector<std::int64_t> DatabaseWindow::SelectedRecords() const {
     records.push_back(row.data().toLongLong());
   }
   return records;
+}
+
+void DatabaseWindow::DeleteUnlessEditing() {
+  // Delete pressed in an open cell editor or over a popup list is theirs, not a request to delete the records.
+  const QWidget* focus = QApplication::focusWidget();
+  if ((focus && table_->viewport()->isAncestorOf(focus)) || QApplication::activePopupWidget()) return;
+  DeleteSelected();
 }
 
 void DatabaseWindow::DeleteSelected() {

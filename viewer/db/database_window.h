@@ -47,6 +47,8 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // The ids of the selected records, in the order of the list.
   std::vector<std::int64_t> SelectedRecords() const;
   void DeleteSelected();
+  // The Delete command: asks to delete the selected records unless a cell editor or a popup list has the key.
+  void DeleteUnlessEditing();
   void SelectAll() { table_->selectAll(); }
   void SelectNone() { table_->clearSelection(); }
 

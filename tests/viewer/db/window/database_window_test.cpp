@@ -289,6 +289,28 @@ TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDelet
   }
 }
 
+TEST_P(RecordsWindowTest, DeleteInAnOpenCellEditorDeletesNoRecord) {
+  MakeDatabase("DIMAGE", {{ColumnType::Bool, "Done", "Done"}}, {{true}, {false}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  shell->MainWindow()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }));
+  auto* table = window->findChild<QTableView*>();
+  const int done = 3;
+  table->selectRow(0);
+  table->setCurrentIndex(table->model()->index(0, done));
+  table->edit(table->currentIndex());
+  auto* editor = table->viewport()->findChild<QComboBox*>();
+  ASSERT_NE(editor, nullptr) << "a yes or no is chosen from a list";
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_Delete);
+  EXPECT_EQ(dialogs.Messages().size(), 0) << "nothing was asked";
+  EXPECT_EQ(table->model()->rowCount(), 2);
+}
+
 TEST_P(RecordsWindowTest, TheConnectionAskedForIsMadeAtStartUpWithoutAWindow) {
   MakeDatabase("DIMAGE", 2);
   StartShell({RegisterDatabase});
