@@ -104,6 +104,13 @@ std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources
       continue;
     }
     step.target = dir.filePath(info.fileName());
+    // A link whose file is the one of that name there would replace its own file, as would a copy of it.
+    if (const QString resolved = info.canonicalFilePath();
+        !resolved.isEmpty() && QFileInfo(step.target).canonicalFilePath() == resolved) {
+      step.target = dir.filePath(FreeCopyName(folder, info.fileName()));
+      plan.push_back(step);
+      continue;
+    }
     if (QFileInfo::exists(step.target) || QFileInfo(step.target).isSymLink()) {
       Conflict choice = Conflict::Skip;
       if (forAll) {

@@ -229,5 +229,29 @@ TEST_F(BrowserFilesTest, ALinkIntoTheFilesOwnFolderTakesAFreeNameAndLeavesTheFil
   }
 }
 
+TEST_F(BrowserFilesTest, ALinkToAFilePastedWhereThatFileIsTakesAFreeNameAndLeavesTheFile) {
+  Write(here + "/a.png");
+  QFile original(here + "/a.png");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray before = original.readAll();
+  original.close();
+  ASSERT_TRUE(QFile::link(here + "/a.png", there + "/a.png"));
+  BrowserWindow& window = Open(here);
+  // Linked, copied or moved back beside the file that it stands for, the link would take that file's place.
+  for (const Qt::DropAction action : {Qt::LinkAction, Qt::CopyAction}) {
+    const int files = static_cast<int>(Files(here).size());
+    const auto data = MakeFileMime({.paths = {there + "/a.png"}});
+    QDropEvent event(QPointF(10, 10), action, data.get(), Qt::LeftButton,
+                     action == Qt::LinkAction ? Qt::AltModifier : Qt::ControlModifier);
+    window.View().drop(&event);
+    EXPECT_TRUE(WaitFor([&] { return Files(here).size() == files + 1; })) << action;
+  }
+  EXPECT_TRUE(dialogs.IsDone()) << "nothing is asked";
+  EXPECT_FALSE(QFileInfo(here + "/a.png").isSymLink());
+  QFile file(here + "/a.png");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+}
+
 }  // namespace
 }  // namespace skylarq
