@@ -45,7 +45,7 @@ void PlBase::SendFrameRate() {
   const ControlState state = State();
   if (model_.Has(ModelFlag::PreciseFrameRate) && !model_.IsGrabber()) {
     SetBandwidth(state.preciseMode ? state.bandwidth : BandwidthOfSpeed(model_, state.speed), false);
-    SetPrecise(state.preciseMode && state.precise != 0 ? state.precise : CalcPrecise());
+    RefitPrecise();
   } else if (model_.IsNetwork()) {
     device_.bSetSpeed(state.speed);
   }
@@ -93,7 +93,11 @@ HRESULT PlBase::SetPreciseLoose(uint32_t precise) {
     return S_FALSE;
   }
   RETURN_IF_FAILED(SetPrecise(precise));
-  cfg_.putPrecise(precise, state.resIndex, CodeOf(state.pixelFormat));
+  state_.Update([precise](ControlState& chosen) {
+    chosen.preciseChosen = precise;
+    chosen.preciseRestored = false;
+  });
+  StorePrecise(precise, state.pixelFormat);
   return S_OK;
 }
 
@@ -117,11 +121,43 @@ HRESULT PlBase::SetBandwidthLoose(uint32_t percent) {
 
 HRESULT PlBase::ApplyPrecise() {
   if (!model_.Has(ModelFlag::PreciseFrameRate)) return E_NOTIMPL;
+  if (!model_.IsGrabber()) {
+    RefitPrecise();
+    return S_OK;
+  }
   const ControlState state = State();
-  SetPrecise(state.preciseMode ? FixPrecise(state.precise) : CalcPrecise());
+  const uint32_t chosen = state.preciseChosen != 0 ? state.preciseChosen : state.precise;
+  SetPrecise(state.preciseMode ? FixPrecise(chosen) : CalcPrecise());
+  state_.Set(&C::preciseFitted, true);
   return S_OK;
 }
 
-void PlBase::MarkPreciseSet(bool on) { state_.Set(&C::preciseMode, on); }
+void PlBase::RefitPrecise() {
+  if (!model_.Has(ModelFlag::PreciseFrameRate)) return;
+  const uint32_t fastest = CalcPrecise();
+  if (const ControlState state = State(); state.preciseRestored && state.preciseChosen == fastest) {
+    ForgetPreciseChoice();
+  }
+  const ControlState state = State();
+  // A chosen rate is only cut to the limits here, never replaced, so that it comes back where they allow it.
+  const bool chosen = state.preciseMode && state.preciseChosen != 0;
+  SetPrecise(chosen ? state.preciseChosen : fastest);
+  state_.Set(&C::preciseFitted, true);
+}
+
+void PlBase::ForgetPreciseFit() { state_.Set(&C::preciseFitted, false); }
+
+void PlBase::ForgetPreciseChoice() {
+  state_.Update([](ControlState& state) {
+    state.preciseChosen = 0;
+    state.preciseRestored = false;
+  });
+}
+
+void PlBase::MarkPreciseSet(bool on) {
+  state_.Set(&C::preciseMode, on);
+  // Off, the speed level sets the rate.
+  if (!on) ForgetPreciseChoice();
+}
 
 }  // namespace orvex

@@ -1,6 +1,12 @@
 // The camera object as an application uses it, over the real drivers and simulated USB cameras.
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "common/utf.h"
 #include "include/orvex/icam.h"
 #include "tests/support/temp_dir.h"
@@ -59,6 +65,214 @@ TEST_F(Simulated, ThreeTriggersGiveThreeFrames) {
 
   ASSERT_EQ(camera.Put(ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_VIDEO), S_OK);
   camera.Pull();
+}
+
+// Mdl01 runs at 134.4 fps at 1280 x 1024 and at 257.8 in a quarter of that, as a resolution or as a window; its
+// 12-bit frames take twice as long to send.
+class PreciseRate : public Simulated {
+ protected:
+  static constexpr uint16_t kPreciseRateCamera = 0x14E9;
+  static constexpr int kWhole = 1344;
+  static constexpr int kQuarter = 2578;
+  static constexpr int kWhole12 = 715;
+  static constexpr int kQuarter12 = 1371;
+  static constexpr int kSame = -1;
+
+  struct Step {
+    const char* change;
+    int rate;  ///< Tenths of a frame per second.
+    int rateWithSettings = kSame;
+  };
+
+  /// Makes one change, stopped or streaming, and gives the rate it runs at afterwards.
+  int Change(std::optional<OpenCamera>& camera, sim::UsbCamera& device, std::string_view change, bool stopped,
+             const std::string& parameters) {
+    // The resolution changes only while the camera is stopped. Kept settings are written and read at a new open.
+    const bool reopen = change.starts_with("reopen");
+    stopped = stopped || reopen || change == "quarter" || change == "whole";
+    if (stopped) Orvex_Stop(*camera);
+    if (reopen) change.remove_prefix(std::string_view("reopen after ").size());
+    HRESULT result = E_FAIL;
+    if (change == "quarter") result = Orvex_put_eSize(*camera, 1);
+    if (change == "whole") result = Orvex_put_eSize(*camera, 0);
+    if (change == "12-bit") result = camera->Put(ORVEX_OPTION_BITDEPTH, 1);
+    if (change == "8-bit") result = camera->Put(ORVEX_OPTION_BITDEPTH, 0);
+    if (change == "window") result = Orvex_put_Roi(*camera, 0, 0, 640, 512);
+    if (change == "no window") result = Orvex_put_Roi(*camera, 0, 0, 0, 0);
+    if (change.starts_with("bandwidth ")) {
+      result = camera->Put(ORVEX_OPTION_BANDWIDTH, std::stoi(std::string(change.substr(10))));
+    }
+    if (change.starts_with("speed ")) result = Orvex_put_Speed(*camera, std::stoi(std::string(change.substr(6))));
+    if (change.starts_with("choose ")) {
+      result = camera->Put(ORVEX_OPTION_PRECISE_FRAMERATE, std::stoi(std::string(change.substr(7))));
+    }
+    EXPECT_TRUE(SUCCEEDED(result)) << change;
+    // Read back as it is, the rate lies within its own range: a preset saved now holds it.
+    const int meanwhile = camera->Get(ORVEX_OPTION_PRECISE_FRAMERATE);
+    EXPECT_GT(meanwhile, 0) << change;
+    EXPECT_EQ(camera->Put(ORVEX_OPTION_PRECISE_FRAMERATE, meanwhile), S_FALSE) << change << ", " << meanwhile;
+    if (reopen && !parameters.empty()) {
+      unsigned resolution = 0;
+      Orvex_get_eSize(*camera, &resolution);
+      EXPECT_EQ(camera->Put(ORVEX_OPTION_DUMP_CFG, -1), S_OK);
+      camera.reset();
+      camera.emplace(bus.IdOf(device) + parameters, OpenCamera::Preset::Quick);
+      EXPECT_EQ(Orvex_put_eSize(*camera, resolution), S_OK);
+    }
+    if (stopped) {
+      EXPECT_EQ(camera->Start(), S_OK);
+    }
+    camera->PullFresh(device, 8);
+    const int rate = camera->Get(ORVEX_OPTION_PRECISE_FRAMERATE);
+    EXPECT_NEAR(device.Settings().periodUs, 1e7 / rate, 1) << change;
+    EXPECT_GE(camera->Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE), rate) << change;
+    return rate;
+  }
+
+  /// Opens the camera at `resolution`, with and without settings, and makes each change in turn, stopped or not.
+  void Walk(const std::vector<Step>& steps, unsigned resolution = 0) {
+    for (const bool stored : {false, true}) {
+      for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(std::string(stored ? "with a settings file, " : "without one, ") +
+                     (stopped ? "changed while stopped" : "changed while streaming"));
+        TempDir own;
+        sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
+        const std::string parameters = stored ? ";ini=" + PathToUtf8(own / "camera.ini") : "";
+        std::optional<OpenCamera> camera;
+        camera.emplace(bus.IdOf(device) + parameters, OpenCamera::Preset::Quick);
+        ASSERT_EQ(Orvex_put_eSize(*camera, resolution), S_OK);
+        ASSERT_EQ(camera->Start(), S_OK);
+        camera->PullFresh(device, 8);
+        ASSERT_EQ(camera->Get(ORVEX_OPTION_PRECISE_FRAMERATE), resolution == 0 ? kWhole : kQuarter);
+        for (const Step& step : steps) {
+          const int rate = Change(camera, device, step.change, stopped, parameters);
+          EXPECT_EQ(rate, stored && step.rateWithSettings != kSame ? step.rateWithSettings : step.rate) << step.change;
+        }
+      }
+    }
+  }
+};
+
+TEST_F(PreciseRate, ARateNobodyChoseIsEachModesFastest) {
+  Walk({{"quarter", kQuarter},
+        {"whole", kWhole},
+        {"12-bit", kWhole12},
+        {"8-bit", kWhole},
+        {"window", kQuarter},
+        {"no window", kWhole},
+        {"quarter", kQuarter},
+        {"12-bit", kQuarter12},
+        {"8-bit", kQuarter},
+        {"whole", kWhole},
+        {"window", kQuarter}});
+}
+
+TEST_F(PreciseRate, SettingsWrittenAfterAStoppedChangeKeepTheNewModesFastest) {
+  // Each change is made while stopped; the settings are written and the camera opened again before it starts. The
+  // whole sensor's fastest, written when nobody chose a rate, is no choice when it is read back: a window is faster.
+  Walk({{"12-bit", kWhole12},
+        {"reopen after 8-bit", kWhole},
+        {"reopen after quarter", kQuarter},
+        {"reopen after whole", kWhole},
+        {"window", kQuarter},
+        {"reopen after no window", kWhole}});
+}
+
+TEST_F(PreciseRate, AChosenRateIsCutToALowerLimitAndComesBackWhenItRises) {
+  // With settings each resolution keeps its own rate, and one that has none runs at its fastest.
+  Walk({{"choose 1000", 1000},
+        {"quarter", 1000, kQuarter},
+        {"12-bit", 1000, kQuarter12},
+        {"8-bit", 1000, kQuarter},
+        {"whole", 1000},
+        {"12-bit", kWhole12},
+        {"8-bit", 1000},
+        {"window", 1000},
+        {"no window", 1000}});
+}
+
+TEST_F(PreciseRate, AChosenRateAboveALimitIsNotTakenForTheFastest) {
+  Walk({{"choose 2000", 2000},
+        {"whole", kWhole},
+        {"quarter", 2000},
+        {"whole", kWhole},
+        {"window", 2000, kQuarter},
+        {"no window", kWhole},
+        {"window", 2000, kQuarter},
+        {"quarter", 2000}},
+       1);
+}
+
+TEST_F(PreciseRate, TheBandwidthAndSpeedLevelMoveTheLimit) {
+  // Half the bandwidth halves the fastest rate; a speed level gives up the chosen rate.
+  Walk({{"bandwidth 50", kWhole / 2},
+        {"bandwidth 100", kWhole},
+        {"choose 1000", 1000},
+        {"bandwidth 50", kWhole / 2},
+        {"bandwidth 100", 1000},
+        {"speed 0", 134},
+        {"speed 9", kWhole},
+        {"window", kQuarter}});
+}
+
+TEST_F(PreciseRate, AChosenRateKeptInTheSettingsOutlastsAChangeOfWindow) {
+  Walk({{"choose 1000", 1000},
+        {"reopen after no window", 1000},
+        {"window", 1000},
+        {"no window", 1000},
+        {"reopen after window", 1000},
+        {"choose 2000", 2000},
+        {"reopen after no window", kWhole},
+        {"window", 2000}});
+}
+
+TEST_F(PreciseRate, APresetHoldsTheChosenRateOrTheOneInForce) {
+  sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
+  OpenCamera camera = Open(device, Stored());
+  IPreset& presets = *Query<IPreset>(Interface(camera));
+  const auto savedRate = [&](const char16_t* name) {
+    EXPECT_GE(presets.SaveAs(name), 0);
+    std::array<uint8_t, IPreset::kRecordSize> record{};
+    EXPECT_EQ(presets.get_Record(presets.get_Count() - 1, record.data()), 0);
+    constexpr size_t kRateAt = 476;
+    uint32_t rate = 0;
+    std::memcpy(&rate, record.data() + kRateAt, sizeof rate);
+    return rate;
+  };
+  const auto runningRate = [&] {
+    camera.PullFresh(device, 8);
+    return camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE);
+  };
+
+  // Saved after a change made while stopped, nobody having chosen a rate: the one last in force, not 0.
+  ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  EXPECT_EQ(runningRate(), kWhole);
+  Orvex_Stop(camera);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_BITDEPTH, 1), S_OK);
+  EXPECT_EQ(savedRate(u"stopped"), uint32_t{kWhole});
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_BITDEPTH, 0), S_OK);
+
+  // A chosen rate is saved as chosen, though the 12-bit format cuts it.
+  ASSERT_EQ(Orvex_put_eSize(camera, 1), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_PRECISE_FRAMERATE, 2000), S_OK);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_BITDEPTH, 1), S_OK);
+  EXPECT_EQ(runningRate(), kQuarter12);
+  EXPECT_EQ(savedRate(u"chosen"), 2000U);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_BITDEPTH, 0), S_OK);
+  EXPECT_EQ(runningRate(), 2000);
+
+  // Loaded, each comes back as saved, within the limits of the 12-bit format it brings; not as a share of them.
+  ASSERT_EQ(presets.Load(1), 0);
+  EXPECT_EQ(runningRate(), kQuarter12);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_BITDEPTH, 0), S_OK);
+  EXPECT_EQ(runningRate(), 2000);
+  Orvex_Stop(camera);
+  ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_EQ(presets.Load(0), 0);
+  EXPECT_EQ(runningRate(), kWhole12);
 }
 
 TEST_F(Simulated, ATriggeredFrameKeepsTheExposureInForceUntilATriggerTimeIsGiven) {
