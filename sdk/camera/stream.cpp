@@ -196,6 +196,7 @@ HRESULT Stream::StartDevice() {
     }
     if (parts_.model.Has(ModelFlag::Isp)) parts_.pipeline.FlushAuxRects();
   }
+  parts_.pipeline.SettleRestoredPrecise();
   if (const HRESULT result = parts_.device.bStartStream(); FAILED(result)) {
     LOG_ERROR("startStep", "firstpush = 0x%08x", result);
     return result;

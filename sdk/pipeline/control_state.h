@@ -68,8 +68,8 @@ struct ControlState {
   uint32_t preciseChosen = 0;
   /// The rate in force was fitted to the mode the device streams in, not left over from an earlier one.
   bool preciseFitted = false;
-  /// The chosen rate was read from settings that an earlier session wrote. Until the stream stops, a rate equal to the
-  /// fastest is taken for the fastest that was in force then rather than for a choice.
+  /// The chosen rate was read from settings that an earlier session wrote. Once the stream's mode is settled, a rate
+  /// equal to its fastest is taken for the fastest that was in force then rather than for a choice.
   bool preciseRestored = false;
 
   // Cooling and light.

@@ -275,6 +275,11 @@ class PlBase {
   HRESULT ApplyPrecise();
   /// Fits the rate in force to the limits that the device reports now: the chosen rate within them, else the fastest.
   void RefitPrecise();
+  /// Once the mode the stream runs in is settled: a rate from earlier settings that equals its fastest was written
+  /// because it was in force, and the rate follows the fastest from then on.
+  void SettleRestoredPrecise();
+  /// The rate is the one in force and was fitted to the mode; after a change made while stopped it is the old mode's.
+  bool IsPreciseInForce(uint32_t precise) const;
   /// The limits are about to change while the device stands still: the rate in force no longer fits them.
   void ForgetPreciseFit();
   /// From now on the rate follows the fastest that the mode allows.

@@ -88,7 +88,7 @@ HRESULT PlBase::SetPreciseLoose(uint32_t precise) {
   const auto [min, max] = PreciseRangeOf(device_);
   precise = std::clamp(precise, min, max);
   const ControlState state = State();
-  if (precise == state.precise) {
+  if (IsPreciseInForce(precise)) {
     LOG_DEBUG("SetPreciseLoose", "sfalse, %u, min = %u, max = %u", precise, min, max);
     return S_FALSE;
   }
@@ -134,15 +134,26 @@ HRESULT PlBase::ApplyPrecise() {
 
 void PlBase::RefitPrecise() {
   if (!model_.Has(ModelFlag::PreciseFrameRate)) return;
-  const uint32_t fastest = CalcPrecise();
-  if (const ControlState state = State(); state.preciseRestored && state.preciseChosen == fastest) {
-    ForgetPreciseChoice();
-  }
   const ControlState state = State();
   // A chosen rate is only cut to the limits here, never replaced, so that it comes back where they allow it.
   const bool chosen = state.preciseMode && state.preciseChosen != 0;
-  SetPrecise(chosen ? state.preciseChosen : fastest);
+  SetPrecise(chosen ? state.preciseChosen : CalcPrecise());
   state_.Set(&C::preciseFitted, true);
+}
+
+void PlBase::SettleRestoredPrecise() {
+  if (!model_.Has(ModelFlag::PreciseFrameRate) || model_.IsGrabber()) return;
+  const ControlState state = State();
+  if (!state.preciseRestored) return;
+  state_.Set(&C::preciseRestored, false);
+  if (state.preciseChosen != CalcPrecise()) return;
+  ForgetPreciseChoice();
+  RefitPrecise();
+}
+
+bool PlBase::IsPreciseInForce(uint32_t precise) const {
+  const ControlState state = State();
+  return state.preciseFitted && precise == state.precise;
 }
 
 void PlBase::ForgetPreciseFit() { state_.Set(&C::preciseFitted, false); }

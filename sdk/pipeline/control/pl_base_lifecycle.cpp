@@ -264,7 +264,10 @@ HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
     SendPixelFormat(newFormat);
   }
   // Only now does the device report the limits of the format it streams in.
-  if (apply && !model_.IsGrabber()) RefitPrecise();
+  if (apply && !model_.IsGrabber()) {
+    RefitPrecise();
+    SettleRestoredPrecise();
+  }
   return sent;
 }
 

@@ -125,8 +125,6 @@ PresetRecord PlBase::GetDefaultPreset() const {
 PresetRecord PlBase::CapturePreset() const {
   PresetRecord record = MakeRecord(model_, device_.bQueryCaps(), State(), Settings().value_or(EngineSettings{}));
   record.binning = device_.GetBinning();
-  // Before the first start no rate is in force yet; 0 would come back as a share of the fastest.
-  if (record.precise == 0 && model_.Has(ModelFlag::PreciseFrameRate)) record.precise = CalcPrecise();
   return record;
 }
 

@@ -89,28 +89,38 @@ class PreciseRate : public Simulated {
              const std::string& parameters) {
     // The resolution changes only while the camera is stopped. Kept settings are written and read at a new open.
     const bool reopen = change.starts_with("reopen");
-    stopped = stopped || reopen || change == "quarter" || change == "whole";
+    stopped = stopped || reopen || change.starts_with("quarter") || change.starts_with("whole");
     if (stopped) Orvex_Stop(*camera);
     if (reopen) change.remove_prefix(std::string_view("reopen after ").size());
-    HRESULT result = E_FAIL;
-    if (change == "quarter") result = Orvex_put_eSize(*camera, 1);
-    if (change == "whole") result = Orvex_put_eSize(*camera, 0);
-    if (change == "12-bit") result = camera->Put(ORVEX_OPTION_BITDEPTH, 1);
-    if (change == "8-bit") result = camera->Put(ORVEX_OPTION_BITDEPTH, 0);
-    if (change == "window") result = Orvex_put_Roi(*camera, 0, 0, 640, 512);
-    if (change == "no window") result = Orvex_put_Roi(*camera, 0, 0, 0, 0);
-    if (change.starts_with("bandwidth ")) {
-      result = camera->Put(ORVEX_OPTION_BANDWIDTH, std::stoi(std::string(change.substr(10))));
+    // "quarter then choose 1344" makes both changes before the camera starts again.
+    for (std::string_view rest = change; !rest.empty();) {
+      const size_t then = rest.find(" then ");
+      const std::string_view one = rest.substr(0, then);
+      rest = then == std::string_view::npos ? std::string_view() : rest.substr(then + 6);
+      HRESULT result = E_FAIL;
+      if (one == "quarter") result = Orvex_put_eSize(*camera, 1);
+      if (one == "whole") result = Orvex_put_eSize(*camera, 0);
+      if (one == "12-bit") result = camera->Put(ORVEX_OPTION_BITDEPTH, 1);
+      if (one == "8-bit") result = camera->Put(ORVEX_OPTION_BITDEPTH, 0);
+      if (one == "window") result = Orvex_put_Roi(*camera, 0, 0, 640, 512);
+      if (one == "no window") result = Orvex_put_Roi(*camera, 0, 0, 0, 0);
+      if (one.starts_with("bandwidth ")) {
+        result = camera->Put(ORVEX_OPTION_BANDWIDTH, std::stoi(std::string(one.substr(10))));
+      }
+      if (one.starts_with("speed ")) result = Orvex_put_Speed(*camera, std::stoi(std::string(one.substr(6))));
+      if (one.starts_with("choose ")) {
+        // A choice is taken even where it is the rate that the last mode ran at and the option still shows.
+        result = camera->Put(ORVEX_OPTION_PRECISE_FRAMERATE, std::stoi(std::string(one.substr(7))));
+        EXPECT_EQ(result, S_OK) << one;
+      }
+      EXPECT_TRUE(SUCCEEDED(result)) << one;
     }
-    if (change.starts_with("speed ")) result = Orvex_put_Speed(*camera, std::stoi(std::string(change.substr(6))));
-    if (change.starts_with("choose ")) {
-      result = camera->Put(ORVEX_OPTION_PRECISE_FRAMERATE, std::stoi(std::string(change.substr(7))));
-    }
-    EXPECT_TRUE(SUCCEEDED(result)) << change;
-    // Read back as it is, the rate lies within its own range: a preset saved now holds it.
+    // Read back as it is, the rate is not 0: a preset saved now holds it. While streaming it is the rate in force.
     const int meanwhile = camera->Get(ORVEX_OPTION_PRECISE_FRAMERATE);
     EXPECT_GT(meanwhile, 0) << change;
-    EXPECT_EQ(camera->Put(ORVEX_OPTION_PRECISE_FRAMERATE, meanwhile), S_FALSE) << change << ", " << meanwhile;
+    if (!stopped) {
+      EXPECT_EQ(camera->Put(ORVEX_OPTION_PRECISE_FRAMERATE, meanwhile), S_FALSE) << change << ", " << meanwhile;
+    }
     if (reopen && !parameters.empty()) {
       unsigned resolution = 0;
       Orvex_get_eSize(*camera, &resolution);
@@ -224,6 +234,66 @@ TEST_F(PreciseRate, AChosenRateKeptInTheSettingsOutlastsAChangeOfWindow) {
         {"choose 2000", 2000},
         {"reopen after no window", kWhole},
         {"window", 2000}});
+}
+
+TEST_F(PreciseRate, AChoiceEqualToTheWholeFramesFastestIsKeptInAWindow) {
+  // Opened again in the window it was chosen in, the rate is first fitted to the whole frame, whose fastest it equals.
+  Walk({{"window", kQuarter},
+        {"choose 1344", kWhole},
+        {"reopen after window", kWhole},
+        {"no window", kWhole},
+        {"window", kWhole}});
+}
+
+TEST_F(PreciseRate, TheRateShownAfterAStoppedChangeCanBeChosen) {
+  // Until the camera starts, the option shows the rate the last mode ran at; asking for it chooses it.
+  Walk({{"quarter then choose 1344", kWhole}, {"whole", kWhole}, {"quarter", kWhole}});
+}
+
+TEST_F(PreciseRate, LowNoiseAndOverclockMoveTheLimitWhileStreaming) {
+  sim::UsbCamera& device = bus.Attach(0x138A);  // Mdl53
+  OpenCamera camera = Open(device);
+  ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  const auto runsAtTheFastest = [&](const char* what) {
+    camera.PullFresh(device, 8);
+    const int rate = camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE);
+    EXPECT_EQ(rate, camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE)) << what;
+    EXPECT_NEAR(device.Settings().periodUs, 1e7 / rate, 1) << what;
+    return rate;
+  };
+  const int plain = runsAtTheFastest("at start");
+  const int lowNoise = camera.Get(ORVEX_OPTION_LOW_NOISE);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_LOW_NOISE, lowNoise == 0 ? 1 : 0), S_OK);
+  EXPECT_NE(runsAtTheFastest("low noise changed"), plain);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_LOW_NOISE, lowNoise), S_OK);
+  EXPECT_EQ(runsAtTheFastest("low noise back"), plain);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_OVERCLOCK, camera.Get(ORVEX_OPTION_OVERCLOCK_MAX)), S_OK);
+  EXPECT_GT(runsAtTheFastest("overclocked"), plain);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_OVERCLOCK, 0), S_OK);
+  EXPECT_EQ(runsAtTheFastest("not overclocked"), plain);
+}
+
+TEST_F(PreciseRate, APresetSavedBeforeTheFirstStartHoldsNoRate) {
+  // No rate is in force before the first start; loaded, the preset's 0 runs at the model's share of the fastest.
+  sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
+  OpenCamera camera = Open(device);
+  IPreset& presets = *Query<IPreset>(Interface(camera));
+  ASSERT_EQ(Orvex_put_eSize(camera, 0), S_OK);
+  ASSERT_GE(presets.SaveAs(u"early"), 0);
+  std::array<uint8_t, IPreset::kRecordSize> record{};
+  ASSERT_EQ(presets.get_Record(presets.get_Count() - 1, record.data()), 0);
+  constexpr size_t kRateAt = 476;
+  uint32_t saved = 1;
+  std::memcpy(&saved, record.data() + kRateAt, sizeof saved);
+  EXPECT_EQ(saved, 0U);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_EQ(presets.Load(presets.get_Count() - 1), 0);
+  camera.PullFresh(device, 8);
+  // Nine tenths of the fastest, in whole tenths of a frame per second: the model's default bandwidth.
+  constexpr int kShare = kWhole * 9 / 10;
+  EXPECT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), kShare);
+  EXPECT_NEAR(device.Settings().periodUs, 1e7 / kShare, 1);
 }
 
 TEST_F(PreciseRate, APresetHoldsTheChosenRateOrTheOneInForce) {
