@@ -189,9 +189,14 @@ HRESULT Stream::StartDevice() {
   parts_.pipeline.InitPipeLineStep2();
 
   if (parts_.model.IsUsb()) {
-    if (!parts_.device.RequestedRoi().IsNull()) RETURN_IF_FAILED(WriteRoi());
+    if (!parts_.device.RequestedRoi().IsNull()) {
+      RETURN_IF_FAILED(WriteRoi());
+      // The rate was fitted to the whole frame; a smaller window allows a higher one.
+      parts_.pipeline.RefitPrecise();
+    }
     if (parts_.model.Has(ModelFlag::Isp)) parts_.pipeline.FlushAuxRects();
   }
+  parts_.pipeline.SettleRestoredPrecise();
   if (const HRESULT result = parts_.device.bStartStream(); FAILED(result)) {
     LOG_ERROR("startStep", "firstpush = 0x%08x", result);
     return result;

@@ -62,8 +62,15 @@ struct ControlState {
   // Frame rate.
   uint16_t speed = 0;
   uint8_t bandwidth = 100;  ///< Percent.
-  uint32_t precise = 0;     ///< Tenths of a frame per second.
+  uint32_t precise = 0;     ///< Tenths of a frame per second: the rate in force.
   bool preciseMode = false;
+  /// The rate the caller chose or the settings keep for this mode, kept as it was given; 0 runs at the fastest.
+  uint32_t preciseChosen = 0;
+  /// The rate in force was fitted to the mode the device streams in, not left over from an earlier one.
+  bool preciseFitted = false;
+  /// The chosen rate was read from settings that an earlier session wrote. Once the stream's mode is settled, a rate
+  /// equal to its fastest is taken for the fastest that was in force then rather than for a choice.
+  bool preciseRestored = false;
 
   // Cooling and light.
   uint16_t fan = 0;

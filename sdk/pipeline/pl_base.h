@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,7 +97,8 @@ class PlBase {
 
   // ---- The form of the stream ----
 
-  /// Selects a resolution with its exposure range, forgets the precise frame rate and runs `PLInit`.
+  /// Selects a resolution with its exposure range and runs `PLInit`. With a settings file the precise frame rate
+  /// becomes the one it keeps for the new resolution, if any.
   void SetRes(uint8_t res);
   HRESULT PutPixelFormat(PixelFormat newFormat, bool apply);
   /// Brings engine and device into line after `LoadPreset` has changed the format.
@@ -271,6 +273,17 @@ class PlBase {
   HRESULT SetPreciseLoose(uint32_t precise);
   HRESULT SetBandwidthLoose(uint32_t percent);
   HRESULT ApplyPrecise();
+  /// Fits the rate in force to the limits that the device reports now: the chosen rate within them, else the fastest.
+  void RefitPrecise();
+  /// Once the mode the stream runs in is settled: a rate from earlier settings that equals its fastest was written
+  /// because it was in force, and the rate follows the fastest from then on.
+  void SettleRestoredPrecise();
+  /// The rate is the one in force and was fitted to the mode; after a change made while stopped it is the old mode's.
+  bool IsPreciseInForce(uint32_t precise) const;
+  /// The limits are about to change while the device stands still: the rate in force no longer fits them.
+  void ForgetPreciseFit();
+  /// From now on the rate follows the fastest that the mode allows.
+  void ForgetPreciseChoice();
   void MarkPreciseSet(bool on);
 
   // ---- Cooling and light ----
@@ -388,6 +401,8 @@ class PlBase {
   std::optional<PixelFormat> UsablePixelFormat(uint32_t code, uint8_t res) const;
   void RestoreDeviceSettings();
   void RestorePrecise();
+  /// Stores a chosen rate for the current resolution and a format.
+  void StorePrecise(uint32_t precise, PixelFormat format);
   void RestoreLevelRange();
   void RestoreAeLimits();
   void SendSensorModes();
@@ -457,6 +472,13 @@ class PlBase {
 
   Guarded<ControlState> state_;
   Guarded<Lists> lists_;
+  /// The precise rates that this session wrote to the settings, by resolution and format. A rate written because it
+  /// was in force, with nothing chosen, is no choice when it is read back.
+  struct WrittenPrecise {
+    uint32_t rate = 0;
+    bool chosen = false;
+  };
+  Guarded<std::map<uint16_t, WrittenPrecise>> writtenPrecise_;
   const std::unique_ptr<Host> host_;
   const std::unique_ptr<DefectStore> defects_;
   Guarded<Links> links_;

@@ -45,7 +45,11 @@ std::optional<Rect> CheckOneOfMany(Size frame, unsigned index, unsigned x, unsig
 HRESULT ChangeWindow(CameraCore& camera, const std::function<void()>& store) {
   return camera.stream.Restart([&] {
     store();
-    if (camera.stream.IsStarted()) camera.pipeline.ResetCalibrations();
+    if (camera.stream.IsStarted()) {
+      camera.pipeline.ResetCalibrations();
+    } else {
+      camera.pipeline.ForgetPreciseFit();
+    }
     return S_OK;
   });
 }

@@ -20,7 +20,19 @@ Option::Bounds ConversionGains(CameraCore& camera) {
   return {0, camera.model.Has(ModelFlag::ConversionGainHdr | ModelFlag::Qelvo) ? 2 : 1};
 }
 
-HRESULT PutLowNoise(CameraCore& camera, int32_t on) { return camera.pipeline.SetLowNoise(on != 0, true); }
+/// Low noise and overclock move the fastest rate of a streaming device, and the precise rate follows.
+HRESULT Refitted(CameraCore& camera, HRESULT result) {
+  if (SUCCEEDED(result) && camera.stream.IsStarted()) camera.pipeline.RefitPrecise();
+  return result;
+}
+
+HRESULT PutLowNoise(CameraCore& camera, int32_t on) {
+  return Refitted(camera, camera.pipeline.SetLowNoise(on != 0, true));
+}
+
+HRESULT PutOverclock(CameraCore& camera, int32_t level) {
+  return Refitted(camera, Call<&PlBase::SetOverclock>(camera, level));
+}
 
 bool HasHdr(CameraCore& camera) {
   return (camera.model.Has(ModelFlag::ConversionGainHdr) || camera.pipeline.IsSupportHdr()) &&
@@ -123,7 +135,7 @@ constexpr Option kOptions[] = {
     ReadOnly(ORVEX_OPTION_ANTI_BLOOMING_MAX, kHasAntiBlooming, Read<&Model::maxAntiBlooming>, E_INVALIDARG),
 
     {ORVEX_OPTION_OVERCLOCK, "overclock", kHasOverclock, OverclockLevels,
-     Read<&ControlState::overclock>, Call<&PlBase::SetOverclock>, kIfChanged, {}, E_INVALIDARG, &kOverclockTexts},
+     Read<&ControlState::overclock>, PutOverclock, kIfChanged, {}, E_INVALIDARG, &kOverclockTexts},
     ReadOnly(ORVEX_OPTION_OVERCLOCK_MAX, kHasOverclock, Read<&Cam::bGetOverclockMax>),
     {ORVEX_OPTION_LANE, "lane", Always, {}, GetLane, Call<&PlBase::SetLane>, kIfChanged, HasLanes},
     ReadOnly(ORVEX_OPTION_LINE_TIME, Answers<&Cam::bGetLineTime, 0>, Read<&Cam::bGetLineTime>),

@@ -107,6 +107,21 @@ HRESULT PutPrecise(CameraCore& camera, int32_t value) {
   return Call<kOperation>(camera, value);
 }
 
+/// After a change made while stopped the rate shown is the old mode's: asking for it chooses it for the new one.
+HRESULT PutPreciseRate(CameraCore& camera, int32_t value) {
+  constexpr char kWord[] = "precise framerate";
+  if (camera.pipeline.IsPreciseInForce(static_cast<uint32_t>(value))) return Logged(S_FALSE, kWord, "sfalse", value);
+  LogAccepted(kWord, value);
+  return PutPrecise<&PlBase::SetPreciseLoose>(camera, value);
+}
+
+/// A streaming device takes the new bandwidth's limits at once, and the rate follows them.
+HRESULT PutBandwidth(CameraCore& camera, int32_t value) {
+  const HRESULT result = PutPrecise<&PlBase::SetBandwidthLoose>(camera, value);
+  if (SUCCEEDED(result) && camera.stream.IsStarted()) camera.pipeline.RefitPrecise();
+  return result;
+}
+
 bool HasBandwidth(CameraCore& camera) {
   return camera.model.Has(ModelFlag::PreciseFrameRate) && !camera.model.IsGrabber();
 }
@@ -313,9 +328,9 @@ constexpr Option kOptions[] = {
 
     {ORVEX_OPTION_FRAMERATE, "framerate", Always, {}, GetFrameRateLimit, PutFrameRateLimit, kOwnLog},
     {ORVEX_OPTION_PRECISE_FRAMERATE, "precise framerate", kHasPreciseRate, PreciseRange,
-     Read<&ControlState::precise>, PutPrecise<&PlBase::SetPreciseLoose>, kIfChanged, {}, E_INVALIDARG, &kPreciseTexts},
+     Read<&ControlState::precise>, PutPreciseRate, kOwnLog, {}, E_INVALIDARG, &kPreciseTexts},
     {ORVEX_OPTION_BANDWIDTH, "bandwidth", HasBandwidth, Between<1, 100>,
-     Read<&ControlState::bandwidth>, PutPrecise<&PlBase::SetBandwidthLoose>, kIfChanged},
+     Read<&ControlState::bandwidth>, PutBandwidth, kIfChanged},
     ReadOnly(ORVEX_OPTION_MAX_PRECISE_FRAMERATE, kHasPreciseRate, GetPreciseLimit<&Option::Bounds::max>),
     ReadOnly(ORVEX_OPTION_MIN_PRECISE_FRAMERATE, kHasPreciseRate, GetPreciseLimit<&Option::Bounds::min>),
     ReadOnly(ORVEX_OPTION_LIMITED_FRAMES, Always, GetLimitedFrames, E_INVALIDARG),

@@ -45,7 +45,7 @@ void PlBase::SendFrameRate() {
   const ControlState state = State();
   if (model_.Has(ModelFlag::PreciseFrameRate) && !model_.IsGrabber()) {
     SetBandwidth(state.preciseMode ? state.bandwidth : BandwidthOfSpeed(model_, state.speed), false);
-    SetPrecise(state.preciseMode && state.precise != 0 ? state.precise : CalcPrecise());
+    RefitPrecise();
   } else if (model_.IsNetwork()) {
     device_.bSetSpeed(state.speed);
   }
@@ -88,12 +88,16 @@ HRESULT PlBase::SetPreciseLoose(uint32_t precise) {
   const auto [min, max] = PreciseRangeOf(device_);
   precise = std::clamp(precise, min, max);
   const ControlState state = State();
-  if (precise == state.precise) {
+  if (IsPreciseInForce(precise)) {
     LOG_DEBUG("SetPreciseLoose", "sfalse, %u, min = %u, max = %u", precise, min, max);
     return S_FALSE;
   }
   RETURN_IF_FAILED(SetPrecise(precise));
-  cfg_.putPrecise(precise, state.resIndex, CodeOf(state.pixelFormat));
+  state_.Update([precise](ControlState& chosen) {
+    chosen.preciseChosen = precise;
+    chosen.preciseRestored = false;
+  });
+  StorePrecise(precise, state.pixelFormat);
   return S_OK;
 }
 
@@ -117,11 +121,54 @@ HRESULT PlBase::SetBandwidthLoose(uint32_t percent) {
 
 HRESULT PlBase::ApplyPrecise() {
   if (!model_.Has(ModelFlag::PreciseFrameRate)) return E_NOTIMPL;
+  if (!model_.IsGrabber()) {
+    RefitPrecise();
+    return S_OK;
+  }
   const ControlState state = State();
-  SetPrecise(state.preciseMode ? FixPrecise(state.precise) : CalcPrecise());
+  const uint32_t chosen = state.preciseChosen != 0 ? state.preciseChosen : state.precise;
+  SetPrecise(state.preciseMode ? FixPrecise(chosen) : CalcPrecise());
+  state_.Set(&C::preciseFitted, true);
   return S_OK;
 }
 
-void PlBase::MarkPreciseSet(bool on) { state_.Set(&C::preciseMode, on); }
+void PlBase::RefitPrecise() {
+  if (!model_.Has(ModelFlag::PreciseFrameRate)) return;
+  const ControlState state = State();
+  // A chosen rate is only cut to the limits here, never replaced, so that it comes back where they allow it.
+  const bool chosen = state.preciseMode && state.preciseChosen != 0;
+  SetPrecise(chosen ? state.preciseChosen : CalcPrecise());
+  state_.Set(&C::preciseFitted, true);
+}
+
+void PlBase::SettleRestoredPrecise() {
+  if (!model_.Has(ModelFlag::PreciseFrameRate) || model_.IsGrabber()) return;
+  const ControlState state = State();
+  if (!state.preciseRestored) return;
+  state_.Set(&C::preciseRestored, false);
+  if (state.preciseChosen != CalcPrecise()) return;
+  ForgetPreciseChoice();
+  RefitPrecise();
+}
+
+bool PlBase::IsPreciseInForce(uint32_t precise) const {
+  const ControlState state = State();
+  return state.preciseFitted && precise == state.precise;
+}
+
+void PlBase::ForgetPreciseFit() { state_.Set(&C::preciseFitted, false); }
+
+void PlBase::ForgetPreciseChoice() {
+  state_.Update([](ControlState& state) {
+    state.preciseChosen = 0;
+    state.preciseRestored = false;
+  });
+}
+
+void PlBase::MarkPreciseSet(bool on) {
+  state_.Set(&C::preciseMode, on);
+  // Off, the speed level sets the rate.
+  if (!on) ForgetPreciseChoice();
+}
 
 }  // namespace orvex

@@ -135,6 +135,7 @@ bool PlBase::PLNew(const EngineConfig& config, const PlSettings& block) {
 bool PlBase::PLInit(PixelFormat newFormat, bool preload) {
   LOG_DEBUG("PLInit", "newformat = %hhu(%s), prestload = %s", CodeOf(newFormat), PixelFormatName(newFormat),
             BoolText(preload));
+  ForgetPreciseFit();
   const std::shared_ptr<Engine> previous = Live();
   if (!previous) return false;
   const EngineConfig& old = previous->Config();
@@ -163,7 +164,6 @@ void PlBase::InitPipeLineStep1(uint8_t res) {
   const Size size = device_.GetResolution();
   const HardwareBin bin = device_.GetHardwareBin();
   LOG_DEBUG("InitPipeLineStep1", "res = %hhu, %d x %d, bin = %hhux%hhu", res, size.width, size.height, bin.x, bin.y);
-  if (State().precise == 0) RestorePrecise();
   PLInit(GetPixelFormat(), false);
   const auto settings = Settings();
   if (!settings) return;
@@ -227,6 +227,7 @@ void PlBase::InitPipeLineStep2() {
 
 void PlBase::PL_Stop() {
   LOG_DEBUG("PL_Stop");
+  state_.Set(&ControlState::preciseRestored, false);
   if (const auto engine = Live()) engine->SetWorkers(1);
 }
 
@@ -239,8 +240,13 @@ void PlBase::SetRes(uint8_t res) {
   state_.Update([&](ControlState& state) {
     state.resIndex = res;
     state.expoRange = ExposureLimits(model_, res);
-    if (cfg_.HasTree() && model_.Has(ModelFlag::PreciseFrameRate)) state.precise = 0;
+    // With a settings file each resolution keeps its own rate; one without a rate runs at its fastest.
+    if (cfg_.HasTree()) {
+      state.preciseChosen = 0;
+      state.preciseRestored = false;
+    }
   });
+  if (cfg_.HasTree()) RestorePrecise();
   PLInit(GetPixelFormat(), false);
 }
 
@@ -256,6 +262,11 @@ HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
     // The device may have taken part of the change: both go back to the old format, which the frames still have.
     SwitchPipeline(oldFormat, false, apply);
     SendPixelFormat(newFormat);
+  }
+  // Only now does the device report the limits of the format it streams in.
+  if (apply && !model_.IsGrabber()) {
+    RefitPrecise();
+    SettleRestoredPrecise();
   }
   return sent;
 }
@@ -283,6 +294,7 @@ void PlBase::SwitchPipeline(PixelFormat newFormat, bool preload, bool started) {
             PixelFormatName(newFormat), BoolText(preload), BoolText(started));
   cfg_.putByte(PixelFormatKey(GetResIndex()), CodeOf(newFormat));
   const bool restarts = started && PLInit(newFormat, preload);
+  if (!started) ForgetPreciseFit();
   state_.Set(&ControlState::pixelFormat, newFormat);
   if (restarts || !started) RestorePrecise();
   if (restarts) InitPipeLineStep2();

@@ -27,7 +27,9 @@ PresetRecord MakeRecord(const Model& model, Capabilities caps, const ControlStat
   record.videoExpoTime = state.videoExpoTime;
   record.aeMaxTime = state.aeLimits.maxTime;
   record.aeMaxGain = state.aeLimits.maxGain;
-  record.precise = state.precise;
+  // A rate the caller chose is kept as chosen, not as the limit of the mode it was cut to.
+  const bool chosen = state.preciseMode && state.preciseChosen != 0;
+  record.precise = chosen ? state.preciseChosen : state.precise;
   record.bandwidth = state.bandwidth;
   record.denoise = state.denoise;
   record.usmStrength = state.sharpening.strength;
@@ -213,9 +215,15 @@ void PlBase::LoadPresetFeatures(const PresetRecord& record, const EngineSettings
       cfg_.putByte("Bandwidth", record.bandwidth);
     }
     const uint32_t precise = FixPrecise(record.precise);
-    state_.Set(&ControlState::precise, precise);
+    // The record's rate is chosen as it stands: the limits of a stopped device may still be those of another mode.
+    const uint32_t chosen = record.precise != 0 && precise != 0 ? record.precise : precise;
+    state_.Update([&](ControlState& state) {
+      state.precise = precise;
+      state.preciseChosen = chosen;
+      state.preciseRestored = false;
+    });
     SetPrecise(precise);
-    cfg_.putPrecise(precise, GetResIndex(), CodeOf(format));
+    StorePrecise(chosen, format);
   }
   if (model_.Has(ModelFlag::HardwareLevelRange)) {
     DeviceLevels levels;

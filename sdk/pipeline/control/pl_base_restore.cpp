@@ -89,6 +89,9 @@ void RestoreBinning(const Implcfg& cfg, Cam& device) {
   device.PutBinning((code & kAverage) != 0 ? kAverage | 1 : code <= kMaxBinFactor ? code : 1);
 }
 
+/// Where the settings keep the precise rate of a resolution and format.
+uint16_t PreciseSlot(uint8_t res, PixelFormat format) { return static_cast<uint16_t>(res << 8U | CodeOf(format)); }
+
 std::array<uint16_t, 4> UnpackLevels(uint32_t packed) {
   const auto level = [&](int channel) { return static_cast<uint16_t>(packed >> 8 * channel & 0xFF); };
   return {level(0), level(1), level(2), level(3)};
@@ -241,9 +244,27 @@ std::optional<PixelFormat> PlBase::UsablePixelFormat(uint32_t code, uint8_t res)
 
 void PlBase::RestorePrecise() {
   if (!model_.Has(ModelFlag::PreciseFrameRate)) return;
+  // A rate the settings keep counts as chosen, so that a change of window does not lose it.
   ControlState state = State();
-  cfg_.GetPreciseCfg(state.precise, state.resIndex, CodeOf(state.pixelFormat));
-  state_.Set(&C::precise, state.precise);
+  uint32_t stored = 0;
+  cfg_.GetPreciseCfg(stored, state.resIndex, CodeOf(state.pixelFormat));
+  if (stored == 0) return;
+  const auto written = writtenPrecise_.Get();
+  const auto own = written.find(PreciseSlot(state.resIndex, state.pixelFormat));
+  const bool earlier = own == written.end() || own->second.rate != stored;
+  state.preciseChosen = earlier || own->second.chosen ? stored : 0;
+  state_.Update([&](ControlState& live) {
+    live.preciseChosen = state.preciseChosen;
+    live.preciseRestored = earlier;
+    // Until the first start the rate in force is the one that start will ask for.
+    if (live.precise == 0) live.precise = state.preciseChosen;
+  });
+}
+
+void PlBase::StorePrecise(uint32_t precise, PixelFormat format) {
+  const uint8_t res = GetResIndex();
+  cfg_.putPrecise(precise, res, CodeOf(format));
+  writtenPrecise_.Update([&](auto& written) { written[PreciseSlot(res, format)] = {precise, true}; });
 }
 
 void PlBase::RestoreLevelRange() {
@@ -275,8 +296,17 @@ void PlBase::FlushCfg() {
   const ControlState state = State();
   cfg_.putByte("Binning", device_.GetBinning());
   for (const auto& setting : FlushedSettings(model_, device_)) setting.Save(cfg_, state);
-  if (model_.Has(ModelFlag::PreciseFrameRate))
-    cfg_.putPrecise(state.precise, state.resIndex, CodeOf(state.pixelFormat));
+  if (model_.Has(ModelFlag::PreciseFrameRate)) {
+    if (state.preciseMode && state.preciseChosen != 0) {
+      StorePrecise(state.preciseChosen, state.pixelFormat);
+    } else if (state.preciseFitted && state.precise != 0) {
+      // Left from another mode, the rate in force says nothing of this one, whose stored rate then stays as it is.
+      cfg_.putPrecise(state.precise, state.resIndex, CodeOf(state.pixelFormat));
+      writtenPrecise_.Update([&](auto& written) {
+        written[PreciseSlot(state.resIndex, state.pixelFormat)] = {state.precise, false};
+      });
+    }
+  }
 
   const auto engine = Live();
   if (!engine) return;
