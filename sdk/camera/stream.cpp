@@ -189,11 +189,10 @@ HRESULT Stream::StartDevice() {
   parts_.pipeline.InitPipeLineStep2();
 
   if (parts_.model.IsUsb()) {
-    if (!parts_.device.RequestedRoi().IsNull()) {
-      RETURN_IF_FAILED(WriteRoi());
-      // The rate was fitted to the whole frame; a smaller window allows a higher one.
-      parts_.pipeline.RefitPrecise();
-    }
+    if (!parts_.device.RequestedRoi().IsNull()) RETURN_IF_FAILED(WriteRoi());
+    // The rate was fitted to the whole frame and before the exposure was written: a smaller window, and on some
+    // models the exposure itself, allow a higher one.
+    parts_.pipeline.RefitPrecise();
     if (parts_.model.Has(ModelFlag::Isp)) parts_.pipeline.FlushAuxRects();
   }
   parts_.pipeline.SettleRestoredPrecise();

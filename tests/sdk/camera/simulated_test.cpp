@@ -274,6 +274,18 @@ TEST_F(PreciseRate, LowNoiseAndOverclockMoveTheLimitWhileStreaming) {
   EXPECT_EQ(runsAtTheFastest("not overclocked"), plain);
 }
 
+TEST_F(PreciseRate, TheFirstStartRunsAtTheFastestThatTheWrittenExposureAllows) {
+  // This model's limit follows the exposure written at start, after the rate was first fitted.
+  sim::UsbCamera& device = bus.Attach(0x149F);
+  OpenCamera camera = Open(device);
+  ASSERT_EQ(camera.Start(), S_OK);
+  camera.PullFresh(device, 8);
+  const int rate = camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE);
+  EXPECT_EQ(rate, camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
+  // The device's frame lasts whole lines, which comes to the rate within a tenth.
+  EXPECT_NEAR(1e7 / device.Settings().periodUs, rate, 1);
+}
+
 TEST_F(PreciseRate, APresetSavedBeforeTheFirstStartHoldsNoRate) {
   // No rate is in force before the first start; loaded, the preset's 0 runs at the model's share of the fastest.
   sim::UsbCamera& device = bus.Attach(kPreciseRateCamera);
