@@ -201,6 +201,7 @@ void Capture::QuickSave(Written written) {
   LiveSession* session = Session();
   if (!session) return;
   queueFullShown_ = false;
+  noFolderShown_ = false;
   // A camera may hand the still over within the call.
   quickSaves_.push_back(std::move(written));
   if (const HRESULT result = session->Snap(kQuickSaveTag); result < 0) {
@@ -322,19 +323,11 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
                                                   .raw = raw || (AstronomyMode() && deep),
                                                   .deep = deep});
   if (!path) {
-    // While the warning waits or is open, frames that fail after it add no other: triggered frames must not bury
-    // the user in messages. Once it is closed, the next frame without its folder says so again.
-    if (!std::exchange(noFolderShown_, true)) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, warning = Tr("ids_capnofolder", QDir::toNativeSeparators(folder))] {
-            ShowWarning(warning);
-            noFolderShown_ = false;
-          },
-          Qt::QueuedConnection);
-    }
+    // Said once until a still finds its folder again, so that triggered frames cannot bury the user in messages.
+    if (!std::exchange(noFolderShown_, true)) Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
     return Queued::NoFolder;
   }
+  noFolderShown_ = false;
   QString chosen = *path;
   if (askName) {
     const std::optional<QString> entered = AskCaptureName(shell_.MainWindow(), chosen, settings::kQuickSaveRename);
@@ -376,6 +369,7 @@ void Capture::ToggleTimeLapse() {
   lapseFolder_.clear();
   lapseNumber_.reset();
   queueFullShown_ = false;
+  noFolderShown_ = false;
   if (!AstronomyMode()) {
     const std::optional<AutoCapture> wizard =
         RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);

@@ -154,7 +154,6 @@ class Capture : public QObject {
   uint64_t snapTag_ = 0;
   uint64_t quickSaveTag_ = 0;
   bool queueFullShown_ = false;
-  /// A warning that a still has no folder waits or is open.
   bool noFolderShown_ = false;
   bool saveFailureShown_ = false;
   /// Frames left out of a recording of this batch have been told of.

@@ -1360,18 +1360,15 @@ TEST_F(CaptureTest, TriggeredFramesTakeTheNumbersTheyAreGivenFromZeroOn) {
   EXPECT_EQ(QDir(TempPath("triggered")).entryList(QDir::Files), (QStringList{"run0000.tif", "run0001.tif"}));
 }
 
-TEST_F(CaptureTest, TriggeredFramesWithoutTheirFolderAreToldOfOnceAWarning) {
+TEST_F(CaptureTest, TriggeredFramesWithoutTheirFolderAreToldOfOnce) {
   WriteTempFile("file", "x");
   settings::kAutoFolder.Set(TempPath("file/below"));
-  // Each run of frames after the warning was closed is told of again, with one warning however many frames fail.
-  for (int run = 1; run <= 2; ++run) {
-    dialogs.Press("OK");
-    for (int frame = 0; frame < 3; ++frame) {
-      EXPECT_FALSE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), 1));
-    }
-    QTest::qWait(100);
-    EXPECT_EQ(dialogs.Messages().size(), run);
+  dialogs.Press("OK");
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_FALSE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), 1));
   }
+  QTest::qWait(100);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
 }
 
 TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
