@@ -321,6 +321,7 @@ class CaptureGroup final : public CameraGroup {
         run_->Stop();
       } else {
         TakeTriggerExposure();
+        if (const ShellHooks& hooks = shell_.Hooks(); hooks.beginTriggerRun) hooks.beginTriggerRun();
         // A camera that steps its own sequence has no single exposure to count down.
         if (start() && sequenceMode_ != SequenceMode::Hardware) CountExposure(stepExposureUs_);
       }

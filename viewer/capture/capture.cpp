@@ -323,7 +323,8 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
                                                   .raw = raw || (AstronomyMode() && deep),
                                                   .deep = deep});
   if (!path) {
-    // Said once until a still finds its folder again, so that triggered frames cannot bury the user in messages.
+    // Said once until a still finds its folder again or another capture or trigger run begins, so that triggered
+    // frames cannot bury the user in messages.
     if (!std::exchange(noFolderShown_, true)) Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
     return Queued::NoFolder;
   }
@@ -584,6 +585,7 @@ void RegisterCapture(Shell& shell) {
   shell.Hooks().saveTriggeredFrame = [&shell](const kavrel::Frame& frame, unsigned number) {
     return shell.Service<Capture>().SaveTriggeredFrame(frame, number);
   };
+  shell.Hooks().beginTriggerRun = [&shell] { shell.Service<Capture>().BeginTriggerRun(); };
   shell.Hooks().runBatchSave = [&shell](const QList<DocumentPtr>& documents) { return RunBatchSave(shell, documents); };
   const auto unsaved = [&shell] {
     QList<DocumentPtr> documents;

@@ -91,6 +91,8 @@ class Capture : public QObject {
   /// A frame of a triggered capture, queued for the folder of triggered frames; `number` for the running-number
   /// style. False when it was not queued, which the user has been told.
   bool SaveTriggeredFrame(const kavrel::Frame& frame, unsigned number);
+  /// A trigger run begins: a folder that its frames cannot find is told of again.
+  void BeginTriggerRun() { noFolderShown_ = false; }
   /// The folder of triggered frames with its sub-folders for today, created when missing.
   QString TriggerFolder() const;
 

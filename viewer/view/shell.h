@@ -90,6 +90,8 @@ struct ShellHooks {
   std::function<void(const kavrel::Frame&)> openTriggeredFrame;
   /// Saves a frame of a trigger run as the trigger options name it, with this number. False when it was not queued.
   std::function<bool(const kavrel::Frame&, unsigned number)> saveTriggeredFrame;
+  /// A trigger run begins, whose frames may be saved.
+  std::function<void()> beginTriggerRun;
 };
 
 enum class Activation { Activate, Background };

@@ -1360,15 +1360,18 @@ TEST_F(CaptureTest, TriggeredFramesTakeTheNumbersTheyAreGivenFromZeroOn) {
   EXPECT_EQ(QDir(TempPath("triggered")).entryList(QDir::Files), (QStringList{"run0000.tif", "run0001.tif"}));
 }
 
-TEST_F(CaptureTest, TriggeredFramesWithoutTheirFolderAreToldOfOnce) {
+TEST_F(CaptureTest, TriggeredFramesWithoutTheirFolderAreToldOfOnceARun) {
   WriteTempFile("file", "x");
   settings::kAutoFolder.Set(TempPath("file/below"));
-  dialogs.Press("OK");
-  for (int frame = 0; frame < 3; ++frame) {
-    EXPECT_FALSE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), 1));
+  for (int run = 1; run <= 2; ++run) {
+    shell->Hooks().beginTriggerRun();
+    dialogs.Press("OK");
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_FALSE(capture().SaveTriggeredFrame(Live().Session()->CurrentFrame(), 1));
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(dialogs.Messages().size(), run);
   }
-  QTest::qWait(100);
-  EXPECT_EQ(dialogs.Messages().size(), 1);
 }
 
 TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
