@@ -179,10 +179,14 @@ class RoiGroup final : public CameraGroup {
 
   void FillMenu(QMenu& menu) {
     menu.clear();
-    menu.addAction(Tr("ids_roidefaults"), this, [this] {
-      if (const RoiPreset* preset = DefaultRoiPreset(presets_)) return ApplyPreset(*preset);
-      Set({});
-    });
+    // What changes the region waits while the video is busy; keeping and managing the presets does not.
+    const bool changes = !BusyWithVideo(session_);
+    menu.addAction(Tr("ids_roidefaults"), this,
+                   [this] {
+                     if (const RoiPreset* preset = DefaultRoiPreset(presets_)) return ApplyPreset(*preset);
+                     Set({});
+                   })
+        ->setEnabled(changes);
     menu.addSeparator();
     QAction* save = menu.addAction(Tr("ids_presetsave"), this, [this] {
       if (const std::optional<QString> name = AskRoiName(this, presets_, {})) {
@@ -191,6 +195,7 @@ class RoiGroup final : public CameraGroup {
     });
     save->setEnabled(CurrentRoi().has_value());
     QMenu* load = menu.addMenu(Tr("ids_presetload"));
+    load->setEnabled(changes);
     if (presets_.empty()) load->addAction(Tr("ids_none"))->setEnabled(false);
     for (size_t index = 0; index < presets_.size(); ++index) {
       load->addAction(RoiPresetMenuText(presets_[index]), this, [this, index] {
@@ -230,7 +235,7 @@ class RoiGroup final : public CameraGroup {
     const bool changes = allowed && !BusyWithVideo(session_);
     size_->setEnabled(allowed);
     for (QPushButton* button : {apply_, clear_}) button->setEnabled(changes);
-    presetButton_->setEnabled(changes && key_.has_value());
+    presetButton_->setEnabled(allowed && key_.has_value());
   }
 
   /// "1024 × 768": the size of the proposal, made even as the camera takes it.

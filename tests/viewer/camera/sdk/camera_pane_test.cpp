@@ -1231,18 +1231,29 @@ TEST_F(CameraPaneTest, TheRegionWaitsWhileTheVideoIsRecordedOrWorkedOn) {
   LiveSession& session = Open(false);
   GroupSection& roi = *Pane().Section(GroupId::Roi);
   roi.SetCollapsed(false);
-  // Apply, Maximum and the presets change the video; the size only proposes a region.
+  // Apply, Maximum and the presets' Defaults and Load change the video; the size only proposes a region, and the
+  // presets may still be kept and managed.
   const auto usable = [&roi] {
     std::vector<bool> enabled;
-    for (QPushButton* button : roi.findChildren<QPushButton*>()) enabled.push_back(button->isEnabled());
+    for (QPushButton* button : roi.findChildren<QPushButton*>()) {
+      enabled.push_back(button->isEnabled());
+      if (QMenu* menu = button->menu()) {
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+          if (!action->isSeparator()) enabled.push_back(action->isEnabled());
+        }
+      }
+    }
     return enabled;
   };
   const std::vector<bool> idle = usable();
-  ASSERT_EQ(idle, std::vector<bool>(4, true));
+  // The size, Apply, Maximum, the presets: Defaults, Save (with no region to save), Load, Management.
+  ASSERT_EQ(idle, (std::vector<bool>{true, true, true, true, true, false, true, true}));
   for (const Activity activity : {Activity::Recording, Activity::TimeLapse, Activity::Broadcasting, Activity::Stacking,
                                   Activity::Stitching, Activity::Edf}) {
     session.SetActivity(activity, true);
-    EXPECT_EQ(usable(), (std::vector<bool>{true, false, false, false})) << static_cast<int>(activity);
+    EXPECT_EQ(usable(), (std::vector<bool>{true, false, false, true, false, false, false, true}))
+        << static_cast<int>(activity);
     session.SetActivity(activity, false);
     EXPECT_EQ(usable(), idle) << static_cast<int>(activity);
   }
