@@ -105,7 +105,6 @@ QString LoadProgressText(const std::vector<BrowseItem>& items, const std::vector
 }
 
 DiskState CheckOnDisk(BrowseItem& item) {
-  if (!item.fileTime.isValid()) return DiskState::Unchanged;
   if (!item.target.isEmpty()) {
     const QFileInfo link(item.path);
     if (!link.isSymLink()) return DiskState::Gone;
@@ -120,6 +119,8 @@ DiskState CheckOnDisk(BrowseItem& item) {
   }
   const QFileInfo source(item.Source());
   if (!source.exists()) return DiskState::Gone;
+  // Not loaded yet: the loader reads the file as it is when it comes to it.
+  if (!item.fileTime.isValid()) return DiskState::Unchanged;
   if (source.lastModified() != item.fileTime) {
     item.loaded = false;
     return DiskState::Changed;

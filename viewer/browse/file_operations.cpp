@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <filesystem>
 
@@ -21,9 +22,17 @@ bool RenameOver(const QString& from, const QString& to) {
   return !error;
 }
 
+// A name beside the target for the unfinished file, one that holds nothing of the user's.
+QString PartialName(const QString& target) {
+  QString partial = target + ".part";
+  for (int n = 2; QFileInfo::exists(partial) || QFileInfo(partial).isSymLink(); ++n) {
+    partial = QString("%1.%2.part").arg(target).arg(n);
+  }
+  return partial;
+}
+
 bool CopyFile(const QString& source, const QString& target) {
-  const QString partial = target + ".part";
-  QFile::remove(partial);
+  const QString partial = PartialName(target);
   if (QFile::copy(source, partial) && RenameOver(partial, target)) return true;
   QFile::remove(partial);
   return false;
@@ -90,6 +99,7 @@ std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources
   std::optional<Conflict> forAll;
   const QDir dir(folder);
   const QString here = QFileInfo(folder).canonicalFilePath();
+  QSet<QString> planned;  // two files of one name from different folders must not land on each other unasked
   for (const QString& source : sources) {
     const QFileInfo info(source);
     if (!info.exists() && !info.isSymLink()) continue;
@@ -111,7 +121,7 @@ std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources
       plan.push_back(step);
       continue;
     }
-    if (QFileInfo::exists(step.target) || QFileInfo(step.target).isSymLink()) {
+    if (QFileInfo::exists(step.target) || QFileInfo(step.target).isSymLink() || planned.contains(step.target)) {
       Conflict choice = Conflict::Skip;
       if (forAll) {
         choice = *forAll;
@@ -124,6 +134,7 @@ std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources
       if (choice == Conflict::Skip) continue;
       step.replace = true;
     }
+    planned.insert(step.target);
     plan.push_back(step);
   }
   return plan;
@@ -139,8 +150,7 @@ QStringList RunTransfer(const std::vector<TransferStep>& plan, Transfer kind, Jo
       case Transfer::Copy: ok = CopyFile(step.source, step.target); break;
       case Transfer::Move: ok = MoveFile(step.source, step.target); break;
       case Transfer::Link: {
-        const QString partial = step.target + ".part";
-        QFile::remove(partial);
+        const QString partial = PartialName(step.target);
         ok = QFile::link(step.source, partial) && RenameOver(partial, step.target);
         if (!ok) QFile::remove(partial);
         break;

@@ -328,7 +328,11 @@ void RegisterThumbnails(Shell& shell) {
                             if (!keep.contains(window) && !shell.CloseWindow(*window)) break;
                           }
                         },
-                    .enabled = hasSelection});
+                    .enabled =
+                        [&shell] {
+                          ThumbnailWindow* tiles = ActiveThumbnails(shell);
+                          return tiles && tiles->View().SelectedCount() < static_cast<int>(tiles->Shown().size());
+                        }});
   shell.AddCommand({.id = "thumbnails.quicksave",
                     .text = "ids_cmdquicksave",
                     .icon = "quick-save",

@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTreeView>
 
@@ -286,6 +287,24 @@ TEST_F(BrowserTest, SecondVisitDecodesNothing) {
   window.Refresh();
   ASSERT_TRUE(WaitFor([&] { return window.AllLoaded() && !window.IsBusy(); }));
   EXPECT_EQ(window.Loader().DecodedCount(), 30);
+}
+
+// A file deleted or moved away before its thumbnail was made has no time on record; it is gone all the same.
+TEST(CheckOnDisk, FindsAFileGoneBeforeItsThumbnailWasMade) {
+  QTemporaryDir temp;
+  const QString path = temp.filePath("a.png");
+  const QString link = temp.filePath("b.png");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  ASSERT_TRUE(QFile::link(path, link));
+  BrowseItem item{.path = path};
+  BrowseItem linked{.path = link, .target = path};
+  EXPECT_EQ(CheckOnDisk(item), DiskState::Unchanged) << "not loaded yet";
+  EXPECT_EQ(CheckOnDisk(linked), DiskState::Unchanged);
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(CheckOnDisk(item), DiskState::Gone);
+  EXPECT_EQ(CheckOnDisk(linked), DiskState::Gone);
 }
 
 }  // namespace

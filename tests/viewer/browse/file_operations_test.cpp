@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "tests/viewer/support/shell/shell_test.h"
@@ -49,6 +50,45 @@ TEST(DropTransfer, GoesByTheKeysAndOnlyLinksFilesDroppedWhereTheyCameFrom) {
     EXPECT_EQ(DropTransfer(c.keys, false), c.fromElsewhere) << c.keys.toInt();
     EXPECT_EQ(DropTransfer(c.keys, true), c.fromSelf) << c.keys.toInt();
   }
+}
+
+// Two files of one name from different folders, and a file beside the target whose name a transfer might use for
+// its unfinished copy: none of them may be overwritten without the user's word.
+TEST(Transfer, NeverOverwritesAFileItWasNotToldTo) {
+  QTemporaryDir temp;
+  const QDir root(temp.path());
+  for (const char* folder : {"a", "b", "to"}) root.mkpath(folder);
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(root.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  const auto read = [&](const QString& name) {
+    QFile file(root.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+  };
+  write("a/x.png", "from a");
+  write("b/x.png", "from b");
+  write("a/y.png", "y");
+  write("to/y.png.part", "the user's");
+  QStringList asked;
+  const auto skip = [&](const QString& name, bool&) {
+    asked << name;
+    return Conflict::Skip;
+  };
+  const auto moves =
+      PlanTransfer({root.filePath("a/x.png"), root.filePath("b/x.png")}, root.filePath("to"), Transfer::Move, skip);
+  ASSERT_TRUE(moves);
+  EXPECT_EQ(asked, QStringList{"x.png"});
+  JobControl job;
+  EXPECT_TRUE(RunTransfer(*moves, Transfer::Move, job).isEmpty());
+  const auto copies = PlanTransfer({root.filePath("a/y.png")}, root.filePath("to"), Transfer::Copy, skip);
+  ASSERT_TRUE(copies);
+  EXPECT_TRUE(RunTransfer(*copies, Transfer::Copy, job).isEmpty());
+  EXPECT_EQ(read("to/x.png"), "from a");
+  EXPECT_EQ(read("b/x.png"), "from b");
+  EXPECT_EQ(read("to/y.png"), "y");
+  EXPECT_EQ(read("to/y.png.part"), "the user's");
 }
 
 class BrowserFilesTest : public ShellTest {

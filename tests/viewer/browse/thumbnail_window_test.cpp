@@ -142,6 +142,10 @@ TEST_F(ThumbnailWindowTest, ClosingTilesKeepsTheOrderOfTheRest) {
   QCoreApplication::processEvents();
   ASSERT_EQ(tiles.Shown().size(), 1);
   EXPECT_EQ(tiles.Shown()[0]->Document(), d);
+  // Close Others goes by the tiles left unselected: none with every tile picked, all with none picked.
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.closeothers"));
+  tiles.View().SelectNone();
+  EXPECT_TRUE(shell->Commands().IsEnabled("thumbnails.closeothers"));
 }
 
 TEST_F(ThumbnailWindowTest, QuickSaveTheFileCommandsAndDeleteActOnTheSelectedTilesOnly) {
