@@ -68,6 +68,17 @@ class DatabaseWindowTest : public ShellTest {
   }
 
   // A database of this program's, with `records` records.
+  /// Connects to DIMAGE and makes the main window active, as keys pressed need it; null when no window opened.
+  DocumentWindow* ConnectForKeys() {
+    StartShell({RegisterDatabase});
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    DocumentWindow* window = DatabaseWindow();
+    if (!window) return nullptr;
+    shell->MainWindow()->activateWindow();
+    return WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }) ? window : nullptr;
+  }
+
   void MakeDatabase(const QString& name, int records) const {
     MakeDatabase(name, {{ColumnType::Text, "Sample", "Sample"}},
                  std::vector<std::vector<Param>>(records, {std::string("it's Größe µm 測定")}));
@@ -226,13 +237,8 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
 
 TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDeleteForTheirText) {
   MakeDatabase("DIMAGE", 3);
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  DocumentWindow* window = DatabaseWindow();
+  DocumentWindow* window = ConnectForKeys();
   ASSERT_NE(window, nullptr);
-  shell->MainWindow()->activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }));
   auto* table = window->findChild<QTableView*>();
   auto* text = window->findChild<QComboBox*>("searchText");
   auto* goTo = window->findChild<QLineEdit*>("goTo");
@@ -291,13 +297,8 @@ TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDelet
 
 TEST_P(RecordsWindowTest, DeleteInAnOpenCellEditorDeletesNoRecord) {
   MakeDatabase("DIMAGE", {{ColumnType::Bool, "Done", "Done"}}, {{true}, {false}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  DocumentWindow* window = DatabaseWindow();
+  DocumentWindow* window = ConnectForKeys();
   ASSERT_NE(window, nullptr);
-  shell->MainWindow()->activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }));
   auto* table = window->findChild<QTableView*>();
   const int done = 3;
   table->selectRow(0);
