@@ -82,14 +82,16 @@ std::optional<Transfer> DropTransfer(Qt::KeyboardModifiers keys, bool fromSelf) 
   return keys & Qt::ControlModifier ? Transfer::Copy : Transfer::Move;
 }
 
-QString FreeCopyName(const QString& folder, const QString& name) {
+QString FreeCopyName(const QString& folder, const QString& name, const QSet<QString>& planned) {
   const QFileInfo info(name);
   const QString base = info.completeBaseName();
   const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
   const QDir dir(folder);
   for (int n = 2;; ++n) {
     QString candidate = QString("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-    if (!QFileInfo::exists(dir.filePath(candidate))) return candidate;
+    const QString path = dir.filePath(candidate);
+    // A link whose file is gone holds the name too.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !planned.contains(path)) return candidate;
   }
 }
 
@@ -109,15 +111,17 @@ std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources
     if (sameFolder && kind == Transfer::Move) continue;
     // A copy or a link beside the file takes a free name: under the file's own name it would replace the file.
     if (sameFolder) {
-      step.target = dir.filePath(FreeCopyName(folder, info.fileName()));
+      step.target = dir.filePath(FreeCopyName(folder, info.fileName(), planned));
+      planned.insert(step.target);
       plan.push_back(step);
       continue;
     }
     step.target = dir.filePath(info.fileName());
-    // A link whose file is the one of that name there would replace its own file, as would a copy of it.
+    // A link whose file is the one of that name there would replace its own file, as would a copy or a move of it.
     if (const QString resolved = info.canonicalFilePath();
-        !resolved.isEmpty() && QFileInfo(step.target).canonicalFilePath() == resolved) {
-      step.target = dir.filePath(FreeCopyName(folder, info.fileName()));
+        info.isSymLink() && !resolved.isEmpty() && QFileInfo(step.target).canonicalFilePath() == resolved) {
+      step.target = dir.filePath(FreeCopyName(folder, info.fileName(), planned));
+      planned.insert(step.target);
       plan.push_back(step);
       continue;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMimeData>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ FileList ReadFileMime(const QMimeData* data);
 std::optional<Transfer> DropTransfer(Qt::KeyboardModifiers keys, bool fromSelf);
 
 /// "a (2).png", "a (3).png", ...: the first name that the folder does not hold.
-QString FreeCopyName(const QString& folder, const QString& name);
+QString FreeCopyName(const QString& folder, const QString& name, const QSet<QString>& planned = {});
 
 /// What to do with a file whose name the target folder holds already.
 enum class Conflict { Replace, Skip, Cancel };

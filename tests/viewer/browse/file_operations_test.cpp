@@ -89,6 +89,20 @@ TEST(Transfer, NeverOverwritesAFileItWasNotToldTo) {
   EXPECT_EQ(read("b/x.png"), "from b");
   EXPECT_EQ(read("to/y.png"), "y");
   EXPECT_EQ(read("to/y.png.part"), "the user's");
+
+  // A link moved beside the file it stands for takes a free name, and one that no other file of the move takes.
+  write("to/z.png", "z");
+  write("a/z (2).png", "the user's z (2)");
+  ASSERT_TRUE(QFile::link(root.filePath("to/z.png"), root.filePath("a/z.png")));
+  const auto together =
+      PlanTransfer({root.filePath("a/z (2).png"), root.filePath("a/z.png")}, root.filePath("to"), Transfer::Move, skip);
+  ASSERT_TRUE(together);
+  EXPECT_TRUE(RunTransfer(*together, Transfer::Move, job).isEmpty());
+  EXPECT_EQ(read("to/z (2).png"), "the user's z (2)");
+  EXPECT_EQ(read("to/z.png"), "z");
+  EXPECT_EQ(QFileInfo(root.filePath("to/z (3).png")).symLinkTarget(),
+            QFileInfo(root.filePath("to/z.png")).canonicalFilePath());
+  EXPECT_EQ(asked, QStringList{"x.png"}) << "nothing more was asked";
 }
 
 class BrowserFilesTest : public ShellTest {
