@@ -52,10 +52,7 @@ PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset
   // since the next change would write over it.
   if (!records_.empty() || keptFile_.isEmpty() || !QFileInfo::exists(keptFile_)) return;
   std::vector<orvex::PresetRecord> kept;
-  if (const PresetStatus status = orvex::PresetImportFile(ToStdPath(keptFile_), owner_, kept);
-      status != PresetStatus::Ok) {
-    // A file that could not be opened now is left as it is; only one whose contents are spoilt is set aside.
-    if (status != PresetStatus::BadFormat) return;
+  if (orvex::PresetImportFile(ToStdPath(keptFile_), owner_, kept) != PresetStatus::Ok) {
     if (const std::optional<QString> aside = SetPresetFileAside(keptFile_)) {
       ShowWarning(Tr("ids_presetsetaside", QDir::toNativeSeparators(*aside)));
     }
