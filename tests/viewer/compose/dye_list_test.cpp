@@ -17,6 +17,16 @@ TEST(DyeList, ReadsFieldsInTheFilesOrder) {
   EXPECT_TRUE(list.damagedLines.empty());
 }
 
+TEST(DyeList, ReadsNumbersPartedByAnyWhiteSpaceAsAHandEditedLineHasThem) {
+  const DyeList list =
+      ParseDyeList("h\r\n700 480 0 255 0 Green One\r\n 500\t 400  1 2 3\tTwo  Words\r\n500 400 1 2x3 Bad\r\n");
+  ASSERT_EQ(list.dyes.size(), 2u);
+  EXPECT_EQ(list.dyes[0], (DyeEntry{.excitation = 480, .emission = 700, .colour = 0x00FF00, .name = "Green One"}));
+  EXPECT_EQ(list.dyes[1].name, "Two  Words");
+  EXPECT_EQ(list.dyes[1].colour, MakeDyeColour(1, 2, 3));
+  EXPECT_EQ(list.damagedLines, std::vector<int>{4});
+}
+
 TEST(DyeList, ReadsEitherLineEndAndEitherEncoding) {
   const DyeList list = ParseDyeList("h\n500\t400\t1\t2\t3\tGr\xc3\xbcn\n500\t400\t1\t2\t3\tGr\xfcn\r\n");
   ASSERT_EQ(list.dyes.size(), 2u);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringConverter>
 #include <algorithm>
+#include <cctype>
 
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
@@ -24,26 +25,27 @@ QString DecodeName(QByteArrayView bytes) {
   return QString::fromLatin1(bytes);
 }
 
-/// Five numbers, each followed by a tab, then the name. Nothing when the line is not one.
+/// Five whole numbers, each after any white space, then the name after any more: tabs part them as the list is
+/// written, but a line edited by hand may use spaces. Nothing when the line is not one.
 std::optional<std::pair<std::array<int, kDyeNumbers>, QByteArrayView>> SplitLine(QByteArrayView line) {
+  qsizetype at = 0;
+  const auto skipSpace = [&] {
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+  };
   std::array<int, kDyeNumbers> numbers{};
   for (int& number : numbers) {
-    const qsizetype tab = line.indexOf('\t');
-    if (tab < 0) {
-      // The terminator has no tab after its last number.
-      if (&number != &numbers.back()) return std::nullopt;
-      bool ok = false;
-      number = line.trimmed().toInt(&ok);
-      if (!ok) return std::nullopt;
-      line = {};
-      break;
-    }
+    skipSpace();
+    const qsizetype begin = at;
+    if (at < line.size() && (line[at] == '-' || line[at] == '+')) ++at;
+    const qsizetype digits = at;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+    if (at == digits) return std::nullopt;
     bool ok = false;
-    number = line.first(tab).trimmed().toInt(&ok);
+    number = line.sliced(begin, at - begin).toInt(&ok);
     if (!ok) return std::nullopt;
-    line = line.sliced(tab + 1);
   }
-  return std::pair{numbers, line};
+  skipSpace();
+  return std::pair{numbers, line.sliced(at)};
 }
 
 bool InRange(int wavelength) { return wavelength >= kLeastWavelength && wavelength <= kMostWavelength; }
