@@ -49,10 +49,19 @@ AtomicFile::~AtomicFile() {
   fs::remove(temporary_, ignored);
 }
 
-std::error_code AtomicFile::Commit() {
+std::error_code AtomicFile::Commit(Existing existing) {
   if (const File file = OpenFile(temporary_, "r+b"); !file || !SyncFile(file.get())) return LastError();
 
   std::error_code error;
+  if (existing == Existing::Keep) {
+    // A hard link is made only under a free name, in one step; the destructor removes the temporary name.
+    fs::create_hard_link(temporary_, target_, error);
+    if (!error) return {};
+    // Where links cannot be made, a look before the rename is the best that is left.
+    if (error == std::errc::file_exists || fs::exists(target_, error)) {
+      return std::make_error_code(std::errc::file_exists);
+    }
+  }
   if (const fs::file_status old = fs::status(target_, error); fs::exists(old)) {
     if (!fs::is_regular_file(old)) {
       return std::make_error_code(fs::is_directory(old) ? std::errc::is_a_directory : std::errc::invalid_argument);
@@ -66,7 +75,7 @@ std::error_code AtomicFile::Commit() {
   return error;
 }
 
-std::error_code WriteFileAtomically(const fs::path& path, std::initializer_list<ByteSpan> parts) {
+std::error_code WriteFileAtomically(const fs::path& path, std::initializer_list<ByteSpan> parts, Existing existing) {
   AtomicFile replacement(path);
   File file = OpenFile(replacement.TemporaryPath(), "wb");
   if (!file) return LastError();
@@ -74,11 +83,11 @@ std::error_code WriteFileAtomically(const fs::path& path, std::initializer_list<
     if (!part.empty() && std::fwrite(part.data(), 1, part.size(), file.get()) != part.size()) return LastError();
   }
   if (std::fclose(file.release()) != 0) return LastError();
-  return replacement.Commit();
+  return replacement.Commit(existing);
 }
 
-std::error_code WriteFileAtomically(const fs::path& path, ByteSpan contents) {
-  return WriteFileAtomically(path, std::initializer_list<ByteSpan>{contents});
+std::error_code WriteFileAtomically(const fs::path& path, ByteSpan contents, Existing existing) {
+  return WriteFileAtomically(path, std::initializer_list<ByteSpan>{contents}, existing);
 }
 
 }  // namespace orvex

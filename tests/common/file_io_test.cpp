@@ -36,6 +36,26 @@ TEST(AtomicFile, ReplacesTheTargetOrLeavesItWhole) {
   EXPECT_TRUE(WriteFileAtomically(folder / "missing" / "file", AsBytes("x")));
 }
 
+// Another program may create the target while the new file is written: a commit that keeps it leaves it as it was.
+TEST(AtomicFile, KeepingCommitLeavesAFileThatAppearedMeanwhile) {
+  const TempDir folder;
+  const fs::path path = folder / "q0001.png";
+  for (const bool appears : {false, true}) {
+    fs::remove(path);
+    {
+      AtomicFile file(path);
+      std::fputs("ours", OpenFile(file.TemporaryPath(), "wb").get());
+      if (appears) {
+        ASSERT_FALSE(WriteFileAtomically(path, AsBytes("theirs")));
+      }
+      const std::error_code error = file.Commit(Existing::Keep);
+      EXPECT_EQ(error, appears ? std::make_error_code(std::errc::file_exists) : std::error_code()) << error.message();
+    }
+    EXPECT_EQ(Contents(path), appears ? "theirs" : "ours");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "left behind";
+  }
+}
+
 #ifndef _WIN32
 // A full disk and a killed writer are made by POSIX means.
 TEST(AtomicFile, AFullDiskOrAKillLeavesTheOldFile) {

@@ -111,8 +111,8 @@ bool WriteItems(Shell& shell, std::vector<BatchItem>& items) {
   RunWithProgress(shell.MainWindow(), Tr("ids_batchsaving"), [&](JobControl& progress) {
     for (size_t i = 0; i < items.size() && !progress.IsCancelled(); ++i) {
       progress.Report(static_cast<int64_t>(i), static_cast<int64_t>(items.size()));
-      items[i].path = capture::FreePath(items[i].path);
-      items[i].status = SaveImageFile(items[i].path, *items[i].image, items[i].metadata, options);
+      BatchItem& item = items[i];
+      item.status = capture::SaveUnderFreeName(item.path, *item.image, item.metadata, options, item.path);
     }
   });
 

@@ -15,6 +15,8 @@ namespace {
 constexpr int kBackgroundNice = 5;
 /// How often the wait for the last stills tells how far it is.
 constexpr std::chrono::milliseconds kProgressInterval(100);
+/// How often a still looks for another free name when files keep appearing under the ones it found.
+constexpr int kNameAttempts = 8;
 
 }  // namespace
 
@@ -24,6 +26,20 @@ QString FreePath(const QString& path) {
   QString free = path;
   for (int number = 1; QFileInfo::exists(free); ++number) free = MakeNumberedFileName(path, number);
   return free;
+}
+
+FileStatus SaveUnderFreeName(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
+                             const SaveOptions& options, QString& saved) {
+  QString name;
+  FileStatus status;
+  // Another program may take the free name while the image is encoded; its file is kept and the next name taken.
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = FreePath(path);
+    status = SaveNewImageFile(name, image, metadata, options);
+    if (status.code != std::errc::file_exists) break;
+  }
+  saved = name;  // last, as it may be `path` itself
+  return status;
 }
 
 SaveQueue::SaveQueue(int64_t capacityBytes, Report report)
@@ -88,9 +104,9 @@ void SaveQueue::Run(const std::stop_token& stop) {
       jobs_.pop_front();
       writing_ = true;
     }
-    const QString path = FreePath(job.path);
-    const FileStatus status =
-        job.image ? SaveImageFile(path, *job.image, job.metadata, job.options) : FileStatus{FileError::Damaged};
+    QString path = job.path;
+    const FileStatus status = job.image ? SaveUnderFreeName(job.path, *job.image, job.metadata, job.options, path)
+                                        : FileStatus{FileError::Damaged};
     if (report_) report_(path, status ? QString() : status.Text());
     if (status && job.written) job.written(path);
     {

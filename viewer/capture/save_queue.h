@@ -62,5 +62,9 @@ class SaveQueue {
 int64_t SizeOf(const SaveJob& job);
 /// The path itself, or the first numbered one beside it that is free.
 QString FreePath(const QString& path);
+/// Saves under `FreePath(path)`, and never over a file, even one that appears while the image is written: then under
+/// the next free name. `saved`, which may be `path` itself, receives the name used, also when the save fails.
+FileStatus SaveUnderFreeName(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
+                             const SaveOptions& options, QString& saved);
 
 }  // namespace skylarq::capture

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "common/file_io.h"
+
 #include "viewer/formats/save_options.h"
 #include "viewer/libs/pixora/picture.h"
 
@@ -16,6 +18,6 @@ QStringList ReadFitsHeader(const QString& path);
 
 /// For raw, grey, 24-bit and deep colour images. An existing file stays whole unless the new one is.
 FileStatus SaveFits(const QString& path, const ImageDib& image, const ImageInfo& info, const FitsOptions& options,
-                    const MetadataFieldStore& fields);
+                    const MetadataFieldStore& fields, orvex::Existing existing = orvex::Existing::Replace);
 
 }  // namespace skylarq

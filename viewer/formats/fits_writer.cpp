@@ -63,7 +63,7 @@ FileStatus FailureOf(const FitsFile& file) {
 }  // namespace
 
 FileStatus SaveFits(const QString& path, const ImageDib& image, const ImageInfo& info, const FitsOptions& options,
-                    const MetadataFieldStore& fields) {
+                    const MetadataFieldStore& fields, orvex::Existing existing) {
   if (!CanSaveAs(FileFormat::Fits, image)) return {FileError::Unsupported};
   orvex::AtomicFile replacement(ToStdPath(path));
   FitsFile file;
@@ -90,7 +90,7 @@ FileStatus SaveFits(const QString& path, const ImageDib& image, const ImageInfo&
   // The library does not notice when its last buffer fails to reach the disk.
   std::error_code error;
   if (std::filesystem::file_size(replacement.TemporaryPath(), error) % kBlockSize != 0) return FileStatus::FromErrno();
-  return FileStatus::FromCode(replacement.Commit());
+  return FileStatus::FromCode(replacement.Commit(existing));
 }
 
 }  // namespace skylarq

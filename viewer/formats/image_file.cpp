@@ -86,17 +86,30 @@ pixora::Encoded Encode(FileFormat format, const ImageDib& image, const ImageMeta
   }
 }
 
-FileStatus Save(const QString& path, FileFormat format, const ImageDib& image, ImageMetadata metadata,
-                const SaveOptions& options) {
+FileStatus Write(const QString& path, FileFormat format, const ImageDib& image, ImageMetadata metadata,
+                 const SaveOptions& options, orvex::Existing existing) {
   if (!options.fields.IsEnabled("timestamp")) metadata.info.timestamp = 0;
   const bool wantsGrey = metadata.info.monochrome && (options.greyFromMonochrome || format == FileFormat::Fits);
   const ImageDib grey = wantsGrey && pixora::IsGreyscale(image) ? pixora::ToGreyscale(image) : ImageDib();
   const ImageDib& stored = grey ? grey : image;
 
-  if (format == FileFormat::Fits) return SaveFits(path, stored, metadata.info, options.fits, options.fields);
+  if (format == FileFormat::Fits) {
+    return SaveFits(path, stored, metadata.info, options.fits, options.fields, existing);
+  }
   const pixora::Encoded file = Encode(format, stored, metadata, options);
   if (!file.status) return file.status;
-  return FileStatus::FromCode(orvex::WriteFileAtomically(ToStdPath(path), file.bytes));
+  return FileStatus::FromCode(orvex::WriteFileAtomically(ToStdPath(path), file.bytes, existing));
+}
+
+FileStatus Save(const QString& path, const ImageDib& image, const ImageMetadata& metadata, const SaveOptions& options,
+                orvex::Existing existing) {
+  const FileFormat format = FormatOfName(path);
+  if (!CanSaveAs(format, image)) return {FileError::Unsupported};
+  try {
+    return Write(path, format, image, metadata, options, existing);
+  } catch (const std::bad_alloc&) {
+    return {FileError::TooLarge};
+  }
 }
 
 }  // namespace
@@ -119,13 +132,12 @@ LoadedImage LoadImageFile(const QString& path) {
 
 FileStatus SaveImageFile(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
                          const SaveOptions& options) {
-  const FileFormat format = FormatOfName(path);
-  if (!CanSaveAs(format, image)) return {FileError::Unsupported};
-  try {
-    return Save(path, format, image, metadata, options);
-  } catch (const std::bad_alloc&) {
-    return {FileError::TooLarge};
-  }
+  return Save(path, image, metadata, options, orvex::Existing::Replace);
+}
+
+FileStatus SaveNewImageFile(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
+                            const SaveOptions& options) {
+  return Save(path, image, metadata, options, orvex::Existing::Keep);
 }
 
 }  // namespace skylarq

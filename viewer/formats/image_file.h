@@ -18,4 +18,9 @@ LoadedImage LoadImageFile(const QString& path);
 FileStatus SaveImageFile(const QString& path, const ImageDib& image, const ImageMetadata& metadata = {},
                          const SaveOptions& options = SaveOptions::Load());
 
+/// As `SaveImageFile`, but a file under that name, even one that appears while the new one is written, stays as it is:
+/// the save then fails with `std::errc::file_exists`.
+FileStatus SaveNewImageFile(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
+                            const SaveOptions& options);
+
 }  // namespace skylarq

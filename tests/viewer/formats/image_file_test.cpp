@@ -39,6 +39,28 @@ TEST_F(ImageFileTest, EveryDepthSurvivesPngAndTiff) {
   }
 }
 
+// A capture is saved under a name found free a moment before; a file that another program put there since is kept.
+TEST_F(ImageFileTest, ANewFileNeverReplacesOneThatAppearedUnderItsName) {
+  const ImageDib image = NoiseImage(16, 8, {16});
+  for (const char* name : {"a.png", "a.fit"}) {
+    const QString path = TempPath(name);
+    ASSERT_TRUE(Succeeds(SaveNewImageFile(path, image, {}, SaveOptions())));
+    EXPECT_EQ(LoadImageFile(path).image.Width(), 16) << name;
+
+    const QByteArray theirs = "their file";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(theirs);
+    file.close();
+    const FileStatus status = SaveNewImageFile(path, image, {}, SaveOptions());
+    EXPECT_EQ(status.error, FileError::System) << name;
+    EXPECT_EQ(status.code, std::errc::file_exists) << name;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs) << name;
+  }
+  EXPECT_EQ(QDir(TempPath({})).entryList(QDir::Files | QDir::Hidden).size(), 2) << "left behind";
+}
+
 TEST_F(ImageFileTest, MetadataComesBack) {
   ImageDib image = NoiseImage(16, 9, {24});
   image.SetDensity({11811, 11811});  // 300 dots per inch
