@@ -233,6 +233,11 @@ TEST_F(PropertyPaneTest, APolygonShowsOnePointAtATimeByItsNumber) {
   const auto* edited = static_cast<const PolyMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(polygon));
   EXPECT_EQ(edited->points[2], QPoint(200, 80)) << "the third point, at the picture's edge";
   EXPECT_EQ(shown(), (std::array{3, 200, 80})) << "the same point stays shown after the change";
+  set = EditableLayers(Document());
+  static_cast<PolyMobj*>(set->Find(polygon))->points.emplace_back(20, 60);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add a point");
+  Model().setData(Model().RowIndex(G::Coordinates, 0), 9);
+  EXPECT_EQ(shown(), (std::array{4, 20, 60})) << "a point added is one more to choose";
 }
 
 TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
