@@ -300,12 +300,10 @@ void PropertyModel::Show(const ResultItems& items, Box image, int decimals) {
       }
       continue;
     }
-    // The rows shown are what is compared, so that a value shown stale is never taken for the new one.
+    // The rows shown are what is compared, so that a value shown stale is never taken for the new one; a row is
+    // compared whole, for a range, a default colour or the values an export writes may change with nothing shown.
     for (size_t row = 0; row < now.size(); ++row) {
-      if (now[row].value == next[row].value && now[row].caption == next[row].caption &&
-          now[row].options == next[row].options) {
-        continue;
-      }
+      if (now[row] == next[row]) continue;
       now[row] = std::move(next[row]);
       emit dataChanged(index(static_cast<int>(row), 0, parent), index(static_cast<int>(row), 1, parent));
     }

@@ -116,6 +116,7 @@ class PropertyModel final : public QAbstractItemModel {
     QColor automatic;    ///< of a colour row
 
     bool SameShape(const Row& other) const { return word == other.word && rowClass == other.rowClass; }
+    bool operator==(const Row& other) const = default;
   };
   using Rows = std::array<std::vector<Row>, kPropertyGroups>;
 

@@ -166,6 +166,7 @@ void PropertyPane::Changed(LayerCode code) {
       // The rows of another angle unit are not compared with: they are all built again.
       shown_ = kNoObject;
       shownGroup_.clear();
+      showing_ = {};
       model_.Clear();
       break;
     default: break;
@@ -209,6 +210,7 @@ void PropertyPane::hideEvent(QHideEvent* event) {
   // What a hidden pane kept could be deleted before it shows again.
   shown_ = kNoObject;
   shownGroup_.clear();
+  showing_ = {};
   model_.Clear();
 }
 
@@ -218,21 +220,30 @@ void PropertyPane::Refresh() {
   shown_ = kNoObject;
   shownGroup_.clear();
   ResultItems items;
+  Showing showing{.document = set ? Document() : nullptr};
   model_.SetDefinitions(set ? set->Display().definitions : nullptr);
   if (const int group = set ? CustomMeasurementSelected(*set) : -1; group >= 0) {
     AddGroupResultItems(*set->CurrentLayer(), group, items);
     shownGroup_ = selected;
+    showing.group = true;
+    showing.objects = selected;
   } else if (selected.size() == 1) {
     if (const Mobj* object = set->Find(selected.front())) {
       object->AddResultItems(items, false);
       shown_ = selected.front();
+      showing.objects = selected;
     }
   } else if (selected.size() == 2) {
     const Mobj* first = set->Find(selected[0]);
     const Mobj* second = set->Find(selected[1]);
     items.request = ResultItems::kValues;
     if (!first || !second || !MeasureBetweenObjects(items, *first, *second)) items = {};
+    showing.objects = selected;
   }
+  // The rows of another object are built anew, so that an edit left open in one of them cannot reach the object
+  // that now has the rows.
+  if (showing != showing_) model_.Clear();
+  showing_ = std::move(showing);
   model_.Show(items, set ? set->ImageRect() : Box{}, set ? set->Display().decimals : 0);
 }
 

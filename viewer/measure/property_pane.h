@@ -63,8 +63,17 @@ class PropertyPane final : public DocumentPane {
   Shell& shell_;
   PropertyModel model_;
   QTreeView* tree_;
+  /// Whose rows are shown: one object, two, or the members of a custom measurement, of a picture.
+  struct Showing {
+    const ImageDocument* document = nullptr;
+    bool group = false;
+    std::vector<ObjectHandle> objects;
+    bool operator==(const Showing&) const = default;
+  };
+
   ObjectHandle shown_ = kNoObject;        ///< the one object whose rows are shown and may be changed
   std::vector<ObjectHandle> shownGroup_;  ///< the selection whose custom measurement's rows are shown
+  Showing showing_;
 };
 
 /// Shows the property pane of the main window and brings it to the front.

@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -33,19 +36,26 @@ class PropertyPaneTest : public ShellTest {
  protected:
   PropertyPaneTest() {
     StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
-    shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
     shell->ShowPane("properties");
     pane = shell->MainWindow()->findChild<PropertyPane*>();
+    lines = OpenLines();
+  }
+
+  /// A new picture with the two lines, the first selected.
+  std::vector<ObjectHandle> OpenLines() const {
+    shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
     auto set = EditableLayers(*shell->ActiveDocument());
     set->AddLayer();
+    std::vector<ObjectHandle> added;
     for (const int y : {10, 50}) {
       std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, y));
       line->box = {10, y, 60, y};
       line->finished = true;
-      lines.push_back(set->AddToCurrentLayer(line));
+      added.push_back(set->AddToCurrentLayer(line));
     }
-    set->Select(lines[0], false);
+    set->Select(added[0], false);
     Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+    return added;
   }
 
   ImageDocument& Document() const { return *shell->ActiveDocument(); }
@@ -76,6 +86,52 @@ TEST_F(PropertyPaneTest, AWidthOutOfRangeIsKeptAsItsBound) {
   const size_t steps = Document().History().size();
   Model().setData(width, 8);
   EXPECT_EQ(Document().History().size(), steps) << "the same width again changes nothing";
+}
+
+TEST_F(PropertyPaneTest, AnEditLeftOpenIsDroppedWhenTheRowsAreOfAnotherObject) {
+  ImageDocument& first = Document();
+  const auto widths = [this](const ImageDocument& document) {
+    const auto& set = *document.AnnotationAs<LayerSet>(kMeasureLayers);
+    return std::array{set.Find(lines[0])->pen.width, set.Find(lines[1])->pen.width};
+  };
+  const auto select = [&first](ObjectHandle line) {
+    auto set = EditableLayers(first);
+    set->Select(line, false);
+    first.SetAnnotation(kMeasureLayers, std::move(set), "select");
+  };
+  enum class Then { SelectAnother, OpenAnother, Close };
+  for (const Then then : {Then::SelectAnother, Then::OpenAnother, Then::Close}) {
+    std::array<int32_t, 2> opened{};
+    SCOPED_TRACE(static_cast<int>(then));
+    select(lines[0]);
+    const auto before = widths(first);
+    pane->Tree().edit(Row(G::Appearance, Tr("ids_linewidth")));
+    const QPointer<QSpinBox> spin = pane->Tree().viewport()->findChild<QSpinBox*>();
+    ASSERT_TRUE(spin);
+    spin->setValue(before[0] + 5);
+    switch (then) {
+      case Then::SelectAnother: select(lines[1]); break;
+      case Then::OpenAnother:
+        OpenLines();
+        opened = widths(Document());
+        break;
+      case Then::Close: ASSERT_TRUE(shell->CloseWindow(*shell->ActiveWindow(), SavePrompt::Skip)); break;
+    }
+    if (spin) QTest::keyClick(spin, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (then == Then::Close) {
+      EXPECT_FALSE(spin) << "the editor goes with the picture";
+      continue;
+    }
+    if (then == Then::SelectAnother) {
+      EXPECT_EQ(widths(first), before) << "the width typed for the first line reaches no line";
+    } else {
+      // Leaving for the other picture may have kept it, for the first line.
+      EXPECT_EQ(widths(Document()), opened) << "the width typed reaches no line of the other picture";
+      ASSERT_TRUE(shell->CloseWindow(*shell->ActiveWindow(), SavePrompt::Skip));
+    }
+  }
 }
 
 TEST_F(PropertyPaneTest, ALineStyleIsChosenByItsSample) {
@@ -233,6 +289,11 @@ TEST_F(PropertyPaneTest, APolygonShowsOnePointAtATimeByItsNumber) {
   const auto* edited = static_cast<const PolyMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(polygon));
   EXPECT_EQ(edited->points[2], QPoint(200, 80)) << "the third point, at the picture's edge";
   EXPECT_EQ(shown(), (std::array{3, 200, 80})) << "the same point stays shown after the change";
+  set = EditableLayers(Document());
+  static_cast<PolyMobj*>(set->Find(polygon))->points.emplace_back(20, 60);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add a point");
+  Model().setData(Model().RowIndex(G::Coordinates, 0), 9);
+  EXPECT_EQ(shown(), (std::array{4, 20, 60})) << "a point added is one more to choose";
 }
 
 TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
