@@ -158,6 +158,11 @@ TEST_F(PolyTest, AnEllipseWithoutAFitHasOnlyItsCentreAndIsHitNearItsPoints) {
   EXPECT_EQ(*four.Center(), QPointF(0, 0));
   EXPECT_TRUE(four.HitTest({10, 1}));
   EXPECT_FALSE(four.HitTest({7, 7}));
+  // Zoomed in four times the reach is less than a pixel: the point's own pixel still takes the click.
+  host.view.zoom = {4, 1};
+  EXPECT_TRUE(four.HitTest({10.25, 0.75}));
+  EXPECT_FALSE(four.HitTest({11.25, 0.25}));
+  host.view.zoom = {1, 1};
 
   PolyMobj five = Shape(MobjKind::Ellipse, {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {0, 0}});
   EXPECT_FALSE(five.fit);
