@@ -134,21 +134,8 @@ void SurfaceView::paintGL() {
 }
 
 void SurfaceView::BuildGlyphs() {
-  QFont font(QStringLiteral("Sans"));
-  font.setPixelSize(48);
-  font.setWeight(QFont::Medium);
   for (const GlyphMetrics& metrics : kAxisGlyphs) {
-    QImage glyph(metrics.width, metrics.height, QImage::Format_Grayscale8);
-    glyph.fill(0);
-    QPainter painter(&glyph);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    // The glyph's own left bearing is taken off, so that its ink starts at the texture's left edge as the table
-    // places it; its baseline lies at the table's bearing.
-    const QFontMetrics fontMetrics(font);
-    painter.drawText(QPointF(-fontMetrics.leftBearing(QChar(metrics.glyph)), metrics.bearingY),
-                     QString(QChar(metrics.glyph)));
-    painter.end();
+    const QImage glyph = AxisGlyphImage(metrics);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);

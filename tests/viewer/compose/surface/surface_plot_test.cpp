@@ -10,6 +10,7 @@
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings.h"
+#include "viewer/compose/surface/surface_axes.h"
 #include "viewer/compose/surface_plot.h"
 
 namespace skylarq {
@@ -175,6 +176,31 @@ TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
   plot.show();
   plot.View().Settings().showAxes = true;
   EXPECT_GT(Painted(Frame(plot.View())), 100);
+}
+
+TEST_F(SurfacePlotTest, EveryAxisGlyphShowsWholeInItsBox) {
+  const auto ink = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).value() > 64; };
+  for (const GlyphMetrics& metrics : kAxisGlyphs) {
+    const QImage image = AxisGlyphImage(metrics);
+    ASSERT_EQ(image.size(), QSize(metrics.width, metrics.height)) << metrics.glyph;
+    // The ink reaches each side of the box: nothing of the character lies outside it, and it fills what it is given.
+    bool left = false, right = false, top = false, bottom = false;
+    for (int y = 0; y < image.height(); ++y) {
+      left |= ink(image, 0, y);
+      right |= ink(image, image.width() - 1, y);
+    }
+    for (int x = 0; x < image.width(); ++x) {
+      top |= ink(image, x, 0);
+      bottom |= ink(image, x, image.height() - 1);
+    }
+    EXPECT_TRUE(left && right && top && bottom) << metrics.glyph;
+  }
+  // A zero is closed on both sides, with its hole between.
+  const QImage zero = AxisGlyphImage(*FindAxisGlyph('0'));
+  const int middle = zero.height() / 2;
+  EXPECT_TRUE(ink(zero, 1, middle));
+  EXPECT_FALSE(ink(zero, zero.width() / 2, middle));
+  EXPECT_TRUE(ink(zero, zero.width() - 2, middle));
 }
 
 }  // namespace
