@@ -118,18 +118,20 @@ void SurfaceView::paintGL() {
   glPolygonMode(GL_FRONT_AND_BACK, settings_.fill ? GL_FILL : GL_LINE);
   if (settings_.showAxes) DrawAxes();
 
-  const SurfaceMesh mesh = BuildSurfaceMesh(*image_, settings_);
-  const GLenum primitive = mesh.mode == SurfaceMode::Lines   ? GL_LINE_STRIP
-                           : mesh.mode == SurfaceMode::Quads ? GL_QUADS
-                                                             : GL_TRIANGLES;
-  for (const std::vector<SurfaceVertex>& strip : mesh.strips) {
-    glBegin(primitive);
-    for (const SurfaceVertex& vertex : strip) {
+  // Straight to OpenGL: holding a densely sampled large picture's relief would take gigabytes.
+  struct Draw : SurfaceSink {
+    GLenum primitive;
+    explicit Draw(GLenum primitive) : primitive(primitive) {}
+    void BeginStrip() override { glBegin(primitive); }
+    void Add(const SurfaceVertex& vertex) override {
       glColor3f(vertex.colour.x(), vertex.colour.y(), vertex.colour.z());
       glVertex3i(vertex.x, vertex.y, vertex.z);
     }
-    glEnd();
-  }
+    void EndStrip() override { glEnd(); }
+  } draw(settings_.mode == SurfaceMode::Lines   ? GL_LINE_STRIP
+         : settings_.mode == SurfaceMode::Quads ? GL_QUADS
+                                                : GL_TRIANGLES);
+  EmitSurface(*image_, settings_, draw);
   glFlush();
 }
 
