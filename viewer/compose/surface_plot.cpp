@@ -311,7 +311,13 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SurfaceView::wheelEvent(QWheelEvent* event) {
-  ZoomByWheel(settings_, event->angleDelta().y(), width());
+  // A touchpad turns the wheel by small parts of a notch, each of which would zoom as far as a whole notch or
+  // farther: they are gathered into notches first.
+  wheelRest_ += event->angleDelta().y();
+  if (std::abs(wheelRest_) >= QWheelEvent::DefaultDeltasPerStep) {
+    ZoomByWheel(settings_, wheelRest_, width());
+    wheelRest_ = 0;
+  }
   update();
   event->accept();
 }

@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings.h"
@@ -201,6 +202,22 @@ TEST_F(SurfacePlotTest, EveryAxisGlyphShowsWholeInItsBox) {
   EXPECT_TRUE(ink(zero, 1, middle));
   EXPECT_FALSE(ink(zero, zero.width() / 2, middle));
   EXPECT_TRUE(ink(zero, zero.width() - 2, middle));
+}
+
+TEST_F(SurfacePlotTest, ATouchpadZoomsByWholeNotches) {
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  SurfaceView& view = plot.View();
+  const auto turn = [&view](int delta) {
+    QWheelEvent wheel(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, delta), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+  };
+  for (int i = 0; i < 7; ++i) turn(15);
+  EXPECT_FLOAT_EQ(view.Settings().scale, 0.1f) << "short of a notch";
+  turn(15);
+  EXPECT_FLOAT_EQ(view.Settings().scale, 0.2f) << "eight eighths: one notch in";
+  turn(-120);
+  EXPECT_FLOAT_EQ(view.Settings().scale, 0.1f) << "a mouse's notch at once";
 }
 
 }  // namespace
