@@ -493,7 +493,7 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
       if (control.coefficient) {
         const float value = static_cast<float>(position) / static_cast<float>(slider->maximum());
         settings.*control.coefficientField = value;
-        text->setText(QString::number(value, 'f', 2));
+        text->setText(langpak::Format(QStringLiteral("%.2f"), {value}));
       } else {
         settings.lightPos[control.coordinate] = static_cast<float>(position);
         text->setText(QString::number(position));
@@ -551,7 +551,7 @@ void SurfacePlotDialog::SyncLighting() {
     if (control.coefficient) {
       const float value = settings.*control.coefficientField;
       SetQuietly(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));
-      text->setText(QString::number(value, 'f', 2));
+      text->setText(langpak::Format(QStringLiteral("%.2f"), {value}));
     } else {
       const int position = static_cast<int>(settings.lightPos[control.coordinate]);
       SetQuietly(slider, position);

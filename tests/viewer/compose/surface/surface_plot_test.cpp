@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -218,6 +219,18 @@ TEST_F(SurfacePlotTest, ATouchpadZoomsByWholeNotches) {
   EXPECT_FLOAT_EQ(view.Settings().scale, 0.2f) << "eight eighths: one notch in";
   turn(-120);
   EXPECT_FLOAT_EQ(view.Settings().scale, 0.1f) << "a mouse's notch at once";
+}
+
+TEST_F(SurfacePlotTest, TheLightsCoefficientsReadInTheUsersLocale) {
+  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  QWidget& page = *plot.findChild<QTabWidget*>()->widget(1);
+  page.findChildren<QSlider*>().at(1)->setValue(25);
+  QStringList texts;
+  for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+  QLocale::setDefault(QLocale::c());
+  EXPECT_TRUE(texts.contains("1,00")) << qPrintable(texts.join(" "));
+  EXPECT_TRUE(texts.contains("0,50")) << "specular at 25 of 50";
 }
 
 }  // namespace
