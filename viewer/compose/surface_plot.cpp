@@ -333,9 +333,11 @@ SurfacePlotDialog::SurfacePlotDialog(SharedImage image, QWidget* parent) : QDial
   turn_ = new QSlider(Qt::Horizontal, this);
   turn_->setRange(static_cast<int>(kLeastTurn), static_cast<int>(kMostTurn));
   turn_->setTickInterval(18);
+  turn_->setTickPosition(QSlider::TicksBelow);
   tilt_ = new QSlider(Qt::Horizontal, this);
   tilt_->setRange(static_cast<int>(kLeastTilt), static_cast<int>(kMostTilt));
   tilt_->setTickInterval(8);
+  tilt_->setTickPosition(QSlider::TicksBelow);
   turnText_ = new QLabel(this);
   tiltText_ = new QLabel(this);
   angles->addWidget(new QLabel(QStringLiteral("X:"), this), 0, 0);
@@ -443,6 +445,7 @@ QWidget* SurfacePlotDialog::BuildRenderPage() {
     slider = new QSlider(Qt::Horizontal, slice);
     slider->setRange(1, 10);
     slider->setTickInterval(2);
+    slider->setTickPosition(QSlider::TicksBelow);
     label = new QLabel(slice);
     sliceLayout->addWidget(new QLabel(Tr(text), slice), row, 0);
     sliceLayout->addWidget(slider, row, 1);
@@ -482,6 +485,7 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
     auto* const slider = new QSlider(Qt::Horizontal, box);
     slider->setRange(0, control.maximum(*view_));
     slider->setTickInterval(std::max(1, control.maximum(*view_) / 10));
+    slider->setTickPosition(QSlider::TicksBelow);
     auto* const text = new QLabel(box);
     const int row = group->rowCount();
     group->addWidget(new QLabel(Tr(control.text), box), row, 0);
