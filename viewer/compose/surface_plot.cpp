@@ -118,37 +118,26 @@ void SurfaceView::paintGL() {
   glPolygonMode(GL_FRONT_AND_BACK, settings_.fill ? GL_FILL : GL_LINE);
   if (settings_.showAxes) DrawAxes();
 
-  const SurfaceMesh mesh = BuildSurfaceMesh(*image_, settings_);
-  const GLenum primitive = mesh.mode == SurfaceMode::Lines   ? GL_LINE_STRIP
-                           : mesh.mode == SurfaceMode::Quads ? GL_QUADS
-                                                             : GL_TRIANGLES;
-  for (const std::vector<SurfaceVertex>& strip : mesh.strips) {
-    glBegin(primitive);
-    for (const SurfaceVertex& vertex : strip) {
+  // Straight to OpenGL: holding a densely sampled large picture's relief would take gigabytes.
+  struct Draw : SurfaceSink {
+    GLenum primitive;
+    explicit Draw(GLenum primitive) : primitive(primitive) {}
+    void BeginStrip() override { glBegin(primitive); }
+    void Add(const SurfaceVertex& vertex) override {
       glColor3f(vertex.colour.x(), vertex.colour.y(), vertex.colour.z());
       glVertex3i(vertex.x, vertex.y, vertex.z);
     }
-    glEnd();
-  }
+    void EndStrip() override { glEnd(); }
+  } draw(settings_.mode == SurfaceMode::Lines   ? GL_LINE_STRIP
+         : settings_.mode == SurfaceMode::Quads ? GL_QUADS
+                                                : GL_TRIANGLES);
+  EmitSurface(*image_, settings_, draw);
   glFlush();
 }
 
 void SurfaceView::BuildGlyphs() {
-  QFont font(QStringLiteral("Sans"));
-  font.setPixelSize(48);
-  font.setWeight(QFont::Medium);
   for (const GlyphMetrics& metrics : kAxisGlyphs) {
-    QImage glyph(metrics.width, metrics.height, QImage::Format_Grayscale8);
-    glyph.fill(0);
-    QPainter painter(&glyph);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    // The glyph's own left bearing is taken off, so that its ink starts at the texture's left edge as the table
-    // places it; its baseline lies at the table's bearing.
-    const QFontMetrics fontMetrics(font);
-    painter.drawText(QPointF(-fontMetrics.leftBearing(QChar(metrics.glyph)), metrics.bearingY),
-                     QString(QChar(metrics.glyph)));
-    painter.end();
+    const QImage glyph = AxisGlyphImage(metrics);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -322,7 +311,13 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SurfaceView::wheelEvent(QWheelEvent* event) {
-  ZoomByWheel(settings_, event->angleDelta().y(), width());
+  // A touchpad turns the wheel by small parts of a notch, each of which would zoom as far as a whole notch or
+  // farther: they are gathered into notches first.
+  wheelRest_ += event->angleDelta().y();
+  if (std::abs(wheelRest_) >= QWheelEvent::DefaultDeltasPerStep) {
+    ZoomByWheel(settings_, wheelRest_, width());
+    wheelRest_ = 0;
+  }
   update();
   event->accept();
 }
@@ -338,9 +333,11 @@ SurfacePlotDialog::SurfacePlotDialog(SharedImage image, QWidget* parent) : QDial
   turn_ = new QSlider(Qt::Horizontal, this);
   turn_->setRange(static_cast<int>(kLeastTurn), static_cast<int>(kMostTurn));
   turn_->setTickInterval(18);
+  turn_->setTickPosition(QSlider::TicksBelow);
   tilt_ = new QSlider(Qt::Horizontal, this);
   tilt_->setRange(static_cast<int>(kLeastTilt), static_cast<int>(kMostTilt));
   tilt_->setTickInterval(8);
+  tilt_->setTickPosition(QSlider::TicksBelow);
   turnText_ = new QLabel(this);
   tiltText_ = new QLabel(this);
   angles->addWidget(new QLabel(QStringLiteral("X:"), this), 0, 0);
@@ -448,6 +445,7 @@ QWidget* SurfacePlotDialog::BuildRenderPage() {
     slider = new QSlider(Qt::Horizontal, slice);
     slider->setRange(1, 10);
     slider->setTickInterval(2);
+    slider->setTickPosition(QSlider::TicksBelow);
     label = new QLabel(slice);
     sliceLayout->addWidget(new QLabel(Tr(text), slice), row, 0);
     sliceLayout->addWidget(slider, row, 1);
@@ -487,6 +485,7 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
     auto* const slider = new QSlider(Qt::Horizontal, box);
     slider->setRange(0, control.maximum(*view_));
     slider->setTickInterval(std::max(1, control.maximum(*view_) / 10));
+    slider->setTickPosition(QSlider::TicksBelow);
     auto* const text = new QLabel(box);
     const int row = group->rowCount();
     group->addWidget(new QLabel(Tr(control.text), box), row, 0);
@@ -498,7 +497,7 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
       if (control.coefficient) {
         const float value = static_cast<float>(position) / static_cast<float>(slider->maximum());
         settings.*control.coefficientField = value;
-        text->setText(QString::number(value, 'f', 2));
+        text->setText(langpak::Format(QStringLiteral("%.2f"), {value}));
       } else {
         settings.lightPos[control.coordinate] = static_cast<float>(position);
         text->setText(QString::number(position));
@@ -556,7 +555,7 @@ void SurfacePlotDialog::SyncLighting() {
     if (control.coefficient) {
       const float value = settings.*control.coefficientField;
       SetQuietly(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));
-      text->setText(QString::number(value, 'f', 2));
+      text->setText(langpak::Format(QStringLiteral("%.2f"), {value}));
     } else {
       const int position = static_cast<int>(settings.lightPos[control.coordinate]);
       SetQuietly(slider, position);

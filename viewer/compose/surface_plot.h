@@ -53,6 +53,7 @@ class SurfaceView : public QOpenGLWidget {
   SurfaceSettings settings_;
   std::optional<QPoint> rotateFrom_;
   std::optional<QPoint> panFrom_;
+  int wheelRest_ = 0;                ///< of the wheel turned short of a notch
   std::map<char, unsigned> glyphs_;  ///< the textures of the axis labels
 };
 

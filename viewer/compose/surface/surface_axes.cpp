@@ -1,5 +1,7 @@
 #include "viewer/compose/surface/surface_axes.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 namespace skylarq {
@@ -29,6 +31,25 @@ const GlyphMetrics* FindAxisGlyph(char glyph) {
   for (const GlyphMetrics& metrics : kAxisGlyphs)
     if (metrics.glyph == glyph) return &metrics;
   return nullptr;
+}
+
+QImage AxisGlyphImage(const GlyphMetrics& metrics) {
+  QImage image(metrics.width, metrics.height, QImage::Format_Grayscale8);
+  image.fill(0);
+  QFont font(QStringLiteral("Sans"));
+  font.setPixelSize(48);
+  font.setWeight(QFont::Medium);
+  font.setStretch(QFont::Condensed);
+  QPainterPath path;
+  path.addText(0, 0, font, QString(QChar(metrics.glyph)));
+  const QRectF ink = path.boundingRect();
+  if (ink.isEmpty()) return image;
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(metrics.width / ink.width(), metrics.height / ink.height());
+  painter.translate(-ink.topLeft());
+  painter.fillPath(path, Qt::white);
+  return image;
 }
 
 }  // namespace skylarq

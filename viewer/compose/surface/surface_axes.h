@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <vector>
 
 namespace skylarq {
@@ -29,5 +30,9 @@ inline constexpr GlyphMetrics kAxisGlyphs[] = {
     {'Z', 14, 32, 0, 32, 896}};
 /// Null for a character that has no glyph, which then takes no room.
 const GlyphMetrics* FindAxisGlyph(char glyph);
+
+/// The texture of a glyph: its ink in white on black, spread over the box the table gives it, so that the whole
+/// character shows in the place the table puts it, whatever the widths of the font at hand.
+QImage AxisGlyphImage(const GlyphMetrics& metrics);
 
 }  // namespace skylarq

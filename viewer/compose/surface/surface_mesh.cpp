@@ -153,9 +153,8 @@ QVector3D VertexColour(int red, int green, int blue, QVector3D factor, bool true
   return {1, 1, 0};
 }
 
-SurfaceMesh BuildSurfaceMesh(const ImageDib& image, const SurfaceSettings& settings) {
-  SurfaceMesh mesh{.mode = settings.mode};
-  if (image.IsNull() || image.BitCount() != 24) return mesh;
+void EmitSurface(const ImageDib& image, const SurfaceSettings& settings, SurfaceSink& sink) {
+  if (image.IsNull() || image.BitCount() != 24) return;
   const Pixels pixels{image};
   const int w = image.Width();
   const int h = image.Height();
@@ -194,23 +193,36 @@ SurfaceMesh BuildSurfaceMesh(const ImageDib& image, const SurfaceSettings& setti
 
   if (settings.mode == SurfaceMode::Lines) {
     for (int r = 0; r < h; r += rs) {
-      std::vector<SurfaceVertex>& strip = mesh.strips.emplace_back();
-      for (int x = 0; x < w; x += cs) strip.push_back(vertex(x, r));
+      sink.BeginStrip();
+      for (int x = 0; x < w; x += cs) sink.Add(vertex(x, r));
+      sink.EndStrip();
     }
-    return mesh;
+    return;
   }
-  std::vector<SurfaceVertex>& cells = mesh.strips.emplace_back();
+  sink.BeginStrip();
   for (int r = 0; r + rs < h; r += rs) {
     for (int x = 0; x + cs < w; x += cs) {
       const SurfaceVertex a = vertex(x, r), b = vertex(x + cs, r), c = vertex(x + cs, r + rs), d = vertex(x, r + rs);
       if (settings.mode == SurfaceMode::Quads) {
-        cells.insert(cells.end(), {a, b, c, d});
+        for (const SurfaceVertex& corner : {a, b, c, d}) sink.Add(corner);
       } else {
-        cells.insert(cells.end(), {a, b, d, b, d, c});
+        for (const SurfaceVertex& corner : {a, b, d, b, d, c}) sink.Add(corner);
       }
     }
   }
-  return mesh;
+  sink.EndStrip();
+}
+
+SurfaceMesh BuildSurfaceMesh(const ImageDib& image, const SurfaceSettings& settings) {
+  struct Collect : SurfaceSink {
+    SurfaceMesh mesh;
+    void BeginStrip() override { mesh.strips.emplace_back(); }
+    void Add(const SurfaceVertex& vertex) override { mesh.strips.back().push_back(vertex); }
+    void EndStrip() override {}
+  } collect;
+  collect.mesh.mode = settings.mode;
+  EmitSurface(image, settings, collect);
+  return std::move(collect.mesh);
 }
 
 }  // namespace skylarq

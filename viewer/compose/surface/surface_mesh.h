@@ -63,7 +63,19 @@ struct SurfaceMesh {
   std::vector<std::vector<SurfaceVertex>> strips;
 };
 
-/// The relief of a 24-bit picture, coloured and shaded by the settings.
+/// Takes the relief as it is worked out: each strip begins, its vertices follow, and it ends.
+class SurfaceSink {
+ public:
+  virtual ~SurfaceSink() = default;
+  virtual void BeginStrip() = 0;
+  virtual void Add(const SurfaceVertex& vertex) = 0;
+  virtual void EndStrip() = 0;
+};
+
+/// The relief of a 24-bit picture, coloured and shaded by the settings, handed on vertex by vertex and kept nowhere:
+/// a large picture sampled at every pixel has tens of millions of them.
+void EmitSurface(const ImageDib& image, const SurfaceSettings& settings, SurfaceSink& sink);
+/// The same relief, held.
 SurfaceMesh BuildSurfaceMesh(const ImageDib& image, const SurfaceSettings& settings);
 
 /// The height scale: over the range of the samples, or the whole 8-bit range for a uniform picture, which then lies

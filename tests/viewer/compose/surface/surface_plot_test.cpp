@@ -1,15 +1,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings.h"
+#include "viewer/compose/surface/surface_axes.h"
 #include "viewer/compose/surface_plot.h"
 
 namespace skylarq {
@@ -175,6 +178,59 @@ TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
   plot.show();
   plot.View().Settings().showAxes = true;
   EXPECT_GT(Painted(Frame(plot.View())), 100);
+}
+
+TEST_F(SurfacePlotTest, EveryAxisGlyphShowsWholeInItsBox) {
+  const auto ink = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).value() > 64; };
+  for (const GlyphMetrics& metrics : kAxisGlyphs) {
+    const QImage image = AxisGlyphImage(metrics);
+    ASSERT_EQ(image.size(), QSize(metrics.width, metrics.height)) << metrics.glyph;
+    // The ink reaches each side of the box: nothing of the character lies outside it, and it fills what it is given.
+    bool left = false, right = false, top = false, bottom = false;
+    for (int y = 0; y < image.height(); ++y) {
+      left |= ink(image, 0, y);
+      right |= ink(image, image.width() - 1, y);
+    }
+    for (int x = 0; x < image.width(); ++x) {
+      top |= ink(image, x, 0);
+      bottom |= ink(image, x, image.height() - 1);
+    }
+    EXPECT_TRUE(left && right && top && bottom) << metrics.glyph;
+  }
+  // A zero is closed on both sides, with its hole between.
+  const QImage zero = AxisGlyphImage(*FindAxisGlyph('0'));
+  const int middle = zero.height() / 2;
+  EXPECT_TRUE(ink(zero, 1, middle));
+  EXPECT_FALSE(ink(zero, zero.width() / 2, middle));
+  EXPECT_TRUE(ink(zero, zero.width() - 2, middle));
+}
+
+TEST_F(SurfacePlotTest, ATouchpadZoomsByWholeNotches) {
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  SurfaceView& view = plot.View();
+  const auto turn = [&view](int delta) {
+    QWheelEvent wheel(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, delta), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+  };
+  for (int i = 0; i < 7; ++i) turn(15);
+  EXPECT_FLOAT_EQ(view.Settings().scale, 0.1f) << "short of a notch";
+  turn(15);
+  EXPECT_FLOAT_EQ(view.Settings().scale, 0.2f) << "eight eighths: one notch in";
+  turn(-120);
+  EXPECT_FLOAT_EQ(view.Settings().scale, 0.1f) << "a mouse's notch at once";
+}
+
+TEST_F(SurfacePlotTest, TheLightsCoefficientsReadInTheUsersLocale) {
+  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  QWidget& page = *plot.findChild<QTabWidget*>()->widget(1);
+  page.findChildren<QSlider*>().at(1)->setValue(25);
+  QStringList texts;
+  for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+  QLocale::setDefault(QLocale::c());
+  EXPECT_TRUE(texts.contains("1,00")) << qPrintable(texts.join(" "));
+  EXPECT_TRUE(texts.contains("0,50")) << "specular at 25 of 50";
 }
 
 }  // namespace
