@@ -543,6 +543,17 @@ TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderTheP
   EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset, lineBefore);
 }
 
+TEST_F(SelectToolTest, CombinedObjectsMakeAGroupWhoseLabelTakesTheUsersLabelColour) {
+  ImageWindow& window = Still({1, 1});
+  kLabelColour.Set(0x00c000);
+  RunCommand("edit.selectall");
+  RunCommand("measure.combine");
+  ASSERT_EQ(Layers(window)->LayerAt(0).Groups().size(), 1u);
+  const ObjectGroup& group = Layers(window)->LayerAt(0).Groups().front();
+  EXPECT_EQ(group.members.size(), 2u);
+  EXPECT_EQ(group.textColour, 0x00c000u);
+}
+
 TEST_F(SelectToolTest, ARubberBandTakesWholeGroupsUnlessCtrlIsHeldAtTheRelease) {
   ImageWindow& window = Still({1, 1});
   auto set = std::make_shared<LayerSet>(*Layers(window));
