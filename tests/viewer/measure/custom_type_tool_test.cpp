@@ -67,6 +67,22 @@ TEST_F(CustomTypeToolTest, EachDrawingOfTheStepsIsAGroupSelectedWhenComplete) {
   for (const ObjectGroup& group : reopened->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
 }
 
+TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsSavedAsItsObjectsAloneNotAsAWholeMeasurement) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  Draw({10, 200}, {100, 200});
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  SaveAs(TempPath("half.tif"));
+  RunCommand("window.close");
+  shell->OpenPath(TempPath("half.tif"));
+  ASSERT_TRUE(shell->ActiveDocument());
+  const auto reopened = shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->CountObjects(), 3) << "the line of the measurement under way stays";
+  ASSERT_EQ(reopened->LayerAt(0).Groups().size(), 1u) << "the whole measurement alone";
+  EXPECT_EQ(reopened->LayerAt(0).Groups().front().members.size(), 2u);
+}
+
 TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
   constexpr uint32_t kLengthColumn = 5;
   Definitions definitions = shell->Service<DefinitionStore>().Get();
