@@ -229,6 +229,21 @@ TEST_F(CustomTypeToolTest, AMeasurementUnderWayGoesOnAtItsStepAfterUndoAndRedo) 
   EXPECT_EQ(Layers()->Find(layer.Groups().front().members[1])->GetMeaType(), MeaType::Circle1);
 }
 
+TEST_F(CustomTypeToolTest, ATypeGivenFewerStepsWhileItIsDrawnStartsAgainAtItsFirst) {
+  Draw({10, 10}, {100, 10});
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  Definitions definitions;
+  definitions.customTypes = {{.id = kType, .name = "L", .steps = {MeaType::Line}}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 100}, {100, 100});
+  const Layer& layer = Layers()->LayerAt(0);
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+  ASSERT_EQ(layer.Groups().size(), 2u) << "the line drawn before is a whole measurement now";
+  EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
+  EXPECT_EQ(layer.Groups().back().members.size(), 1u) << "a whole measurement of the one step";
+  EXPECT_EQ(Layers()->Find(layer.Groups().back().members.front())->box.Normalised().y1, 100);
+}
+
 TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {
   Draw({10, 10}, {100, 10});
   ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(Definitions{}));
