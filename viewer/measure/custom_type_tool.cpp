@@ -96,7 +96,8 @@ class CustomTypeTool final : public Overlay {
   bool Prepare() {
     const CustomMeaType* type = Type();
     if (!type || type->steps.empty()) return false;
-    if (type->id != typeId_) {
+    // A type given fewer steps while it was drawn goes on where the measurement under way stands, or starts again.
+    if (type->id != typeId_ || step_ >= std::ssize(type->steps)) {
       typeId_ = type->id;
       step_ = StepOfOpenMeasurement();
       tool_.reset();
@@ -159,7 +160,13 @@ class CustomTypeTool final : public Overlay {
     if (!type || !layers) return;
     LayerSet& set = layers->Edit();
     Layer* layer = set.CurrentLayer();
-    if (!layer || layer->IndexOf(object) < 0 || !layer->AddCustomMeasurement(object, *type)) return layers->Abort();
+    if (!layer || layer->IndexOf(object) < 0) return layers->Abort();
+    // A measurement of this type left open with as many objects as the type now has steps is whole: the object begins
+    // one of its own.
+    if (const ObjectGroup* open = layer->OpenCustomMeasurement(); step_ == 0 && open && open->typeName == type->id) {
+      layer->FinishCustomMeasurement();
+    }
+    if (!layer->AddCustomMeasurement(object, *type)) return layers->Abort();
     ++step_;
     if (step_ >= std::ssize(type->steps)) {
       step_ = 0;

@@ -4,6 +4,8 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/result_items.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
@@ -18,7 +20,14 @@ struct GroupCommand {
 
 const GroupCommand kGroupCommands[] = {
     {"measure.combine", "ids_cmdcombine", [](const LayerSet& set) { return set.CanCombineSelection(); },
-     [](LayerSet& set) { return set.CombineSelection(); }},
+     [](LayerSet& set) {
+       if (!set.CombineSelection()) return false;
+       // The group's label takes the colour that new labels take.
+       Layer& layer = *set.CurrentLayer();
+       layer.ApplyGroupEdit(static_cast<int>(layer.Groups().size()) - 1,
+                            {.id = ResultItemId::LabelColour, .value1 = static_cast<int32_t>(kLabelColour.Get())});
+       return true;
+     }},
     {"measure.uncombine", "ids_cmduncombine", [](const LayerSet& set) { return set.CanUncombineSelection(); },
      [](LayerSet& set) { return set.UncombineSelection() > 0; }},
 };

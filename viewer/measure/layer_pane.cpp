@@ -281,17 +281,20 @@ void LayerPane::ManageVisibility() {
   if (ApplyLayerVisibility(*set, *shown)) Apply(std::move(set), "ids_layermanage", SelectedRow());
 }
 
-std::optional<int> AskLayerChoice(QWidget* parent, const LayerSet& set, const QString& title) {
+std::optional<int> AskLayerChoice(QWidget* parent, const LayerSet& set, const QString& title, LayerChoice choice) {
   QDialog dialog(parent);
   dialog.setWindowTitle(title);
   auto* layers = new QComboBox(&dialog);
+  // The picture itself stands for no current layer, as its row in the pane does.
+  const int first = choice == LayerChoice::Current ? 1 : 0;
+  if (first) layers->addItem(Tr("ids_layerbackground"));
   for (int i = 0; i < set.LayerCount(); ++i) layers->addItem(LayerDisplayName(set, i));
-  layers->setCurrentIndex(std::max(0, set.CurrentIndex()));
+  layers->setCurrentIndex(first ? set.CurrentIndex() + 1 : 0);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(layers);
   layout->addWidget(MakeDialogButtons(dialog));
   if (dialog.exec() != QDialog::Accepted || layers->currentIndex() < 0) return std::nullopt;
-  return layers->currentIndex();
+  return layers->currentIndex() - first;
 }
 
 void LayerPane::ChooseRow(int row) {
@@ -311,11 +314,11 @@ void RegisterLayerPane(Shell& shell) {
     const auto set = layers();
     return set && set->LayerCount() > 0;
   };
-  const auto choose = [&shell, pane, layers](const char* titleKey, void (LayerPane::*action)()) {
+  const auto choose = [&shell, pane, layers](const char* titleKey, LayerChoice choice, void (LayerPane::*action)()) {
     const auto set = layers();
     LayerPane* shown = pane();
     if (!set || !shown) return;
-    if (const std::optional<int> layer = AskLayerChoice(shell.MainWindow(), *set, PlainText(Tr(titleKey)))) {
+    if (const std::optional<int> layer = AskLayerChoice(shell.MainWindow(), *set, PlainText(Tr(titleKey)), choice)) {
       shown->ChooseRow(*layer + 1);
       (shown->*action)();
     }
@@ -331,10 +334,10 @@ void RegisterLayerPane(Shell& shell) {
          if (LayerPane* shown = pane()) shown->AddLayer();
        },
        [&shell] { return shell.ActiveDocument() && shell.ActiveDocument()->HasImage(); }},
-      {"layer.remove", "ids_cmdlayerremove", [choose] { choose("ids_layerremovedlg", &LayerPane::RemoveLayerAsked); },
-       hasLayers},
-      {"layer.current", "ids_cmdlayercurrent", [choose] { choose("ids_layercurrentdlg", &LayerPane::MakeCurrent); },
-       hasLayers},
+      {"layer.remove", "ids_cmdlayerremove",
+       [choose] { choose("ids_layerremovedlg", LayerChoice::Remove, &LayerPane::RemoveLayerAsked); }, hasLayers},
+      {"layer.current", "ids_cmdlayercurrent",
+       [choose] { choose("ids_layercurrentdlg", LayerChoice::Current, &LayerPane::MakeCurrent); }, hasLayers},
       {"layer.manage", "ids_cmdlayermanage",
        [pane] {
          if (LayerPane* shown = pane()) shown->ManageVisibility();

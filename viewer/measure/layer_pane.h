@@ -92,8 +92,12 @@ class LayerPane final : public DocumentPane {
   QPushButton* clearLayers_;
 };
 
+/// What a layer is chosen for: to remove it, from the first layer on, or to make it current, which the picture itself
+/// (-1, no current layer) is offered for too, from the current one on.
+enum class LayerChoice { Remove, Current };
+
 /// Asks which layer, by name; none when the user cancels.
-std::optional<int> AskLayerChoice(QWidget* parent, const LayerSet& set, const QString& title);
+std::optional<int> AskLayerChoice(QWidget* parent, const LayerSet& set, const QString& title, LayerChoice choice);
 
 void RegisterLayerPane(Shell& shell);
 

@@ -1,6 +1,7 @@
 #include "viewer/measure/poly_tool.h"
 
 #include <QApplication>
+#include <optional>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_base.h"
@@ -41,13 +42,19 @@ class PolygonTool final : public CreationToolBase {
     if (event.button != Qt::LeftButton) return false;
     LayerSet& set = layers->Edit();
     if (!set.ImageRect().Contains(WholePixel(event.image))) {
-      if (!Object()) layers->Abort();
+      // A vertex being inserted goes on following the pointer.
+      if (!Object() && insertedVertex_ == 0) layers->Abort();
       QApplication::beep();
       return true;
     }
     buttonDown_ = true;
     const QPoint at = WholePixel(event.image);
     const int flags = MeasureKeyFlags(event.modifiers);
+    if (insertedVertex_ != 0 && !Object()) {
+      // A vertex released beyond the picture has followed the pointer since: the press puts it down.
+      PutDownInsertedVertex(*layers, at, flags);
+      return true;
+    }
     if (PolyMobj* shape = Object()) {
       if (event.view == lastView_) return true;
       if (shape->IsVertexByPress()) {
@@ -116,10 +123,7 @@ class PolygonTool final : public CreationToolBase {
         Repaint();
       }
     }
-    if (std::exchange(insertedVertex_, 0) != 0) {
-      layers->Edit().SetEditing(kNoObject);
-      layers->Commit(Tr(Text()));
-    }
+    if (insertedVertex_ != 0) PutDownInsertedVertex(*layers, std::nullopt, 0);
   }
 
   void Cancel() override {
@@ -173,6 +177,19 @@ class PolygonTool final : public CreationToolBase {
       shape->MoveHandle(insertedVertex_, at, flags);
       Repaint();
     }
+  }
+
+  /// Ends the insertion of a vertex, moved to `at` first when given, as one undo step.
+  void PutDownInsertedVertex(LayerSetOverlay& layers, std::optional<QPoint> at, int flags) {
+    const int handle = std::exchange(insertedVertex_, 0);
+    if (!layers.IsEditing()) return;
+    LayerSet& set = layers.Edit();
+    if (at && set.Selection().size() == 1) {
+      if (auto* shape = dynamic_cast<PolyMobj*>(set.Find(set.Selection().front())))
+        shape->MoveHandle(handle, *at, flags);
+    }
+    set.SetEditing(kNoObject);
+    layers.Commit(Tr(Text()));
   }
 
   void InsertVertex(LayerSetOverlay& layers, const PointerEvent& event) {

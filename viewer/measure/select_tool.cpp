@@ -147,6 +147,7 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
     if (!set.IsSelected(labelled)) set.Select(labelled, true, add);
     drag_ = Gesture::Label;
+    handleOwner_ = labelled;
     label_ = part;
     last_ = event.view;
     return true;
@@ -204,8 +205,9 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       }
       break;
     case Gesture::Label:
-      if (event.view == last_ || set.Selection().empty()) return;
-      if (Mobj* object = set.Find(set.Selection().front())) {
+      // The label under the press, which need not be the first selected object's.
+      if (event.view == last_ || !set.IsSelected(handleOwner_)) return;
+      if (Mobj* object = set.Find(handleOwner_)) {
         const QPoint before = object->labelOffset;
         object->MoveLabel(event.view - last_, label_);
         // The label moves by whole image pixels: what it did not follow, a step shorter than a pixel at a high

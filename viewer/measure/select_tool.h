@@ -37,7 +37,7 @@ class ObjectSelectTool final : public Overlay, public ObjectEdits {
 
   ImageCanvas& canvas_;
   Gesture drag_ = Gesture::None;
-  ObjectHandle handleOwner_ = kNoObject;  ///< the object whose handle is dragged
+  ObjectHandle handleOwner_ = kNoObject;  ///< the object whose handle or label is dragged
   int handle_ = 0;
   int part_ = 0;  ///< of the one selected object, for a part drag
   int pressFlags_ = 0;

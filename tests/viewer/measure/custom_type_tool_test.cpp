@@ -67,6 +67,22 @@ TEST_F(CustomTypeToolTest, EachDrawingOfTheStepsIsAGroupSelectedWhenComplete) {
   for (const ObjectGroup& group : reopened->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
 }
 
+TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsSavedAsItsObjectsAloneNotAsAWholeMeasurement) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  Draw({10, 200}, {100, 200});
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  SaveAs(TempPath("half.tif"));
+  RunCommand("window.close");
+  shell->OpenPath(TempPath("half.tif"));
+  ASSERT_TRUE(shell->ActiveDocument());
+  const auto reopened = shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->CountObjects(), 3) << "the line of the measurement under way stays";
+  ASSERT_EQ(reopened->LayerAt(0).Groups().size(), 1u) << "the whole measurement alone";
+  EXPECT_EQ(reopened->LayerAt(0).Groups().front().members.size(), 2u);
+}
+
 TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
   constexpr uint32_t kLengthColumn = 5;
   Definitions definitions = shell->Service<DefinitionStore>().Get();
@@ -211,6 +227,21 @@ TEST_F(CustomTypeToolTest, AMeasurementUnderWayGoesOnAtItsStepAfterUndoAndRedo) 
   EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr) << "the circle completes the line's measurement";
   ASSERT_EQ(layer.Groups().front().members.size(), 2u);
   EXPECT_EQ(Layers()->Find(layer.Groups().front().members[1])->GetMeaType(), MeaType::Circle1);
+}
+
+TEST_F(CustomTypeToolTest, ATypeGivenFewerStepsWhileItIsDrawnStartsAgainAtItsFirst) {
+  Draw({10, 10}, {100, 10});
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  Definitions definitions;
+  definitions.customTypes = {{.id = kType, .name = "L", .steps = {MeaType::Line}}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 100}, {100, 100});
+  const Layer& layer = Layers()->LayerAt(0);
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+  ASSERT_EQ(layer.Groups().size(), 2u) << "the line drawn before is a whole measurement now";
+  EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
+  EXPECT_EQ(layer.Groups().back().members.size(), 1u) << "a whole measurement of the one step";
+  EXPECT_EQ(Layers()->Find(layer.Groups().back().members.front())->box.Normalised().y1, 100);
 }
 
 TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {

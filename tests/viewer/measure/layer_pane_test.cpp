@@ -105,12 +105,36 @@ TEST_F(LayerPaneTest, TheLayerMenuActsOnTheLayerItsDialogChooses) {
       dialog.accept();
     });
   };
-  chooseLayer(0);
+  // The current layer's dialog offers the picture first, for no current layer, and starts at the current layer; the
+  // remove dialog offers the layers alone and starts at the first.
+  QStringList offered;
+  int startsAt = -1;
+  const auto look = [&offered, &startsAt](int choose) {
+    return [&offered, &startsAt, choose](QDialog& dialog) {
+      auto* box = dialog.findChild<QComboBox*>();
+      offered.clear();
+      for (int i = 0; i < box->count(); ++i) offered << box->itemText(i);
+      startsAt = box->currentIndex();
+      box->setCurrentIndex(choose);
+      dialog.accept();
+    };
+  };
+  dialogs.Then(look(1));
   RunCommand("layer.current");
+  EXPECT_EQ(offered, QStringList({Tr("ids_layerbackground"), "A", "B", "C"}));
+  EXPECT_EQ(startsAt, 3) << "the current layer, C";
   EXPECT_EQ(Layers()->CurrentIndex(), 0);
-  chooseLayer(1);
+  dialogs.Then(look(0));
+  RunCommand("layer.current");
+  EXPECT_EQ(Layers()->CurrentIndex(), -1) << "the picture itself";
+  dialogs.Then(look(1));
+  RunCommand("layer.current");
+  EXPECT_EQ(startsAt, 0) << "no current layer";
+  dialogs.Then(look(1));
   dialogs.Press("Yes");
   RunCommand("layer.remove");
+  EXPECT_EQ(offered, QStringList({"A", "B", "C"}));
+  EXPECT_EQ(startsAt, 0);
   ASSERT_EQ(Layers()->LayerCount(), 2);
   EXPECT_EQ(Layers()->LayerAt(1).Name(), "C");
   Answer("First");

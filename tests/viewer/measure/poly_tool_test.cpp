@@ -193,6 +193,28 @@ TEST_F(PolyToolTest, CtrlInsertsAVertexThatFollowsTheDragAndShiftRightRemovesOne
   EXPECT_EQ(Only(window)->points, kSquare) << "each edit of the vertices is one undo step";
 }
 
+TEST_F(PolyToolTest, AnInsertedVertexReleasedOutsideThePictureIsPutDownByTheNextPress) {
+  ImageWindow& window = Still();
+  shell->ChooseTool("poly");
+  Click(window, {{100, 100}, {200, 100}, {200, 200}});
+  RightClick(window, {0, 0});
+  Overlay& tool = *window.Canvas().Tool();
+  ASSERT_TRUE(tool.Press(At({200, 200}, Qt::LeftButton, Qt::ControlModifier)));
+  tool.Drag(At({150, 300}));
+  tool.Release(At({150, 900}, Qt::LeftButton));
+  ASSERT_TRUE(tool.Press(At({150, 900}, Qt::LeftButton))) << "beyond the picture too";
+  tool.Release(At({150, 900}, Qt::LeftButton));
+  tool.Hover(At({100, 200}));
+  ASSERT_TRUE(tool.Press(At({100, 200}, Qt::LeftButton)));
+  tool.Release(At({100, 200}, Qt::LeftButton));
+  EXPECT_FALSE(Editing(window)) << "no shape begun";
+  ASSERT_TRUE(Only(window)) << "the polygon alone";
+  EXPECT_EQ(Only(window)->points, kSquare);
+  EXPECT_TRUE(Only(window)->finished);
+  window.Document()->Undo();
+  EXPECT_EQ(Only(window)->points.size(), 3u) << "the insertion is one undo step";
+}
+
 TEST_F(PolyToolTest, DeleteDropsTheShapeBeingDrawnAndKeepsTheSelection) {
   ImageWindow& window = Still();
   shell->ChooseTool("poly");

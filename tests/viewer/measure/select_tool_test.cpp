@@ -513,6 +513,47 @@ TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
   EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - before, QPoint(2, 0));
 }
 
+TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderThePointer) {
+  ImageWindow& window = Still({1, 1});
+  shell->ChooseTool("line");
+  Drag(window, {120, 300}, {120, 460});
+  shell->ChooseTool("objects");
+  const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
+  const QRect label = overlay->Edit().Find(overlay->Edit().LayerAt(0).HandleAt(2))->LabelRect();
+  overlay->Abort();
+  ASSERT_FALSE(label.isEmpty());
+  const QPoint onLabel = window.Canvas().View().ToImage(label.center());
+  const QPoint lineBefore = Layers(window)->LayerAt(0).At(2).labelOffset;
+  const QPoint rectBefore = Layers(window)->LayerAt(0).At(0).labelOffset;
+
+  // The rectangle first, then the line's label with Shift, which adds the line after it; and the same once both are
+  // selected.
+  for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers{Qt::ShiftModifier}, Qt::KeyboardModifiers{}}) {
+    Drag(window, {600, 20}, {600, 20});
+    Drag(window, {100, 125}, {100, 125});
+    ASSERT_EQ(Layers(window)->Selection().size(), 1u);
+    if (keys == Qt::KeyboardModifiers{}) Drag(window, onLabel, onLabel, Qt::ShiftModifier);
+    const QPoint from = Layers(window)->LayerAt(0).At(2).labelOffset;
+    Drag(window, onLabel, onLabel + QPoint(0, -20), keys);
+    EXPECT_EQ(Layers(window)->Selection().size(), 2u);
+    EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - from, QPoint(0, -20)) << "the line's label moves";
+    EXPECT_EQ(Layers(window)->LayerAt(0).At(0).labelOffset, rectBefore) << "the rectangle's label stays";
+    window.Document()->Undo();
+  }
+  EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset, lineBefore);
+}
+
+TEST_F(SelectToolTest, CombinedObjectsMakeAGroupWhoseLabelTakesTheUsersLabelColour) {
+  ImageWindow& window = Still({1, 1});
+  kLabelColour.Set(0x00c000);
+  RunCommand("edit.selectall");
+  RunCommand("measure.combine");
+  ASSERT_EQ(Layers(window)->LayerAt(0).Groups().size(), 1u);
+  const ObjectGroup& group = Layers(window)->LayerAt(0).Groups().front();
+  EXPECT_EQ(group.members.size(), 2u);
+  EXPECT_EQ(group.textColour, 0x00c000u);
+}
+
 TEST_F(SelectToolTest, ARubberBandTakesWholeGroupsUnlessCtrlIsHeldAtTheRelease) {
   ImageWindow& window = Still({1, 1});
   auto set = std::make_shared<LayerSet>(*Layers(window));

@@ -74,7 +74,11 @@ MeasureBlock BlockOfLayerSet(const LayerSet& set, bool withLayers) {
       stored.records.push_back(ToByteArray(WriteMobjRecord(layer.At(i))));
       written.push_back(layer.HandleAt(i));
     }
-    for (const ObjectGroup& group : layer.Groups()) stored.groups.push_back(StoredGroup(group, written));
+    for (const ObjectGroup& group : layer.Groups()) {
+      // A custom measurement under way is no measurement yet: read back, it would be taken for a whole one. Its
+      // objects are kept.
+      if (group.finished) stored.groups.push_back(StoredGroup(group, written));
+    }
     block.layers.push_back(std::move(stored));
   }
   return block;
