@@ -174,6 +174,7 @@ class Database {
       return false;
     }
     bool ours = false;
+    std::string unread;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {
         Connection server(session->environment, ConnectionText(dialect, settings, false));
@@ -182,7 +183,7 @@ class Database {
       session->connection =
           std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true, create));
       session->repository = std::make_unique<Repository>(*session->connection, dialect);
-      ours = session->repository->CheckVersion();
+      ours = session->repository->CheckVersion(&unread);
       if (create && !ours) {
         session->repository->Create(*make);
         ours = true;
@@ -203,7 +204,8 @@ class Database {
       return false;
     }
     if (!ours) {
-      ShowWarning(Tr("ids_dbver"));
+      // A locked or damaged database would otherwise look like one without these tables.
+      ShowWarning(unread.empty() ? Tr("ids_dbver") : Tr("ids_dbver") + "\n\n" + QString::fromStdString(unread));
       return false;
     }
     session_ = std::move(session);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -353,6 +354,54 @@ TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbnofile", "MISSING", QDir::toNativeSeparators(UserDataFolder())));
   EXPECT_FALSE(QFileInfo::exists(QDir(UserDataFolder()).filePath("MISSING.sqlite")));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// A file that cannot be read as a database says why, beside saying that it holds no records of this program; a
+// file that can only be read opens.
+TEST_P(RecordsWindowTest, AFileThatCannotBeReadSaysWhyAndAReadOnlyOneOpens) {
+  if (OnServer()) return;  // files of the built-in database
+  StartShell({RegisterDatabase});
+  const QDir folder(UserDataFolder());
+  ASSERT_TRUE(folder.mkpath("."));
+  {
+    QFile damaged(folder.filePath("DAMAGED.sqlite"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+  }
+  {
+    Environment environment;
+    OpenFile(environment, "FOREIGN", true).Execute("CREATE TABLE people (name TEXT)");
+  }
+  MakeDatabase("LOCKED", 2);
+  // Another program in the middle of a change holds the file.
+  Environment environment;
+  Connection holder = OpenFile(environment, "LOCKED");
+  holder.Execute("BEGIN EXCLUSIVE");
+  holder.Execute("UPDATE TBMAINZY SET CIMAGE = ''");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"DAMAGED", "not a database"}, {"FOREIGN", "TBCFGPZ"}, {"LOCKED", "locked"}};
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.name);
+    const qsizetype shown = dialogs.Messages().size();
+    Answer(file.name);
+    dialogs.Press("OK");
+    RunCommand("db.connect");
+    EXPECT_TRUE(dialogs.IsDone());
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_TRUE(dialogs.Messages().back().startsWith(Tr("ids_dbver")));
+    EXPECT_TRUE(dialogs.Messages().back().contains(file.reason)) << dialogs.Messages().back().toStdString();
+    EXPECT_EQ(DatabaseWindow(), nullptr);
+  }
+  holder.Execute("ROLLBACK");
+  MakeDatabase("READONLY", 2);
+  ASSERT_TRUE(QFile::setPermissions(folder.filePath("READONLY.sqlite"), QFileDevice::ReadOwner));
+  Answer("READONLY");
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 2");
 }
 
 // A window of tiles whose chosen pictures are given.
