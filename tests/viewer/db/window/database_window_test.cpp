@@ -34,6 +34,7 @@
 #include "viewer/db/connect_dialog.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
+#include "viewer/db/session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
@@ -402,6 +403,33 @@ TEST_P(RecordsWindowTest, AFileThatCannotBeReadSaysWhyAndAReadOnlyOneOpens) {
   EXPECT_TRUE(dialogs.IsDone());
   ASSERT_NE(DatabaseWindow(), nullptr);
   EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 2");
+}
+
+// Statements that fail in any way give false and say what failed; none ends the program.
+TEST_F(DatabaseWindowTest, StatementsThatFailInAnyWaySayWhatFailed) {
+  StartShell({});
+  const struct {
+    std::function<void()> work;
+    QString shown;
+  } cases[] = {
+      {[] {
+         throw OdbcError("reading a text", {{"01004", 0, "truncated"}}, -1);
+       },
+       "reading a text: 01004 truncated"},
+      {[] { throw std::bad_alloc(); }, Tr("ids_memory")},
+      {[] { std::vector<int>().at(1); }, ""},
+  };
+  for (const auto& failure : cases) {
+    const qsizetype shown = dialogs.Messages().size();
+    dialogs.Press("OK");
+    EXPECT_FALSE(RunStatements(shell->MainWindow(), "ids_dbreading", failure.work));
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    if (!failure.shown.isEmpty()) {
+      EXPECT_EQ(dialogs.Messages().back(), failure.shown);
+    }
+    EXPECT_FALSE(dialogs.Messages().back().isEmpty());
+  }
+  EXPECT_TRUE(RunStatements(shell->MainWindow(), "ids_dbreading", [] {}));
 }
 
 // A window of tiles whose chosen pictures are given.
