@@ -241,9 +241,9 @@ void DatabaseWindow::ColumnMenu(int section, QPoint where) {
   // At least two columns stay shown.
   menu.addAction(Tr("ids_dbhidecolumn"), this, [this, section] { HideColumn(section); })
       ->setEnabled(section >= 0 && shown > 2);
-  menu.addAction(Tr("ids_dbaddcolumn"), this, [this] { AddColumn(); });
-  menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(section >= 0);
   menu.addAction(Tr("ids_dbshowcolumns"), this, [this] { ChooseShown(); });
+  menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(section >= 0);
+  menu.addAction(Tr("ids_dbaddcolumn"), this, [this] { AddColumn(); });
   menu.addAction(Tr("ids_dbdeletecolumn"), this, [this, section] { DeleteColumn(section); })->setEnabled(user);
   menu.exec(where);
 }
