@@ -1120,6 +1120,27 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   EXPECT_EQ(blobs(), 1);
 }
 
+// Copied records paste into a spreadsheet as one row each, whatever their texts hold.
+TEST_P(RecordsWindowTest, CopiedRecordsKeepTabsLineBreaksAndQuotesInTheirCells) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}},
+               {{std::string("plain")},
+                {std::string("tab\there")},
+                {std::string("two\nlines")},
+                {std::string("\"quoted\" start")},
+                {std::string("mid \"quote\"")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  table->setColumnHidden(1, true);
+  table->setColumnHidden(2, true);
+  Command(*table, "ids_dbselectall")->trigger();
+  Command(*table, "ids_dbcopy")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "1\tplain\n2\t\"tab\there\"\n3\t\"two\nlines\"\n4\t\"\"\"quoted\"\" start\"\n5\tmid \"quote\"\n");
+}
+
 TEST_P(RecordsWindowTest, NoRecordsAFullPageAndOneMoreCountTheirPages) {
   MakeDatabase("DIMAGE", 0);
   StartShell({RegisterDatabase});
