@@ -417,17 +417,14 @@ TEST_F(DatabaseWindowTest, StatementsThatFailInAnyWaySayWhatFailed) {
        },
        "reading a text: 01004 truncated"},
       {[] { throw std::bad_alloc(); }, Tr("ids_memory")},
-      {[] { std::vector<int>().at(1); }, ""},
+      {[] { throw std::out_of_range("beyond the end"); }, "beyond the end"},
   };
   for (const auto& failure : cases) {
     const qsizetype shown = dialogs.Messages().size();
     dialogs.Press("OK");
     EXPECT_FALSE(RunStatements(shell->MainWindow(), "ids_dbreading", failure.work));
     ASSERT_EQ(dialogs.Messages().size(), shown + 1);
-    if (!failure.shown.isEmpty()) {
-      EXPECT_EQ(dialogs.Messages().back(), failure.shown);
-    }
-    EXPECT_FALSE(dialogs.Messages().back().isEmpty());
+    EXPECT_EQ(dialogs.Messages().back(), failure.shown);
   }
   EXPECT_TRUE(RunStatements(shell->MainWindow(), "ids_dbreading", [] {}));
 }
