@@ -955,6 +955,48 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
 }
 
+// A picture filed in one database is saved back only there: a copy of that database, as a backup is, holds the same
+// blob ids for pictures of its own.
+TEST_P(RecordsWindowTest, APictureIsSavedBackOnlyIntoTheDatabaseItCameFrom) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterImageView, RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  const auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 20)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  RunCommand("db.disconnect");
+  if (OnServer()) {
+    Environment environment;
+    Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
+    server.Execute("CREATE DATABASE " + Quote(GetDialect(), "OTHER") + " TEMPLATE " + Quote(GetDialect(), "DIMAGE"));
+  } else {
+    const QDir folder(UserDataFolder());
+    ASSERT_TRUE(QFile::copy(folder.filePath("DIMAGE.sqlite"), folder.filePath("OTHER.sqlite")));
+  }
+  const auto stored = [this] {
+    auto* table = DatabaseWindow()->findChild<QTableView*>();
+    table->doubleClicked(table->model()->index(0, 1));
+    return shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0];
+  };
+  Answer("OTHER");
+  RunCommand("db.connect");
+  document->ReplaceImage(Grey(20, 10, 21), "Edit");
+  dialogs.Press("OK");
+  EXPECT_FALSE(shell->Hooks().saveModified(*document));
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbnotconnected"));
+  EXPECT_TRUE(document->NeedsSave());
+  EXPECT_EQ(stored(), 20);
+  // With its own database connected again, it saves there.
+  RunCommand("db.disconnect");
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  EXPECT_TRUE(shell->Hooks().saveModified(*document));
+  EXPECT_EQ(stored(), 21);
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsBlob) {
   UseAstronomyMode();
   MakeDatabase("DIMAGE", 0);
