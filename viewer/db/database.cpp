@@ -174,6 +174,7 @@ class Database {
       return false;
     }
     bool ours = false;
+    std::string unread;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {
         Connection server(session->environment, ConnectionText(dialect, settings, false));
@@ -182,7 +183,7 @@ class Database {
       session->connection =
           std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true, create));
       session->repository = std::make_unique<Repository>(*session->connection, dialect);
-      ours = session->repository->CheckVersion();
+      ours = session->repository->CheckVersion(&unread);
       if (create && !ours) {
         session->repository->Create(*make);
         ours = true;
@@ -203,23 +204,27 @@ class Database {
       return false;
     }
     if (!ours) {
-      ShowWarning(Tr("ids_dbver"));
+      // A locked or damaged database would otherwise look like one without these tables.
+      ShowWarning(unread.empty() ? Tr("ids_dbver") : Tr("ids_dbver") + "\n\n" + QString::fromStdString(unread));
       return false;
     }
+    session->origin = settings.driver + '\n' +
+                      (dialect.kind == DbKind::Sqlite ? settings.sqliteFile : settings.host + '\n' + settings.database);
     session_ = std::move(session);
     return true;
   }
 
-  // A blob a picture came from: its id, and its file name, whose format a save keeps.
+  // A blob a picture came from: its id, its file name, whose format a save keeps, and the database that has it.
   struct BoundBlob {
     std::string id;
     QString fileName;
+    std::string origin;
   };
 
-  // Binds a picture to its blob, so that a save writes it back.
+  // Binds a picture to its blob in the open database, so that a save writes it back.
   void Bind(ImageDocument& document, std::string id, QString fileName) {
     const bool bound = blobs_.contains(&document);
-    blobs_[&document] = {std::move(id), std::move(fileName)};
+    blobs_[&document] = {std::move(id), std::move(fileName), session_->origin};
     if (!bound) {
       QObject::connect(&document, &QObject::destroyed, &connections_,
                        [this, bound = &document] { blobs_.erase(bound); });
@@ -227,7 +232,8 @@ class Database {
   }
 
   bool SaveBack(ImageDocument& document, const BoundBlob& blob) {
-    if (!session_) {
+    // In another database the same id is another record's picture.
+    if (!session_ || session_->origin != blob.origin) {
       ShowWarning(Tr("ids_dbnotconnected"));
       return false;
     }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTableView>
 #include <QTimer>
@@ -47,6 +48,16 @@ bool IsSearchable(const DbColumn& column) {
                                           ColumnType::BigInt,    ColumnType::Decimal,  ColumnType::Double,
                                           ColumnType::Timestamp, ColumnType::Date};
   return column.visible && column.name != "CIMAGE" && std::ranges::find(kTypes, column.type) != std::end(kTypes);
+}
+
+// A cell as a spreadsheet reads it back: one that holds a tab or a line break, or starts with a quote, goes in quotes
+// with its own quotes doubled, so that it stays one cell of its row.
+QString CopiedCell(QString text) {
+  static const QRegularExpression kSpecial(QStringLiteral("[\\t\\r\\n]"));
+  if (!text.startsWith('"') && !text.contains(kSpecial)) {
+    return text;
+  }
+  return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
 }
 
 }  // namespace
@@ -241,9 +252,9 @@ void DatabaseWindow::ColumnMenu(int section, QPoint where) {
   // At least two columns stay shown.
   menu.addAction(Tr("ids_dbhidecolumn"), this, [this, section] { HideColumn(section); })
       ->setEnabled(section >= 0 && shown > 2);
-  menu.addAction(Tr("ids_dbaddcolumn"), this, [this] { AddColumn(); });
-  menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(section >= 0);
   menu.addAction(Tr("ids_dbshowcolumns"), this, [this] { ChooseShown(); });
+  menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(section >= 0);
+  menu.addAction(Tr("ids_dbaddcolumn"), this, [this] { AddColumn(); });
   menu.addAction(Tr("ids_dbdeletecolumn"), this, [this, section] { DeleteColumn(section); })->setEnabled(user);
   menu.exec(where);
 }
@@ -389,7 +400,7 @@ void DatabaseWindow::CopySelected() {
     QStringList cells;
     for (int place = 0; place < header->count(); ++place) {
       if (const int column = header->logicalIndex(place); !header->isSectionHidden(column)) {
-        cells << model_.index(row.row(), column).data().toString();
+        cells << CopiedCell(model_.index(row.row(), column).data().toString());
       }
     }
     lines << cells.join('\t');

@@ -21,9 +21,10 @@ int runningStatements = 0;
 }  // namespace
 
 bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work) {
-  QString error;
+  std::optional<QString> error;
   ++runningStatements;
   const auto done = qScopeGuard([] { --runningStatements; });
+  // Whatever the work throws ends it as a failure: thrown out of the worker's thread it would end the program.
   RunWithProgress(
       parent, Tr(text),
       [&](JobControl&) {
@@ -31,13 +32,17 @@ bool RunStatements(QWidget* parent, const char* text, const std::function<void()
           work();
         } catch (const OdbcError& failure) {
           error = QString::fromStdString(failure.Text());
+        } catch (const std::bad_alloc&) {
+          error = Tr("ids_memory");
+        } catch (const std::exception& failure) {
+          error = QString::fromLocal8Bit(failure.what());
         }
       },
       Cancellable::No);
-  if (!error.isEmpty()) {
-    ShowWarning(error);
+  if (error) {
+    ShowWarning(*error);
   }
-  return error.isEmpty();
+  return !error;
 }
 
 bool StatementsRunning() { return runningStatements > 0; }

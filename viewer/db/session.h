@@ -19,6 +19,8 @@ struct Session {
   std::unique_ptr<Connection> connection;
   std::unique_ptr<Repository> repository;
   std::vector<DbColumn> columns;
+  // Which database this is, the same for every connection to it: blob ids mean something only there.
+  std::string origin;
 };
 
 // Runs statements away from the user-interface thread; a failure is shown and gives false.

@@ -171,7 +171,8 @@ std::string OdbcError::Text() const {
     }
     text += "[" + d.state + "] " + d.message + " (" + std::to_string(d.native) + ")";
   }
-  return text;
+  // A failure that brought only truncation notes still says what failed.
+  return text.empty() ? std::string(what()) : text;
 }
 
 Environment::Environment() {

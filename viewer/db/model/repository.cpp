@@ -118,7 +118,7 @@ void Repository::Drop() {
   }
 }
 
-bool Repository::CheckVersion() {
+bool Repository::CheckVersion(std::string* failure) {
   try {
     Statement row = connection_.Query("SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = ?", {std::string(kVersionRow)});
     if (!row.Fetch()) {
@@ -127,7 +127,10 @@ bool Repository::CheckVersion() {
     const auto version = row.Int(0);
     const auto id = row.Text(1);
     return version && *version < 0 && id && *id == kSchemaId;
-  } catch (const OdbcError&) {
+  } catch (const OdbcError& error) {
+    if (failure) {
+      *failure = error.Text();
+    }
     return false;
   }
 }

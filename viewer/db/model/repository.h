@@ -42,8 +42,9 @@ class Repository {
   void Create(const std::vector<DbColumn>& columns);
   void Drop();
 
-  // Whether the database carries the version row of this schema.
-  bool CheckVersion();
+  // Whether the database carries the version row of this schema. When the row cannot be read, as in a file of
+  // another kind, a damaged one or one locked by another program, `failure` gets the driver's reason.
+  bool CheckVersion(std::string* failure = nullptr);
   // The columns of the record table: the fixed three, then the others in table order, configured from their rows.
   std::vector<DbColumn> LoadColumns();
   // Writes a column's row, with its name folded as it was inserted.

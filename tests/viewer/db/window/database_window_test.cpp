@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -33,6 +34,7 @@
 #include "viewer/db/connect_dialog.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
+#include "viewer/db/session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
@@ -353,6 +355,78 @@ TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbnofile", "MISSING", QDir::toNativeSeparators(UserDataFolder())));
   EXPECT_FALSE(QFileInfo::exists(QDir(UserDataFolder()).filePath("MISSING.sqlite")));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// A file that cannot be read as a database says why, beside saying that it holds no records of this program; a
+// file that can only be read opens.
+TEST_P(RecordsWindowTest, AFileThatCannotBeReadSaysWhyAndAReadOnlyOneOpens) {
+  if (OnServer()) return;  // files of the built-in database
+  StartShell({RegisterDatabase});
+  const QDir folder(UserDataFolder());
+  ASSERT_TRUE(folder.mkpath("."));
+  {
+    QFile damaged(folder.filePath("DAMAGED.sqlite"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+  }
+  {
+    Environment environment;
+    OpenFile(environment, "FOREIGN", true).Execute("CREATE TABLE people (name TEXT)");
+  }
+  MakeDatabase("LOCKED", 2);
+  // Another program in the middle of a change holds the file.
+  Environment environment;
+  Connection holder = OpenFile(environment, "LOCKED");
+  holder.Execute("BEGIN EXCLUSIVE");
+  holder.Execute("UPDATE TBMAINZY SET CIMAGE = ''");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"DAMAGED", "not a database"}, {"FOREIGN", "TBCFGPZ"}, {"LOCKED", "locked"}};
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.name);
+    const qsizetype shown = dialogs.Messages().size();
+    Answer(file.name);
+    dialogs.Press("OK");
+    RunCommand("db.connect");
+    EXPECT_TRUE(dialogs.IsDone());
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_TRUE(dialogs.Messages().back().startsWith(Tr("ids_dbver")));
+    EXPECT_TRUE(dialogs.Messages().back().contains(file.reason)) << dialogs.Messages().back().toStdString();
+    EXPECT_EQ(DatabaseWindow(), nullptr);
+  }
+  holder.Execute("ROLLBACK");
+  MakeDatabase("READONLY", 2);
+  ASSERT_TRUE(QFile::setPermissions(folder.filePath("READONLY.sqlite"), QFileDevice::ReadOwner));
+  Answer("READONLY");
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 2");
+}
+
+// Statements that fail in any way give false and say what failed; none ends the program.
+TEST_F(DatabaseWindowTest, StatementsThatFailInAnyWaySayWhatFailed) {
+  StartShell({});
+  const struct {
+    std::function<void()> work;
+    QString shown;
+  } cases[] = {
+      {[] {
+         throw OdbcError("reading a text", {{"01004", 0, "truncated"}}, -1);
+       },
+       "reading a text: 01004 truncated"},
+      {[] { throw std::bad_alloc(); }, Tr("ids_memory")},
+      {[] { throw std::out_of_range("beyond the end"); }, "beyond the end"},
+  };
+  for (const auto& failure : cases) {
+    const qsizetype shown = dialogs.Messages().size();
+    dialogs.Press("OK");
+    EXPECT_FALSE(RunStatements(shell->MainWindow(), "ids_dbreading", failure.work));
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_EQ(dialogs.Messages().back(), failure.shown);
+  }
+  EXPECT_TRUE(RunStatements(shell->MainWindow(), "ids_dbreading", [] {}));
 }
 
 // A window of tiles whose chosen pictures are given.
@@ -881,6 +955,48 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
 }
 
+// A picture filed in one database is saved back only there: a copy of that database, as a backup is, holds the same
+// blob ids for pictures of its own.
+TEST_P(RecordsWindowTest, APictureIsSavedBackOnlyIntoTheDatabaseItCameFrom) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterImageView, RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  const auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 20)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  RunCommand("db.disconnect");
+  if (OnServer()) {
+    Environment environment;
+    Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
+    server.Execute("CREATE DATABASE " + Quote(GetDialect(), "OTHER") + " TEMPLATE " + Quote(GetDialect(), "DIMAGE"));
+  } else {
+    const QDir folder(UserDataFolder());
+    ASSERT_TRUE(QFile::copy(folder.filePath("DIMAGE.sqlite"), folder.filePath("OTHER.sqlite")));
+  }
+  const auto stored = [this] {
+    auto* table = DatabaseWindow()->findChild<QTableView*>();
+    table->doubleClicked(table->model()->index(0, 1));
+    return shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0];
+  };
+  Answer("OTHER");
+  RunCommand("db.connect");
+  document->ReplaceImage(Grey(20, 10, 21), "Edit");
+  dialogs.Press("OK");
+  EXPECT_FALSE(shell->Hooks().saveModified(*document));
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbnotconnected"));
+  EXPECT_TRUE(document->NeedsSave());
+  EXPECT_EQ(stored(), 20);
+  // With its own database connected again, it saves there.
+  RunCommand("db.disconnect");
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  EXPECT_TRUE(shell->Hooks().saveModified(*document));
+  EXPECT_EQ(stored(), 21);
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsBlob) {
   UseAstronomyMode();
   MakeDatabase("DIMAGE", 0);
@@ -1041,6 +1157,27 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   Command(*table, "ids_dbdeletefile")->trigger();
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(blobs(), 1);
+}
+
+// Copied records paste into a spreadsheet as one row each, whatever their texts hold.
+TEST_P(RecordsWindowTest, CopiedRecordsKeepTabsLineBreaksAndQuotesInTheirCells) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}},
+               {{std::string("plain")},
+                {std::string("tab\there")},
+                {std::string("two\nlines")},
+                {std::string("\"quoted\" start")},
+                {std::string("mid \"quote\"")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  table->setColumnHidden(1, true);
+  table->setColumnHidden(2, true);
+  Command(*table, "ids_dbselectall")->trigger();
+  Command(*table, "ids_dbcopy")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "1\tplain\n2\t\"tab\there\"\n3\t\"two\nlines\"\n4\t\"\"\"quoted\"\" start\"\n5\tmid \"quote\"\n");
 }
 
 TEST_P(RecordsWindowTest, NoRecordsAFullPageAndOneMoreCountTheirPages) {
