@@ -141,7 +141,7 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
     addTipped(edit, "ids_timer");
     // The fields end their editing whenever they lose the focus; only a changed span reads the records again.
     connect(edit, &QDateTimeEdit::editingFinished, this, [this] {
-      if (const auto span = Span(); search_.spanFrom != span.first || search_.spanTo != span.second) Go(0);
+      if (std::tie(search_.spanFrom, search_.spanTo, search_.spanToExcluded) != Span()) Go(0);
     });
   }
   bar->addSeparator();
@@ -507,7 +507,7 @@ void DatabaseWindow::Go(long long page) {
   }
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
-  std::tie(search_.spanFrom, search_.spanTo) = Span();
+  std::tie(search_.spanFrom, search_.spanTo, search_.spanToExcluded) = Span();
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
   // The page shown, from which the user types another.
   goTo_->setText(QString::number(model_.Page() + 1));
@@ -528,14 +528,16 @@ void DatabaseWindow::Go(long long page) {
   last_->setEnabled(model_.Page() + 1 < model_.Pages());
 }
 
-std::pair<SqlTime, SqlTime> DatabaseWindow::Span() const {
-  // A span that ends at the last second of a day takes the whole of that second.
+std::tuple<SqlTime, SqlTime, bool> DatabaseWindow::Span() const {
+  // A span that ends at the last second of a day takes the whole of that second, which a server counts in fractions,
+  // and nothing of the next day.
   QDateTime to = to_->dateTime();
-  if (to.time() == QTime(23, 59, 59)) {
+  const bool toExcluded = to.time() == QTime(23, 59, 59);
+  if (toExcluded) {
     to = QDateTime(to.date().addDays(1), QTime(0, 0));
   }
   return {SqlTime{from_->dateTime().toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()},
-          SqlTime{to.toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()}};
+          SqlTime{to.toString(SqlTimeFormat(ColumnType::Timestamp)).toStdString()}, toExcluded};
 }
 
 void DatabaseWindow::RememberSearch(const QString& text) {

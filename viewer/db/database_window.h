@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "viewer/db/page_model.h"
@@ -105,7 +106,8 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
  private:
   // The time span of the two fields as the records are searched with it.
-  std::pair<SqlTime, SqlTime> Span() const;
+  /// The pickers' span: its first moment, its last or the first after it, and which of the two.
+  std::tuple<SqlTime, SqlTime, bool> Span() const;
 
   // The newest search text first; ten are kept.
   void RememberSearch(const QString& text);

@@ -66,7 +66,7 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
   WhereClause where;
   std::vector<std::string> tests;
   if (search.spanFrom && search.spanTo) {
-    tests.push_back("CTIME BETWEEN ? AND ?");
+    tests.push_back(search.spanToExcluded ? "CTIME >= ? AND CTIME < ?" : "CTIME BETWEEN ? AND ?");
     where.params.push_back(*search.spanFrom);
     where.params.push_back(*search.spanTo);
   }

@@ -21,6 +21,7 @@ struct Search {
   std::string text;
   SearchMode mode = SearchMode::Simple;
   std::optional<SqlTime> spanFrom, spanTo;  // the time span on CTIME
+  bool spanToExcluded = false;              // spanTo is the first moment after the span, not its last
   DateOrder dateOrder = DateOrder::YearMonthDay;
 };
 

@@ -237,6 +237,30 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   EXPECT_EQ(span[1]->dateTime(), to);
 }
 
+// A day's span ends at its last second, and the first moment of the next day is no part of it.
+TEST_P(RecordsWindowTest, ADaysSpanTakesItsLastSecondAndNothingOfTheNextDay) {
+  MakeDatabase("DIMAGE", 3);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    const char* times[] = {"2024-02-28 23:59:59", "2024-02-29 00:00:00", "2024-02-29 23:59:59"};
+    for (std::int64_t id = 1; id <= 3; ++id) {
+      connection.Execute("UPDATE TBMAINZY SET CTIME = ? WHERE CID = ?", {SqlTime{times[id - 1]}, id});
+    }
+  }
+  DocumentWindow* window = ConnectForKeys();
+  ASSERT_NE(window, nullptr);
+  const QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  for (const auto& [day, count] : {std::pair{QDate(2024, 2, 28), 1}, {QDate(2024, 2, 29), 2}}) {
+    span[0]->setDateTime(QDateTime(day, QTime(0, 0)));
+    span[1]->setDateTime(QDateTime(day, QTime(23, 59, 59)));
+    emit span[1]->editingFinished();
+    EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + QString(": %1/3").arg(count))
+        << day.toString().toStdString();
+  }
+}
+
 TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDeleteForTheirText) {
   MakeDatabase("DIMAGE", 3);
   DocumentWindow* window = ConnectForKeys();
