@@ -121,6 +121,21 @@ TEST_F(CustomMeasurementsTest, AGroupFindsItsTypeByIdElseByNameAndKeepsKeysItCan
   EXPECT_EQ(KnownGroupKeys(group, *definitions_), std::vector<std::string>{kNameLabelKey});
 }
 
+TEST_F(CustomMeasurementsTest, TheRowsOfAGroupOfAnOlderPictureAreThoseOfTheTypeItNames) {
+  // The first group holds its type's id, the second its name, as pictures of older versions do.
+  ASSERT_TRUE(layer().AddGroup({.typeName = kType, .finished = true, .members = {AddLine(), AddRect()}}));
+  ASSERT_TRUE(layer().AddGroup({.typeName = "LR", .finished = true, .members = {AddLine(), AddRect()}}));
+  for (const int group : {0, 1}) {
+    ResultItems items;
+    AddGroupResultItems(layer(), group, items);
+    const auto options = std::ranges::find(items.properties, ResultItemId::LabelOptions, &ResultItem::id);
+    ASSERT_NE(options, items.properties.end()) << group;
+    EXPECT_EQ(options->key, kType) << group;
+    ASSERT_EQ(items.values.size(), 1u) << group;
+    EXPECT_EQ(items.values[0].value, "35.00") << group;
+  }
+}
+
 TEST_F(CustomMeasurementsTest, AGroupsLabelShowsItsNameAndItsScript) {
   layer().AddCustomMeasurement(AddLine(), type());
   layer().AddCustomMeasurement(AddRect(), type());
