@@ -22,7 +22,7 @@ QString GroupName(const Layer& layer, const ObjectGroup& group, const Definition
     if (other.typeName == group.typeName) ++number;
     if (&other == &group) break;
   }
-  return QString("%1%2").arg(type->name).arg(number);
+  return type->name + QString::number(number);
 }
 
 bool IsMeasured(const Mobj& object) {

@@ -144,6 +144,14 @@ TEST_F(CustomMeasurementsTest, AGroupsLabelShowsItsNameAndItsScript) {
   EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR1=35.00");
   set_.LayoutLabels(QFontMetricsF(QFont()));
   EXPECT_FALSE(layer().Groups()[0].labelRect.isEmpty());
+
+  // The name is taken as typed, marks that look like placeholders included.
+  Definitions renamed = *definitions_;
+  renamed.customTypes[0].name = "LR%1 %2";
+  MeasureDisplay display = set_.Display();
+  display.definitions = std::make_shared<const Definitions>(std::move(renamed));
+  set_.SetDisplay(display);
+  EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR%1 %21=35.00");
 }
 
 TEST_F(CustomMeasurementsTest, ARowScriptSeesEveryMeasuredObjectOfTheLayer) {
