@@ -440,6 +440,18 @@ int OpenSandbox(lua_State* lua) {
   return 0;
 }
 
+// The most of a text that a run gives back. Results are kept for every object and shown in cells, labels and
+// messages, which show far less; a run may build a text of nearly the whole memory cap.
+constexpr size_t kMaxAnswerText = size_t{64} << 10;
+
+/// The text as a run gives it back: cut to `kMaxAnswerText` bytes, never inside a character.
+std::string AnswerText(std::string_view text) {
+  if (text.size() <= kMaxAnswerText) return std::string(text);
+  size_t end = kMaxAnswerText;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
 struct StateCloser {
   void operator()(lua_State* lua) const { lua_close(lua); }
 };
@@ -477,7 +489,7 @@ State LoadScript(std::string_view script, RunLimits& limits, std::chrono::millis
     size_t length = 0;
     const char* message = lua_tolstring(lua.get(), -1, &length);
     error = limits.overMemory ? std::string(kMemoryMessage)
-            : message         ? std::string(message, length)
+            : message         ? AnswerText({message, length})
                               : std::string("the script failed");
     return {};
   }
@@ -520,7 +532,7 @@ int CallMain(lua_State* lua) {
     call.answer = static_cast<double>(lua_tonumber(lua, -1));
   } else if (lua_type(lua, -1) == LUA_TSTRING) {
     const char* text = lua_tostring(lua, -1);
-    call.answer = std::string(text, strnlen(text, lua_objlen(lua, -1)));
+    call.answer = AnswerText({text, strnlen(text, lua_objlen(lua, -1))});
   }
   return 0;
 }
@@ -554,7 +566,7 @@ ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_
   size_t length = 0;
   const char* message = lua_tolstring(lua, -1, &length);
   if (!message || length == 0) return {};
-  return std::string(message, length);
+  return AnswerText({message, length});
 }
 
 std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit) {

@@ -214,6 +214,23 @@ TEST_F(LuaBridgeTest, CallsNestedWithoutEndThroughCFunctionsEndWithAMessage) {
             ScriptValue{100.0});
 }
 
+// A run may build a text of nearly the whole memory cap, and a result is kept for every object.
+TEST_F(LuaBridgeTest, AHugeTextIsCutToWholeCharactersWithinSixtyFourKiB) {
+  const char* scripts[] = {
+      "function main() return ('\xc3\xa9'):rep(2^22) end",
+      "function main() error(('\xc3\xa9'):rep(2^22), 0) end",
+  };
+  for (const char* script : scripts) {
+    const std::string text = TextOf(RunOnLine(script));
+    EXPECT_GT(text.size(), 60'000u) << script;
+    EXPECT_LE(text.size(), 65'536u) << script;
+    EXPECT_EQ(QString::fromUtf8(text), QString(static_cast<qsizetype>(text.size() / 2), u'\u00e9')) << script;
+  }
+  const std::optional<QString> message = CheckLuaScript("error(('x'):rep(2^24), 0)");
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->size(), 65'536);
+}
+
 TEST_F(LuaBridgeTest, CheckingGivesLuasMessageAndNothingForAGoodScript) {
   EXPECT_EQ(CheckLuaScript("function main(o, u) return 1 end"), std::nullopt);
   const std::optional<QString> message = CheckLuaScript("function main( return 1 end");
