@@ -22,7 +22,7 @@ QString GroupName(const Layer& layer, const ObjectGroup& group, const Definition
     if (other.typeName == group.typeName) ++number;
     if (&other == &group) break;
   }
-  return QString("%1%2").arg(type->name).arg(number);
+  return type->name + QString::number(number);
 }
 
 bool IsMeasured(const Mobj& object) {
@@ -247,18 +247,21 @@ constexpr int kGroupValueKind = 29;
 
 void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
   const ObjectGroup& group = layer.Groups()[index];
+  const Definitions* definitions = layer.Display().definitions.get();
+  // A group of an older picture names its type rather than giving its id; it offers and shows what that type does.
+  const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
+  const std::string typeId = type ? type->id : group.typeName;
   items.group = index;
   if (items.Wants(ResultItems::kProperties)) {
     items.AddText(ResultItemId::Name, group.name);
-    items.AddNamedList(group.typeName, group.labelKeys);
+    items.AddNamedList(typeId, group.labelKeys);
     items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(group.textColour),
                   static_cast<int32_t>(layer.Display().labelColour));
     items.AddValue(ResultItemId::ShowSubLabels, group.memberLabels ? 1 : 0);
   }
-  const Definitions* definitions = layer.Display().definitions.get();
   if (!items.Wants(ResultItems::kValues) || !definitions) return;
   for (const ScriptDefinition& script : definitions->scripts) {
-    if (script.objectType != MeaType::MeaObj || script.customTypeId != group.typeName) continue;
+    if (script.objectType != MeaType::MeaObj || script.customTypeId != typeId) continue;
     const QString caption = ScriptCaption(script, *definitions);
     if (caption.isEmpty()) continue;
     if (const QString text = GroupScriptText(layer, group, script); !text.isEmpty()) {

@@ -21,6 +21,15 @@ bool Put(DefinitionFile file, const QByteArray& content) {
   return WriteFileAtomically(path, content);
 }
 
+/// What the file holds now, to be put back when a later file cannot be written: its bytes, which may keep records
+/// that were dropped when it was read; nothing when there is no file; what `kept` would write when it cannot be read.
+QByteArray OnDisk(DefinitionFile file, const Definitions& kept) {
+  const QString path = PathOf(file);
+  if (!QFile::exists(path)) return {};
+  const std::optional<QByteArray> bytes = ReadWholeFile(path);
+  return bytes && !bytes->isEmpty() ? *bytes : BuildDefinitionFile(file, kept);
+}
+
 }  // namespace
 
 void DefinitionStore::Load() {
@@ -50,14 +59,13 @@ bool DefinitionStore::Replace(Definitions next) {
   };
   std::vector<Write> writes;
   for (const DefinitionFile file : kDefinitionFiles) {
-    QByteArray before = BuildDefinitionFile(file, *definitions_);
     QByteArray after = BuildDefinitionFile(file, next);
-    if (before == after) continue;
+    if (BuildDefinitionFile(file, *definitions_) == after) continue;
     if (blocked_[IndexOf(file)]) {
       emit NotSaved(PathOf(file));
       return false;
     }
-    writes.push_back({file, std::move(before), std::move(after)});
+    writes.push_back({file, OnDisk(file, *definitions_), std::move(after)});
   }
   for (auto write = writes.begin(); write != writes.end(); ++write) {
     if (Put(write->file, write->after)) continue;

@@ -329,15 +329,23 @@ constexpr size_t kMemoryLimit = size_t{64} << 20;
 // Room above the cap for what ending an over-cap run needs: the error message and the unwinding.
 constexpr size_t kMemoryReserve = size_t{1} << 20;
 
+// How far calls may go down the machine stack. Calls from Lua to Lua take none of it, but each call that goes through
+// a C function (a pattern function's replacement, a sort's comparison, resuming a coroutine) does; nested deep enough
+// they would overrun the thread's stack, which the interpreter does not watch.
+constexpr uintptr_t kStackBudget = uintptr_t{1} << 20;
+
 struct RunLimits {
   Clock::time_point at;
   long long seconds = 0;
   size_t used = 0;
+  uintptr_t stackBase = 0;  ///< where the machine stack stood when the run began
   bool overMemory = false;
   bool ownAllocator = false;  ///< false: the cap is looked at in the hook alone
 };
 
 constexpr const char* kMemoryMessage = "the script used more than 64 MiB of memory";
+constexpr const char* kDepthMessage = "stack overflow: the script nests its calls too deeply";
+
 static_assert(kMemoryLimit == size_t{64} << 20, "the message names the cap");
 
 void* Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
@@ -359,6 +367,8 @@ void* Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
 }
 
 RunLimits* LimitsOf(lua_State* lua) {
+  void* data = nullptr;
+  if (lua_getallocf(lua, &data) == Allocate) return static_cast<RunLimits*>(data);
   lua_getfield(lua, LUA_REGISTRYINDEX, kLimitsKey);
   auto* limits = static_cast<RunLimits*>(lua_touserdata(lua, -1));
   lua_pop(lua, 1);
@@ -385,7 +395,20 @@ void EndIfOverLimits(lua_State* lua) {
   luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(limits.seconds));
 }
 
-void CountHook(lua_State* lua, lua_Debug* /*event*/) { EndIfOverLimits(lua); }
+/// Raises an error once the calls have gone too far down the machine stack; a call in a pcall is refused again.
+void EndIfTooDeep(lua_State* lua) {
+  const RunLimits* limits = LimitsOf(lua);
+  if (!limits) return;
+  const char marker = 0;
+  const auto here = reinterpret_cast<uintptr_t>(&marker);
+  const uintptr_t used = here < limits->stackBase ? limits->stackBase - here : here - limits->stackBase;
+  if (used > kStackBudget) luaL_error(lua, "%s", kDepthMessage);
+}
+
+void CountHook(lua_State* lua, lua_Debug* event) {
+  if (event->event == LUA_HOOKCOUNT) return EndIfOverLimits(lua);
+  EndIfTooDeep(lua);
+}
 
 /// Opens the libraries a script may use and takes away whatever reads files or code other than source text.
 int OpenSandbox(lua_State* lua) {
@@ -417,6 +440,18 @@ int OpenSandbox(lua_State* lua) {
   return 0;
 }
 
+// The most of a text that a run gives back. Results are kept for every object and shown in cells, labels and
+// messages, which show far less; a run may build a text of nearly the whole memory cap.
+constexpr size_t kMaxAnswerText = size_t{64} << 10;
+
+/// The text as a run gives it back: cut to `kMaxAnswerText` bytes, never inside a character.
+std::string AnswerText(std::string_view text) {
+  if (text.size() <= kMaxAnswerText) return std::string(text);
+  size_t end = kMaxAnswerText;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
 struct StateCloser {
   void operator()(lua_State* lua) const { lua_close(lua); }
 };
@@ -444,7 +479,9 @@ State LoadScript(std::string_view script, RunLimits& limits, std::chrono::millis
   limits.seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
   lua_pushlightuserdata(lua.get(), &limits);
   lua_setfield(lua.get(), LUA_REGISTRYINDEX, kLimitsKey);
-  lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT, kHookInstructions);
+  const char marker = 0;
+  limits.stackBase = reinterpret_cast<uintptr_t>(&marker);
+  lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT | LUA_MASKCALL, kHookInstructions);
 
   // Mode "t" refuses precompiled chunks, which can break out of any sandbox.
   if (luaL_loadbufferx(lua.get(), script.data(), script.size(), "=script", "t") != 0 ||
@@ -452,7 +489,7 @@ State LoadScript(std::string_view script, RunLimits& limits, std::chrono::millis
     size_t length = 0;
     const char* message = lua_tolstring(lua.get(), -1, &length);
     error = limits.overMemory ? std::string(kMemoryMessage)
-            : message         ? std::string(message, length)
+            : message         ? AnswerText({message, length})
                               : std::string("the script failed");
     return {};
   }
@@ -495,7 +532,7 @@ int CallMain(lua_State* lua) {
     call.answer = static_cast<double>(lua_tonumber(lua, -1));
   } else if (lua_type(lua, -1) == LUA_TSTRING) {
     const char* text = lua_tostring(lua, -1);
-    call.answer = std::string(text, strnlen(text, lua_objlen(lua, -1)));
+    call.answer = AnswerText({text, strnlen(text, lua_objlen(lua, -1))});
   }
   return 0;
 }
@@ -529,7 +566,7 @@ ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_
   size_t length = 0;
   const char* message = lua_tolstring(lua, -1, &length);
   if (!message || length == 0) return {};
-  return std::string(message, length);
+  return AnswerText({message, length});
 }
 
 std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit) {

@@ -121,6 +121,21 @@ TEST_F(CustomMeasurementsTest, AGroupFindsItsTypeByIdElseByNameAndKeepsKeysItCan
   EXPECT_EQ(KnownGroupKeys(group, *definitions_), std::vector<std::string>{kNameLabelKey});
 }
 
+TEST_F(CustomMeasurementsTest, TheRowsOfAGroupOfAnOlderPictureAreThoseOfTheTypeItNames) {
+  // The first group holds its type's id, the second its name, as pictures of older versions do.
+  ASSERT_TRUE(layer().AddGroup({.typeName = kType, .finished = true, .members = {AddLine(), AddRect()}}));
+  ASSERT_TRUE(layer().AddGroup({.typeName = "LR", .finished = true, .members = {AddLine(), AddRect()}}));
+  for (const int group : {0, 1}) {
+    ResultItems items;
+    AddGroupResultItems(layer(), group, items);
+    const auto options = std::ranges::find(items.properties, ResultItemId::LabelOptions, &ResultItem::id);
+    ASSERT_NE(options, items.properties.end()) << group;
+    EXPECT_EQ(options->key, kType) << group;
+    ASSERT_EQ(items.values.size(), 1u) << group;
+    EXPECT_EQ(items.values[0].value, "35.00") << group;
+  }
+}
+
 TEST_F(CustomMeasurementsTest, AGroupsLabelShowsItsNameAndItsScript) {
   layer().AddCustomMeasurement(AddLine(), type());
   layer().AddCustomMeasurement(AddRect(), type());
@@ -129,6 +144,14 @@ TEST_F(CustomMeasurementsTest, AGroupsLabelShowsItsNameAndItsScript) {
   EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR1=35.00");
   set_.LayoutLabels(QFontMetricsF(QFont()));
   EXPECT_FALSE(layer().Groups()[0].labelRect.isEmpty());
+
+  // The name is taken as typed, marks that look like placeholders included.
+  Definitions renamed = *definitions_;
+  renamed.customTypes[0].name = "LR%1 %2";
+  MeasureDisplay display = set_.Display();
+  display.definitions = std::make_shared<const Definitions>(std::move(renamed));
+  set_.SetDisplay(display);
+  EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR%1 %21=35.00");
 }
 
 TEST_F(CustomMeasurementsTest, ARowScriptSeesEveryMeasuredObjectOfTheLayer) {

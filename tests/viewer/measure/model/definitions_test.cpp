@@ -241,6 +241,29 @@ TEST_F(DefinitionStoreTest, AFailedWriteChangesNothing) {
   EXPECT_FALSE(QFile::exists(PathOf(F::Columns)));
 }
 
+TEST_F(DefinitionStoreTest, AFailedWriteLeavesEveryFileAsItWasOnDisk) {
+  {
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+  }
+  // A script of a kind this version does not know is dropped when the file is read, not from the file itself.
+  QByteArray scripts = *ReadWholeFile(PathOf(F::Scripts));
+  scripts.replace("\"draw\": \"LINE\"", "\"draw\": \"LATER\"");
+  ASSERT_TRUE(WriteFileAtomically(PathOf(F::Scripts), scripts));
+  DefinitionStore store;
+  store.Load();
+  ASSERT_EQ(store.Get().scripts.size(), 1u);
+
+  Definitions next = store.Get();
+  next.scripts[0].script = "function main(o) return 2 end";
+  next.presets[0].name = "Long";
+  ASSERT_TRUE(QFile::remove(PathOf(F::Presets)));
+  ASSERT_TRUE(QDir().mkpath(PathOf(F::Presets)));
+  EXPECT_FALSE(store.Replace(next));
+  EXPECT_EQ(*ReadWholeFile(PathOf(F::Scripts)), scripts);
+}
+
 TEST(Definitions, LabelItemsKeepOnlyScriptsTheyCanShow) {
   Definitions d = Sample();
   d.labelGroups.push_back({.group = "point", .labels = {{kLineScript, true}}});

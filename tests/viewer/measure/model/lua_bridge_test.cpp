@@ -190,6 +190,47 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooMuchMemoryIsEndedWithAMessage) {
   EXPECT_EQ(RunOnLine("function main() return #string.rep('x', 2^24) end"), ScriptValue{double(1 << 24)});
 }
 
+// Calls through C functions take the machine stack, which the interpreter does not watch: nested deep enough they
+// used to bring the whole program down.
+TEST_F(LuaBridgeTest, CallsNestedWithoutEndThroughCFunctionsEndWithAMessage) {
+  const char* scripts[] = {
+      "function f() return (('ab'):gsub('.', f)) end function main() return f() end",
+      "function main() local function f() return coroutine.wrap(f)() end return f() end",
+      "function c(a, b) table.sort({3, 2, 1}, c) return a < b end function main() table.sort({3, 2, 1}, c) end",
+  };
+  for (const char* script : scripts)
+    EXPECT_NE(TextOf(RunOnLine(script)).find("too deeply"), std::string::npos) << script;
+  // Caught at the bottom, the overflow leaves the script to its time limit.
+  ExpectEndedByTheTimeLimit(
+      "function f() return pcall(string.gsub, 'a', '.', f) end function main() while true do f() end end");
+  const std::optional<QString> message = CheckLuaScript("function f() return (('ab'):gsub('.', f)) end f()");
+  EXPECT_TRUE(message && message->contains("too deeply"));
+  // Deep calls from Lua to Lua, and callbacks nested a little, are as they were.
+  EXPECT_EQ(RunOnLine("function d(n) if n == 0 then return 0 end return 1 + d(n - 1) end "
+                      "function main() return d(10000) end"),
+            ScriptValue{10000.0});
+  EXPECT_EQ(RunOnLine("function f(n) if n == 0 then return 0 end local depth = 0 ('a'):gsub('.', function() depth = "
+                      "f(n - 1) end) return depth + 1 end function main() return f(100) end"),
+            ScriptValue{100.0});
+}
+
+// A run may build a text of nearly the whole memory cap, and a result is kept for every object.
+TEST_F(LuaBridgeTest, AHugeTextIsCutToWholeCharactersWithinSixtyFourKiB) {
+  const char* scripts[] = {
+      "function main() return ('\xc3\xa9'):rep(2^22) end",
+      "function main() error(('\xc3\xa9'):rep(2^22), 0) end",
+  };
+  for (const char* script : scripts) {
+    const std::string text = TextOf(RunOnLine(script));
+    EXPECT_GT(text.size(), 60'000u) << script;
+    EXPECT_LE(text.size(), 65'536u) << script;
+    EXPECT_EQ(QString::fromUtf8(text), QString(static_cast<qsizetype>(text.size() / 2), u'\u00e9')) << script;
+  }
+  const std::optional<QString> message = CheckLuaScript("error(('x'):rep(2^24), 0)");
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->size(), 65'536);
+}
+
 TEST_F(LuaBridgeTest, CheckingGivesLuasMessageAndNothingForAGoodScript) {
   EXPECT_EQ(CheckLuaScript("function main(o, u) return 1 end"), std::nullopt);
   const std::optional<QString> message = CheckLuaScript("function main( return 1 end");
