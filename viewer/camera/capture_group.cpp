@@ -315,6 +315,7 @@ class CaptureGroup final : public CameraGroup {
     connect(count_, &QSpinBox::valueChanged, this, [this](int frames) {
       kFrameCount.Set(frames);
       SendBurstCount();
+      UpdateTrigger();
     });
     const auto toggle = [this](RunState state, const std::function<bool()>& start) {
       if (run_->State() == state) {
@@ -546,6 +547,16 @@ class CaptureGroup final : public CameraGroup {
     SendBurstCount();
     UpdateTrigger();
     if (triggerMode_) triggerMode_(mode != TriggerMode::Video);
+    // Frames of video that were on their way when the mode changed arrive after this; the count starts after them.
+    if (mode == TriggerMode::External) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            SendBurstCount();
+            UpdateTrigger();
+          },
+          Qt::QueuedConnection);
+    }
   }
 
   /// The camera keeps an exposure time for each mode, but takes it up on a change of mode only where its
@@ -555,9 +566,12 @@ class CaptureGroup final : public CameraGroup {
     if (internal_ && internal_->get_ModeExpoTime(triggered, &time) >= 0) internal_->put_ModeExpoTime(triggered, time);
   }
 
-  /// In external mode a camera with IO lines gives this many frames for each trigger.
+  /// In external mode a camera with IO lines gives this many frames for each trigger; with or without them, the
+  /// frames that come are counted against it.
   void SendBurstCount() {
-    if (!run_ || run_->Mode() != TriggerMode::External || !sources_.ioLines) return;
+    if (!run_ || run_->Mode() != TriggerMode::External) return;
+    run_->SetExternalTarget(static_cast<uint16_t>(count_->value()));
+    if (!sources_.ioLines) return;
     int unused = 0;
     camera_.IoControl(0, ORVEX_IO_SET_BURST_COUNTER, count_->value(), &unused);
   }

@@ -35,6 +35,12 @@ void TriggerRun::SetMode(TriggerMode mode, bool mix) {
   target_ = 0;
 }
 
+void TriggerRun::SetExternalTarget(uint16_t frames) {
+  if (mode_ != TriggerMode::External || state_ != RunState::Idle) return;
+  target_ = frames;
+  count_ = 0;
+}
+
 void TriggerRun::Begin(RunState state) {
   state_ = state;
   count_ = 0;
@@ -133,8 +139,10 @@ bool TriggerRun::RetriggerWanted() const {
 void TriggerRun::OnFrame() {
   switch (state_) {
     case RunState::Idle:
-      // Frames of external triggers are counted against the target that was set for them.
-      if (mode_ == TriggerMode::External && target_ != 0 && count_ < target_) ++count_;
+      // Frames of external triggers are counted against the target that was set for them, each trigger's anew.
+      if (mode_ != TriggerMode::External || target_ == 0) return;
+      if (count_ >= target_) count_ = 0;
+      ++count_;
       return;
     case RunState::Single:
       count_ = 1;

@@ -286,6 +286,28 @@ TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
   EXPECT_FALSE(mixed.StartMultiple(0));
 }
 
+TEST_F(TriggerRunTest, FramesOfExternalTriggersAreCountedAgainstTheFramesOfEachTrigger) {
+  TriggerRun run = Make({});
+  run.SetExternalTarget(3);
+  EXPECT_EQ(run.Target(), 0) << "only in external mode";
+  run.SetMode(TriggerMode::External);
+  run.SetExternalTarget(3);
+  std::vector<uint16_t> counts;
+  for (int frame = 0; frame < 7; ++frame) {
+    run.OnFrame();
+    counts.push_back(run.Count());
+  }
+  EXPECT_EQ(counts, (std::vector<uint16_t>{1, 2, 3, 1, 2, 3, 1}));
+  EXPECT_EQ(run.Target(), 3);
+  run.SetExternalTarget(5);
+  EXPECT_EQ(run.Count(), 0) << "a new count starts afresh";
+  EXPECT_TRUE(sent.empty()) << "the camera's input triggers, not the viewer";
+  run.SetMode(TriggerMode::Software);
+  run.OnFrame();
+  EXPECT_EQ(run.Target(), 0);
+  EXPECT_EQ(run.Count(), 0);
+}
+
 }  // namespace
 }  // namespace skylarq::camera
 
