@@ -198,9 +198,11 @@ class CaptureGroup final : public CameraGroup {
   void EnableLists() {
     const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
                                                    resolution_->count() > 0, hasStills_);
-    resolution_->setEnabled(usable.video);
+    // A new size restarts the camera, which would lose the triggers of a run.
+    const bool running = run_ && run_->State() != RunState::Idle;
+    resolution_->setEnabled(usable.video && !running);
     // A trigger camera's still size waits, besides, for the video and for a run of triggers.
-    const bool triggerHeld = run_ && (BusyWithVideo(session_) || run_->State() != RunState::Idle);
+    const bool triggerHeld = run_ && (BusyWithVideo(session_) || running);
     if (still_) still_->setEnabled(usable.still && !triggerHeld);
     format_->setEnabled(usable.format);
   }
@@ -353,6 +355,13 @@ class CaptureGroup final : public CameraGroup {
       if (!triggered_.load()) return;
       QMetaObject::invokeMethod(
           this, [this, frame] { KeepTriggeredFrame(frame); }, Qt::QueuedConnection);
+    });
+    // Whatever else changes the size of the frames restarts the camera too, which forgets the triggers of a run:
+    // the run ends rather than wait for frames that never come.
+    connect(&session_, &LiveSession::GeometryAboutToChange, this, [this] {
+      if (run_->State() == RunState::Idle) return;
+      run_->Stop();
+      UpdateTrigger();
     });
     connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
     poll_.start(kTriggerPollMs);
