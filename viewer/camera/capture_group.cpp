@@ -114,7 +114,7 @@ class CaptureGroup final : public CameraGroup {
   }
 
   void OnCameraEvent(unsigned code) override {
-    if (code == kEventTriggerLost && run_) run_->OnLostTrigger();
+    if (code == kEventTriggerLost && run_ && run_->OnLostTrigger()) CountResentExposure();
     if (exposure_) exposure_->OnCameraEvent(code);
   }
 
@@ -363,7 +363,9 @@ class CaptureGroup final : public CameraGroup {
       run_->Stop();
       UpdateTrigger();
     });
-    connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
+    connect(&poll_, &QTimer::timeout, this, [this] {
+      if (run_->Poll()) CountResentExposure();
+    });
     poll_.start(kTriggerPollMs);
   }
 
@@ -481,6 +483,11 @@ class CaptureGroup final : public CameraGroup {
   /// Each triggered frame of a run is exposed as long, so the count starts again with every frame.
   void CountExposure(uint32_t microseconds) {
     Countdown(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(microseconds)), true);
+  }
+
+  /// A trigger sent again starts its exposure afresh, unless the camera steps a sequence of its own.
+  void CountResentExposure() {
+    if (sequenceMode_ != SequenceMode::Hardware) CountExposure(stepExposureUs_);
   }
 
   /// A recording whose frames are triggered as a loop triggers them. It starts first, so that no triggered frame

@@ -164,21 +164,23 @@ void TriggerRun::OnFrame() {
   }
 }
 
-void TriggerRun::OnLostTrigger() {
-  if (!camera_.canTrigger || !SoftwareSide()) return;
+bool TriggerRun::OnLostTrigger() {
+  if (!camera_.canTrigger || !SoftwareSide()) return false;
   const bool again = state_ == RunState::Single ||
                      ((state_ == RunState::Loop || state_ == RunState::Record) && RetriggerWanted()) ||
                      (state_ == RunState::Multiple && count_ < target_);
   // The time of the last trigger stays: a trigger that the camera lost was still sent then.
   if (again) send_(1);
+  return again;
 }
 
-void TriggerRun::Poll() {
-  if (!camera_.canTrigger || !camera_.singleTrigger || !SoftwareSide()) return;
+bool TriggerRun::Poll() {
+  if (!camera_.canTrigger || !camera_.singleTrigger || !SoftwareSide()) return false;
   const bool waiting = state_ == RunState::Single ||
                        (state_ == RunState::Multiple && count_ < target_ && sequenceMode_ == SequenceMode::Off);
-  if (!waiting) return;
-  if (now_() - lastTrigger_ > camera_.timeout.For(exposureUs_)) Fire(1);
+  if (!waiting || now_() - lastTrigger_ <= camera_.timeout.For(exposureUs_)) return false;
+  Fire(1);
+  return true;
 }
 
 }  // namespace skylarq::camera

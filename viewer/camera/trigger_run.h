@@ -99,10 +99,10 @@ class TriggerRun {
 
   /// A triggered frame arrived.
   void OnFrame();
-  /// The camera says that a trigger brought no frame.
-  void OnLostTrigger();
-  /// Sends a trigger again when a single-trigger camera has not answered within its time-out.
-  void Poll();
+  /// The camera says that a trigger brought no frame. Whether the trigger was sent again.
+  bool OnLostTrigger();
+  /// Sends a trigger again when a single-trigger camera has not answered within its time-out, and says so.
+  bool Poll();
 
  private:
   bool MayStart() const { return camera_.canTrigger && SoftwareSide() && state_ == RunState::Idle; }

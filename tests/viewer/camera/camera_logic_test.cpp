@@ -185,20 +185,21 @@ TEST_F(TriggerRunTest, ALostTriggerIsSentAgain) {
   run.SetMode(TriggerMode::Software);
   run.SetExposure(50'000);
   ASSERT_TRUE(run.StartSingle());
-  run.OnLostTrigger();
+  EXPECT_TRUE(run.OnLostTrigger()) << "the caller hears of it, to count the exposure afresh";
   EXPECT_EQ(sent, (std::vector<uint16_t>{1, 1}));
 
   // (51,000 + 4,000,000) / 1000 = 4051 against 50 + 8000 = 8050: the larger holds.
   EXPECT_EQ(TriggerTimeout{}.For(50'000), std::chrono::milliseconds(8050));
   now += std::chrono::milliseconds(8050);
-  run.Poll();
+  EXPECT_FALSE(run.Poll());
   EXPECT_EQ(sent.size(), 2) << "not yet";
   now += std::chrono::milliseconds(1);
-  run.Poll();
+  EXPECT_TRUE(run.Poll());
   EXPECT_EQ(sent.size(), 3);
   run.OnFrame();
   now += std::chrono::hours(1);
-  run.Poll();
+  EXPECT_FALSE(run.Poll());
+  EXPECT_FALSE(run.OnLostTrigger());
   EXPECT_EQ(sent.size(), 3) << "a finished run sends nothing";
 }
 
