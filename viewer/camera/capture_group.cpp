@@ -114,7 +114,7 @@ class CaptureGroup final : public CameraGroup {
   }
 
   void OnCameraEvent(unsigned code) override {
-    if (code == kEventTriggerLost && run_) run_->OnLostTrigger();
+    if (code == kEventTriggerLost && run_ && run_->OnLostTrigger()) CountResentExposure();
     if (exposure_) exposure_->OnCameraEvent(code);
   }
 
@@ -198,9 +198,11 @@ class CaptureGroup final : public CameraGroup {
   void EnableLists() {
     const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
                                                    resolution_->count() > 0, hasStills_);
-    resolution_->setEnabled(usable.video);
+    // A new size restarts the camera, which would lose the triggers of a run.
+    const bool running = run_ && run_->State() != RunState::Idle;
+    resolution_->setEnabled(usable.video && !running);
     // A trigger camera's still size waits, besides, for the video and for a run of triggers.
-    const bool triggerHeld = run_ && (BusyWithVideo(session_) || run_->State() != RunState::Idle);
+    const bool triggerHeld = run_ && (BusyWithVideo(session_) || running);
     if (still_) still_->setEnabled(usable.still && !triggerHeld);
     format_->setEnabled(usable.format);
   }
@@ -315,6 +317,7 @@ class CaptureGroup final : public CameraGroup {
     connect(count_, &QSpinBox::valueChanged, this, [this](int frames) {
       kFrameCount.Set(frames);
       SendBurstCount();
+      UpdateTrigger();
     });
     const auto toggle = [this](RunState state, const std::function<bool()>& start) {
       if (run_->State() == state) {
@@ -353,7 +356,16 @@ class CaptureGroup final : public CameraGroup {
       QMetaObject::invokeMethod(
           this, [this, frame] { KeepTriggeredFrame(frame); }, Qt::QueuedConnection);
     });
-    connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
+    // Whatever else changes the size of the frames restarts the camera too, which forgets the triggers of a run:
+    // the run ends rather than wait for frames that never come.
+    connect(&session_, &LiveSession::GeometryAboutToChange, this, [this] {
+      if (run_->State() == RunState::Idle) return;
+      run_->Stop();
+      UpdateTrigger();
+    });
+    connect(&poll_, &QTimer::timeout, this, [this] {
+      if (run_->Poll()) CountResentExposure();
+    });
     poll_.start(kTriggerPollMs);
   }
 
@@ -473,6 +485,11 @@ class CaptureGroup final : public CameraGroup {
     Countdown(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(microseconds)), true);
   }
 
+  /// A trigger sent again starts its exposure afresh, unless the camera steps a sequence of its own.
+  void CountResentExposure() {
+    if (sequenceMode_ != SequenceMode::Hardware) CountExposure(stepExposureUs_);
+  }
+
   /// A recording whose frames are triggered as a loop triggers them. It starts first, so that no triggered frame
   /// is lost before it, and when it does not start, neither do the triggers.
   void ToggleTriggeredRecording() {
@@ -546,6 +563,16 @@ class CaptureGroup final : public CameraGroup {
     SendBurstCount();
     UpdateTrigger();
     if (triggerMode_) triggerMode_(mode != TriggerMode::Video);
+    // Frames of video that were on their way when the mode changed arrive after this; the count starts after them.
+    if (mode == TriggerMode::External) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            SendBurstCount();
+            UpdateTrigger();
+          },
+          Qt::QueuedConnection);
+    }
   }
 
   /// The camera keeps an exposure time for each mode, but takes it up on a change of mode only where its
@@ -555,9 +582,12 @@ class CaptureGroup final : public CameraGroup {
     if (internal_ && internal_->get_ModeExpoTime(triggered, &time) >= 0) internal_->put_ModeExpoTime(triggered, time);
   }
 
-  /// In external mode a camera with IO lines gives this many frames for each trigger.
+  /// In external mode a camera with IO lines gives this many frames for each trigger; with or without them, the
+  /// frames that come are counted against it.
   void SendBurstCount() {
-    if (!run_ || run_->Mode() != TriggerMode::External || !sources_.ioLines) return;
+    if (!run_ || run_->Mode() != TriggerMode::External) return;
+    run_->SetExternalTarget(static_cast<uint16_t>(count_->value()));
+    if (!sources_.ioLines) return;
     int unused = 0;
     camera_.IoControl(0, ORVEX_IO_SET_BURST_COUNTER, count_->value(), &unused);
   }

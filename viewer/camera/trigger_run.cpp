@@ -35,6 +35,12 @@ void TriggerRun::SetMode(TriggerMode mode, bool mix) {
   target_ = 0;
 }
 
+void TriggerRun::SetExternalTarget(uint16_t frames) {
+  if (mode_ != TriggerMode::External || state_ != RunState::Idle) return;
+  target_ = frames;
+  count_ = 0;
+}
+
 void TriggerRun::Begin(RunState state) {
   state_ = state;
   count_ = 0;
@@ -133,8 +139,10 @@ bool TriggerRun::RetriggerWanted() const {
 void TriggerRun::OnFrame() {
   switch (state_) {
     case RunState::Idle:
-      // Frames of external triggers are counted against the target that was set for them.
-      if (mode_ == TriggerMode::External && target_ != 0 && count_ < target_) ++count_;
+      // Frames of external triggers are counted against the target that was set for them, each trigger's anew.
+      if (mode_ != TriggerMode::External || target_ == 0) return;
+      if (count_ >= target_) count_ = 0;
+      ++count_;
       return;
     case RunState::Single:
       count_ = 1;
@@ -156,21 +164,23 @@ void TriggerRun::OnFrame() {
   }
 }
 
-void TriggerRun::OnLostTrigger() {
-  if (!camera_.canTrigger || !SoftwareSide()) return;
+bool TriggerRun::OnLostTrigger() {
+  if (!camera_.canTrigger || !SoftwareSide()) return false;
   const bool again = state_ == RunState::Single ||
                      ((state_ == RunState::Loop || state_ == RunState::Record) && RetriggerWanted()) ||
                      (state_ == RunState::Multiple && count_ < target_);
   // The time of the last trigger stays: a trigger that the camera lost was still sent then.
   if (again) send_(1);
+  return again;
 }
 
-void TriggerRun::Poll() {
-  if (!camera_.canTrigger || !camera_.singleTrigger || !SoftwareSide()) return;
+bool TriggerRun::Poll() {
+  if (!camera_.canTrigger || !camera_.singleTrigger || !SoftwareSide()) return false;
   const bool waiting = state_ == RunState::Single ||
                        (state_ == RunState::Multiple && count_ < target_ && sequenceMode_ == SequenceMode::Off);
-  if (!waiting) return;
-  if (now_() - lastTrigger_ > camera_.timeout.For(exposureUs_)) Fire(1);
+  if (!waiting || now_() - lastTrigger_ <= camera_.timeout.For(exposureUs_)) return false;
+  Fire(1);
+  return true;
 }
 
 }  // namespace skylarq::camera

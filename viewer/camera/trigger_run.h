@@ -74,6 +74,9 @@ class TriggerRun {
   RunState State() const { return state_; }
   uint16_t Count() const { return count_; }
   uint16_t Target() const { return target_; }
+  /// In external mode, the frames that each trigger at the camera's input brings; those that arrive are counted
+  /// against it, from the first again once it is reached.
+  void SetExternalTarget(uint16_t frames);
   /// The exposure of triggered frames, which the time-out follows.
   void SetExposure(uint32_t microseconds) { exposureUs_ = microseconds; }
 
@@ -96,10 +99,10 @@ class TriggerRun {
 
   /// A triggered frame arrived.
   void OnFrame();
-  /// The camera says that a trigger brought no frame.
-  void OnLostTrigger();
-  /// Sends a trigger again when a single-trigger camera has not answered within its time-out.
-  void Poll();
+  /// The camera says that a trigger brought no frame. Whether the trigger was sent again.
+  bool OnLostTrigger();
+  /// Sends a trigger again when a single-trigger camera has not answered within its time-out, and says so.
+  bool Poll();
 
  private:
   bool MayStart() const { return camera_.canTrigger && SoftwareSide() && state_ == RunState::Idle; }

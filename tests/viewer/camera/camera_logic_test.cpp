@@ -185,20 +185,21 @@ TEST_F(TriggerRunTest, ALostTriggerIsSentAgain) {
   run.SetMode(TriggerMode::Software);
   run.SetExposure(50'000);
   ASSERT_TRUE(run.StartSingle());
-  run.OnLostTrigger();
+  EXPECT_TRUE(run.OnLostTrigger()) << "the caller hears of it, to count the exposure afresh";
   EXPECT_EQ(sent, (std::vector<uint16_t>{1, 1}));
 
   // (51,000 + 4,000,000) / 1000 = 4051 against 50 + 8000 = 8050: the larger holds.
   EXPECT_EQ(TriggerTimeout{}.For(50'000), std::chrono::milliseconds(8050));
   now += std::chrono::milliseconds(8050);
-  run.Poll();
+  EXPECT_FALSE(run.Poll());
   EXPECT_EQ(sent.size(), 2) << "not yet";
   now += std::chrono::milliseconds(1);
-  run.Poll();
+  EXPECT_TRUE(run.Poll());
   EXPECT_EQ(sent.size(), 3);
   run.OnFrame();
   now += std::chrono::hours(1);
-  run.Poll();
+  EXPECT_FALSE(run.Poll());
+  EXPECT_FALSE(run.OnLostTrigger());
   EXPECT_EQ(sent.size(), 3) << "a finished run sends nothing";
 }
 
@@ -284,6 +285,28 @@ TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
   mixed.SetMode(TriggerMode::External, true);
   EXPECT_TRUE(mixed.StartSingle());
   EXPECT_FALSE(mixed.StartMultiple(0));
+}
+
+TEST_F(TriggerRunTest, FramesOfExternalTriggersAreCountedAgainstTheFramesOfEachTrigger) {
+  TriggerRun run = Make({});
+  run.SetExternalTarget(3);
+  EXPECT_EQ(run.Target(), 0) << "only in external mode";
+  run.SetMode(TriggerMode::External);
+  run.SetExternalTarget(3);
+  std::vector<uint16_t> counts;
+  for (int frame = 0; frame < 7; ++frame) {
+    run.OnFrame();
+    counts.push_back(run.Count());
+  }
+  EXPECT_EQ(counts, (std::vector<uint16_t>{1, 2, 3, 1, 2, 3, 1}));
+  EXPECT_EQ(run.Target(), 3);
+  run.SetExternalTarget(5);
+  EXPECT_EQ(run.Count(), 0) << "a new count starts afresh";
+  EXPECT_TRUE(sent.empty()) << "the camera's input triggers, not the viewer";
+  run.SetMode(TriggerMode::Software);
+  run.OnFrame();
+  EXPECT_EQ(run.Target(), 0);
+  EXPECT_EQ(run.Count(), 0);
 }
 
 }  // namespace

@@ -709,6 +709,35 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   EXPECT_TRUE(button("Snap"));
 }
 
+TEST_F(CameraPaneTest, ANewVideoSizeWaitsForATriggerRunAndEndsOneThatAnotherGroupOutlasts) {
+  LiveSession& session = Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  ChooseInCapture({"Trigger", "Software"});
+  SliderRow& triggered = Row(GroupId::Capture, "Exposure of triggered frames");
+  triggered.Slider().setValue(triggered.Slider().minimum() + 40);
+  QComboBox& resolution = *capture.findChildren<QComboBox*>().front();
+  ASSERT_GT(resolution.count(), 1);
+  ASSERT_EQ(resolution.itemText(0), SizeText(session.Source().Resolutions().front()));
+  EXPECT_TRUE(resolution.isEnabled());
+  const auto loopTriggersFrames = [&] {
+    const uint64_t before = session.DeliveredFrames();
+    return WaitFor([&] { return session.DeliveredFrames() >= before + 3; });
+  };
+
+  ShownButton(capture, "L&oop")->click();
+  ASSERT_TRUE(ShownButton(capture, "&Stop"));
+  EXPECT_TRUE(loopTriggersFrames());
+  EXPECT_FALSE(resolution.isEnabled()) << "a new size would restart the camera under the run";
+  // A size that another group changes restarts the camera all the same, which forgets the run's triggers.
+  ASSERT_GE(session.SetResolution(1), 0);
+  EXPECT_FALSE(ShownButton(capture, "&Stop")) << "the run ended rather than wait for frames that never come";
+  EXPECT_TRUE(resolution.isEnabled());
+  ShownButton(capture, "L&oop")->click();
+  EXPECT_TRUE(loopTriggersFrames()) << "a new run goes at the new size";
+  ShownButton(capture, "&Stop")->click();
+  ChooseInCapture({"Video"});
+}
+
 TEST_F(CameraPaneTest, TriggeredFramesTakeTheExposureOfTheirOwnAndVideoGetsItsBack) {
   Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
