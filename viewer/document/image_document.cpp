@@ -48,7 +48,12 @@ bool ImageDocument::CanEditEndingCount() const {
 
 void ImageDocument::ShowImage(SharedImage image) {
   content_.image = std::move(image);
-  if (!history_.empty()) history_[currentStep_].image = content_.image;
+  if (Kind() == FrameKind::SerFile) {
+    // Every step of a file of frames is about the frame on the screen: undoing a drawing does not go to another.
+    for (UndoStep& step : history_) step.image = content_.image;
+  } else if (!history_.empty()) {
+    history_[currentStep_].image = content_.image;
+  }
   if (!imageModified_) savedImage_ = content_.image;
   emit ImageChanged();
 }

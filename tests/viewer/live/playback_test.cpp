@@ -31,16 +31,20 @@ TEST_F(PlaybackTest, AVideoPlaysToItsEndStepsAndGivesWayToACamera) {
   EXPECT_EQ(shell->ActiveDocument()->Kind(), FrameKind::Live);
 }
 
-TEST_F(PlaybackTest, ASerFileStepsPlaysAndLosesAFrame) {
+/// Three flat frames of 10, 20 and 30.
+void WriteSerFile(const QString& path) {
   SerWriter writer;
-  ASSERT_TRUE(writer.Create(TempPath("a.ser"), {.size = {8, 8}, .format = {8, BayerCode::Mono}}));
+  ASSERT_TRUE(writer.Create(path, {.size = {8, 8}, .format = {8, BayerCode::Mono}}));
   for (const uint8_t level : {10, 20, 30}) {
     ImageDib frame = ImageDib::Create(8, 8, {8, BayerCode::Mono});
     std::ranges::fill(frame.Bytes(), level);
     ASSERT_TRUE(writer.Append(frame));
   }
   ASSERT_TRUE(writer.Finish());
+}
 
+TEST_F(PlaybackTest, ASerFileStepsPlaysAndLosesAFrame) {
+  WriteSerFile(TempPath("a.ser"));
   StartLiveShell({RegisterSerFiles});
   shell->OpenPath(TempPath("a.ser"));
   const auto shows = [this](int level, const QString& position) {
@@ -60,6 +64,25 @@ TEST_F(PlaybackTest, ASerFileStepsPlaysAndLosesAFrame) {
   dialogs.Press("OK");
   shell->OpenPath(WriteTempFile("bad.ser", "not a sequence"));
   EXPECT_EQ(shell->Windows().size(), 1);
+}
+
+TEST_F(PlaybackTest, UndoOnASerFileLeavesTheFrameThatThePositionShows) {
+  WriteSerFile(TempPath("a.ser"));
+  StartLiveShell({RegisterSerFiles});
+  shell->OpenPath(TempPath("a.ser"));
+  const DocumentPtr document = shell->ActiveDocument();
+  ASSERT_TRUE(document);
+  document->SetAnnotation(kMeasureLayers, std::make_shared<int>(1), "Line");
+  RunCommand("ser.last");
+  ASSERT_TRUE(WaitFor([&] { return document->Image()->Row(0)[0] == 30; }));
+
+  // Stepping back from here, or deleting this frame, must go by the frame that is on the screen.
+  document->Undo();
+  EXPECT_EQ(document->Image()->Row(0)[0], 30);
+  EXPECT_EQ(StatusText(StatusField::SerFrame), "3/3");
+  EXPECT_FALSE(document->IsImageModified());
+  document->Redo();
+  EXPECT_EQ(document->Image()->Row(0)[0], 30);
 }
 
 }  // namespace

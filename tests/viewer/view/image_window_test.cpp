@@ -43,6 +43,35 @@ TEST(Viewport, StepsThroughItsZoomsAndRoundsToNearest) {
   EXPECT_EQ(view.VisiblePixels(), QRect(0, 150, 300, 150));
 }
 
+TEST(Viewport, MapsBothWaysAtEveryZoom) {
+  // A picture of 300 × 90 in a view of 200 × 100; a smaller scaled picture is centred, a larger one scrolls.
+  struct Case {
+    Zoom zoom;
+    QPoint scroll;
+    QRect imageRect;
+    QPointF image;
+    QPointF view;
+  };
+  const Case cases[] = {
+      {{1, 8}, {50, 50}, {81, 44, 38, 11}, {8, 8}, {82, 45}},
+      {{1, 3}, {}, {50, 35, 100, 30}, {1.5, 1.5}, {50.5, 35.5}},
+      {{1, 1}, {40, 9}, {-40, 5, 300, 90}, {40.5, 0.5}, {0.5, 5.5}},
+      {{3, 1}, {10, 20}, {-10, -20, 900, 270}, {100.5, 50.5}, {291.5, 131.5}},
+      {{8, 1}, {1000, 300}, {-1000, -300, 2400, 720}, {125.5, 38}, {4, 4}},
+  };
+  for (const Case& c : cases) {
+    Viewport view;
+    view.SetImageSize({300, 90});
+    view.SetViewSize({200, 100});
+    view.SetZoom(c.zoom, {});
+    view.ScrollTo(c.scroll);
+    SCOPED_TRACE(ZoomText(c.zoom).toStdString());
+    EXPECT_EQ(view.ImageRect(), c.imageRect);
+    EXPECT_EQ(view.ToView(c.image), c.view);
+    EXPECT_EQ(view.ToImage(c.view), c.image);
+  }
+}
+
 TEST_F(ImageWindowTest, ZoomsAboutThePointerAndPans) {
   ImageCanvas& canvas = Open(FlatImage({4000, 3000}, 9)).Canvas();
   canvas.CentreOn({2000, 1500});
