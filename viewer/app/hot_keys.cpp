@@ -36,12 +36,19 @@ std::optional<xcb_keycode_t> FindKeyCode(xcb_connection_t* connection, xcb_keysy
   return std::nullopt;
 }
 
+/// All lock states or none: a key that another program holds in one of them is left to it in all, rather than kept
+/// from it in the others without ever being answered here.
 bool Grab(xcb_connection_t* connection, xcb_window_t root, xcb_keycode_t code) {
-  return std::ranges::all_of(kLockStates, [&](uint16_t locks) {
+  const bool grabbed = std::ranges::all_of(kLockStates, [&](uint16_t locks) {
     const auto request = xcb_grab_key_checked(connection, false, root, kModifiers | locks, code, XCB_GRAB_MODE_ASYNC,
                                               XCB_GRAB_MODE_ASYNC);
     return !Owned(xcb_request_check(connection, request));
   });
+  if (!grabbed) {
+    // Releases only this program's own grabs.
+    for (const uint16_t locks : kLockStates) xcb_ungrab_key(connection, code, root, kModifiers | locks);
+  }
+  return grabbed;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace skylarq {
@@ -15,8 +16,11 @@ constexpr int kSignals[] = {SIGTERM, SIGINT};
 std::atomic<int> writeEnd = -1;
 
 extern "C" void OnSignal(int /*signal*/) {
+  // The signal may come between a failed call and the reading of its errno, which a full pipe would change.
+  const int interruptedError = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1);  // a full pipe already holds a request
+  errno = interruptedError;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "viewer/document/capture_naming.h"
 
 #include <QFileInfo>
+#include <map>
 
 #include "tests/viewer/support/viewer_test.h"
 
@@ -56,6 +57,41 @@ TEST_F(CaptureNamingTest, NamesAvoidExistingFilesAndFilesStillQueued) {
   EXPECT_EQ(NameFor({}, {.stem = "x"}), "x(2).tif");
   EXPECT_EQ(NameFor({}, {.stem = "x"}), "x(3).tif");
   EXPECT_FALSE(namer.MakeAutoCaptureFileName({}, {.folder = TempPath("x(1).tif/below")}));
+}
+
+TEST_F(CaptureNamingTest, StoredNamesAreCheckedAsTheyAreRead) {
+  struct Case {
+    bool astronomy;
+    std::map<QString, QString> stored;
+    CaptureNameSettings expected;
+  };
+  const Case cases[] = {
+      {false, {}, {.imageFormat = "tif", .rawFormat = "dng", .nameStyle = 4}},
+      {true, {}, {.imageFormat = "png", .rawFormat = "dng", .nameStyle = 0}},
+      {false,
+       {{"titleext/title", "  a:b*c?  "},
+        {"titleext/ext", "PNG"},
+        {"titleext/raw", "RAW"},
+        {"Auto/filenameFormat", "9"}},
+       {.prefix = "abc", .imageFormat = "png", .rawFormat = "raw", .nameStyle = 6}},
+      {false,
+       {{"titleext/ext", "fits"}, {"titleext/raw", "tif"}, {"Auto/filenameFormat", "-3"}},
+       {.imageFormat = "tif", .rawFormat = "dng", .nameStyle = 0}},
+      {true, {{"titleext/ext", "vkf"}, {"Auto/filenameFormat", "x"}}, {.imageFormat = "png", .nameStyle = 0}},
+      {true, {{"titleext/ext", "fit"}}, {.imageFormat = "fit", .nameStyle = 0}},
+  };
+  for (const Case& c : cases) {
+    UseOem({.astronomy = c.astronomy});
+    for (const char* key : {"titleext/title", "titleext/ext", "titleext/raw", "Auto/filenameFormat"})
+      SettingsStore::Current().Remove(key);
+    for (const auto& [key, value] : c.stored) SettingsStore::Current().SetValue(key, value);
+    const CaptureNameSettings read = CaptureNameSettings::Load();
+    const QString label = QString("astronomy %1, %2 values").arg(c.astronomy).arg(c.stored.size());
+    EXPECT_EQ(read.prefix, c.expected.prefix) << label;
+    EXPECT_EQ(read.imageFormat, c.expected.imageFormat) << label;
+    EXPECT_EQ(read.rawFormat, c.expected.rawFormat) << label;
+    EXPECT_EQ(read.nameStyle, c.expected.nameStyle) << label;
+  }
 }
 
 }  // namespace
