@@ -139,10 +139,8 @@ bool TriggerRun::RetriggerWanted() const {
 void TriggerRun::OnFrame() {
   switch (state_) {
     case RunState::Idle:
-      // Frames of external triggers are counted against the target that was set for them, each trigger's anew.
-      if (mode_ != TriggerMode::External || target_ == 0) return;
-      if (count_ >= target_) count_ = 0;
-      ++count_;
+      // Frames of external triggers are counted against the target that was set for them, up to it.
+      if (mode_ == TriggerMode::External && target_ != 0 && count_ < target_) ++count_;
       return;
     case RunState::Single:
       count_ = 1;

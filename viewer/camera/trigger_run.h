@@ -75,7 +75,7 @@ class TriggerRun {
   uint16_t Count() const { return count_; }
   uint16_t Target() const { return target_; }
   /// In external mode, the frames that each trigger at the camera's input brings; those that arrive are counted
-  /// against it, from the first again once it is reached.
+  /// against it, up to it, and the count starts again when it is set again.
   void SetExternalTarget(uint16_t frames);
   /// The exposure of triggered frames, which the time-out follows.
   void SetExposure(uint32_t microseconds) { exposureUs_ = microseconds; }

@@ -3,8 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QFileInfo>
-
 #include "viewer/document/capture_naming.h"
 #include "viewer/formats/image_file.h"
 
@@ -24,7 +22,7 @@ int64_t SizeOf(const SaveJob& job) { return job.image ? static_cast<int64_t>(job
 
 QString FreePath(const QString& path) {
   QString free = path;
-  for (int number = 1; QFileInfo::exists(free); ++number) free = MakeNumberedFileName(path, number);
+  for (int number = 1; IsNameTaken(free); ++number) free = MakeNumberedFileName(path, number);
   return free;
 }
 

@@ -313,10 +313,13 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {
 void SurfaceView::wheelEvent(QWheelEvent* event) {
   // A touchpad turns the wheel by small parts of a notch, each of which would zoom as far as a whole notch or
   // farther: they are gathered into notches first.
-  wheelRest_ += event->angleDelta().y();
-  if (std::abs(wheelRest_) >= QWheelEvent::DefaultDeltasPerStep) {
-    ZoomByWheel(settings_, wheelRest_, width());
-    wheelRest_ = 0;
+  const int delta = event->angleDelta().y();
+  // A turn the other way forgets the part of a notch turned before.
+  if (delta != 0 && wheelRest_ != 0 && (delta > 0) != (wheelRest_ > 0)) wheelRest_ = 0;
+  wheelRest_ += delta;
+  constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
+  for (; std::abs(wheelRest_) >= kNotch; wheelRest_ -= wheelRest_ > 0 ? kNotch : -kNotch) {
+    ZoomByWheel(settings_, wheelRest_ > 0 ? kNotch : -kNotch, width());
   }
   update();
   event->accept();

@@ -1,6 +1,7 @@
 #include "viewer/document/capture_naming.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <array>
 #include <atomic>
 
@@ -63,6 +64,11 @@ QString FormatDateTimeName(int style, const QDateTime& time) {
   return time.toString(index < kDateTimeStyles.size() ? kDateTimeStyles[index] : kDateTimeStyles.back());
 }
 
+bool IsNameTaken(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
 QString MakeNumberedFileName(const QString& path, int number) {
   const qsizetype dot = path.lastIndexOf('.');
   return QString(path).insert(dot > path.lastIndexOf('/') ? dot : path.size(), '(' + QString::number(number) + ')');
@@ -86,7 +92,7 @@ std::optional<QString> CaptureNamer::MakeAutoCaptureFileName(const CaptureNameSe
   const bool isRepeated = std::exchange(lastPath_, plain) == plain;
   if (!isRepeated) nextNumber_ = 1;
   QString path = isRepeated ? MakeNumberedFileName(plain, nextNumber_++) : plain;
-  while (QFile::exists(path)) path = MakeNumberedFileName(plain, nextNumber_++);
+  while (IsNameTaken(path)) path = MakeNumberedFileName(plain, nextNumber_++);
   return path;
 }
 

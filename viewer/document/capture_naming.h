@@ -37,6 +37,9 @@ struct CaptureNameSettings {
 void FixAutoCaptureFormat();
 
 QString FormatDateTimeName(int style, const QDateTime& time);
+/// Whether anything has the name: a file, a folder, or a link, even one whose file is gone.
+bool IsNameTaken(const QString& path);
+
 /// "a.png" and 3 give "a(3).png".
 QString MakeNumberedFileName(const QString& path, int number);
 

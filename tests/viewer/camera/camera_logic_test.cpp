@@ -287,7 +287,7 @@ TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
   EXPECT_FALSE(mixed.StartMultiple(0));
 }
 
-TEST_F(TriggerRunTest, FramesOfExternalTriggersAreCountedAgainstTheFramesOfEachTrigger) {
+TEST_F(TriggerRunTest, FramesOfExternalTriggersAreCountedUpToTheFrameCount) {
   TriggerRun run = Make({});
   run.SetExternalTarget(3);
   EXPECT_EQ(run.Target(), 0) << "only in external mode";
@@ -298,7 +298,7 @@ TEST_F(TriggerRunTest, FramesOfExternalTriggersAreCountedAgainstTheFramesOfEachT
     run.OnFrame();
     counts.push_back(run.Count());
   }
-  EXPECT_EQ(counts, (std::vector<uint16_t>{1, 2, 3, 1, 2, 3, 1}));
+  EXPECT_EQ(counts, (std::vector<uint16_t>{1, 2, 3, 3, 3, 3, 3}));
   EXPECT_EQ(run.Target(), 3);
   run.SetExternalTarget(5);
   EXPECT_EQ(run.Count(), 0) << "a new count starts afresh";

@@ -1305,6 +1305,17 @@ TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
   EXPECT_EQ(written.first(), TempPath("a(1).png"));
 }
 
+// A link whose file is gone still has its name: a capture takes the next one, and the link stays.
+TEST_F(SaveQueueTest, ALinkWhoseFileIsGoneKeepsItsName) {
+  const QString link = TempPath("b.png");
+  ASSERT_TRUE(QFile::link(TempPath("gone.png"), link));
+  QString saved;
+  const FileStatus status = capture::SaveUnderFreeName(link, *FlatImage({8, 8}, 9), {}, SaveOptions(), saved);
+  EXPECT_TRUE(status) << status.Text().toStdString();
+  EXPECT_EQ(saved, TempPath("b(1).png"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) {
   settings::kCaptureNameStyle.Set(kRunningNumberStyle);
   settings::kCaptureFormat.Set("png");

@@ -219,6 +219,20 @@ TEST_F(SurfacePlotTest, ATouchpadZoomsByWholeNotches) {
   EXPECT_FLOAT_EQ(view.Settings().scale, 0.2f) << "eight eighths: one notch in";
   turn(-120);
   EXPECT_FLOAT_EQ(view.Settings().scale, 0.1f) << "a mouse's notch at once";
+
+  // Every notch zooms as one, however the turn comes; a part of a notch the other way counts for nothing.
+  for (const auto& [deltas, notches] : std::initializer_list<std::pair<std::vector<int>, std::vector<int>>>{
+           {{240}, {120, 120}}, {{100, 100}, {120}}, {{90, -120}, {-120}}, {{-60, 15, 90}, {}}}) {
+    SurfacePlotDialog fresh(Plateau(40, 30), nullptr);
+    SurfaceSettings expected = fresh.View().Settings();
+    for (const int notch : notches) ZoomByWheel(expected, notch, fresh.View().width());
+    for (const int delta : deltas) {
+      QWheelEvent wheel(QPointF(50, 50), fresh.View().mapToGlobal(QPointF(50, 50)), {}, QPoint(0, delta), Qt::NoButton,
+                        {}, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&fresh.View(), &wheel);
+    }
+    EXPECT_FLOAT_EQ(fresh.View().Settings().scale, expected.scale) << deltas.front() << " first";
+  }
 }
 
 TEST_F(SurfacePlotTest, TheLightsCoefficientsReadInTheUsersLocale) {
