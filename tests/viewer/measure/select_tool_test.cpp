@@ -52,6 +52,18 @@ class SelectToolTest : public ShellTest {
     return *window;
   }
 
+  /// Draws a line below the two rectangles, which becomes the third object, and gives the place of its label on the
+  /// screen.
+  QRect DrawLine(ImageWindow& window) {
+    shell->ChooseTool("line");
+    Drag(window, {120, 300}, {120, 460});
+    shell->ChooseTool("objects");
+    const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
+    const QRect label = overlay->Edit().Find(overlay->Edit().LayerAt(0).HandleAt(2))->LabelRect();
+    overlay->Abort();
+    return label;
+  }
+
   PointerEvent At(ImageWindow& window, QPointF image, Qt::KeyboardModifiers modifiers = {}) const {
     const Viewport& view = window.Canvas().View();
     return {.image = image,
@@ -491,12 +503,7 @@ TEST_F(SelectToolTest, TheRightButtonSwitchesBetweenTheSelectToolAndTheMeasuring
 TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
   ImageWindow& window = Still({4, 1});
   window.Canvas().CentreOn({120, 380});
-  shell->ChooseTool("line");
-  Drag(window, {120, 300}, {120, 460});
-  shell->ChooseTool("objects");
-  const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
-  const QRect label = overlay->Edit().Find(overlay->Edit().LayerAt(0).HandleAt(2))->LabelRect();
-  overlay->Abort();
+  const QRect label = DrawLine(window);
   ASSERT_FALSE(label.isEmpty());
   const QPoint before = Layers(window)->LayerAt(0).At(2).labelOffset;
 
@@ -515,12 +522,7 @@ TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
 
 TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderThePointer) {
   ImageWindow& window = Still({1, 1});
-  shell->ChooseTool("line");
-  Drag(window, {120, 300}, {120, 460});
-  shell->ChooseTool("objects");
-  const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
-  const QRect label = overlay->Edit().Find(overlay->Edit().LayerAt(0).HandleAt(2))->LabelRect();
-  overlay->Abort();
+  const QRect label = DrawLine(window);
   ASSERT_FALSE(label.isEmpty());
   const QPoint onLabel = window.Canvas().View().ToImage(label.center());
   const QPoint lineBefore = Layers(window)->LayerAt(0).At(2).labelOffset;
