@@ -11,6 +11,7 @@
 #include "viewer/compose/live_settings.h"
 #include "viewer/compose/picture_choice.h"
 #include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
@@ -172,6 +173,30 @@ TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsT
   ASSERT_NE(kept->Image(), nullptr);
   EXPECT_EQ(kept->Image()->Size(), size * 4) << "the canvas with its background around what the frames covered";
   kStitchAutoCrop.Set(1);
+}
+
+TEST_F(LiveStitchingTest, AFrameOfAnotherSizeStopsItSaysWhyAndKeepsThePicture) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = session.Geometry().FrameSize();
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  const DocumentPtr kept = live.Document();
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver(128);
+    return !live.Canvas()->Extent().isEmpty();
+  }));
+  dialogs.Press("OK");
+  const QSize smaller = size / 2;
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver({.image = Share(ImageDib::Create(smaller.width(), smaller.height(), {24}))});
+    return !live.On();
+  }));
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_stitchlivesize")});
+  ASSERT_NE(kept->Image(), nullptr);
+  EXPECT_EQ(kept->Image()->Size(), size) << "the one frame placed";
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
 }
 
 }  // namespace
