@@ -78,7 +78,9 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   const QRgb middle = shown.pixel(picture.center());
   EXPECT_NE(middle, window.Canvas().palette().color(QPalette::Dark).rgb()) << "the canvas paints the picture";
 
-  // While it runs, its window holds no picture for other commands, and focus stacking stays out of it.
+  // While it runs, its window holds no picture for other commands, and focus stacking stays out of it: the frame it
+  // opened on is not the panorama, and saving it would pass for saving that.
+  EXPECT_FALSE(canvas->HasImage());
   EXPECT_TRUE(OpenPictures(*shell, [](const ImageDib&) { return true; }).isEmpty());
   ImageDib other = ImageDib::Create(size.width(), size.height(), {24});
   for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(other.Clone())});
@@ -197,6 +199,36 @@ TEST_F(LiveStitchingTest, AFrameOfAnotherSizeStopsItSaysWhyAndKeepsThePicture) {
   ASSERT_NE(kept->Image(), nullptr);
   EXPECT_EQ(kept->Image()->Size(), size) << "the one frame placed";
   EXPECT_EQ(kept->Kind(), FrameKind::Image);
+}
+
+// Closing the window while it runs stops it first, so that the question whether to save is about the panorama.
+TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsOffersToSaveThePanorama) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = session.Geometry().FrameSize();
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  const DocumentPtr kept = live.Document();
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver(128);
+    return !live.Canvas()->Extent().isEmpty();
+  }));
+  DocumentWindow* window = shell->Windows().back();
+  bool asked = false;
+  dialogs.Then([&](QDialog& dialog) {
+    asked = true;
+    EXPECT_FALSE(live.On()) << "stopped before the question";
+    EXPECT_TRUE(kept->HasImage());
+    dialog.reject();
+  });
+  EXPECT_FALSE(shell->CloseWindow(*window));
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(shell->Windows().contains(window)) << "cancelled: the panorama stays open, to be saved";
+  ASSERT_NE(kept->Image(), nullptr);
+  EXPECT_EQ(kept->Image()->Size(), size) << "the one frame placed";
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
+  EXPECT_TRUE(kept->NeedsSave());
 }
 
 }  // namespace
