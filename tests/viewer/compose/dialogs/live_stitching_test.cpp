@@ -1,8 +1,10 @@
 #include <QFile>
+#include <QMessageBox>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/app/frame/window_closer.h"
 #include "viewer/base/settings.h"
 #include "viewer/base/zoom.h"
 #include "viewer/compose/compose.h"
@@ -229,6 +231,35 @@ TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsOffersToSaveThePanorama) {
   EXPECT_EQ(kept->Image()->Size(), size) << "the one frame placed";
   EXPECT_EQ(kept->Kind(), FrameKind::Image);
   EXPECT_TRUE(kept->NeedsSave());
+}
+
+// Closing every window at once, beside other pictures to save, the running stitching still stops before anything
+// asks about it, and is asked about on its own.
+TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  const DocumentPtr kept = live.Document();
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver(128);
+    return !live.Canvas()->Extent().isEmpty();
+  }));
+  shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24}))});
+  QStringList questions;
+  dialogs.Then([&](QDialog& dialog) {
+    const auto* box = qobject_cast<QMessageBox*>(&dialog);
+    questions << (box ? box->text() : dialog.windowTitle());
+    EXPECT_FALSE(live.On()) << "stopped before the question";
+    dialog.reject();
+  });
+  dialogs.Press("No");
+  EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.front().contains(kept->Title())) << "asked about the panorama alone";
+  ASSERT_NE(kept->Image(), nullptr);
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
 }
 
 }  // namespace
