@@ -61,6 +61,8 @@ class LiveStackGroup final : public CameraGroup {
     align_->setChecked(kAlign.Get());
     form->addRow(Tr("ids_livestackinput"), input_);
     form->addRow(Tr("ids_livestackoutput"), output_);
+    // The longer statuses take a second line in a narrow pane rather than being cut.
+    status_->setWordWrap(true);
     form->addRow(Tr("ids_livestackstatus"), status_);
 
     connect(enable_, &QCheckBox::toggled, this, [this](bool on) { on ? Start() : stacking_->Stop(); });

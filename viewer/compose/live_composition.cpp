@@ -200,6 +200,12 @@ std::shared_ptr<LiveCanvas> LiveStitching::NewCanvas() {
 std::shared_ptr<LiveFrameOverlay> LiveStitching::FrameOverlay() const { return canvas_; }
 
 void LiveStitching::Opened(ImageWindow& window) {
+  // Closing stops it first: the question whether to save is then about the panorama, rather than the frame it
+  // opened on.
+  window.mayClose = [this, document = std::weak_ptr(window.Document())] {
+    if (const DocumentPtr running = Document(); running && running == document.lock()) Stop();
+    return true;
+  };
   if (!canvas_) return;
   window.Canvas().AddOverlay(canvas_, OverlayLevel::Picture);
   // The window may open before the first frame is placed: it shows the frame it starts from until then.

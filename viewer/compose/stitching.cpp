@@ -242,7 +242,8 @@ StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {
 /// The text key of what a failure tells the user.
 const char* LiveFailureKey(pixwerk::StitchFailure failure) {
   switch (failure) {
-    case pixwerk::StitchFailure::Failure: return "ids_errgeneric";
+    // The only failure the engine has besides these: frames of another size than the canvas was made for.
+    case pixwerk::StitchFailure::Failure: return "ids_stitchlivesize";
     // The engine's code for the edge of the canvas is not a shortage of memory, which a stop there would report.
     case pixwerk::StitchFailure::Edge: return "ids_stitchliveedge";
     case pixwerk::StitchFailure::Memory: return "ids_memory";

@@ -59,7 +59,8 @@ class ImageDocument : public QObject {
   // The picture.
 
   const SharedImage& Image() const { return content_.image; }
-  bool HasImage() const { return content_.image != nullptr; }
+  /// A running live stitching has none: it shows the stitcher's canvas, and the frame it opened on is no picture of it.
+  bool HasImage() const { return content_.image != nullptr && content_.kind != FrameKind::LiveStitch; }
   /// Whether the pixels may be changed: there is an image, it is neither video nor a frame of a SER file, and it is not
   /// being counted.
   bool CanEdit() const;
@@ -115,7 +116,10 @@ class ImageDocument : public QObject {
   bool IsImageModified() const { return imageModified_; }
   /// Layers do not count in astronomy, nor when they were empty at the last save and are empty again.
   bool AreLayersModified() const;
-  bool NeedsSave() const { return IsStillKind(Kind()) && (IsImageModified() || AreLayersModified()); }
+  /// Never while live stitching runs: closing its window stops it, and only then is there a panorama to save.
+  bool NeedsSave() const {
+    return IsStillKind(Kind()) && Kind() != FrameKind::LiveStitch && (IsImageModified() || AreLayersModified());
+  }
   void SetModified(bool modified);
   /// The present state now stands in the file at `path`.
   void MarkSaved(const QString& path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "viewer/view/document_window.h"
 #include "viewer/view/image_canvas.h"
 
@@ -19,6 +21,10 @@ class ImageWindow : public DocumentWindow {
   ImageWindow(Shell& shell, DocumentPtr document);
 
   ImageCanvas& Canvas() const { return *canvas_; }
+
+  /// Asked before the window closes and before the question whether to save; false keeps it open.
+  std::function<bool()> mayClose;
+  bool QueryClose() override { return !mayClose || mayClose(); }
 
   /// Lays widgets along the top and the left of the canvas. Their first pixel is level with the viewport's, so they
   /// map through `Canvas().View()`. The window owns them; hide them to take them away.

@@ -218,7 +218,14 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
   }
   cv::Mat transform;
   const LiveStackStatus status = Alignment(frame, transform);
-  if (status != LiveStackStatus::Stacked) return status;
+  if (status != LiveStackStatus::Stacked) {
+    if (frames_ > 1) return status;
+    // A run of its first frame alone has nothing to lose: one taken through clouds or while the mount still moved
+    // gives way to the frame after it, rather than holding up the stack for good.
+    Begin(frame);
+    const bool withoutStars = target_ == LiveStackTarget::DeepSky && stars_.size() < kLeastStars;
+    return withoutStars ? LiveStackStatus::FewStars : LiveStackStatus::Stacked;
+  }
   cv::Mat aligned;
   cv::warpAffine(frame, aligned, transform, size_, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   cv::accumulate(aligned, sum_);

@@ -1867,6 +1867,27 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   };
   ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
   for (QRadioButton* radio : group->findChildren<QRadioButton*>()) EXPECT_FALSE(radio->isEnabled());
+  // Every status shows whole in a narrow pane, which keeps its width rather than jumping wider.
+  QLabel* status = nullptr;
+  for (QLabel* label : group->findChildren<QLabel*>()) {
+    if (label->text() == Tr("ids_livestacknormal")) status = label;
+  }
+  ASSERT_TRUE(status);
+  group->SetCollapsed(false);
+  Pane().resize(300, 700);
+  QApplication::processEvents();
+  const int width = Pane().viewport()->width();
+  for (const char* key : {"ids_livestackvalfail", "ids_livestacknostars", "ids_livestacknomatches"}) {
+    status->setText(Tr(key));
+    // The groups take their new heights over a few turns of the event loop.
+    EXPECT_TRUE(WaitFor([&] {
+      const QRect room = status->contentsRect();
+      const QRect needed =
+          status->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000), Qt::TextWordWrap, status->text());
+      return needed.height() <= room.height() && Pane().widget()->width() <= width;
+    })) << key
+        << ": the whole text shows";
+  }
   enable->click();
   EXPECT_FALSE(session.IsDoing(Activity::Stacking));
   EXPECT_FALSE(shows(Tr("ids_livestacknormal")));

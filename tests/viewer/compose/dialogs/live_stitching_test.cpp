@@ -1,8 +1,10 @@
 #include <QFile>
+#include <QMessageBox>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/app/frame/window_closer.h"
 #include "viewer/base/settings.h"
 #include "viewer/base/zoom.h"
 #include "viewer/compose/compose.h"
@@ -11,6 +13,7 @@
 #include "viewer/compose/live_settings.h"
 #include "viewer/compose/picture_choice.h"
 #include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
@@ -77,7 +80,9 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   const QRgb middle = shown.pixel(picture.center());
   EXPECT_NE(middle, window.Canvas().palette().color(QPalette::Dark).rgb()) << "the canvas paints the picture";
 
-  // While it runs, its window holds no picture for other commands, and focus stacking stays out of it.
+  // While it runs, its window holds no picture for other commands, and focus stacking stays out of it: the frame it
+  // opened on is not the panorama, and saving it would pass for saving that.
+  EXPECT_FALSE(canvas->HasImage());
   EXPECT_TRUE(OpenPictures(*shell, [](const ImageDib&) { return true; }).isEmpty());
   ImageDib other = ImageDib::Create(size.width(), size.height(), {24});
   for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(other.Clone())});
@@ -172,6 +177,89 @@ TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsT
   ASSERT_NE(kept->Image(), nullptr);
   EXPECT_EQ(kept->Image()->Size(), size * 4) << "the canvas with its background around what the frames covered";
   kStitchAutoCrop.Set(1);
+}
+
+TEST_F(LiveStitchingTest, AFrameOfAnotherSizeStopsItSaysWhyAndKeepsThePicture) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = session.Geometry().FrameSize();
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  const DocumentPtr kept = live.Document();
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver(128);
+    return !live.Canvas()->Extent().isEmpty();
+  }));
+  dialogs.Press("OK");
+  const QSize smaller = size / 2;
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver({.image = Share(ImageDib::Create(smaller.width(), smaller.height(), {24}))});
+    return !live.On();
+  }));
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_stitchlivesize")});
+  ASSERT_NE(kept->Image(), nullptr);
+  EXPECT_EQ(kept->Image()->Size(), size) << "the one frame placed";
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
+}
+
+// Closing the window while it runs stops it first, so that the question whether to save is about the panorama.
+TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsOffersToSaveThePanorama) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = session.Geometry().FrameSize();
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  const DocumentPtr kept = live.Document();
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver(128);
+    return !live.Canvas()->Extent().isEmpty();
+  }));
+  DocumentWindow* window = shell->Windows().back();
+  bool asked = false;
+  dialogs.Then([&](QDialog& dialog) {
+    asked = true;
+    EXPECT_FALSE(live.On()) << "stopped before the question";
+    EXPECT_TRUE(kept->HasImage());
+    dialog.reject();
+  });
+  EXPECT_FALSE(shell->CloseWindow(*window));
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(shell->Windows().contains(window)) << "cancelled: the panorama stays open, to be saved";
+  ASSERT_NE(kept->Image(), nullptr);
+  EXPECT_EQ(kept->Image()->Size(), size) << "the one frame placed";
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
+  EXPECT_TRUE(kept->NeedsSave());
+}
+
+// Closing every window at once, beside other pictures to save, the running stitching still stops before anything
+// asks about it, and is asked about on its own.
+TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  const DocumentPtr kept = live.Document();
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver(128);
+    return !live.Canvas()->Extent().isEmpty();
+  }));
+  shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24}))});
+  QStringList questions;
+  dialogs.Then([&](QDialog& dialog) {
+    const auto* box = qobject_cast<QMessageBox*>(&dialog);
+    questions << (box ? box->text() : dialog.windowTitle());
+    EXPECT_FALSE(live.On()) << "stopped before the question";
+    dialog.reject();
+  });
+  dialogs.Press("No");
+  EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.front().contains(kept->Title())) << "asked about the panorama alone";
+  ASSERT_NE(kept->Image(), nullptr);
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
 }
 
 }  // namespace

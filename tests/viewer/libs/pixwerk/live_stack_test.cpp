@@ -122,22 +122,45 @@ TEST(LiveStack, SaysWhyAFrameStayedOut) {
   const cv::Mat sparse = StarField(4);
   cv::Mat other;
   cv::flip(StarField(40), other, -1);
-  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 5, [&](int index) {
+  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 6, [&](int index) {
     switch (index) {
-      case 0: return Frame(field, {}, 0, 1);
-      case 1: return Frame(sparse, {}, 0, 2);
-      case 2: return Frame(other, {}, 0, 3);
-      case 3: {
+      case 0:
+      case 1: return Frame(field, {}, 0, index + 1);
+      case 2: return Frame(sparse, {}, 0, 3);
+      case 3: return Frame(other, {}, 0, 4);
+      case 4: {
         ImageDib small = ImageDib::Create(160, 120, {24});
         MatView(small).setTo(cv::Scalar::all(40));
         return Share(std::move(small));
       }
-      default: return Frame(field, {}, 0, 5);
+      default: return Frame(field, {}, 0, 6);
     }
   });
-  EXPECT_EQ(run.statuses,
-            (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::FewStars, LiveStackStatus::NoMatch,
-                                          LiveStackStatus::NewSize, LiveStackStatus::NewSize}));
+  EXPECT_EQ(run.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::Stacked,
+                                                        LiveStackStatus::FewStars, LiveStackStatus::NoMatch,
+                                                        LiveStackStatus::NewSize, LiveStackStatus::NewSize}));
+}
+
+// A first frame taken through clouds or while the mount still moved must not hold up the run: as long as the run
+// holds that frame alone, a frame that cannot be laid over it begins the run again.
+TEST(LiveStack, APoorFirstFrameGivesWayToTheNext) {
+  const cv::Mat field = StarField(40);
+  cv::Mat elsewhere;
+  cv::flip(field, elsewhere, -1);
+  for (const cv::Mat& first : {StarField(4), elsewhere}) {
+    const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 4, [&](int index) {
+      return index == 0 ? Frame(first, {}, 0, 1) : Frame(field, {1.0F * index, 0}, 0, 10 + index);
+    });
+    EXPECT_EQ(run.statuses, std::vector<LiveStackStatus>(4, LiveStackStatus::Stacked));
+    ASSERT_TRUE(run.last);
+    EXPECT_LT(NoiseOf(*run.last, field), NoiseOf(*Frame(field, {}, 0, 99), field) / 1.4) << "three frames averaged";
+  }
+  // Without stars in the new frame either, the run waits for one that has them.
+  const Stacking cloudy = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 3, [&](int index) {
+    return Frame(index < 2 ? StarField(4) : field, {}, 0, index + 1);
+  });
+  EXPECT_EQ(cloudy.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::FewStars,
+                                                           LiveStackStatus::Stacked}));
 }
 
 // Over the many pixels of a large frame, noise must not pass for stars: a sparse field has too few to align on.
