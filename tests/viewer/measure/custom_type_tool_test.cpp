@@ -83,6 +83,26 @@ TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsSavedAsItsObjectsAloneNotAsAWho
   EXPECT_EQ(reopened->LayerAt(0).Groups().front().members.size(), 2u);
 }
 
+TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsCopiedAsItsObjectsAloneNotAsAWholeMeasurement) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  Draw({10, 200}, {100, 200});
+  // Another tool takes the edit commands; the measurement stays under way.
+  shell->ChooseTool("line");
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  RunCommand("edit.selectall");
+  ASSERT_EQ(Layers()->Selection().size(), 3u);
+  RunCommand("edit.copy");
+  auto* target = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+  ASSERT_TRUE(target);
+  RunCommand("edit.pasteasnew");
+  const auto pasted = target->Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->CountObjects(), 3) << "the line of the measurement under way comes along";
+  ASSERT_EQ(pasted->LayerAt(0).Groups().size(), 1u) << "the whole measurement alone";
+  EXPECT_EQ(pasted->LayerAt(0).Groups().front().members.size(), 2u);
+}
+
 TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
   constexpr uint32_t kLengthColumn = 5;
   Definitions definitions = shell->Service<DefinitionStore>().Get();
