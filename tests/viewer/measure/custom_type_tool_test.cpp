@@ -262,6 +262,22 @@ TEST_F(CustomTypeToolTest, ATypeGivenFewerStepsWhileItIsDrawnStartsAgainAtItsFir
   EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
   EXPECT_EQ(layer.Groups().back().members.size(), 1u) << "a whole measurement of the one step";
   EXPECT_EQ(Layers()->Find(layer.Groups().back().members.front())->box.Normalised().y1, 100);
+
+  // Left open with more objects than the type now has steps, it is no measurement of the type: its objects stay loose.
+  definitions.customTypes = {{.id = kType, .name = "LCL", .steps = {MeaType::Line, MeaType::Circle1, MeaType::Line}}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 200}, {100, 200});
+  Draw({10, 250}, {60, 260});
+  ASSERT_EQ(Layers()->LayerAt(0).OpenCustomMeasurement()->members.size(), 2u);
+  definitions.customTypes = {{.id = kType, .name = "L", .steps = {MeaType::Line}}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 300}, {100, 300});
+  const Layer& cut = Layers()->LayerAt(0);
+  EXPECT_EQ(Layers()->CountObjects(), 5);
+  ASSERT_EQ(cut.Groups().size(), 3u) << "the two objects are in none";
+  EXPECT_EQ(cut.OpenCustomMeasurement(), nullptr);
+  EXPECT_EQ(cut.Groups().back().members.size(), 1u);
+  EXPECT_EQ(Layers()->Find(cut.Groups().back().members.front())->box.Normalised().y1, 300);
 }
 
 TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {
