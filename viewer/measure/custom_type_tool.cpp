@@ -106,7 +106,8 @@ class CustomTypeTool final : public Overlay {
     return tool_ != nullptr;
   }
 
-  /// The step that the current layer's measurement under way has reached; 0 when there is none of this type.
+  /// The step that the current layer's measurement under way has reached; 0 when there is none of this type, or it
+  /// has as many objects as the type has steps, or more.
   int StepOfOpenMeasurement() const {
     const CustomMeaType* type = Type();
     const auto set = document_.AnnotationAs<LayerSet>(kMeasureLayers);
@@ -162,8 +163,9 @@ class CustomTypeTool final : public Overlay {
     Layer* layer = set.CurrentLayer();
     if (!layer || layer->IndexOf(object) < 0) return layers->Abort();
     // A measurement of this type left open with as many objects as the type now has steps is whole: the object begins
-    // one of its own.
-    if (const ObjectGroup* open = layer->OpenCustomMeasurement(); step_ == 0 && open && open->typeName == type->id) {
+    // one of its own. One with more is none of the type any longer: it gives way to the new one, its objects stay.
+    if (const ObjectGroup* open = layer->OpenCustomMeasurement();
+        step_ == 0 && open && open->typeName == type->id && open->members.size() == type->steps.size()) {
       layer->FinishCustomMeasurement();
     }
     if (!layer->AddCustomMeasurement(object, *type)) return layers->Abort();

@@ -136,11 +136,18 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
   tree_->setUniformRowHeights(true);
   tree_->setEditTriggers(QAbstractItemView::AllEditTriggers);
   tree_->expandAll();
-  // Groups that are filled again open again.
+  // Groups that are filled again open again, but for those the user closed.
   connect(&model_, &QAbstractItemModel::rowsInserted, tree_, [this](const QModelIndex& group) {
-    tree_->expand(group);
+    if (group.isValid() && !group.parent().isValid()) tree_->setExpanded(group, !collapsed_.at(group.row()));
     FitCaptions();
   });
+  const auto keep = [this](bool collapsed) {
+    return [this, collapsed](const QModelIndex& group) {
+      if (group.isValid() && !group.parent().isValid()) collapsed_.at(group.row()) = collapsed;
+    };
+  };
+  connect(tree_, &QTreeView::collapsed, this, keep(true));
+  connect(tree_, &QTreeView::expanded, this, keep(false));
   connect(&model_, &QAbstractItemModel::dataChanged, this, &PropertyPane::FitCaptions);
   model_.SetApply([this](const std::function<bool(Mobj&)>& change) { Apply(change); });
   model_.SetApplyGroup([this](int group, const ResultItem& item) { ApplyGroup(group, item); });

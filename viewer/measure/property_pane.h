@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStyledItemDelegate>
+#include <array>
 
 #include "viewer/measure/property_model.h"
 #include "viewer/view/document_pane.h"
@@ -74,6 +75,7 @@ class PropertyPane final : public DocumentPane {
   ObjectHandle shown_ = kNoObject;        ///< the one object whose rows are shown and may be changed
   std::vector<ObjectHandle> shownGroup_;  ///< the selection whose custom measurement's rows are shown
   Showing showing_;
+  std::array<bool, kPropertyGroups> collapsed_{};  ///< the groups the user closed, kept closed when rows come again
 };
 
 /// Shows the property pane of the main window and brings it to the front.

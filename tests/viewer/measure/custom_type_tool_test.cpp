@@ -83,6 +83,26 @@ TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsSavedAsItsObjectsAloneNotAsAWho
   EXPECT_EQ(reopened->LayerAt(0).Groups().front().members.size(), 2u);
 }
 
+TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsCopiedAsItsObjectsAloneNotAsAWholeMeasurement) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  Draw({10, 200}, {100, 200});
+  // Another tool takes the edit commands; the measurement stays under way.
+  shell->ChooseTool("line");
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  RunCommand("edit.selectall");
+  ASSERT_EQ(Layers()->Selection().size(), 3u);
+  RunCommand("edit.copy");
+  auto* target = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+  ASSERT_TRUE(target);
+  RunCommand("edit.pasteasnew");
+  const auto pasted = target->Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->CountObjects(), 3) << "the line of the measurement under way comes along";
+  ASSERT_EQ(pasted->LayerAt(0).Groups().size(), 1u) << "the whole measurement alone";
+  EXPECT_EQ(pasted->LayerAt(0).Groups().front().members.size(), 2u);
+}
+
 TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
   constexpr uint32_t kLengthColumn = 5;
   Definitions definitions = shell->Service<DefinitionStore>().Get();
@@ -242,6 +262,22 @@ TEST_F(CustomTypeToolTest, ATypeGivenFewerStepsWhileItIsDrawnStartsAgainAtItsFir
   EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
   EXPECT_EQ(layer.Groups().back().members.size(), 1u) << "a whole measurement of the one step";
   EXPECT_EQ(Layers()->Find(layer.Groups().back().members.front())->box.Normalised().y1, 100);
+
+  // Left open with more objects than the type now has steps, it is no measurement of the type: its objects stay loose.
+  definitions.customTypes = {{.id = kType, .name = "LCL", .steps = {MeaType::Line, MeaType::Circle1, MeaType::Line}}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 200}, {100, 200});
+  Draw({10, 250}, {60, 260});
+  ASSERT_EQ(Layers()->LayerAt(0).OpenCustomMeasurement()->members.size(), 2u);
+  definitions.customTypes = {{.id = kType, .name = "L", .steps = {MeaType::Line}}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 300}, {100, 300});
+  const Layer& cut = Layers()->LayerAt(0);
+  EXPECT_EQ(Layers()->CountObjects(), 5);
+  ASSERT_EQ(cut.Groups().size(), 3u) << "the two objects are in none";
+  EXPECT_EQ(cut.OpenCustomMeasurement(), nullptr);
+  EXPECT_EQ(cut.Groups().back().members.size(), 1u);
+  EXPECT_EQ(Layers()->Find(cut.Groups().back().members.front())->box.Normalised().y1, 300);
 }
 
 TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {

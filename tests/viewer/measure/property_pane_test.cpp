@@ -99,6 +99,18 @@ TEST_F(PropertyPaneTest, AnEditLeftOpenIsDroppedWhenTheRowsAreOfAnotherObject) {
     set->Select(line, false);
     first.SetAnnotation(kMeasureLayers, std::move(set), "select");
   };
+  // The rows of the other object come in the groups as the user left them: a group closed stays closed.
+  const QModelIndex appearance = Model().index(static_cast<int>(G::Appearance), 0);
+  const QModelIndex geometry = Model().index(static_cast<int>(G::Geometry), 0);
+  pane->Tree().collapse(appearance);
+  select(lines[1]);
+  ASSERT_GT(Rows(G::Appearance), 0);
+  EXPECT_FALSE(pane->Tree().isExpanded(appearance));
+  EXPECT_TRUE(pane->Tree().isExpanded(geometry));
+  pane->Tree().expand(appearance);
+  select(lines[0]);
+  EXPECT_TRUE(pane->Tree().isExpanded(appearance));
+
   enum class Then { SelectAnother, OpenAnother, Close };
   for (const Then then : {Then::SelectAnother, Then::OpenAnother, Then::Close}) {
     std::array<int32_t, 2> opened{};

@@ -142,10 +142,18 @@ const ObjectGroup* Layer::OpenCustomMeasurement() const {
 
 bool Layer::AddCustomMeasurement(ObjectHandle object, const CustomMeaType& type) {
   if (IndexOf(object) < 0) return false;
-  // A drawing of another type left half done, as when its type was deleted, gives way: its objects stay as they are.
-  if (const ObjectGroup* open = OpenCustomMeasurement(); open && open->typeName != type.id) groups_.pop_back();
+  // A drawing of another type left half done, as when its type was deleted, gives way, and so does one that has all
+  // the steps its type has now or more, as when steps were taken from the type: its objects stay as they are.
+  if (const ObjectGroup* open = OpenCustomMeasurement();
+      open && (open->typeName != type.id || open->members.size() >= type.steps.size())) {
+    groups_.pop_back();
+  }
   if (!OpenCustomMeasurement()) {
-    ObjectGroup group{.typeName = type.id, .finished = false, .memberLabels = type.showSubLabels};
+    // The group's label takes the colour that new labels take.
+    ObjectGroup group{.typeName = type.id,
+                      .finished = false,
+                      .memberLabels = type.showSubLabels,
+                      .textColour = static_cast<uint32_t>(kLabelColour.Get())};
     for (const LabelItem& item : type.labels) {
       if (item.enabled) group.labelKeys.push_back(item.scriptId);
     }

@@ -145,7 +145,8 @@ QByteArray WriteClipboardBlock(const LayerSet& set) {
     if (!layer) continue;
     written.push_back(object);
     const ObjectGroup* group = layer->FindGroup(object);
-    if (group && group->members.front() == object) groups.push_back(group);
+    // A custom measurement under way goes as its objects alone, as it is saved.
+    if (group && group->finished && group->members.front() == object) groups.push_back(group);
   }
   out.Le<int32_t>(static_cast<int32_t>(written.size()));
   for (ObjectHandle object : written) out.Append(WriteMobjRecord(*set.Find(object)));

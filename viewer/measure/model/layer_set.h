@@ -86,7 +86,8 @@ class Layer final : public MobjHost {
   /// The custom measurement being drawn: the last group while it is not finished; null for none.
   const ObjectGroup* OpenCustomMeasurement() const;
   /// Puts an object of this layer into the open custom measurement of `type`, opening one (with the type's label
-  /// choices) when none is open or the open one is of another type; false when the object is not in this layer.
+  /// choices) when none is open, or the open one is of another type or has all the steps of `type` already (its
+  /// objects then stay, in no group); false when the object is not in this layer.
   bool AddCustomMeasurement(ObjectHandle object, const CustomMeaType& type);
   /// The open custom measurement is complete; false when there is none.
   bool FinishCustomMeasurement();

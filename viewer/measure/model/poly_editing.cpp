@@ -256,9 +256,9 @@ bool PolyMobj::HitTest(QPointF at) const {
     }
     const int halfWidth = width / 2;
     const auto e = static_cast<int>(view.hitExtent / zoom + halfWidth);
-    // Measured in whole pixels, from the pixel under the pointer: zoomed in, the reach is no pixel at all, and the
-    // pointer must still find the point's own pixel.
-    const QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+    // Measured in whole pixels, from the pixel nearest the pointer: zoomed in, the reach is no pixel at all, and the
+    // pointer must still find the point, on whichever side of the drawn point it falls.
+    const QPoint pixel(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
     return std::any_of(points.begin(), points.end(),
                        [&](QPoint p) { return std::abs(p.x() - pixel.x()) <= e && std::abs(p.y() - pixel.y()) <= e; });
   }

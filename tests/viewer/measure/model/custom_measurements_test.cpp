@@ -62,6 +62,7 @@ class CustomMeasurementsTest : public ModelTest {
 };
 
 TEST_F(CustomMeasurementsTest, EachFinishedDrawingIsAGroupOfItsOwn) {
+  kLabelColour.Set(0x00c000);
   for (int drawing = 0; drawing < 2; ++drawing) {
     ASSERT_TRUE(layer().AddCustomMeasurement(AddLine(), type()));
     ASSERT_TRUE(layer().AddCustomMeasurement(AddRect(), type()));
@@ -74,6 +75,7 @@ TEST_F(CustomMeasurementsTest, EachFinishedDrawingIsAGroupOfItsOwn) {
   EXPECT_EQ(group.members.size(), 2u);
   EXPECT_FALSE(group.memberLabels);
   EXPECT_EQ(group.labelKeys, (std::vector<std::string>{kNameLabelKey, kSum}));
+  EXPECT_EQ(group.textColour, 0x00c000u) << "the label colour the user chose";
   EXPECT_EQ(layer().OpenCustomMeasurement(), nullptr);
   EXPECT_FALSE(layer().FinishCustomMeasurement());
 

@@ -158,10 +158,22 @@ TEST_F(PolyTest, AnEllipseWithoutAFitHasOnlyItsCentreAndIsHitNearItsPoints) {
   EXPECT_EQ(*four.Center(), QPointF(0, 0));
   EXPECT_TRUE(four.HitTest({10, 1}));
   EXPECT_FALSE(four.HitTest({7, 7}));
-  // Zoomed in four times the reach is less than a pixel: the point's own pixel still takes the click.
-  host.view.zoom = {4, 1};
-  EXPECT_TRUE(four.HitTest({10.25, 0.75}));
-  EXPECT_FALSE(four.HitTest({11.25, 0.25}));
+  // Zoomed in the reach is less than a pixel: a click near the drawn point, on either side, still takes it.
+  // Zoomed out the reach is the same on both sides.
+  const struct {
+    Zoom zoom;
+    QPointF at;
+    bool hit;
+  } clicks[] = {
+      {{4, 1}, {10.25, 0.25}, true},  {{4, 1}, {9.75, -0.25}, true}, {{4, 1}, {10.75, 0.25}, false},
+      {{4, 1}, {9.25, -0.25}, false}, {{8, 1}, {9.95, -0.05}, true}, {{8, 1}, {10.45, 0.45}, true},
+      {{8, 1}, {10.9, 0.9}, false},   {{8, 1}, {9.4, 0}, false},     {{1, 2}, {3.6, 0}, true},
+      {{1, 2}, {16.4, 0}, true},      {{1, 2}, {3.4, 0}, false},     {{1, 2}, {16.6, 0}, false},
+  };
+  for (const auto& click : clicks) {
+    host.view.zoom = click.zoom;
+    EXPECT_EQ(four.HitTest(click.at), click.hit) << click.zoom.Factor() << " " << click.at.x() << "," << click.at.y();
+  }
   host.view.zoom = {1, 1};
 
   PolyMobj five = Shape(MobjKind::Ellipse, {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {0, 0}});
