@@ -455,8 +455,13 @@ std::optional<RecordRequest> Capture::AstroRecordRequest(bool allowRename) {
   capture::RecordNamer::AskName ask;
   if (allowRename && settings::kRecordRename.Get()) {
     ask = [this](const QString& proposed) -> std::optional<QString> {
-      NameDialog dialog(shell_.MainWindow(),
-                        {.title = Tr("ids_caprecordname"), .name = proposed, .validator = IsPlainFileName});
+      // A name no file may have is refused on OK with the reason, rather than by a button that will not press.
+      NameDialog dialog(
+          shell_.MainWindow(),
+          {.title = Tr("ids_caprecordname"),
+           .name = proposed,
+           .objection = [](const QString& name) { return IsPlainFileName(name) ? QString() : Tr("ids_filenr"); },
+           .objectionIsNotice = true});
       if (dialog.exec() != QDialog::Accepted) return std::nullopt;
       return dialog.Name();
     };

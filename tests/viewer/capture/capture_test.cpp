@@ -1159,6 +1159,31 @@ TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
   EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
 }
 
+TEST_F(AstroCaptureTest, ARecordingNameThatNoFileMayHaveIsRefusedWithTheReasonAndTheNameAskedAgain) {
+  settings::kRecordRename.Set(true);
+  settings::kRecordFolder.Set(TempPath("rec"));
+  settings::kRecordSubfolder.Set(0);
+  settings::kRecordContainer.Set(1);
+  dialogs.Then([this](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    edit->setText("m31:b");
+    EXPECT_TRUE(ok->isEnabled());  // the user is told why on OK, not left with a dead button
+    if (!ok->isEnabled()) return dialog.reject();
+    dialogs.Press("OK");
+    ok->click();
+    EXPECT_TRUE(dialog.isVisible());
+    edit->setText(" m31 ");
+    ok->click();
+  });
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  ASSERT_EQ(dialogs.Messages(), QStringList{Tr("ids_filenr")});
+  DeliverColour(2);
+  RunCommand("capture.record");
+  EXPECT_EQ(Finished(finished).first, TempPath("rec/m31.avi"));
+}
+
 TEST_F(AstroCaptureTest, AStillCarriesTheFrameTypeAndTheTarget) {
   settings::kImageType.Set("Dark Frame");
   settings::kTarget.Set("M42");
