@@ -56,7 +56,10 @@ void CaptureNameSettings::Save() const {
 }
 
 void FixAutoCaptureFormat() {
-  if (!settings::kAllowBmp.Get() && settings::kCaptureFormat.Get() == "bmp") settings::kCaptureFormat.Set("tif");
+  // Captures take the stored format in any case, so "BMP" is BMP too.
+  if (!settings::kAllowBmp.Get() && settings::kCaptureFormat.Get().compare("bmp", Qt::CaseInsensitive) == 0) {
+    settings::kCaptureFormat.Set("tif");
+  }
 }
 
 QString FormatDateTimeName(int style, const QDateTime& time) {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <span>
+#include <string>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
@@ -207,11 +209,12 @@ void DefaultsPage::AddFamily(const MeasureTypeDefaults& type) {
     AddRow(group, Tr("ids_labeltype"), family.label);
   }
   for (const DefaultProperty property : type.properties) {
-    const Editor editor{property, MakeEditor(type, property)};
+    Editor editor{property, MakeEditor(type, property)};
     if (property == DefaultProperty::Font) {
       static_cast<FontButton*>(editor.widget)->SetFont(defaults_.TextFont());
     } else {
       SetEditor(editor, defaults_.Value(type.prefix, property));
+      editor.shown = EditorValue(editor);
     }
     // The two ends' arrows share a caption and are told apart by their number, as in the property pane.
     const QString number = property == DefaultProperty::FirstArrow    ? QString("1")
@@ -234,6 +237,7 @@ void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
   AddOptions(*custom.label, custom.options);
   AddRow(group, Tr("ids_labeltype"), custom.label);
   custom.showSubLabels = MakeSwitch(type.showSubLabels);
+  custom.shownSubLabels = type.showSubLabels;
   AddRow(group, Tr("ids_showsublabel"), custom.showSubLabels);
   customGroups_.push_back(std::move(custom));
 }
@@ -241,13 +245,93 @@ void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
 void DefaultsPage::Rebuild() {
   // Showing the kept values is no edit.
   const QSignalBlocker quiet(&Edits());
+  const Unapplied edited = Edited();
   grid_->clear();
   families_.clear();
   customGroups_.clear();
   for (const MeasureTypeDefaults& type : MeasureTypes()) AddFamily(type);
   for (const CustomMeaType& type : store_.Get().customTypes) AddCustomGroup(type);
+  Restore(edited);
   grid_->collapseAll();
   Edits().Watch();
+}
+
+DefaultsPage::Unapplied DefaultsPage::Edited() const {
+  Unapplied edited;
+  const auto tick = [&edited](const std::string& group, const CheckComboBox& box,
+                              const std::vector<LabelOption>& options, int first) {
+    for (size_t i = 0; i < options.size(); ++i) {
+      const bool ticked = box.IsChecked(first + static_cast<int>(i));
+      if (ticked != options[i].enabled) edited.ticks[{group, options[i].key}] = ticked;
+    }
+  };
+  for (const Family& family : families_) {
+    const std::string group = std::string("type:") + family.type->prefix;
+    if (family.label) {
+      const uint64_t mask = defaults_.LabelMask(family.type->prefix);
+      const std::span<const int> ids = KindValueIds(family.type->kind);
+      for (int i = 0; i < family.builtInOptions; ++i) {
+        const bool ticked = family.label->IsChecked(i);
+        if (ticked != (((mask >> ids[i]) & 1) != 0)) edited.ticks[{group, "#" + std::to_string(i)}] = ticked;
+      }
+      tick(group, *family.label, family.scripts, family.builtInOptions);
+    }
+    for (const Editor& editor : family.editors) {
+      if (editor.property == DefaultProperty::Font) {
+        const TextFontDefaults& font = static_cast<FontButton*>(editor.widget)->Font();
+        if (font != defaults_.TextFont()) edited.font = font;
+      } else if (const int value = EditorValue(editor); value != editor.shown) {
+        edited.values[{family.type->prefix, static_cast<int>(editor.property)}] = value;
+      }
+    }
+    if (family.prefix && family.prefix->text() != NamePrefix(family.type->slot)) {
+      edited.prefixes[family.type->prefix] = family.prefix->text();
+    }
+  }
+  for (const CustomGroup& custom : customGroups_) {
+    tick("custom:" + custom.typeId, *custom.label, custom.options, 0);
+    const bool subLabels = custom.showSubLabels->currentData().toInt() != 0;
+    if (subLabels != custom.shownSubLabels) edited.subLabels[custom.typeId] = subLabels;
+  }
+  return edited;
+}
+
+void DefaultsPage::Restore(const Unapplied& edited) {
+  const auto tick = [&edited](const std::string& group, CheckComboBox& box, const std::vector<LabelOption>& options,
+                              int first) {
+    for (size_t i = 0; i < options.size(); ++i) {
+      const auto ticked = edited.ticks.find({group, options[i].key});
+      if (ticked != edited.ticks.end()) box.SetCheck(first + static_cast<int>(i), ticked->second);
+    }
+  };
+  for (const Family& family : families_) {
+    const std::string group = std::string("type:") + family.type->prefix;
+    if (family.label) {
+      for (int i = 0; i < family.builtInOptions; ++i) {
+        const auto ticked = edited.ticks.find({group, "#" + std::to_string(i)});
+        if (ticked != edited.ticks.end()) family.label->SetCheck(i, ticked->second);
+      }
+      tick(group, *family.label, family.scripts, family.builtInOptions);
+    }
+    for (const Editor& editor : family.editors) {
+      if (editor.property == DefaultProperty::Font) {
+        if (edited.font) static_cast<FontButton*>(editor.widget)->SetFont(*edited.font);
+      } else if (const auto value = edited.values.find({family.type->prefix, static_cast<int>(editor.property)});
+                 value != edited.values.end()) {
+        SetEditor(editor, value->second);
+      }
+    }
+    if (const auto prefix = edited.prefixes.find(family.type->prefix);
+        family.prefix && prefix != edited.prefixes.end()) {
+      family.prefix->setText(prefix->second);
+    }
+  }
+  for (const CustomGroup& custom : customGroups_) {
+    tick("custom:" + custom.typeId, *custom.label, custom.options, 0);
+    if (const auto subLabels = edited.subLabels.find(custom.typeId); subLabels != edited.subLabels.end()) {
+      custom.showSubLabels->setCurrentIndex(subLabels->second ? 1 : 0);
+    }
+  }
 }
 
 QString DefaultsPage::Objection() const {

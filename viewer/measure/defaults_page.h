@@ -1,11 +1,15 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/definitions.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/widgets/check_combo_box.h"
 
 class QLineEdit;
@@ -15,7 +19,6 @@ class QTreeWidgetItem;
 namespace skylarq {
 
 class DefinitionStore;
-class ToolDefaults;
 
 /// The properties that new objects of each family take, one group a family, then one group a custom measurement
 /// type: the label's values, the scripts' values among them, the pens, fills and arrows, and the automatic name's
@@ -26,7 +29,8 @@ class DefaultsPage final : public MeasureOptionsPage {
 
   QString Objection() const override;
   void Apply() override;
-  /// Shows the kept values again, with the scripts and custom types as they are now; edits not applied go.
+  /// Shows the scripts and custom types as they are now, with the kept values and, over them, the edits not yet
+  /// applied of every row that is still there.
   void Rebuild() override;
   /// Sets every editor to the built-in value; nothing is kept before Apply.
   void ResetToBuiltIn();
@@ -37,6 +41,7 @@ class DefaultsPage final : public MeasureOptionsPage {
   struct Editor {
     DefaultProperty property;
     QWidget* widget;
+    int shown = 0;  ///< the value the editor showed when it was made
   };
   struct Family {
     const MeasureTypeDefaults* type;
@@ -51,6 +56,15 @@ class DefaultsPage final : public MeasureOptionsPage {
     CheckComboBox* label = nullptr;
     std::vector<LabelOption> options;
     QComboBox* showSubLabels = nullptr;
+    bool shownSubLabels = false;
+  };
+  /// The rows the user changed since the grid was built, by type and property, or group and option.
+  struct Unapplied {
+    std::map<std::pair<std::string, int>, int> values;
+    std::optional<TextFontDefaults> font;
+    std::map<std::string, QString> prefixes;
+    std::map<std::pair<std::string, std::string>, bool> ticks;
+    std::map<std::string, bool> subLabels;
   };
 
   QTreeWidgetItem* AddRow(QTreeWidgetItem* group, const QString& caption, QWidget* editor);
@@ -60,6 +74,8 @@ class DefaultsPage final : public MeasureOptionsPage {
   QComboBox* MakeSwitch(bool on);
   static void SetEditor(const Editor& editor, int value);
   static int EditorValue(const Editor& editor);
+  Unapplied Edited() const;
+  void Restore(const Unapplied& edited);
 
   ToolDefaults& defaults_;
   DefinitionStore& store_;

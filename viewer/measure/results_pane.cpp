@@ -5,11 +5,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_set>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
@@ -26,6 +28,7 @@
 #include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/view/command_registry.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
@@ -352,6 +355,64 @@ bool ResultsPane::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+namespace {
+
+/// Brings the results forward when an object is added to the active picture's layers, or objects are selected there.
+/// Switching pictures, and opening one with measurements, is neither.
+class ResultsFollower final : public QObject {
+ public:
+  explicit ResultsFollower(Shell& shell) : QObject(&shell), shell_(shell) {
+    connect(&shell, &Shell::ActiveWindowChanged, this, &ResultsFollower::Follow);
+  }
+
+ private:
+  void Follow() {
+    const DocumentPtr active = shell_.ActiveDocument();
+    if (active.get() == document_) return;
+    watching_ = std::make_unique<QObject>();
+    document_ = active.get();
+    last_ = ActiveLayers(shell_);
+    if (document_) connect(document_, &ImageDocument::LayersChanged, watching_.get(), [this] { Compare(); });
+  }
+
+  void Compare() {
+    std::shared_ptr<const LayerSet> now = document_ ? document_->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+    const bool selected = now && !now->Selection().empty() && (!last_ || last_->Selection() != now->Selection());
+    const bool measured = now && HasNewObject(*now);
+    last_ = std::move(now);
+    if (!(selected || measured) || !kAutoMeasurePane.Get()) return;
+    // Later, once every pane has followed the change; a pane in view keeps the keyboard where it is.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          const auto* pane = shell_.MainWindow()->findChild<ResultsPane*>();
+          if (!pane || !pane->isVisibleTo(shell_.MainWindow())) shell_.ShowPane("results");
+        },
+        Qt::QueuedConnection);
+  }
+
+  bool HasNewObject(const LayerSet& now) const {
+    std::unordered_set<ObjectHandle> before;
+    for (int layer = 0; last_ && layer < last_->LayerCount(); ++layer) {
+      for (int index = 0; index < last_->LayerAt(layer).Count(); ++index)
+        before.insert(last_->LayerAt(layer).HandleAt(index));
+    }
+    for (int layer = 0; layer < now.LayerCount(); ++layer) {
+      for (int index = 0; index < now.LayerAt(layer).Count(); ++index) {
+        if (!before.contains(now.LayerAt(layer).HandleAt(index))) return true;
+      }
+    }
+    return false;
+  }
+
+  Shell& shell_;
+  QPointer<ImageDocument> document_;
+  std::unique_ptr<QObject> watching_;  ///< the receiver of the document's signals; replaced on each switch
+  std::shared_ptr<const LayerSet> last_;
+};
+
+}  // namespace
+
 void RegisterResultsPane(Shell& shell) {
   shell.AddPane({.id = "results",
                  .title = "ids_paneresults",
@@ -359,6 +420,10 @@ void RegisterResultsPane(Shell& shell) {
                  .area = Qt::BottomDockWidgetArea,
                  .modes = Modes::Microscopy,
                  .create = [&shell](QWidget* parent) { return new ResultsPane(shell, parent); }});
+  new ResultsFollower(shell);  // owned by the shell
+  MiscOption follow = CheckOption("ids_miscsidebar", "ids_miscsidebarmeasurement", kAutoMeasurePane);
+  follow.modes = Modes::Microscopy;
+  shell.Service<MiscOptions>().Add(std::move(follow));
 }
 
 }  // namespace skylarq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/base/settings.h"
 #include "viewer/measure/model/column_presets.h"
 #include "viewer/measure/result_list_model.h"
 #include "viewer/view/document_pane.h"
@@ -61,6 +62,9 @@ class ResultsPane final : public DocumentPane {
   bool showingSelection_ = false;
   bool applyingSettings_ = false;  ///< the columns are being set up, not resized by the user
 };
+
+/// Whether the results come forward when a measurement is added or selected.
+inline const Setting<bool> kAutoMeasurePane{"Settings/AutoMeasurePane", true};
 
 void RegisterResultsPane(Shell& shell);
 

@@ -263,6 +263,8 @@ TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceA
   ASSERT_TRUE(label);
   const int builtIn = label->count();
   DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->setValue(5);
+  const bool firstTicked = label->IsChecked(0);
+  label->SetCheck(0, !firstTicked);
 
   Definitions added = store.Get();
   added.scripts.push_back({.id = "s1",
@@ -280,7 +282,11 @@ TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceA
   ASSERT_EQ(label->count(), builtIn + 1);
   EXPECT_EQ(label->itemText(builtIn), "Twice");
   EXPECT_FALSE(label->IsChecked(builtIn));
-  EXPECT_EQ(DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->value(), 0) << "edits not applied are gone";
+  EXPECT_EQ(DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->value(), 5) << "edits not applied stay";
+  EXPECT_EQ(label->IsChecked(0), !firstTicked);
+  EXPECT_EQ(DefaultsEditor<QSpinBox>(options, "ARC", "ids_linewidth")->value(),
+            shell->Service<ToolDefaults>().Value("ARC", DefaultProperty::Width))
+      << "rows not edited show what is kept";
   const QTreeWidget& grid = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults)).Grid();
   QTreeWidgetItem* custom = grid.topLevelItem(grid.topLevelItemCount() - 1);
   ASSERT_EQ(custom->text(0), "LC");

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,6 +49,7 @@
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/widgets/export_options_dialog.h"
 
 namespace skylarq {
@@ -84,6 +86,44 @@ TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {
   const QModelIndexList shown = pane->List().selectionModel()->selectedRows();
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown.front().row(), 2);
+}
+
+TEST_F(ResultsPaneTest, TheResultsComeForwardWhenSomethingIsMeasuredOrSelectedUnlessSwitchedOff) {
+  QWidget* dock = pane->parentWidget();
+  while (dock && !qobject_cast<QDockWidget*>(dock)) dock = dock->parentWidget();
+  ASSERT_TRUE(dock);
+  const auto change = [this](const std::function<void(LayerSet&)>& edit, AnnotationChange kind) {
+    auto set = EditableLayers(*shell->ActiveDocument());
+    edit(*set);
+    shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {}, kind);
+  };
+  const auto moveLine = [](LayerSet& set) { set.Offset(1, 1); };
+  const auto addLine = [](LayerSet& set) { AddLine(set, 30); };
+  const auto select = [this](LayerSet& set) { set.Select(lines[0], true); };
+  struct Case {
+    const char* what;
+    bool on;
+    std::function<void(LayerSet&)> edit;
+    AnnotationChange kind;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a measurement added", true, addLine, AnnotationChange::Content, true},
+      {"objects selected", true, select, AnnotationChange::Presentation, true},
+      {"the same selection again", true, select, AnnotationChange::Presentation, false},
+      {"objects moved", true, moveLine, AnnotationChange::Content, false},
+      {"switched off", false, addLine, AnnotationChange::Content, false},
+  };
+  for (const Case& test : cases) {
+    kAutoMeasurePane.Set(test.on);
+    dock->hide();
+    change(test.edit, test.kind);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(!dock->isHidden(), test.shown) << test.what;
+  }
+  ASSERT_TRUE(std::ranges::any_of(shell->Service<MiscOptions>().Options(), [](const MiscOption& option) {
+    return QByteArrayView(option.caption) == "ids_miscsidebarmeasurement";
+  })) << "the preferences offer the switch";
 }
 
 TEST_F(ResultsPaneTest, DeleteAsksUnlessShiftIsHeld) {

@@ -749,11 +749,17 @@ const MiscOption& ShellRow(const MiscOptions& options, const char* caption) {
 TEST_F(OptionsShellTest, SwitchingBmpOffMovesTheCaptureFormatToTiff) {
   MiscOptions options;
   AddShellOptions(options);
-  settings::kAllowBmp.Set(true);
-  settings::kCaptureFormat.Set("bmp");
+  // Captures read the stored format in any case, so every spelling of BMP goes.
+  for (const char* stored : {"bmp", "BMP", "Bmp"}) {
+    settings::kAllowBmp.Set(true);
+    settings::kCaptureFormat.Set(stored);
+    ShellRow(options, "ids_miscbmp").set(0);
+    EXPECT_FALSE(settings::kAllowBmp.Get());
+    EXPECT_EQ(settings::kCaptureFormat.Get(), "tif") << stored;
+  }
+  settings::kCaptureFormat.Set("PNG");
   ShellRow(options, "ids_miscbmp").set(0);
-  EXPECT_FALSE(settings::kAllowBmp.Get());
-  EXPECT_EQ(settings::kCaptureFormat.Get(), "tif");
+  EXPECT_EQ(settings::kCaptureFormat.Get(), "PNG");
 }
 
 TEST_F(OptionsShellTest, AnUnknownLanguageShowsAsTheDefaultAndIsStoredAsAutomatic) {
