@@ -33,12 +33,25 @@ void TriggerRun::SetMode(TriggerMode mode, bool mix) {
   // The count of the last run belongs to the mode that it ran in.
   count_ = 0;
   target_ = 0;
+  externalTarget_ = 0;
 }
 
 void TriggerRun::SetExternalTarget(uint16_t frames) {
-  if (mode_ != TriggerMode::External || state_ != RunState::Idle) return;
+  if (mode_ != TriggerMode::External) return;
+  externalTarget_ = frames;
+  if (state_ != RunState::Idle) return;
   target_ = frames;
   count_ = 0;
+}
+
+void TriggerRun::EndRun() {
+  state_ = RunState::Idle;
+  // A run of software triggers mixed into external ones used the count for its own frames: the external frames are
+  // counted again from the first.
+  if (mode_ == TriggerMode::External) {
+    target_ = externalTarget_;
+    count_ = 0;
+  }
 }
 
 void TriggerRun::Begin(RunState state) {
@@ -93,7 +106,7 @@ void TriggerRun::Stop() {
   delaying_ = false;
   if (state_ == RunState::Idle) return;
   send_(kCancel);
-  state_ = RunState::Idle;
+  EndRun();
 }
 
 void TriggerRun::SetSequence(SequenceMode mode, std::vector<SequenceStep> steps, ApplyStep apply, Schedule schedule) {
@@ -144,7 +157,7 @@ void TriggerRun::OnFrame() {
       return;
     case RunState::Single:
       count_ = 1;
-      state_ = RunState::Idle;
+      EndRun();
       return;
     case RunState::Loop:
     case RunState::Record:
@@ -154,7 +167,7 @@ void TriggerRun::OnFrame() {
     case RunState::Multiple:
       ++count_;
       if (count_ >= target_) {
-        state_ = RunState::Idle;
+        EndRun();
       } else if (RetriggerWanted()) {
         NextSequenceTrigger();
       }

@@ -105,6 +105,8 @@ class TriggerRun {
   bool Poll();
 
  private:
+  /// Back to no run; in external mode the count is of the external triggers' frames again.
+  void EndRun();
   bool MayStart() const { return camera_.canTrigger && SoftwareSide() && state_ == RunState::Idle; }
   void Begin(RunState state);
   bool StartRepeating(RunState state);
@@ -122,6 +124,7 @@ class TriggerRun {
   RunState state_ = RunState::Idle;
   uint16_t count_ = 0;
   uint16_t target_ = 0;
+  uint16_t externalTarget_ = 0;  ///< the frames of each external trigger, which `target_` holds between runs
   uint32_t exposureUs_ = 0;
   std::chrono::milliseconds lastTrigger_{};
   SequenceMode sequenceMode_ = SequenceMode::Off;

@@ -1,4 +1,5 @@
 #include "viewer/capture/capture.h"
+#include "viewer/document/capture_naming.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,7 +127,7 @@ int BatchIntervalSeconds() {
 Capture::Capture(Shell& shell)
     : shell_(shell),
       now_([] { return std::chrono::steady_clock::now(); }),
-      recordNames_([](const QString& path) { return QFileInfo::exists(path); }),
+      recordNames_(IsNameTaken),
       queue_(std::make_unique<capture::SaveQueue>(
           settings::kSaveQueueMegabytes.Get() * kMegabyte, [this](const QString& path, const QString& failure) {
             QMetaObject::invokeMethod(this, [this, path, failure] { emit StillSaved(path, failure); });

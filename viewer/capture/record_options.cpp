@@ -1,4 +1,5 @@
 #include "viewer/capture/record_options.h"
+#include "viewer/document/capture_naming.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -98,7 +99,7 @@ class RecordWizard : public QDialog {
     if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0) {
       path += path.endsWith('.') ? extension : '.' + extension;
     }
-    if (QFileInfo::exists(path)) {
+    if (IsNameTaken(path)) {
       file_->setFocus();
       return ShowWarning(Tr("ids_capexists", QDir::toNativeSeparators(path)));
     }

@@ -285,6 +285,33 @@ TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
   mixed.SetMode(TriggerMode::External, true);
   EXPECT_TRUE(mixed.StartSingle());
   EXPECT_FALSE(mixed.StartMultiple(0));
+
+  // A run of software triggers counts its own frames; once it ends, the external ones are counted again.
+  const std::function<void(TriggerRun&)> runs[] = {
+      [](TriggerRun& run) {
+        ASSERT_TRUE(run.StartSingle());
+        run.OnFrame();
+      },
+      [](TriggerRun& run) {
+        ASSERT_TRUE(run.StartLoop());
+        run.OnFrame();
+        run.Stop();
+      },
+      [](TriggerRun& run) {
+        ASSERT_TRUE(run.StartMultiple(2));
+        run.OnFrame();
+        run.OnFrame();
+      },
+  };
+  for (const auto& softwareRun : runs) {
+    TriggerRun run = Make({.hasMix = true});
+    run.SetMode(TriggerMode::External, true);
+    run.SetExternalTarget(3);
+    softwareRun(run);
+    EXPECT_EQ(run.State(), RunState::Idle);
+    run.OnFrame();
+    EXPECT_EQ(std::pair(run.Count(), run.Target()), std::pair(uint16_t{1}, uint16_t{3}));
+  }
 }
 
 TEST_F(TriggerRunTest, FramesOfExternalTriggersAreCountedUpToTheFrameCount) {

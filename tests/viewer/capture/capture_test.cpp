@@ -352,6 +352,24 @@ TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {
   EXPECT_FALSE(capture().IsRecording());
 }
 
+// A link whose file is gone has its name: the recording takes another, rather than fail or write where the link points.
+TEST_F(CaptureTest, ARecordingLeavesALinkWhoseFileIsGoneAndTakesTheNextName) {
+  settings::kMicroRecordFrameLimitOn.Set(true);
+  settings::kMicroRecordFrameLimit.Set(1);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  ASSERT_TRUE(QDir().mkpath(TempPath("rec")));
+  ASSERT_TRUE(QFile::link(TempPath("gone.ser"), TempPath("rec/0001.ser")));
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(10);
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  EXPECT_NE(QFileInfo(path).fileName(), "0001.ser");
+  EXPECT_TRUE(QFileInfo(TempPath("rec/0001.ser")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(TempPath("gone.ser")));
+}
+
 TEST_F(CaptureTest, TheTimeLimitEndsARecordingOnTheInjectedClock) {
   settings::kMicroRecordTimeLimitOn.Set(true);
   settings::kMicroRecordTimeLimit.Set(60);

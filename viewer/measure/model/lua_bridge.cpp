@@ -1,5 +1,6 @@
 #include "viewer/measure/model/lua_bridge.h"
 
+#include <pthread.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -331,14 +332,34 @@ constexpr size_t kMemoryReserve = size_t{1} << 20;
 
 // How far calls may go down the machine stack. Calls from Lua to Lua take none of it, but each call that goes through
 // a C function (a pattern function's replacement, a sort's comparison, resuming a coroutine) does; nested deep enough
-// they would overrun the thread's stack, which the interpreter does not watch.
-constexpr uintptr_t kStackBudget = uintptr_t{1} << 20;
+// they would overrun the thread's stack, which the interpreter does not watch. A run may take half of what is left of
+// the thread's stack when it begins: the depth is looked at in the count hook, and between two looks the calls may go
+// some way further down.
+constexpr uintptr_t kLeastStackBudget = uintptr_t{256} << 10;
+
+/// Where the machine stack of this thread stands now. The address of a local variable will not do: a sanitizer may
+/// keep locals apart from the stack.
+uintptr_t StackPoint() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+/// Half of the stack that this thread has left below `point`.
+uintptr_t StackBudget(uintptr_t point) {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return kLeastStackBudget;
+  void* low = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+  pthread_attr_destroy(&attributes);
+  const auto bottom = reinterpret_cast<uintptr_t>(low);
+  if (!known || point <= bottom || point - bottom > size) return kLeastStackBudget;
+  return std::max(kLeastStackBudget, (point - bottom) / 2);
+}
 
 struct RunLimits {
   Clock::time_point at;
   long long seconds = 0;
   size_t used = 0;
-  uintptr_t stackBase = 0;  ///< where the machine stack stood when the run began
+  uintptr_t stackBase = 0;    ///< where the machine stack stood when the run began
+  uintptr_t stackBudget = 0;  ///< how far below it the run may go
   bool overMemory = false;
   bool ownAllocator = false;  ///< false: the cap is looked at in the hook alone
 };
@@ -395,20 +416,23 @@ void EndIfOverLimits(lua_State* lua) {
   luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(limits.seconds));
 }
 
-/// Raises an error once the calls have gone too far down the machine stack; a call in a pcall is refused again.
+/// Raises an error once the calls have gone too far down the machine stack; a pcall in the script may catch it, and
+/// the next look refuses the calls again.
 void EndIfTooDeep(lua_State* lua) {
   const RunLimits* limits = LimitsOf(lua);
   if (!limits) return;
-  const char marker = 0;
-  const auto here = reinterpret_cast<uintptr_t>(&marker);
+  const uintptr_t here = StackPoint();
   const uintptr_t used = here < limits->stackBase ? limits->stackBase - here : here - limits->stackBase;
-  if (used > kStackBudget) luaL_error(lua, "%s", kDepthMessage);
+  if (used > limits->stackBudget) luaL_error(lua, "%s", kDepthMessage);
 }
 
-void CountHook(lua_State* lua, lua_Debug* event) {
-  if (event->event == LUA_HOOKCOUNT) return EndIfOverLimits(lua);
+/// What the hook and the program's own pattern functions and sort look at as they go.
+void EndIfOverAnyLimit(lua_State* lua) {
   EndIfTooDeep(lua);
+  EndIfOverLimits(lua);
 }
+
+void CountHook(lua_State* lua, lua_Debug* /*event*/) { EndIfOverAnyLimit(lua); }
 
 /// Opens the libraries a script may use and takes away whatever reads files or code other than source text.
 int OpenSandbox(lua_State* lua) {
@@ -435,8 +459,8 @@ int OpenSandbox(lua_State* lua) {
   lua_pushnil(lua);
   lua_setfield(lua, -2, "dump");
   lua_pop(lua, 1);
-  OpenPatternFunctions(lua, EndIfOverLimits);
-  OpenSortFunction(lua, EndIfOverLimits);
+  OpenPatternFunctions(lua, EndIfOverAnyLimit);
+  OpenSortFunction(lua, EndIfOverAnyLimit);
   return 0;
 }
 
@@ -447,8 +471,10 @@ constexpr size_t kMaxAnswerText = size_t{64} << 10;
 /// The text as a run gives it back: cut to `kMaxAnswerText` bytes, never inside a character.
 std::string AnswerText(std::string_view text) {
   if (text.size() <= kMaxAnswerText) return std::string(text);
+  // A character takes at most four bytes: a text that is no UTF-8 is cut where it reaches the bound.
   size_t end = kMaxAnswerText;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = kMaxAnswerText;
   return std::string(text.substr(0, end));
 }
 
@@ -479,9 +505,9 @@ State LoadScript(std::string_view script, RunLimits& limits, std::chrono::millis
   limits.seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
   lua_pushlightuserdata(lua.get(), &limits);
   lua_setfield(lua.get(), LUA_REGISTRYINDEX, kLimitsKey);
-  const char marker = 0;
-  limits.stackBase = reinterpret_cast<uintptr_t>(&marker);
-  lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT | LUA_MASKCALL, kHookInstructions);
+  limits.stackBase = StackPoint();
+  limits.stackBudget = StackBudget(limits.stackBase);
+  lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT, kHookInstructions);
 
   // Mode "t" refuses precompiled chunks, which can break out of any sandbox.
   if (luaL_loadbufferx(lua.get(), script.data(), script.size(), "=script", "t") != 0 ||

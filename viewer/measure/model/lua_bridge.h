@@ -5,8 +5,9 @@
 // so that a script from anywhere (a settings import included) can be run without asking. The interpreter runs with
 // its compiler off, because compiled code calls no hooks and the hook is what ends a run that takes too long; the
 // pattern functions and the table sort are the program's own, which watch the time limit as the hook does. A run may
-// take 64 MiB of memory; one that needs more ends as one that takes too long does, and so does one whose calls nest
-// too deep through C functions for the machine stack. A text given back is cut to 64 KiB.
+// take 64 MiB of memory; one that needs more ends as one that takes too long does. Calls that nest too deep through C
+// functions for the machine stack fail with an error, which the script may catch as any other, and fail again while
+// they stay so deep. A text given back is cut to 64 KiB.
 
 #include <QString>
 #include <chrono>

@@ -191,7 +191,8 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooMuchMemoryIsEndedWithAMessage) {
 }
 
 // Calls through C functions take the machine stack, which the interpreter does not watch: nested deep enough they
-// used to bring the whole program down.
+// used to bring the whole program down. Now the run ends first, by this program's watch of the machine stack or by the
+// interpreter's own limit of its stack, whichever comes first.
 TEST_F(LuaBridgeTest, CallsNestedWithoutEndThroughCFunctionsEndWithAMessage) {
   const char* scripts[] = {
       "function f() return (('ab'):gsub('.', f)) end function main() return f() end",
@@ -199,7 +200,7 @@ TEST_F(LuaBridgeTest, CallsNestedWithoutEndThroughCFunctionsEndWithAMessage) {
       "function c(a, b) table.sort({3, 2, 1}, c) return a < b end function main() table.sort({3, 2, 1}, c) end",
   };
   for (const char* script : scripts)
-    EXPECT_NE(TextOf(RunOnLine(script)).find("too deeply"), std::string::npos) << script;
+    EXPECT_NE(TextOf(RunOnLine(script)).find("stack overflow"), std::string::npos) << script;
   // Caught at the bottom, the overflow leaves the script to its time limit.
   ExpectEndedByTheTimeLimit(
       "function f() return pcall(string.gsub, 'a', '.', f) end function main() while true do f() end end");
@@ -226,6 +227,8 @@ TEST_F(LuaBridgeTest, AHugeTextIsCutToWholeCharactersWithinSixtyFourKiB) {
     EXPECT_LE(text.size(), 65'536u) << script;
     EXPECT_EQ(QString::fromUtf8(text), QString(static_cast<qsizetype>(text.size() / 2), u'\u00e9')) << script;
   }
+  // Bytes that are no UTF-8 are cut at the bound itself, not walked back to nothing.
+  EXPECT_EQ(TextOf(RunOnLine("function main() return ('\x80'):rep(70000) end")).size(), 65'536u);
   const std::optional<QString> message = CheckLuaScript("error(('x'):rep(2^24), 0)");
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->size(), 65'536);
