@@ -1561,6 +1561,34 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
   EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
 }
 
+TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Int, "Count", "Count"}},
+               {{std::string("a"), std::int64_t(1)}, {std::string("b"), std::int64_t(2)}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* table = window->findChild<QTableView*>();
+  field->setCurrentText("Sample");
+  text->setCurrentText("a");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  ASSERT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
+
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 3, Tr("ids_dbhidecolumn"));
+  ASSERT_TRUE(table->isColumnHidden(3));
+  EXPECT_EQ(field->currentText(), "Sample") << "the field that the count shown is of";
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
+  // Another field, chosen from the list that still holds the hidden one, searches that one.
+  field->setCurrentText("Count");
+  text->setCurrentText("2");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
+  EXPECT_EQ(table->model()->index(0, 0).data().toString(), "2");
+}
+
 TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   DbColumn price{ColumnType::Decimal, "Price", "Price"};
   price.scale = 2;
