@@ -354,6 +354,15 @@ void DatabaseWindow::SaveWidths() {
   });
 }
 
+bool DatabaseWindow::QueryClose() {
+  // While other statements run, the connection cannot take these; the width is lost then.
+  if (saveWidths_->isActive() && !StatementsRunning()) {
+    saveWidths_->stop();
+    SaveWidths();
+  }
+  return true;
+}
+
 void DatabaseWindow::SaveOrder() {
   QHeaderView* header = table_->horizontalHeader();
   std::vector<DbColumn> columns = session_.columns;

@@ -44,6 +44,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // Stores each column's width as millionths of the list's width.
   void SaveWidths();
 
+  // A width dragged just now is stored before the window goes.
+  bool QueryClose() override;
+
   // Stores where each column stands in the list.
   void SaveOrder();
 

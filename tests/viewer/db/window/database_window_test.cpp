@@ -1381,6 +1381,24 @@ void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text)
   header.customContextMenuRequested(QPoint(header.sectionViewportPosition(section) + 2, 2));
 }
 
+TEST_P(RecordsWindowTest, AWidthDraggedJustBeforeTheWindowClosesIsKept) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QTableView* table = DatabaseWindow()->findChild<QTableView*>();
+  QCoreApplication::processEvents();
+  const int wide = table->viewport()->width() / 2;
+  table->horizontalHeader()->resizeSection(3, wide);
+  RunCommand("db.disconnect");
+  QCoreApplication::processEvents();
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  table = DatabaseWindow()->findChild<QTableView*>();
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(3), table->viewport()->width() / 2.0, 2);
+}
+
 TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
