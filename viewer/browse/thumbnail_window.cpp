@@ -338,12 +338,13 @@ void RegisterThumbnails(Shell& shell) {
                     .icon = "quick-save",
                     .run =
                         [&shell] {
-                          // In tile order; the live tile takes a still as the live window's Quick Save does.
+                          // In tile order; the tile of the camera or video file takes a still as its window's Quick
+                          // Save does.
                           for (DocumentWindow* window : ActiveThumbnails(shell)->SelectedWindows()) {
                             const DocumentPtr document = window->Document();
                             if (IsStillKind(document->Kind())) {
                               QuickSaveDocuments(shell, {document});
-                            } else if (document->Kind() == FrameKind::Live) {
+                            } else {
                               shell.Service<Capture>().QuickSave();
                             }
                           }
@@ -354,8 +355,7 @@ void RegisterThumbnails(Shell& shell) {
                           if (!tiles) return false;
                           return std::ranges::any_of(tiles->SelectedWindows(), [](const DocumentWindow* window) {
                             const DocumentPtr& document = window->Document();
-                            return IsStillKind(document->Kind()) ? document->HasImage()
-                                                                 : document->Kind() == FrameKind::Live;
+                            return !IsStillKind(document->Kind()) || document->HasImage();
                           });
                         }});
   const auto unsaved = [&shell] {

@@ -623,7 +623,8 @@ void RegisterCapture(Shell& shell) {
                     .shortcut = "Ctrl+F8",
                     .run = [&capture] { capture.QuickSave(); },
                     .enabled = hasLive});
-  // The picture in front: a still of the live video, or the still picture itself under a capture name.
+  // The picture in front: a still of the camera or the frame of the video file shown, or the still picture itself
+  // under a capture name.
   shell.AddCommand({.id = "file.quicksave",
                     .text = "ids_cmdquicksave",
                     .icon = "quick-save",
@@ -637,8 +638,7 @@ void RegisterCapture(Shell& shell) {
                         [&shell, hasLive] {
                           const DocumentPtr document = shell.ActiveDocument();
                           if (!document) return false;
-                          return IsStillKind(document->Kind()) ? document->HasImage()
-                                                               : document->Kind() == FrameKind::Live && hasLive();
+                          return IsStillKind(document->Kind()) ? document->HasImage() : hasLive();
                         }});
   // A recording and a time-lapse do not start beside each other, nor beside a broadcast; what runs can always be
   // stopped.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -115,6 +116,25 @@ QString FailureText(edf::Failure failure, edf::Method method, const QString& fil
     case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::MaxSources(method)));
   }
   return Tr("ids_errgeneric");
+}
+
+/// The picture of the wrong kind and the file that cannot be read are told as information, a failure that has no
+/// cause to name as a warning, the others plainly.
+QMessageBox::Icon FailureIcon(edf::Failure failure) {
+  switch (failure) {
+    case edf::Failure::Not24Bit:
+    case edf::Failure::CannotOpen: return QMessageBox::Information;
+    case edf::Failure::Memory:
+    case edf::Failure::Cancelled:
+    case edf::Failure::SizeDiffers:
+    case edf::Failure::TooMany: return QMessageBox::NoIcon;
+    case edf::Failure::NothingAligned: break;
+  }
+  return QMessageBox::Warning;
+}
+
+void ShowFailure(edf::Failure failure, edf::Method method, const QString& fileName = {}) {
+  Ask(FailureText(failure, method, fileName), QMessageBox::Ok, FailureIcon(failure));
 }
 
 edf::Job MakeJob(const FocusStackingChoice& choice) {
@@ -345,7 +365,7 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
   if (!files && !job.sources.empty()) {
     outcome->output = ImageDib::Create(job.sources[0].cols, job.sources[0].rows, {kSourceBits});
     if (outcome->output.IsNull()) {
-      ShowError(Tr("ids_memory"));
+      ShowFailure(edf::Failure::Memory, method);
       return std::nullopt;
     }
     job.output = pixwerk::MatView(outcome->output);
@@ -391,13 +411,8 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
   if (outcome->fused) return std::move(outcome->output);
   if (outcome->failure) {
     const QString name = outcome->fileIndex >= 0 && outcome->fileIndex < names.size() ? names[outcome->fileIndex] : "";
-    const QString text = FailureText(*outcome->failure, method, name);
-    // A job over files that the user stopped is told as a warning; one over open pictures ends without a word.
-    if (*outcome->failure != edf::Failure::Cancelled) {
-      ShowError(text);
-    } else if (files) {
-      ShowWarning(text);
-    }
+    // A job over open pictures that the user stopped ends without a word.
+    if (*outcome->failure != edf::Failure::Cancelled || files) ShowFailure(*outcome->failure, method, name);
   }
   return std::nullopt;
 }
@@ -436,12 +451,12 @@ void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusSt
       continue;
     }
     converted.push_back(DibToDib24(*image));
-    if (converted.back().IsNull()) return ShowError(Tr("ids_watermarkdlg24bit"));
+    if (converted.back().IsNull()) return ShowFailure(edf::Failure::Not24Bit, job.method);
     job.sources.push_back(pixwerk::MatView(converted.back()));
   }
   for (size_t i = 1; i < job.sources.size(); ++i) {
     if (job.sources[i].size() != job.sources[0].size()) {
-      return ShowError(Tr("ids_imagesizenotsame", QString::number(i + 1)));
+      return ShowFailure(edf::Failure::SizeDiffers, job.method, QString::number(i + 1));
     }
   }
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));

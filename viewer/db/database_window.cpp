@@ -43,11 +43,11 @@ constexpr int kNarrowestColumn = 24;
 
 Setting<QString> SearchHistory(int number) { return Setting<QString>(QStringLiteral("Db/Findstr%1").arg(number)); }
 
-bool IsSearchable(const DbColumn& column) {
+bool IsSearchableType(const DbColumn& column) {
   static constexpr ColumnType kTypes[] = {ColumnType::Text,      ColumnType::SmallInt, ColumnType::Int,
                                           ColumnType::BigInt,    ColumnType::Decimal,  ColumnType::Double,
                                           ColumnType::Timestamp, ColumnType::Date};
-  return column.visible && column.name != "CIMAGE" && std::ranges::find(kTypes, column.type) != std::end(kTypes);
+  return column.name != "CIMAGE" && std::ranges::find(kTypes, column.type) != std::end(kTypes);
 }
 
 // A cell as a spreadsheet reads it back: one that holds a tab or a line break, or starts with a quote, goes in quotes
@@ -307,7 +307,7 @@ void DatabaseWindow::HideColumn(int section) {
   }
   DbColumn column = session_.columns[section];
   column.visible = false;
-  ChangeColumns([&] { session_.repository->SaveColumn(column, column.order); });
+  ChangeColumns([&] { session_.repository->SaveColumn(column, column.order); }, Fields::KeepListed);
 }
 
 void DatabaseWindow::ChooseShown() {
@@ -316,15 +316,17 @@ void DatabaseWindow::ChooseShown() {
   if (!shown || !self) {
     return;
   }
-  ChangeColumns([&] {
-    for (std::size_t i = 0; i < session_.columns.size(); ++i) {
-      DbColumn column = session_.columns[i];
-      if (column.visible != (*shown)[i]) {
-        column.visible = (*shown)[i];
-        session_.repository->SaveColumn(column, column.order);
-      }
-    }
-  });
+  ChangeColumns(
+      [&] {
+        for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+          DbColumn column = session_.columns[i];
+          if (column.visible != (*shown)[i]) {
+            column.visible = (*shown)[i];
+            session_.repository->SaveColumn(column, column.order);
+          }
+        }
+      },
+      Fields::KeepListed);
 }
 
 void DatabaseWindow::SaveWidths() {
@@ -350,6 +352,15 @@ void DatabaseWindow::SaveWidths() {
       session_.repository->SaveColumn(column, column.order);
     }
   });
+}
+
+bool DatabaseWindow::QueryClose() {
+  // While other statements run, the connection cannot take these; the width is lost then.
+  if (saveWidths_->isActive() && !StatementsRunning()) {
+    saveWidths_->stop();
+    SaveWidths();
+  }
+  return true;
 }
 
 void DatabaseWindow::SaveOrder() {
@@ -560,7 +571,11 @@ void DatabaseWindow::RememberSearch(const QString& text) {
   text_->setCurrentText(text);
 }
 
-void DatabaseWindow::ChangeColumns(const std::function<void()>& change) {
+void DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields fields) {
+  std::vector<std::string> listed;
+  for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
+    listed.push_back(session_.columns[field_->itemData(i).toInt()].name);
+  }
   RunStatements(this, "ids_dbwriting", change);
   std::vector<DbColumn> columns;
   if (!RunStatements(this, "ids_dbreading", [&] { columns = session_.repository->LoadColumns(); })) {
@@ -577,16 +592,17 @@ void DatabaseWindow::ChangeColumns(const std::function<void()>& change) {
     table_->horizontalHeader()->setSortIndicator(int(sorted - session_.columns.begin()),
                                                  order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   }
-  FillFields();
+  FillFields(listed);
   ShowColumns();
   Go(model_.Page());
 }
 
-void DatabaseWindow::FillFields() {
+void DatabaseWindow::FillFields(const std::vector<std::string>& keep) {
   field_->clear();
   for (std::size_t i = 0; i < session_.columns.size(); ++i) {
-    if (IsSearchable(session_.columns[i])) {
-      field_->addItem(QString::fromStdString(session_.columns[i].displayName), int(i));
+    const DbColumn& column = session_.columns[i];
+    if (IsSearchableType(column) && (column.visible || std::ranges::find(keep, column.name) != keep.end())) {
+      field_->addItem(QString::fromStdString(column.displayName), int(i));
     }
   }
   const std::string chosen = search_.field.empty() ? kSearchField.Get().toStdString() : search_.field;

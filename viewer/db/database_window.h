@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "viewer/db/page_model.h"
 #include "viewer/view/document_window.h"
@@ -41,6 +43,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // Stores each column's width as millionths of the list's width.
   void SaveWidths();
+
+  // A width dragged just now is stored before the window goes.
+  bool QueryClose() override;
 
   // Stores where each column stands in the list.
   void SaveOrder();
@@ -112,9 +117,13 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // The newest search text first; ten are kept.
   void RememberSearch(const QString& text);
 
-  // Runs a change of the columns, then reads them again and shows the list as they now are.
-  void ChangeColumns(const std::function<void()>& change);
-  void FillFields();
+  // Runs a change of the columns, then reads them again and shows the list as they now are. A change of which columns
+  // are shown leaves the fields to search by as they were, a hidden one too, so that the field of the search that
+  // runs is still the one chosen.
+  enum class Fields { Refill, KeepListed };
+  void ChangeColumns(const std::function<void()>& change, Fields fields = Fields::Refill);
+  // The fields that can be searched, and the names of hidden ones that stay listed.
+  void FillFields(const std::vector<std::string>& keep = {});
 
   // Hides the hidden columns and puts each in its stored place, with its share of the list's width.
   void ShowColumns();

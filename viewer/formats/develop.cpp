@@ -1,5 +1,6 @@
 #include "viewer/formats/develop.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "viewer/base/sdk_library.h"
@@ -7,6 +8,9 @@
 
 namespace skylarq {
 namespace {
+
+/// The SDK's demosaic writes nothing at all for a mosaic narrower or lower than this.
+constexpr int kSmallestMosaicSide = 4;
 
 // A raw image has no padding, so its rows are one run of samples.
 size_t SampleCount(const ImageDib& plane) {
@@ -53,7 +57,7 @@ int TrueDepth(std::span<const ImageDib> planes, int claimedBits) {
   return claimedBits;
 }
 
-ImageDib DevelopPlanes(std::span<ImageDib> planes, int depth) {
+LoadedImage DevelopPlanes(std::span<ImageDib> planes, int depth) {
   const bool isDeep = depth > 8;
   const int legalDepth = LegalColourDepth(depth);
   if (const int shift = legalDepth - depth; shift > 0) {
@@ -67,8 +71,11 @@ ImageDib DevelopPlanes(std::span<ImageDib> planes, int depth) {
     return std::move(first);
   }
 
+  if (isMosaic && std::min(first.Width(), first.Height()) < kSmallestMosaicSide) {
+    return {FileError::Unsupported, QString("%1 x %2 mosaic").arg(first.Width()).arg(first.Height())};
+  }
   ImageDib colour = ImageDib::Create(first.Width(), first.Height(), pixora::PlainFormat(3, legalDepth));
-  if (!colour) return {};
+  if (!colour) return FileError::TooLarge;
   if (isMosaic) {
     Sdk().deBayerV2(static_cast<unsigned>(first.Bayer()), first.Width(), first.Height(), first.Row(0), colour.Row(0),
                     static_cast<unsigned char>(legalDepth), isDeep ? 48 : 24);

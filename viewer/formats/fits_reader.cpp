@@ -62,7 +62,9 @@ LoadedImage LoadFits(const QString& path) {
   }
   ImageInfo info = ReadFitsInfo(file);
   info.monochrome = axes == 2 && bayer == BayerCode::Mono;
-  return {DevelopPlanes(planes, TrueDepth(planes, ClaimedDepth(file, planes.size()))), {.info = info}};
+  LoadedImage developed = DevelopPlanes(planes, TrueDepth(planes, ClaimedDepth(file, planes.size())));
+  developed.metadata.info = info;
+  return developed;
 }
 
 QStringList ReadFitsHeader(const QString& path) {

@@ -61,7 +61,9 @@ LoadedImage SerSequence::ReadFrame(int index) const {
                  .observer = header_.observer};
   info.dateTimeOriginal = FrameTime(index).toLocalTime().toString(Qt::ISODate);
   const std::span planes(&plane, 1);
-  return {DevelopPlanes(planes, TrueDepth(planes, header_.sampleBits)), {.info = info}};
+  LoadedImage developed = DevelopPlanes(planes, TrueDepth(planes, header_.sampleBits));
+  developed.metadata.info = info;
+  return developed;
 }
 
 QDateTime SerSequence::FrameTime(int index) const {

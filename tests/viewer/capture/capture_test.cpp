@@ -20,6 +20,7 @@
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/test_sheet.h"
+#include "tests/viewer/support/test_video.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/external_app.h"
@@ -300,6 +301,21 @@ TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {
     EXPECT_EQ(arguments.at(1).toString(), "");
     EXPECT_TRUE(QFileInfo::exists(arguments.at(0).toString()));
   }
+}
+
+TEST_F(CaptureTest, QuickSaveOfAPlayingVideoFileSavesTheFrameShown) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  ASSERT_TRUE(Live().Close());
+  ASSERT_TRUE(WriteTestVideo(TempPath("a.mp4"), "libx264"));
+  shell->OpenPath(TempPath("a.mp4"));
+  ASSERT_TRUE(WaitFor([this] { return Live().Session() && Live().Session()->IsPaused(); }));
+  ASSERT_EQ(shell->ActiveDocument()->Kind(), FrameKind::Playback);
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  RunCommand("file.quicksave");
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+  const LoadedImage loaded = LoadImageFile(saved.first().at(0).toString());
+  ASSERT_TRUE(loaded) << loaded.status.Text().toStdString();
+  EXPECT_EQ(TestVideoIndex(loaded.image), kTestVideoFrames - 1) << "the last frame, where the video stopped";
 }
 
 TEST_F(CaptureTest, AQuickSavedStillKeepsTheCalibrationOfTheLivePicture) {

@@ -173,6 +173,12 @@ TEST_F(FitsTest, AnyClaimedDepthGivesALegalImage) {
   EXPECT_EQ(LoadHandMade(-32, {}, 0).status.error, FileError::Unsupported);
 }
 
+TEST_F(FitsTest, AMosaicTooSmallToDevelopIsRefusedNotShownBlack) {
+  const LoadedImage loaded = LoadHandMade(16, {"COLORTYP='RGGB'"}, 0x8000);
+  EXPECT_EQ(loaded.status.error, FileError::Unsupported);
+  EXPECT_TRUE(loaded.status.detail.contains("2 x 2")) << loaded.status.detail.toStdString();
+}
+
 /// Writes a file with the library alone: an empty primary header and then an image of `size` in `type`, whose
 /// sample n is `samples[n]`.
 template <typename Sample>

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QWizard>
@@ -165,13 +166,20 @@ TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   struct Case {
     QStringList files;
     QString named;
+    QMessageBox::Icon icon;
   };
-  const Case cases[] = {{{first, odd}, odd}, {{TempPath("missing.png"), first}, TempPath("missing.png")}};
+  const Case cases[] = {{{first, odd}, odd, QMessageBox::NoIcon},
+                        {{TempPath("missing.png"), first}, TempPath("missing.png"), QMessageBox::Information}};
   for (const Case& c : cases) {
-    dialogs.Press("OK");
+    std::optional<QMessageBox::Icon> icon;
+    dialogs.Then([&icon](QDialog& box) {
+      if (auto* message = qobject_cast<QMessageBox*>(&box)) icon = message->icon();
+      box.accept();
+    });
     StackFiles(*shell, c.files, {.method = edf::Method::Spectral});
     ASSERT_FALSE(dialogs.Messages().isEmpty());
     EXPECT_TRUE(dialogs.Messages().back().contains(c.named)) << dialogs.Messages().back();
+    EXPECT_EQ(icon, c.icon) << dialogs.Messages().back();
   }
   EXPECT_EQ(shell->Windows().size(), 0);
 

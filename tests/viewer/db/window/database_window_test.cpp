@@ -1381,6 +1381,24 @@ void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text)
   header.customContextMenuRequested(QPoint(header.sectionViewportPosition(section) + 2, 2));
 }
 
+TEST_P(RecordsWindowTest, AWidthDraggedJustBeforeTheWindowClosesIsKept) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QTableView* table = DatabaseWindow()->findChild<QTableView*>();
+  QCoreApplication::processEvents();
+  const int wide = table->viewport()->width() / 2;
+  table->horizontalHeader()->resizeSection(3, wide);
+  RunCommand("db.disconnect");
+  QCoreApplication::processEvents();
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  table = DatabaseWindow()->findChild<QTableView*>();
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(3), table->viewport()->width() / 2.0, 2);
+}
+
 TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
@@ -1559,6 +1577,34 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 3");
   EXPECT_EQ(find("it%"), Tr("ids_total") + ": 3");
   EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
+}
+
+TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Int, "Count", "Count"}},
+               {{std::string("a"), std::int64_t(1)}, {std::string("b"), std::int64_t(2)}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* table = window->findChild<QTableView*>();
+  field->setCurrentText("Sample");
+  text->setCurrentText("a");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  ASSERT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
+
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 3, Tr("ids_dbhidecolumn"));
+  ASSERT_TRUE(table->isColumnHidden(3));
+  EXPECT_EQ(field->currentText(), "Sample") << "the field that the count shown is of";
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
+  // Another field, chosen from the list that still holds the hidden one, searches that one.
+  field->setCurrentText("Count");
+  text->setCurrentText("2");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
+  EXPECT_EQ(table->model()->index(0, 0).data().toString(), "2");
 }
 
 TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
