@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "viewer/base/settings.h"
 
@@ -490,6 +491,8 @@ const QString kNamePrefixKey = "layerdll/NamePrefix";
 
 Setting<QString> StoredNamePrefix(int slot) { return Setting<QString>(kNamePrefixKey + QString::number(slot)); }
 
+std::atomic<uint64_t> namePrefixRevision{0};
+
 }  // namespace
 
 QString NamePrefix(int slot) {
@@ -508,8 +511,11 @@ bool SetNamePrefix(int slot, const QString& prefix) {
   } else {
     StoredNamePrefix(slot).Set(trimmed);
   }
+  ++namePrefixRevision;
   return true;
 }
+
+uint64_t NamePrefixRevision() { return namePrefixRevision; }
 
 void OnNamePrefixChange(const QObject* context, std::function<void()> changed) {
   QObject::connect(&SettingsStore::Current(), &SettingsStore::Changed, context,

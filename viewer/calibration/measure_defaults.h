@@ -138,6 +138,8 @@ QString NamePrefix(int slot);
 /// Keeps the prefix of a slot, trimmed, when it differs from the built-in one; the built-in text removes what was
 /// kept. False, and nothing kept, for a prefix that is empty after trimming or longer than `kMaxNamePrefix`.
 bool SetNamePrefix(int slot, const QString& prefix);
+/// Grows with every prefix kept by `SetNamePrefix`: numbers counted by prefix are stale once it has moved on.
+uint64_t NamePrefixRevision();
 /// Calls `changed` after a prefix of any slot changed, for as long as `context` lives: automatic names read the
 /// prefixes when they are shown, so whatever shows them must be shown again.
 void OnNamePrefixChange(const QObject* context, std::function<void()> changed);

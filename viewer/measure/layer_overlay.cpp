@@ -7,18 +7,34 @@
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/measure_block.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_canvas.h"
 
 namespace skylarq {
 
+namespace {
+
+/// Whether the set was made with the picture's calibration as it stands.
+bool HasCalibrationOf(const LayerSet& set, const ImageDocument& document) {
+  return set.Resolution() == document.Resolution() &&
+         set.MagnificationName() == document.MagnificationName().left(kMaxBlockMagnificationName);
+}
+
+/// The picture's calibration is the one in force, also when it changed after the layers were made.
+void FollowCalibration(LayerSet& set, const ImageDocument& document) {
+  if (set.Resolution() != document.Resolution()) set.SetResolution(document.Resolution());
+  set.SetMagnificationName(document.MagnificationName());
+}
+
+}  // namespace
+
 std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document) {
   if (const auto layers = document.AnnotationAs<LayerSet>(kMeasureLayers)) {
     auto set = std::make_shared<LayerSet>(*layers);
     if (set->Image() != document.Image()) set->SetImage(document.Image());
-    // The picture's calibration is the one in force, also when it changed after the layers were made.
-    if (set->Resolution() != document.Resolution()) set->SetResolution(document.Resolution());
+    FollowCalibration(*set, document);
     return set;
   }
   auto set = std::make_shared<LayerSet>();
@@ -137,9 +153,10 @@ void LayerSetOverlay::Paint(QPainter& painter, const PaintContext& context) {
     const auto layers = Layers();
     if (!layers) return;
     const QString key = DisplayKey(CurrentMeasureDisplay(store_, definitions_));
-    if (layers != source_ || !shown_ || key != displayKey_) {
+    if (layers != source_ || !shown_ || key != displayKey_ || !HasCalibrationOf(*shown_, document_)) {
       source_ = layers;
       shown_ = std::make_unique<LayerSet>(*layers);
+      FollowCalibration(*shown_, document_);
       displayKey_ = key;
     }
     set = shown_.get();

@@ -13,6 +13,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
+#include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/view/image_commands.h"
@@ -186,8 +187,8 @@ TEST_F(LayerPaneTest, EveryObjectOrEveryLayerGoesAfterAQuestionAndTheMagnificati
   Answer("A");
   pane->AddLayer();
   EXPECT_FALSE(Button("clearObjects").isEnabled()) << "nothing to empty";
-  auto set = std::make_shared<LayerSet>(*Layers());
-  set->SetMagnificationName("10X");
+  shell->ActiveDocument()->SetResolution(1e6, "10X");
+  auto set = EditableLayers(*shell->ActiveDocument());
   set->AddLayer("B");
   for (int i = 0; i < 2; ++i) {
     set->SetCurrentLayer(i);

@@ -41,6 +41,7 @@
 #include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/script_form.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -265,6 +266,46 @@ TEST_F(ResultsPaneTest, ANewNamePrefixRelabelsThePicture) {
   EXPECT_NE(shown(), before) << "the label reads Ln3 now";
   SetNamePrefix(lineSlot, BuiltInNamePrefix(lineSlot));
   EXPECT_EQ(shown(), before);
+}
+
+TEST_F(ResultsPaneTest, ANewCalibrationOfThePictureRelabelsItsObjects) {
+  OptionsStore& store = shell->Service<OptionsStore>();
+  UnitTable units = store.Units();
+  units.currentUnit = static_cast<int>(std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin());
+  store.SetUnits(units);
+  ImageDocument& document = *shell->ActiveDocument();
+  document.SetResolution(1'000'000, "10X");
+  auto set = EditableLayers(document);
+  set->Find(lines[2])->labelMix = LabelBit(LabelValueId::Length);
+  auto bar = std::make_unique<ScaleBarMobj>(QPoint(120, 80));
+  bar->length = 20e-6;
+  bar->flags |= kScaleBarShowMagnification;
+  bar->finished = true;
+  std::unique_ptr<Mobj> object = std::move(bar);
+  set->AddToCurrentLayer(object);
+  document.SetAnnotation(kMeasureLayers, std::move(set), "label");
+  QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
+  const auto shown = [&view] {
+    QImage picture(view.size(), QImage::Format_RGB32);
+    view.render(&picture);
+    return picture;
+  };
+  // Each change of the calibration shows at once, in the labels and in the scale bar's magnification.
+  const struct {
+    double resolution;
+    const char* name;
+  } steps[] = {{2'000'000, "10X"}, {2'000'000, "20X"}, {1'000'000, "10X"}};
+  QImage before = shown();
+  const QImage first = before;
+  for (const auto& [resolution, name] : steps) {
+    SCOPED_TRACE(name);
+    document.SetResolution(resolution, name);
+    const QImage after = shown();
+    EXPECT_NE(after, before);
+    before = after;
+  }
+  EXPECT_EQ(before, first) << "back to where it started";
+  EXPECT_EQ(EditableLayers(document)->MagnificationName(), "10X");
 }
 
 TEST_F(ResultsPaneTest, AHiddenColumnStaysHiddenWithTheWidthsShown) {

@@ -125,9 +125,11 @@ bool Layer::ShowsOwnLabel(const Mobj& object) const {
 }
 
 int Layer::NameNumber(const Mobj& object) const {
-  if (!numbers_) {
+  // A prefix that changed, or now is the same text as another's, numbers the objects anew.
+  if (!numbers_ || numbersPrefixRevision_ != NamePrefixRevision()) {
     // One pass numbers every object, so that labelling a layer costs its length, not its square.
     numbers_.emplace();
+    numbersPrefixRevision_ = NamePrefixRevision();
     std::unordered_map<QString, int> counts;
     for (const Entry& entry : entries_) {
       const QString prefix = NamePrefix(NamePrefixSlot(entry.object->GetMeaType()));

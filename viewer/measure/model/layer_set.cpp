@@ -301,7 +301,13 @@ void LayerSet::SetResolution(double resolution) {
   Tell(LayerCode::Resolution);
 }
 
-void LayerSet::SetMagnificationName(const QString& name) { magnificationName_ = name.left(kMaxBlockMagnificationName); }
+void LayerSet::SetMagnificationName(const QString& name) {
+  magnificationName_ = name.left(kMaxBlockMagnificationName);
+  // Scale bars that show the magnification read it from the view, and their labels grow or shrink with it.
+  if (view_.magnification == magnificationName_) return;
+  view_.magnification = magnificationName_;
+  dirty_ = true;
+}
 
 void LayerSet::SetImage(SharedImage image) {
   view_.image = std::move(image);

@@ -131,6 +131,7 @@ class Layer final : public MobjHost {
   std::vector<ObjectGroup> groups_;
   /// The automatic-name numbers of the objects, counted once for each state of the list.
   mutable std::optional<std::unordered_map<const Mobj*, int>> numbers_;
+  mutable uint64_t numbersPrefixRevision_ = 0;  ///< of the prefixes that `numbers_` was counted with
   /// The last text of each script for each owner, with what it was made of.
   struct ScriptRun {
     int owner = -1;

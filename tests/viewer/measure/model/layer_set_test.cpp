@@ -5,10 +5,12 @@
 #include <QPainter>
 
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/values.h"
 
 namespace skylarq {
 namespace {
@@ -400,6 +402,30 @@ TEST_F(LayerSetTest, AGroupShowsALabelOnlyWhenFinishedNotMovingAndAskedForOne) {
       EXPECT_EQ(set.HitTestGroupLabels(group.labelRect.center()), 0);
     }
   }
+}
+
+TEST_F(LayerSetTest, AutomaticNamesCountAgainWhenAPrefixChanges) {
+  set.AddLayer();
+  std::vector<ObjectHandle> objects{AddPoint({10, 5})};
+  std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(100, 100));
+  line->box = Box::Of({100, 100}, {300, 100});
+  line->finished = true;
+  objects.push_back(set.AddToCurrentLayer(line));
+  objects.push_back(AddPoint({20, 5}));
+  const auto names = [&] {
+    std::vector<QString> shown;
+    shown.reserve(objects.size());
+    for (ObjectHandle object : objects) shown.push_back(set.Find(object)->DisplayName());
+    return shown;
+  };
+  const int lineSlot = NamePrefixSlot(MeaType::Line);
+  const QString pointPrefix = NamePrefix(NamePrefixSlot(MeaType::Point));
+  ASSERT_EQ(names(), (std::vector<QString>{pointPrefix + "1", "L1", pointPrefix + "2"}));
+  // The line now shares the points' prefix, and the numbers run through all three.
+  ASSERT_TRUE(SetNamePrefix(lineSlot, pointPrefix));
+  EXPECT_EQ(names(), (std::vector<QString>{pointPrefix + "1", pointPrefix + "2", pointPrefix + "3"}));
+  ASSERT_TRUE(SetNamePrefix(lineSlot, "L"));
+  EXPECT_EQ(names(), (std::vector<QString>{pointPrefix + "1", "L1", pointPrefix + "2"}));
 }
 
 TEST_F(LayerSetTest, AWhollyMovedGroupsLabelComesBackWhenTheMoveEnds) {
