@@ -56,8 +56,10 @@ void AddImageOpener(Shell& shell) {
 }
 
 void Rename(Shell& shell, ImageDocument& document) {
-  const std::optional<QString> name = AskName(
-      shell.MainWindow(), {.name = document.Title(), .maxLength = kMaxNameLength, .objection = FileNameObjection});
+  const std::optional<QString> name = AskName(shell.MainWindow(), {.name = document.Title(),
+                                                                   .maxLength = kMaxNameLength,
+                                                                   .objection = FileNameObjection,
+                                                                   .objectionIsNotice = true});
   if (name && *name != document.Title()) document.Rename(*name);
 }
 

@@ -154,7 +154,8 @@ class ReportPage : public QWidget {
                                          case report::NameProblem::Exists: return Tr("ids_errsamename");
                                          default: return {};
                                        }
-                                     }});
+                                     },
+                                     .objectionIsNotice = true});
     if (!name) return;
     // Without a chosen template a report fills the first one listed, which the copy may come before: the template
     // that reports fill is kept as it was once there is a copy.

@@ -15,8 +15,10 @@ QString FileNameObjection(const QString& name) {
 
 std::optional<QString> AskCaptureName(QWidget* parent, const QString& proposedPath, const Setting<bool>& askAgain) {
   const QFileInfo proposed(proposedPath);
-  NameDialog dialog(parent,
-                    {.title = Tr("ids_rename"), .name = proposed.completeBaseName(), .objection = FileNameObjection});
+  NameDialog dialog(parent, {.title = Tr("ids_rename"),
+                             .name = proposed.completeBaseName(),
+                             .objection = FileNameObjection,
+                             .objectionIsNotice = true});
   auto* stopAsking = new QCheckBox(Tr("ids_renamenomore"));
   static_cast<QFormLayout*>(dialog.layout())->insertRow(1, stopAsking);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -184,12 +185,18 @@ TEST_F(FilesTest, TheOpenDialogPreviewsDeepFiles) {
 
 TEST_F(FilesTest, NamesRefuseTheCharactersThatFilesCannotHave) {
   const DocumentPtr document = Capture();
+  // The refusal informs, and the name is asked again.
+  std::optional<QMessageBox::Icon> icon;
   Enter({"a/b"});
-  dialogs.Press("OK");
+  dialogs.Then([&icon](QDialog& box) {
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) icon = message->icon();
+    box.accept();
+  });
   RunCommand("file.rename");
   Enter({"  onion "});
   RunCommand("file.rename");
   EXPECT_EQ(document->Title(), "onion");
+  EXPECT_EQ(icon, QMessageBox::Information);
   Enter({QString(300, 'n')});
   RunCommand("file.rename");
   EXPECT_EQ(document->Title(), QString(259, 'n'));
