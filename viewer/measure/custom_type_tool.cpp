@@ -38,10 +38,23 @@ QString StepToolId(MeaType type) {
 /// object to the document as it always does; this tool then puts it into the type's open group, and the group is
 /// finished and selected with the last step. A right press with nothing half drawn gives up the measurement under
 /// way, and with none under way the type itself.
-class CustomTypeTool final : public Overlay {
+class CustomTypeTool final : public Overlay, public EditTarget {
  public:
   explicit CustomTypeTool(ToolContext& context)
-      : shell_(context.shell), context_(context), canvas_(context.canvas), document_(context.document) {}
+      : shell_(context.shell), context_(context), canvas_(context.canvas), document_(context.document) {
+    // The step's tool is there from the start, for the Edit commands.
+    Prepare();
+  }
+
+  // The Edit commands act on the objects as they do with the step's own tool.
+  bool CanEdit(Edit edit) const override {
+    const auto* target = dynamic_cast<const EditTarget*>(tool_.get());
+    return target && target->CanEdit(edit);
+  }
+  void RunEdit(Edit edit) override {
+    if (!Prepare()) return;
+    if (auto* target = dynamic_cast<EditTarget*>(tool_.get())) target->RunEdit(edit);
+  }
 
   void Paint(QPainter& painter, const PaintContext& context) override {
     if (tool_) tool_->Paint(painter, context);

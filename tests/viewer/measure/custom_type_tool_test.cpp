@@ -87,8 +87,7 @@ TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsCopiedAsItsObjectsAloneNotAsAWh
   Draw({10, 10}, {100, 10});
   Draw({10, 30}, {60, 40});
   Draw({10, 200}, {100, 200});
-  // Another tool takes the edit commands; the measurement stays under way.
-  shell->ChooseTool("line");
+  // The edit commands work with the custom type's tool as with any other; the measurement stays under way.
   ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
   RunCommand("edit.selectall");
   ASSERT_EQ(Layers()->Selection().size(), 3u);
