@@ -233,8 +233,8 @@ TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsOffersToSaveThePanorama) {
   EXPECT_TRUE(kept->NeedsSave());
 }
 
-// Closing every window at once, beside other pictures to save, the running stitching still stops before anything
-// asks about it, and is asked about on its own.
+// Closing every window at once, beside another picture to save, the running stitching is asked about on its own, and
+// a Cancel there leaves the other windows open, the camera's among them.
 TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
   StartLiveShell({RegisterCompose});
   OpenCamera();
@@ -246,7 +246,9 @@ TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
     Fake().Deliver(128);
     return !live.Canvas()->Extent().isEmpty();
   }));
-  shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24}))});
+  DocumentWindow& other = *shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24}))});
+  const QList<DocumentWindow*> windows = shell->Windows();
+  ASSERT_EQ(windows.size(), 3);
   QStringList questions;
   dialogs.Then([&](QDialog& dialog) {
     const auto* box = qobject_cast<QMessageBox*>(&dialog);
@@ -254,10 +256,11 @@ TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
     EXPECT_FALSE(live.On()) << "stopped before the question";
     dialog.reject();
   });
-  dialogs.Press("No");
   EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));
   ASSERT_EQ(questions.size(), 1);
   EXPECT_TRUE(questions.front().contains(kept->Title())) << "asked about the panorama alone";
+  EXPECT_EQ(shell->Windows(), windows) << "cancelled: nothing closed, nor asked about";
+  EXPECT_TRUE(other.Document()->NeedsSave());
   ASSERT_NE(kept->Image(), nullptr);
   EXPECT_EQ(kept->Kind(), FrameKind::Image);
 }
