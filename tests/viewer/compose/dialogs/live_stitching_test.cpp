@@ -257,6 +257,8 @@ TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsAsksAboutThePanorama) {
       return test.saves;
     };
     DocumentWindow* window = shell->Windows().back();
+    EXPECT_TRUE(window->windowTitle().endsWith('*')) << "marked as modified while it runs";
+    EXPECT_FALSE(kept->NeedsSave()) << "the panorama is saved when it stops";
     QStringList questions;
     AnswerWhileStitching(dialogs, live, test.answer, questions);
     EXPECT_EQ(shell->CloseWindow(*window), test.closes);
