@@ -1,6 +1,7 @@
 #include "viewer/compose/live_composition.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <cstdlib>
 
@@ -148,6 +149,12 @@ void LiveComposition::Stop() {
     shell_.CloseWindow(*window, SavePrompt::Skip);
 }
 
+void LiveComposition::StopForClosing() {
+  window_.clear();
+  document_.reset();
+  Stop();
+}
+
 std::shared_ptr<LiveFrameOverlay> LiveComposition::FrameOverlay() const { return inset_; }
 
 void LiveComposition::Update(ImageWindow* /*window*/, ImageDocument& document, const SharedImage& picture) {
@@ -182,7 +189,7 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   }
   // Closing the window ends the composition.
   connect(window, &QObject::destroyed, this, [this, run] {
-    if (run == run_) Stop();
+    if (run == run_) StopForClosing();
   });
 }
 
@@ -200,11 +207,35 @@ std::shared_ptr<LiveCanvas> LiveStitching::NewCanvas() {
 std::shared_ptr<LiveFrameOverlay> LiveStitching::FrameOverlay() const { return canvas_; }
 
 void LiveStitching::Opened(ImageWindow& window) {
-  // Closing stops it first: the question whether to save is then about the panorama, rather than the frame it
-  // opened on.
-  window.mayClose = [this, document = std::weak_ptr(window.Document())] {
-    if (const DocumentPtr running = Document(); running && running == document.lock()) Stop();
-    return true;
+  // Closing while it runs asks about the panorama, rather than about the frame it opened on: Cancel goes on
+  // stitching, Yes stops it and saves the panorama, No stops it and lets the window go unsaved.
+  window.mayClose = [this, &window, document = std::weak_ptr(window.Document())] {
+    const DocumentPtr running = Document();
+    if (!running || running != document.lock()) return true;
+    // Before the first frame is placed there is nothing to keep.
+    if (!canvas_ || canvas_->Extent().isEmpty()) {
+      StopForClosing();
+      return true;
+    }
+    // No frame is taken while the user makes up their mind.
+    const bool frozen = Frozen();
+    SetFrozen(true);
+    GetShell().ActivateWindow(window);
+    const auto answer =
+        Ask(Tr("ids_stitchsave", running->Title()), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::No) {
+      StopForClosing();
+      return true;
+    }
+    if (answer != QMessageBox::Yes) {
+      SetFrozen(frozen);
+      return false;
+    }
+    Stop();
+    // Without a panorama the window has closed already.
+    if (!GetShell().Windows().contains(&window)) return true;
+    const ShellHooks& hooks = GetShell().Hooks();
+    return hooks.saveModified && hooks.saveModified(*running);
   };
   if (!canvas_) return;
   window.Canvas().AddOverlay(canvas_, OverlayLevel::Picture);

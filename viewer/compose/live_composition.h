@@ -71,6 +71,10 @@ class LiveComposition : public QObject {
   /// How large the window opens on a frame of `frame` size: by default it fits the frame.
   virtual QSize OpeningExtent(QSize frame) const { return frame; }
 
+  Shell& GetShell() const { return shell_; }
+  /// Stops, and leaves the window and its document alone: the window is going, and keeps nothing.
+  void StopForClosing();
+
  private:
   void Show(SharedImage picture, const StatusValue& quality, unsigned run);
 

@@ -116,10 +116,10 @@ class ImageDocument : public QObject {
   bool IsImageModified() const { return imageModified_; }
   /// Layers do not count in astronomy, nor when they were empty at the last save and are empty again.
   bool AreLayersModified() const;
+  /// A still with changes that no file holds, a running live stitching among them.
+  bool IsModified() const { return IsStillKind(Kind()) && (IsImageModified() || AreLayersModified()); }
   /// Never while live stitching runs: closing its window stops it, and only then is there a panorama to save.
-  bool NeedsSave() const {
-    return IsStillKind(Kind()) && Kind() != FrameKind::LiveStitch && (IsImageModified() || AreLayersModified());
-  }
+  bool NeedsSave() const { return IsModified() && Kind() != FrameKind::LiveStitch; }
   void SetModified(bool modified);
   /// The present state now stands in the file at `path`.
   void MarkSaved(const QString& path);

@@ -21,6 +21,10 @@ void DocumentPane::SwitchTo(ImageDocument* document) {
   document_ = document;
   if (document_) {
     Connect(&ImageDocument::Closing, [this] { SwitchTo(nullptr); });
+    // A live composition that stops becomes a still with a picture of its own: what the pane offers may change.
+    Connect(&ImageDocument::StateChanged, [this, kind = document_->Kind()] {
+      if (document_->Kind() != kind) SwitchTo(document_);
+    });
   }
   Follow(document_);
 }

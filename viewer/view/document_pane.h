@@ -9,8 +9,8 @@
 namespace skylarq {
 
 /// A pane that shows something of the active window's document. It follows the shell by itself and calls `Follow`
-/// whenever the active document changes, and with null when the last window closes or the document's window is
-/// closing:
+/// whenever the active document changes or its kind does, and with null when the last window closes or the document's
+/// window is closing:
 ///
 ///     class ResultsPane : public DocumentPane {
 ///       void Follow(ImageDocument* document) override {

@@ -30,6 +30,6 @@ StatusValue DocumentWindow::Status(StatusField field) const {
   return found != status_.end() ? found->second : StatusValue();
 }
 
-void DocumentWindow::FollowDocument() { setWindowTitle(document_->Title() + (document_->NeedsSave() ? "*" : "")); }
+void DocumentWindow::FollowDocument() { setWindowTitle(document_->Title() + (document_->IsModified() ? "*" : "")); }
 
 }  // namespace skylarq

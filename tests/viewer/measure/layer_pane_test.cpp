@@ -48,6 +48,22 @@ class LayerPaneTest : public ShellTest {
   LayerPane* pane = nullptr;
 };
 
+// A running live stitching has no picture to lay objects on; once it stops, its panorama lists itself, and layers
+// may be added, without switching windows.
+TEST_F(LayerPaneTest, FillsWhenALiveStitchingInTheActiveWindowStops) {
+  ASSERT_TRUE(pane);
+  shell->OpenImageWindow({.image = Share(NoiseImage(64, 48, {24})), .kind = FrameKind::LiveStitch});
+  QCoreApplication::processEvents();
+  const DocumentPtr live = shell->ActiveDocument();
+  ASSERT_EQ(live->Kind(), FrameKind::LiveStitch);
+  EXPECT_EQ(pane->List().model()->rowCount(), 0);
+  EXPECT_FALSE(Button("addLayer").isEnabled());
+
+  live->SetKind(FrameKind::Image);
+  EXPECT_EQ(pane->List().model()->rowCount(), 1) << "the panorama's own row";
+  EXPECT_TRUE(Button("addLayer").isEnabled());
+}
+
 TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   ASSERT_TRUE(pane);
   Answer("A");

@@ -61,17 +61,17 @@ bool CloseEach(Shell& shell, const WindowList& windows, bool save) {
   });
 }
 
-/// Closes the windows that have nothing to save and takes them off the list. False when one of them refused.
+/// Closes the windows that have nothing to save and takes them off the list. False when one of them refused: the
+/// closing ends there, and the others stay open.
 bool CloseUnmodified(Shell& shell, WindowList& windows) {
-  bool allClosed = true;
   for (const auto& window : std::exchange(windows, {})) {
     if (NeedsSave(window)) {
       windows << window;
-    } else if (window) {
-      allClosed = shell.CloseWindow(*window) && allClosed;
+    } else if (window && !shell.CloseWindow(*window)) {
+      return false;
     }
   }
-  return allClosed;
+  return true;
 }
 
 void RunBatchSave(Shell& shell, const WindowList& windows) {
@@ -118,10 +118,9 @@ bool CloseWindows(Shell& shell, const QList<DocumentWindow*>& windows) {
     const bool isVideo = window && window->Document() && !IsStillKind(window->Document()->Kind());
     (isVideo ? video : remaining) << window;
   }
-  const bool unmodifiedClosed = CloseUnmodified(shell, remaining);
+  if (!CloseUnmodified(shell, remaining)) return false;
   remaining.removeAll(nullptr);
-  if (!CloseModified(shell, remaining)) return false;
-  return CloseUnmodified(shell, video) && unmodifiedClosed;
+  return CloseModified(shell, remaining) && CloseUnmodified(shell, video);
 }
 
 }  // namespace skylarq

@@ -219,9 +219,11 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
   cv::Mat transform;
   const LiveStackStatus status = Alignment(frame, transform);
   if (status != LiveStackStatus::Stacked) {
-    if (frames_ > 1) return status;
-    // A run of its first frame alone has nothing to lose: one taken through clouds or while the mount still moved
-    // gives way to the frame after it, rather than holding up the stack for good.
+    // A run of its first frame alone gives way when that frame is the poor one: one taken through clouds, or of
+    // another field than the frames after it, would hold up the stack for good. A cloudy frame after a good first
+    // one only stays out.
+    const bool poorFirst = target_ == LiveStackTarget::DeepSky && stars_.size() < kLeastStars;
+    if (frames_ > 1 || !(poorFirst || status == LiveStackStatus::NoMatch)) return status;
     Begin(frame);
     const bool withoutStars = target_ == LiveStackTarget::DeepSky && stars_.size() < kLeastStars;
     return withoutStars ? LiveStackStatus::FewStars : LiveStackStatus::Stacked;

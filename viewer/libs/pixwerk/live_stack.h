@@ -30,7 +30,7 @@ enum class LiveStackStatus {
 
 /// One worker with a queue of two frames; a frame that comes while it is full is dropped, so the camera never waits.
 /// Frames are 24-bit colour. After the number of frames a run holds, the next frame begins a new run; so does a frame
-/// that cannot be aligned onto a run of one frame.
+/// that a run of one frame cannot be aligned with, when that one frame lacks stars or matches none of the new one's.
 class LiveStack {
  public:
   /// Called on the worker's thread for each frame taken; `stacked` is the picture so far when the frame went in, and

@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/app/frame/window_closer.h"
@@ -21,7 +22,20 @@
 namespace skylarq {
 namespace {
 
-using LiveStitchingTest = LiveTest;
+class LiveStitchingTest : public LiveTest {
+ protected:
+  /// Starts live stitching on the camera and waits until a frame is placed.
+  LiveStitching& StitchOneFrame() {
+    RunCommand("image.stitch");
+    LiveStitching& live = shell->Service<LiveStitching>();
+    EXPECT_TRUE(live.On());
+    EXPECT_TRUE(WaitFor([&] {
+      Fake().Deliver(128);
+      return live.Canvas() && !live.Canvas()->Extent().isEmpty();
+    }));
+    return live;
+  }
+};
 
 /// What the camera sees of a large specimen with the stage at `at`.
 kavrel::Frame ViewAt(const cv::Mat& specimen, QSize size, cv::Point at) {
@@ -203,63 +217,101 @@ TEST_F(LiveStitchingTest, AFrameOfAnotherSizeStopsItSaysWhyAndKeepsThePicture) {
   EXPECT_EQ(kept->Kind(), FrameKind::Image);
 }
 
-// Closing the window while it runs stops it first, so that the question whether to save is about the panorama.
-TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsOffersToSaveThePanorama) {
-  StartLiveShell({RegisterCompose});
-  LiveSession& session = OpenCamera();
-  const QSize size = session.Geometry().FrameSize();
-  RunCommand("image.stitch");
-  LiveStitching& live = shell->Service<LiveStitching>();
-  ASSERT_TRUE(live.On());
-  const DocumentPtr kept = live.Document();
-  ASSERT_TRUE(WaitFor([&] {
-    Fake().Deliver(128);
-    return !live.Canvas()->Extent().isEmpty();
-  }));
-  DocumentWindow* window = shell->Windows().back();
-  bool asked = false;
-  dialogs.Then([&](QDialog& dialog) {
-    asked = true;
-    EXPECT_FALSE(live.On()) << "stopped before the question";
-    EXPECT_TRUE(kept->HasImage());
-    dialog.reject();
+/// Answers the next question with `button`, after checking that stitching still runs while it is asked.
+void AnswerWhileStitching(DialogScript& dialogs, const LiveStitching& live, QMessageBox::StandardButton button,
+                          QStringList& questions) {
+  dialogs.Then([&live, button, &questions](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr);
+    questions << box->text();
+    EXPECT_TRUE(live.On()) << "asked before it stops";
+    box->button(button)->click();
   });
-  EXPECT_FALSE(shell->CloseWindow(*window));
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(shell->Windows().contains(window)) << "cancelled: the panorama stays open, to be saved";
-  ASSERT_NE(kept->Image(), nullptr);
-  EXPECT_EQ(kept->Image()->Size(), size) << "the one frame placed";
-  EXPECT_EQ(kept->Kind(), FrameKind::Image);
-  EXPECT_TRUE(kept->NeedsSave());
 }
 
-// Closing every window at once, beside other pictures to save, the running stitching still stops before anything
-// asks about it, and is asked about on its own.
+// Closing the window while it runs asks about the panorama first: Cancel goes on stitching, Yes stops it and saves
+// the panorama, and a save that fails keeps the window; No closes it, unsaved. Each asks once.
+TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsAsksAboutThePanorama) {
+  struct Case {
+    QMessageBox::StandardButton answer;
+    bool saves;  ///< what saving the panorama gives, when asked to
+    bool closes, stitches, saved;
+  };
+  for (const Case& test : {Case{.answer = QMessageBox::Cancel, .saves = true, .closes = false, .stitches = true},
+                           Case{.answer = QMessageBox::Yes, .saves = false, .closes = false, .saved = true},
+                           Case{.answer = QMessageBox::Yes, .saves = true, .closes = true, .saved = true},
+                           Case{.answer = QMessageBox::No, .saves = true, .closes = true}}) {
+    SCOPED_TRACE(testing::Message() << "answer " << test.answer << ", saving gives " << test.saves);
+    StartLiveShell({RegisterCompose});
+    LiveSession& session = OpenCamera();
+    const QSize size = session.Geometry().FrameSize();
+    LiveStitching& live = StitchOneFrame();
+    const DocumentPtr kept = live.Document();
+    ASSERT_NE(kept, nullptr);
+    const QString title = kept->Title();
+    std::optional<QSize> saved;
+    shell->Hooks().saveModified = [&](ImageDocument& document) {
+      EXPECT_EQ(document.Kind(), FrameKind::Image) << "stopped before it saves";
+      saved = document.Image() ? document.Image()->Size() : QSize();
+      if (test.saves) document.MarkSaved("panorama.png");
+      return test.saves;
+    };
+    DocumentWindow* window = shell->Windows().back();
+    EXPECT_TRUE(window->windowTitle().endsWith('*')) << "marked as modified while it runs";
+    EXPECT_FALSE(kept->NeedsSave()) << "the panorama is saved when it stops";
+    QStringList questions;
+    AnswerWhileStitching(dialogs, live, test.answer, questions);
+    EXPECT_EQ(shell->CloseWindow(*window), test.closes);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.front().contains(title));
+    EXPECT_EQ(shell->Windows().contains(window), !test.closes);
+    EXPECT_EQ(saved.has_value(), test.saved);
+    if (saved) {
+      EXPECT_EQ(*saved, size) << "the one frame placed";
+    }
+    EXPECT_EQ(live.On(), test.stitches);
+    if (!test.closes) {
+      EXPECT_EQ(kept->Kind(), test.stitches ? FrameKind::LiveStitch : FrameKind::Image);
+      EXPECT_EQ(kept->NeedsSave(), !test.stitches) << "a failed save leaves the panorama to be saved";
+    }
+    if (test.stitches) {
+      EXPECT_FALSE(live.Frozen()) << "it takes frames again";
+    }
+    live.Stop();
+    for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
+  }
+}
+
+// Closing every window at once, beside another picture to save, the running stitching is asked about on its own. A
+// Cancel there leaves it stitching and the other windows open, the camera's among them; a No closes it unsaved, and
+// the other picture is asked about next.
 TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
   StartLiveShell({RegisterCompose});
   OpenCamera();
-  RunCommand("image.stitch");
-  LiveStitching& live = shell->Service<LiveStitching>();
-  ASSERT_TRUE(live.On());
+  LiveStitching& live = StitchOneFrame();
   const DocumentPtr kept = live.Document();
-  ASSERT_TRUE(WaitFor([&] {
-    Fake().Deliver(128);
-    return !live.Canvas()->Extent().isEmpty();
-  }));
-  shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24}))});
+  ASSERT_NE(kept, nullptr);
+  DocumentWindow& other = *shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24}))});
+  const QList<DocumentWindow*> windows = shell->Windows();
+  ASSERT_EQ(windows.size(), 3);
   QStringList questions;
-  dialogs.Then([&](QDialog& dialog) {
-    const auto* box = qobject_cast<QMessageBox*>(&dialog);
-    questions << (box ? box->text() : dialog.windowTitle());
-    EXPECT_FALSE(live.On()) << "stopped before the question";
-    dialog.reject();
-  });
-  dialogs.Press("No");
+  AnswerWhileStitching(dialogs, live, QMessageBox::Cancel, questions);
   EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));
   ASSERT_EQ(questions.size(), 1);
   EXPECT_TRUE(questions.front().contains(kept->Title())) << "asked about the panorama alone";
-  ASSERT_NE(kept->Image(), nullptr);
-  EXPECT_EQ(kept->Kind(), FrameKind::Image);
+  EXPECT_EQ(shell->Windows(), windows) << "cancelled: nothing closed, nor asked about";
+  EXPECT_TRUE(other.Document()->NeedsSave());
+  EXPECT_TRUE(live.On());
+  EXPECT_EQ(kept->Kind(), FrameKind::LiveStitch);
+
+  questions.clear();
+  AnswerWhileStitching(dialogs, live, QMessageBox::No, questions);
+  dialogs.Press("No");
+  EXPECT_TRUE(CloseWindows(*shell, shell->Windows()));
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_EQ(dialogs.Messages().size(), 3) << "the panorama twice, the other picture once";
+  EXPECT_TRUE(shell->Windows().isEmpty());
+  EXPECT_FALSE(live.On());
 }
 
 }  // namespace

@@ -163,6 +163,22 @@ TEST(LiveStack, APoorFirstFrameGivesWayToTheNext) {
                                                            LiveStackStatus::Stacked}));
 }
 
+// A cloudy frame after a good first one only stays out: the run keeps the good frames, however often clouds pass.
+TEST(LiveStack, CloudyFramesBetweenGoodOnesStayOut) {
+  const cv::Mat field = StarField(40);
+  const cv::Mat cloudy = StarField(4);
+  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 9, [&](int index) {
+    return index % 2 == 0 ? Frame(field, {0.5F * index, 0}, 0, 10 + index) : Frame(cloudy, {}, 0, 10 + index);
+  });
+  std::vector<LiveStackStatus> expected;
+  for (int index = 0; index < 9; ++index) {
+    expected.push_back(index % 2 == 0 ? LiveStackStatus::Stacked : LiveStackStatus::FewStars);
+  }
+  EXPECT_EQ(run.statuses, expected);
+  ASSERT_TRUE(run.last);
+  EXPECT_LT(NoiseOf(*run.last, field), NoiseOf(*Frame(field, {}, 0, 99), field) / 2) << "the five good frames averaged";
+}
+
 // Over the many pixels of a large frame, noise must not pass for stars: a sparse field has too few to align on.
 TEST(LiveStack, NoiseOfALargeDarkSkyIsNoStar) {
   const cv::Size large(1920, 1080);
