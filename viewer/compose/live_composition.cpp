@@ -222,9 +222,14 @@ void LiveStitching::Opened(ImageWindow& window) {
     SetFrozen(true);
     GetShell().ActivateWindow(window);
     const auto answer =
-        Ask(Tr("ids_stitchsave", running->Title()), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        Ask(Tr("ids_saveimage", running->Title()), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::No) {
-      StopForClosing();
+      // The camera may have stopped it meanwhile, which leaves a picture to save: the user has said no to that too.
+      if (Document() == running) {
+        StopForClosing();
+      } else {
+        running->SetModified(false);
+      }
       return true;
     }
     if (answer != QMessageBox::Yes) {

@@ -267,7 +267,7 @@ void DatabaseWindow::AddColumn() {
   const std::optional<DbColumn> column =
       AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, window());
   if (column && self) {
-    ChangeColumns([&] { session_.repository->AddColumn(*column, int(session_.columns.size())); });
+    ChangeColumns([&] { session_.repository->AddColumn(*column, int(session_.columns.size())); }, Fields::KeepListed);
   }
 }
 
@@ -282,7 +282,7 @@ void DatabaseWindow::ModifyColumn(int section) {
   const std::optional<DbColumn> after =
       AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, window());
   if (after && self) {
-    ChangeColumns([&] { session_.repository->ModifyColumn(before, *after, before.order); });
+    ChangeColumns([&] { session_.repository->ModifyColumn(before, *after, before.order); }, Fields::KeepListed);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
@@ -377,10 +378,15 @@ class ResultsFollower final : public QObject {
 
   void Compare() {
     std::shared_ptr<const LayerSet> now = document_ ? document_->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+    // The astronomy edition has no results pane; and with the switch off there is nothing to look for.
+    if (AstronomyMode() || !kAutoMeasurePane.Get()) {
+      last_ = std::move(now);
+      return;
+    }
     const bool selected = now && !now->Selection().empty() && (!last_ || last_->Selection() != now->Selection());
     const bool measured = now && HasNewObject(*now);
     last_ = std::move(now);
-    if (!(selected || measured) || !kAutoMeasurePane.Get()) return;
+    if (!selected && !measured) return;
     // Later, once every pane has followed the change; a pane in view keeps the keyboard where it is.
     QMetaObject::invokeMethod(
         this,

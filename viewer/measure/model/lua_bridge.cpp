@@ -333,25 +333,36 @@ constexpr size_t kMemoryReserve = size_t{1} << 20;
 // How far calls may go down the machine stack. Calls from Lua to Lua take none of it, but each call that goes through
 // a C function (a pattern function's replacement, a sort's comparison, resuming a coroutine) does; nested deep enough
 // they would overrun the thread's stack, which the interpreter does not watch. A run may take half of what is left of
-// the thread's stack when it begins: the depth is looked at in the count hook, and between two looks the calls may go
-// some way further down.
-constexpr uintptr_t kLeastStackBudget = uintptr_t{256} << 10;
+// the thread's stack when it begins. The program's own pattern functions and sort look before every call back into
+// the script, the count hook every so many instructions; the calls through the interpreter's own functions take little
+// of the stack each, so between two looks they go little further down.
+constexpr uintptr_t kUnknownStackBudget = uintptr_t{1} << 20;
 
 /// Where the machine stack of this thread stands now. The address of a local variable will not do: a sanitizer may
 /// keep locals apart from the stack.
 uintptr_t StackPoint() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
-/// Half of the stack that this thread has left below `point`.
-uintptr_t StackBudget(uintptr_t point) {
+struct StackBounds {
+  uintptr_t bottom = 0;
+  size_t size = 0;  ///< 0: not known
+};
+
+/// Read once for each thread: on the main thread it is read from the process's memory map.
+StackBounds ReadStackBounds() {
   pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return kLeastStackBudget;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
   void* low = nullptr;
   size_t size = 0;
   const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
   pthread_attr_destroy(&attributes);
-  const auto bottom = reinterpret_cast<uintptr_t>(low);
-  if (!known || point <= bottom || point - bottom > size) return kLeastStackBudget;
-  return std::max(kLeastStackBudget, (point - bottom) / 2);
+  return known ? StackBounds{reinterpret_cast<uintptr_t>(low), size} : StackBounds{};
+}
+
+/// Half of the stack that this thread has left below `point`.
+uintptr_t StackBudget(uintptr_t point) {
+  thread_local const StackBounds bounds = ReadStackBounds();
+  if (bounds.size == 0 || point <= bounds.bottom || point - bounds.bottom > bounds.size) return kUnknownStackBudget;
+  return (point - bounds.bottom) / 2;
 }
 
 struct RunLimits {

@@ -73,6 +73,9 @@ class Matcher {
   }
 
   /// Pushes the captures, or the whole match from `s` to `e` when there are none and `s` is given; their count.
+  /// Looks at the run's limits now.
+  void Check() { budget_(lua_); }
+
   int PushCaptures(const char* s, const char* e) {
     const int count = level_ == 0 && s ? 1 : level_;
     luaL_checkstack(lua_, count, "too many captures");
@@ -427,6 +430,8 @@ void AddReplacementText(lua_State* lua, luaL_Buffer& buffer, Matcher& matcher, c
 
 void AddReplacement(lua_State* lua, luaL_Buffer& buffer, Matcher& matcher, const char* s, const char* e, int kind) {
   if (kind == LUA_TSTRING || kind == LUA_TNUMBER) return AddReplacementText(lua, buffer, matcher, s, e);
+  // A replacement may call back into the script, which may replace again: the depth is looked at before each.
+  matcher.Check();
   if (kind == LUA_TFUNCTION) {
     lua_pushvalue(lua, 3);
     const int count = matcher.PushCaptures(s, e);

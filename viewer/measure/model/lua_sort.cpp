@@ -48,6 +48,8 @@ class Sorter {
   bool Less(int a, int b) {
     if (++comparisons_ % kComparisonsPerCheck == 0) budget_(lua_);
     if (!hasComparator_) return lua_lessthan(lua_, a, b) != 0;
+    // The comparator may sort again, and the depth grows with each: it is looked at before every call.
+    if (comparisons_ % kComparisonsPerCheck != 0) budget_(lua_);
     lua_pushvalue(lua_, kComparator);
     lua_pushvalue(lua_, a);
     lua_pushvalue(lua_, b);

@@ -282,6 +282,26 @@ TEST_F(LiveStitchingTest, ClosingItsWindowWhileItRunsAsksAboutThePanorama) {
   }
 }
 
+// The camera may stop the stitching while the question is open; No then still closes the window, without a second
+// question about the picture it left.
+TEST_F(LiveStitchingTest, NoClosesTheWindowEvenWhenTheStitchingStoppedDuringTheQuestion) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  LiveStitching& live = StitchOneFrame();
+  DocumentWindow* window = shell->Windows().back();
+  QStringList questions;
+  dialogs.Then([&live, &questions](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr);
+    questions << box->text();
+    live.Stop();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_TRUE(shell->CloseWindow(*window));
+  EXPECT_EQ(questions.size(), 1) << questions.join(" | ").toStdString();
+  EXPECT_FALSE(shell->Windows().contains(window));
+}
+
 // Closing every window at once, beside another picture to save, the running stitching is asked about on its own. A
 // Cancel there leaves it stitching and the other windows open, the camera's among them; a No closes it unsaved, and
 // the other picture is asked about next.

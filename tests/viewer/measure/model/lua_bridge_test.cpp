@@ -1,6 +1,7 @@
 #include "viewer/measure/model/lua_bridge.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
@@ -201,6 +202,16 @@ TEST_F(LuaBridgeTest, CallsNestedWithoutEndThroughCFunctionsEndWithAMessage) {
   };
   for (const char* script : scripts)
     EXPECT_NE(TextOf(RunOnLine(script)).find("stack overflow"), std::string::npos) << script;
+  // On a thread with a stack of its own size, too, however much of it the replacements take.
+  for (const size_t stack : {size_t{1280} << 10, size_t{2} << 20}) {
+    std::string text;
+    QThread* thread = QThread::create([&] { text = TextOf(RunOnLine(scripts[0])); });
+    thread->setStackSize(static_cast<uint>(stack));
+    thread->start();
+    ASSERT_TRUE(thread->wait(10'000));
+    delete thread;
+    EXPECT_NE(text.find("too deeply"), std::string::npos) << stack << ": " << text;
+  }
   // Caught at the bottom, the overflow leaves the script to its time limit.
   ExpectEndedByTheTimeLimit(
       "function f() return pcall(string.gsub, 'a', '.', f) end function main() while true do f() end end");
