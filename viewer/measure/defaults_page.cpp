@@ -347,7 +347,8 @@ QString DefaultsPage::Objection() const {
 
 void DefaultsPage::Apply() {
   Definitions working = store_.Get();
-  for (const Family& family : families_) {
+  // What is kept becomes what the grid was built with, against which a later rebuild tells the user's edits.
+  for (Family& family : families_) {
     const MeasureTypeDefaults& type = *family.type;
     if (family.label) {
       uint64_t mask = 0;
@@ -361,8 +362,9 @@ void DefaultsPage::Apply() {
       if (setting != working.labelGroups.end()) {
         setting->labels = LabelItemsOf(Ticked(*family.label, family.scripts, family.builtInOptions));
       }
+      family.scripts = Ticked(*family.label, family.scripts, family.builtInOptions);
     }
-    for (const Editor& editor : family.editors) {
+    for (Editor& editor : family.editors) {
       if (editor.property == DefaultProperty::Font) {
         defaults_.SetTextFont(static_cast<FontButton*>(editor.widget)->Font());
         continue;
@@ -371,17 +373,20 @@ void DefaultsPage::Apply() {
       defaults_.SetValue(type.prefix, editor.property, value);
       // The grid shows what was kept.
       SetEditor(editor, defaults_.Value(type.prefix, editor.property));
+      editor.shown = EditorValue(editor);
     }
     if (family.prefix && family.prefix->text().trimmed() != NamePrefix(type.slot)) {
       SetNamePrefix(type.slot, family.prefix->text());
       family.prefix->setText(NamePrefix(type.slot));
     }
   }
-  for (const CustomGroup& custom : customGroups_) {
+  for (CustomGroup& custom : customGroups_) {
     const auto type = std::ranges::find(working.customTypes, custom.typeId, &CustomMeaType::id);
     if (type == working.customTypes.end()) continue;
-    type->labels = LabelItemsOf(Ticked(*custom.label, custom.options, 0));
+    custom.options = Ticked(*custom.label, custom.options, 0);
+    type->labels = LabelItemsOf(custom.options);
     type->showSubLabels = custom.showSubLabels->currentData().toInt() != 0;
+    custom.shownSubLabels = type->showSubLabels;
   }
   store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes});
 }

@@ -262,6 +262,8 @@ TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceA
   auto* label = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
   ASSERT_TRUE(label);
   const int builtIn = label->count();
+  const int builtWidth = DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->value();
+  ASSERT_NE(builtWidth, 5);
   DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->setValue(5);
   const bool firstTicked = label->IsChecked(0);
   label->SetCheck(0, !firstTicked);
@@ -302,6 +304,19 @@ TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceA
   const std::vector<LabelItem> typeLabels = store.Get().customTypes.front().labels;
   EXPECT_EQ(typeLabels, (std::vector<LabelItem>{{kNameLabelKey, false}, {"s2", true}}));
   EXPECT_TRUE(QFile::exists(SettingsFilePath(".jdw")));
+
+  // After Apply, what was applied is what a later edit is told from: one that goes back to an earlier value is kept.
+  DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->setValue(builtWidth);
+  DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype")->SetCheck(builtIn, false);
+  dynamic_cast<CheckComboBox*>(grid.itemWidget(grid.topLevelItem(grid.topLevelItemCount() - 1)->child(0), 1))
+      ->SetCheck(1, false);
+  Definitions more = store.Get();
+  more.columns.push_back({.id = "c2", .name = "Thrice"});
+  ASSERT_TRUE(store.Replace(more));
+  EXPECT_EQ(DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->value(), builtWidth);
+  EXPECT_FALSE(DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype")->IsChecked(builtIn));
+  QTreeWidgetItem* again = grid.topLevelItem(grid.topLevelItemCount() - 1);
+  EXPECT_FALSE(dynamic_cast<CheckComboBox*>(grid.itemWidget(again->child(0), 1))->IsChecked(1));
 }
 
 TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {
