@@ -445,6 +445,16 @@ void EndIfOverAnyLimit(lua_State* lua) {
 
 void CountHook(lua_State* lua, lua_Debug* /*event*/) { EndIfOverAnyLimit(lua); }
 
+/// `tostring` that looks at the run's limits first. The interpreter's own calls itself through a `__tostring` that is
+/// `tostring`, in a loop that runs no instruction the hook could see.
+int WatchedToString(lua_State* lua) {
+  EndIfOverAnyLimit(lua);
+  lua_pushvalue(lua, lua_upvalueindex(1));
+  lua_insert(lua, 1);
+  lua_call(lua, lua_gettop(lua) - 1, 1);
+  return 1;
+}
+
 /// Opens the libraries a script may use and takes away whatever reads files or code other than source text.
 int OpenSandbox(lua_State* lua) {
   static constexpr struct {
@@ -470,6 +480,9 @@ int OpenSandbox(lua_State* lua) {
   lua_pushnil(lua);
   lua_setfield(lua, -2, "dump");
   lua_pop(lua, 1);
+  lua_getfield(lua, LUA_GLOBALSINDEX, "tostring");
+  lua_pushcclosure(lua, WatchedToString, 1);
+  lua_setfield(lua, LUA_GLOBALSINDEX, "tostring");
   OpenPatternFunctions(lua, EndIfOverAnyLimit);
   OpenSortFunction(lua, EndIfOverAnyLimit);
   return 0;
