@@ -74,7 +74,10 @@ void ImageDocument::SetResolution(double resolution, const QString& magnificatio
   if (std::abs(resolution - Resolution()) < kMinResolution && magnificationName == MagnificationName()) return;
   content_.resolution = resolution;
   content_.magnificationName = magnificationName;
-  if (!history_.empty()) history_[currentStep_].resolution = resolution;
+  if (!history_.empty()) {
+    history_[currentStep_].resolution = resolution;
+    history_[currentStep_].magnificationName = magnificationName;
+  }
   if (currentStep_ == savedStep_) savedStep_ = kNoStep;
   imageModified_ = imageModified_ || CanEdit();
   emit ResolutionChanged();
@@ -155,7 +158,9 @@ void ImageDocument::GoToStep(size_t index) {
   currentStep_ = index;
   const UndoStep step = history_[index];
   const bool imageDiffers = std::exchange(content_.image, step.image) != step.image;
-  const bool resolutionDiffers = std::exchange(content_.resolution, step.resolution) != step.resolution;
+  const bool nameDiffers = std::exchange(content_.magnificationName, step.magnificationName) != step.magnificationName;
+  const bool resolutionDiffers =
+      (std::exchange(content_.resolution, step.resolution) != step.resolution) || nameDiffers;
   const bool layersDiffer = std::exchange(content_.annotations, step.annotations) != step.annotations;
   if (index == savedStep_) {
     // Back where the file stands, even when a count showed its own picture here or the layers changed since.
@@ -174,7 +179,7 @@ void ImageDocument::GoToStep(size_t index) {
 }
 
 UndoStep ImageDocument::Snapshot(const QString& label) const {
-  return {label, Image(), Resolution(), AllAnnotations()};
+  return {label, Image(), Resolution(), AllAnnotations(), MagnificationName()};
 }
 
 void ImageDocument::PushUndoStep(const QString& label) {

@@ -29,6 +29,7 @@ struct UndoStep {
   SharedImage image;
   double resolution = 0;
   Annotations annotations;
+  QString magnificationName{};  ///< that the resolution was calibrated with
 };
 
 /// What a new document starts with.

@@ -147,6 +147,18 @@ TEST_F(ImageDocumentTest, UndoingBackToTheSavedStateLeavesNothingToSave) {
   }
 }
 
+// Undo takes a calibration back whole: its resolution and the magnification it was made with.
+TEST_F(ImageDocumentTest, UndoAndRedoTakeTheMagnificationWithTheResolution) {
+  ImageDocument document({.image = AnImage()});
+  document.SetResolution(1e6, "10X");
+  document.SetAnnotation(kMeasureLayers, KeptBlock("line"), "Line");
+  document.SetResolution(2e6, "20X");
+  document.Undo();
+  EXPECT_EQ(std::pair(document.Resolution(), document.MagnificationName()), std::pair(1e6, QString("10X")));
+  document.Redo();
+  EXPECT_EQ(std::pair(document.Resolution(), document.MagnificationName()), std::pair(2e6, QString("20X")));
+}
+
 TEST_F(ImageDocumentTest, TheHistoryWeighsWhatValuesHoldBesideThePictureEachBlockOnce) {
   // The planes of a value: pictures that are made and never written, whose pages cost nothing.
   struct Planes {
