@@ -197,14 +197,9 @@ TEST_F(LiveStitchingTest, AFrameOfAnotherSizeStopsItSaysWhyAndKeepsThePicture) {
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
   const QSize size = session.Geometry().FrameSize();
-  RunCommand("image.stitch");
-  LiveStitching& live = shell->Service<LiveStitching>();
+  LiveStitching& live = StitchOneFrame();
   ASSERT_TRUE(live.On());
   const DocumentPtr kept = live.Document();
-  ASSERT_TRUE(WaitFor([&] {
-    Fake().Deliver(128);
-    return !live.Canvas()->Extent().isEmpty();
-  }));
   dialogs.Press("OK");
   const QSize smaller = size / 2;
   ASSERT_TRUE(WaitFor([&] {

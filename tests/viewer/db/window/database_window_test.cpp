@@ -43,6 +43,22 @@
 namespace skylarq {
 namespace {
 
+// A window of tiles whose chosen pictures are given.
+class TilesWindow : public DocumentWindow {
+ public:
+  explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(std::move(chosen)) {}
+  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
+
+ private:
+  QList<DocumentPtr> chosen_;
+};
+
+SharedImage Grey(int width, int height, uint8_t level) {
+  ImageDib image = ImageDib::Create(width, height, {8});
+  for (int y = 0; y < height; ++y) std::fill_n(static_cast<uint8_t*>(image.Row(y)), width, level);
+  return Share(std::move(image));
+}
+
 using namespace db;
 
 // The window's tests run on a SQLite file in the user's folder and, in the native build, on a PostgreSQL server of
@@ -71,6 +87,19 @@ class DatabaseWindowTest : public ShellTest {
 
   // A database of this program's, with `records` records.
   /// Connects to DIMAGE and makes the main window active, as keys pressed need it; null when no window opened.
+  /// Connects to a new database and files in it a picture of one grey level, from the window of open pictures.
+  DocumentPtr FileOnePicture(uint8_t level) {
+    MakeDatabase("DIMAGE", 0);
+    StartShell({RegisterImageView, RegisterDatabase});
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, level)});
+    shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+    dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+    RunCommand("db.insert");
+    return document;
+  }
+
   DocumentWindow* ConnectForKeys() {
     StartShell({RegisterDatabase});
     Answer("DIMAGE");
@@ -451,22 +480,6 @@ TEST_F(DatabaseWindowTest, StatementsThatFailInAnyWaySayWhatFailed) {
     EXPECT_EQ(dialogs.Messages().back(), failure.shown);
   }
   EXPECT_TRUE(RunStatements(shell->MainWindow(), "ids_dbreading", [] {}));
-}
-
-// A window of tiles whose chosen pictures are given.
-class TilesWindow : public DocumentWindow {
- public:
-  explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(std::move(chosen)) {}
-  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
-
- private:
-  QList<DocumentPtr> chosen_;
-};
-
-SharedImage Grey(int width, int height, uint8_t level) {
-  ImageDib image = ImageDib::Create(width, height, {8});
-  for (int y = 0; y < height; ++y) std::fill_n(static_cast<uint8_t*>(image.Row(y)), width, level);
-  return Share(std::move(image));
 }
 
 TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTileOrder) {
@@ -891,14 +904,7 @@ TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
 }
 
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
-  MakeDatabase("DIMAGE", 0);
-  StartShell({RegisterImageView, RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  const auto inserted = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{inserted}));
-  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
-  RunCommand("db.insert");
+  const DocumentPtr inserted = FileOnePicture(40);
   DocumentWindow* records = DatabaseWindow();
   auto* table = records->findChild<QTableView*>();
   ASSERT_EQ(table->model()->rowCount(), 1);
@@ -982,14 +988,7 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
 // A picture filed in one database is saved back only there: a copy of that database, as a backup is, holds the same
 // blob ids for pictures of its own.
 TEST_P(RecordsWindowTest, APictureIsSavedBackOnlyIntoTheDatabaseItCameFrom) {
-  MakeDatabase("DIMAGE", 0);
-  StartShell({RegisterImageView, RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  const auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 20)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
-  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
-  RunCommand("db.insert");
+  const DocumentPtr document = FileOnePicture(20);
   RunCommand("db.disconnect");
   if (OnServer()) {
     Environment environment;
