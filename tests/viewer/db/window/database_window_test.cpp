@@ -1581,10 +1581,7 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
 TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Int, "Count", "Count"}},
                {{std::string("a"), std::int64_t(1)}, {std::string("b"), std::int64_t(2)}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  DocumentWindow* window = DatabaseWindow();
+  DocumentWindow* window = ConnectForKeys();
   ASSERT_NE(window, nullptr);
   auto* field = window->findChild<QComboBox*>("searchField");
   auto* text = window->findChild<QComboBox*>("searchText");
