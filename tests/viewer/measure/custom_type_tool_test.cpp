@@ -40,6 +40,26 @@ class CustomTypeToolTest : public ShellTest {
     return PointerEvent{.image = p, .zoom = {1, 1}, .button = button};
   }
   void Draw(QPoint from, QPoint to) { DragTool(*window_->Canvas().Tool(), from, to); }
+  /// A whole measurement of the type, a line and a circle, then the line of the next one.
+  void DrawOneWholeAndOneUnderWay() {
+    Draw({10, 10}, {100, 10});
+    Draw({10, 30}, {60, 40});
+    Draw({10, 200}, {100, 200});
+    ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  }
+  /// What `DrawOneWholeAndOneUnderWay` leaves once saved or copied: the three objects, and one measurement of two.
+  static void ExpectTheWholeMeasurementAlone(const LayerSet& set) {
+    EXPECT_EQ(set.CountObjects(), 3) << "the line of the measurement under way stays";
+    ASSERT_EQ(set.LayerAt(0).Groups().size(), 1u) << "the whole measurement alone";
+    EXPECT_EQ(set.LayerAt(0).Groups().front().members.size(), 2u);
+  }
+  /// The layers of the picture once saved under `path`, closed and opened again; none when it does not open.
+  std::shared_ptr<const LayerSet> SavedAndOpenedAgain(const QString& path) {
+    SaveAs(path);
+    RunCommand("window.close");
+    shell->OpenPath(path);
+    return shell->ActiveDocument() ? shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  }
   void RightPress() { window_->Canvas().Tool()->Press(At({5, 5}, Qt::RightButton)); }
   std::shared_ptr<const LayerSet> Layers() const { return window_->Document()->AnnotationAs<LayerSet>(kMeasureLayers); }
 
@@ -57,38 +77,22 @@ TEST_F(CustomTypeToolTest, EachDrawingOfTheStepsIsAGroupSelectedWhenComplete) {
     EXPECT_EQ(Layers()->Selection(), layer.Groups().back().members);
   }
   // The groups name their type by its id in the picture's file.
-  SaveAs(TempPath("lc.tif"));
-  RunCommand("window.close");
-  shell->OpenPath(TempPath("lc.tif"));
-  ASSERT_TRUE(shell->ActiveDocument());
-  const auto reopened = shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  const auto reopened = SavedAndOpenedAgain(TempPath("lc.tif"));
   ASSERT_TRUE(reopened);
   ASSERT_EQ(reopened->LayerAt(0).Groups().size(), 2u);
   for (const ObjectGroup& group : reopened->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
 }
 
 TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsSavedAsItsObjectsAloneNotAsAWholeMeasurement) {
-  Draw({10, 10}, {100, 10});
-  Draw({10, 30}, {60, 40});
-  Draw({10, 200}, {100, 200});
-  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
-  SaveAs(TempPath("half.tif"));
-  RunCommand("window.close");
-  shell->OpenPath(TempPath("half.tif"));
-  ASSERT_TRUE(shell->ActiveDocument());
-  const auto reopened = shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  DrawOneWholeAndOneUnderWay();
+  const auto reopened = SavedAndOpenedAgain(TempPath("half.tif"));
   ASSERT_TRUE(reopened);
-  EXPECT_EQ(reopened->CountObjects(), 3) << "the line of the measurement under way stays";
-  ASSERT_EQ(reopened->LayerAt(0).Groups().size(), 1u) << "the whole measurement alone";
-  EXPECT_EQ(reopened->LayerAt(0).Groups().front().members.size(), 2u);
+  ExpectTheWholeMeasurementAlone(*reopened);
 }
 
 TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsCopiedAsItsObjectsAloneNotAsAWholeMeasurement) {
-  Draw({10, 10}, {100, 10});
-  Draw({10, 30}, {60, 40});
-  Draw({10, 200}, {100, 200});
+  DrawOneWholeAndOneUnderWay();
   // The edit commands work with the custom type's tool as with any other; the measurement stays under way.
-  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
   RunCommand("edit.selectall");
   ASSERT_EQ(Layers()->Selection().size(), 3u);
   RunCommand("edit.copy");
@@ -97,9 +101,7 @@ TEST_F(CustomTypeToolTest, AMeasurementUnderWayIsCopiedAsItsObjectsAloneNotAsAWh
   RunCommand("edit.pasteasnew");
   const auto pasted = target->Document()->AnnotationAs<LayerSet>(kMeasureLayers);
   ASSERT_TRUE(pasted);
-  EXPECT_EQ(pasted->CountObjects(), 3) << "the line of the measurement under way comes along";
-  ASSERT_EQ(pasted->LayerAt(0).Groups().size(), 1u) << "the whole measurement alone";
-  EXPECT_EQ(pasted->LayerAt(0).Groups().front().members.size(), 2u);
+  ExpectTheWholeMeasurementAlone(*pasted);
 }
 
 TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
@@ -249,34 +251,34 @@ TEST_F(CustomTypeToolTest, AMeasurementUnderWayGoesOnAtItsStepAfterUndoAndRedo) 
 }
 
 TEST_F(CustomTypeToolTest, ATypeGivenFewerStepsWhileItIsDrawnStartsAgainAtItsFirst) {
+  Definitions definitions;
+  const auto giveSteps = [&](const char* name, std::vector<MeaType> steps) {
+    definitions.customTypes = {{.id = kType, .name = name, .steps = std::move(steps)}};
+    ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  };
+  // After a line drawn at `y`: so many objects and measurements, and the last a whole one of that line alone.
+  const auto expectLastOfTheLineAt = [&](int objects, size_t groups, int y, const char* why) {
+    const Layer& layer = Layers()->LayerAt(0);
+    EXPECT_EQ(Layers()->CountObjects(), objects);
+    ASSERT_EQ(layer.Groups().size(), groups) << why;
+    EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
+    EXPECT_EQ(layer.Groups().back().members.size(), 1u) << "a whole measurement of the one step";
+    EXPECT_EQ(Layers()->Find(layer.Groups().back().members.front())->box.Normalised().y1, y);
+  };
   Draw({10, 10}, {100, 10});
   ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
-  Definitions definitions;
-  definitions.customTypes = {{.id = kType, .name = "L", .steps = {MeaType::Line}}};
-  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  giveSteps("L", {MeaType::Line});
   Draw({10, 100}, {100, 100});
-  const Layer& layer = Layers()->LayerAt(0);
-  EXPECT_EQ(Layers()->CountObjects(), 2);
-  ASSERT_EQ(layer.Groups().size(), 2u) << "the line drawn before is a whole measurement now";
-  EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
-  EXPECT_EQ(layer.Groups().back().members.size(), 1u) << "a whole measurement of the one step";
-  EXPECT_EQ(Layers()->Find(layer.Groups().back().members.front())->box.Normalised().y1, 100);
+  expectLastOfTheLineAt(2, 2, 100, "the line drawn before is a whole measurement now");
 
   // Left open with more objects than the type now has steps, it is no measurement of the type: its objects stay loose.
-  definitions.customTypes = {{.id = kType, .name = "LCL", .steps = {MeaType::Line, MeaType::Circle1, MeaType::Line}}};
-  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  giveSteps("LCL", {MeaType::Line, MeaType::Circle1, MeaType::Line});
   Draw({10, 200}, {100, 200});
   Draw({10, 250}, {60, 260});
   ASSERT_EQ(Layers()->LayerAt(0).OpenCustomMeasurement()->members.size(), 2u);
-  definitions.customTypes = {{.id = kType, .name = "L", .steps = {MeaType::Line}}};
-  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  giveSteps("L", {MeaType::Line});
   Draw({10, 300}, {100, 300});
-  const Layer& cut = Layers()->LayerAt(0);
-  EXPECT_EQ(Layers()->CountObjects(), 5);
-  ASSERT_EQ(cut.Groups().size(), 3u) << "the two objects are in none";
-  EXPECT_EQ(cut.OpenCustomMeasurement(), nullptr);
-  EXPECT_EQ(cut.Groups().back().members.size(), 1u);
-  EXPECT_EQ(Layers()->Find(cut.Groups().back().members.front())->box.Normalised().y1, 300);
+  expectLastOfTheLineAt(5, 3, 300, "the two objects are in none");
 }
 
 TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {
