@@ -192,7 +192,6 @@ void AfController::Run() {
         activity_ = kFollow;
         NoteModeChange();
         afState_ = kManual;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // PROBE
         uint32_t expected = kFollow;
         requested_.compare_exchange_strong(expected, kManual);
         break;
