@@ -158,12 +158,18 @@ TEST_F(ImageFileTest, ExchangesFilesWithImageMagick) {
 
   RunTool("convert -size 16x16 xc:rgb(200,100,50) theirs.jpg");
   EXPECT_NEAR(ColourAt(LoadImageFile(TempPath("theirs.jpg")).image, 8, 8)[0], 200, 3);
+  // Some builds of ImageMagick end every FITS write with status 1 and no message, though the file is whole; a
+  // checker of the format judges the file instead.
+  const auto writeFits = [this](const QString& conversion, const QString& name) {
+    QProcess::execute("convert", QProcess::splitCommand(conversion) << name);
+    EXPECT_THAT(RunTool("fitsverify -q " + name).toStdString(), testing::HasSubstr("verification OK")) << conversion;
+  };
   for (const char* depth : {"8", "16"}) {
-    RunTool(QString("convert -size 5x3 xc:rgb(200,100,50) -depth %1 theirs.fits").arg(depth));
+    writeFits(QString("-size 5x3 xc:rgb(200,100,50) -depth %1").arg(depth), TempPath("theirs.fits"));
     const Colour expected = depth == std::string_view("8") ? Colour{200, 100, 50} : Colour{51400, 25700, 12850};
     EXPECT_EQ(ColourAt(LoadImageFile(TempPath("theirs.fits")).image, 4, 2), expected) << depth;
   }
-  RunTool("convert -size 5x3 xc:gray50 -colorspace gray -depth 16 grey.fits");
+  writeFits("-size 5x3 xc:gray50 -colorspace gray -depth 16", TempPath("grey.fits"));
   const QByteArray greyFile = Contents("grey.fits");
   const int stored = (uint8_t(greyFile.at(2880)) ^ 0x80) << 8 | uint8_t(greyFile.at(2881));  // BZERO 32768
   EXPECT_GT(stored, 30000);
