@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/utf.h"
+#include "sdk/base/immortal.h"
 #include "sdk/base/log.h"
 #include "sdk/grabber/description_url.h"
 
@@ -23,12 +24,12 @@ bool Bind(const Module& module, const char* name, Function& function, bool requi
   return function || !required;
 }
 
-/// Producers are never unloaded: their own threads may outlive their last call.
+/// Producers are never unloaded, not even at exit: their own threads may outlive their last call.
 void KeepLoaded(Module library) {
   static std::mutex mutex;
-  static std::vector<Module> kept;
+  static Everlasting<std::vector<Module>> kept;
   const std::lock_guard lock(mutex);
-  kept.push_back(std::move(library));
+  kept->push_back(std::move(library));
 }
 
 }  // namespace

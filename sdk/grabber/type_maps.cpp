@@ -1,5 +1,6 @@
 // The features the SDK looks for in each kind of description, and what they are.
 
+#include "sdk/base/immortal.h"
 #include "sdk/grabber/register_map.h"
 
 namespace orvex::grabber {
@@ -16,38 +17,38 @@ TLTypeMap Of(std::initializer_list<std::pair<const char*, TLType>> entries) {
 }  // namespace
 
 const TLTypeMap& GrabberFeatureTypes() {
-  static const TLTypeMap map =
-      Of({{"PixelFormat", Enumeration}, {"Width", Integer}, {"Height", Integer}, {"DeviceTapGeometry", Enumeration}});
-  return map;
+  static const Everlasting<TLTypeMap> map(
+      Of({{"PixelFormat", Enumeration}, {"Width", Integer}, {"Height", Integer}, {"DeviceTapGeometry", Enumeration}}));
+  return *map;
 }
 
 const TLTypeMap& ClGrabberFeatureTypes() {
-  static const TLTypeMap map = Of({{"CLPixelFormat", Enumeration},
-                                   {"CLPixelWidth", Integer},
-                                   {"CLPixelHeight", Integer},
-                                   {"CLTapConfiguration", Enumeration},
-                                   {"SelectAreaGeometry", Enumeration},
-                                   {"CLCameraType", Enumeration},
-                                   {"CxpCtrlPktPayloadSize", Integer}});
-  return map;
+  static const Everlasting<TLTypeMap> map(Of({{"CLPixelFormat", Enumeration},
+                                              {"CLPixelWidth", Integer},
+                                              {"CLPixelHeight", Integer},
+                                              {"CLTapConfiguration", Enumeration},
+                                              {"SelectAreaGeometry", Enumeration},
+                                              {"CLCameraType", Enumeration},
+                                              {"CxpCtrlPktPayloadSize", Integer}}));
+  return *map;
 }
 
 const TLTypeMap& DeviceFeatureTypes() {
-  static const TLTypeMap map =
-      Of({{"DeviceWidth", Integer}, {"DeviceHeight", Integer}, {"DevicePixelFormat", Enumeration}});
-  return map;
+  static const Everlasting<TLTypeMap> map(
+      Of({{"DeviceWidth", Integer}, {"DeviceHeight", Integer}, {"DevicePixelFormat", Enumeration}}));
+  return *map;
 }
 
 const TLTypeMap& LinkFeatureTypes() {
-  static const TLTypeMap map = Of({{"CLLinkConfiguration", Enumeration},
-                                   {"CxpLinkConfiguration", Enumeration},
-                                   {"CxpPoCxpTurnOff", Command},
-                                   {"CxpPoCxpAuto", Command}});
-  return map;
+  static const Everlasting<TLTypeMap> map(Of({{"CLLinkConfiguration", Enumeration},
+                                              {"CxpLinkConfiguration", Enumeration},
+                                              {"CxpPoCxpTurnOff", Command},
+                                              {"CxpPoCxpAuto", Command}}));
+  return *map;
 }
 
 const TLTypeMap& CamFeatureTypes() {
-  static const TLTypeMap map = Of({
+  static const Everlasting<TLTypeMap> map(Of({
       {"DeviceModelName", String},
       {"ClsName", String},
       {"DeviceID", String},
@@ -240,8 +241,8 @@ const TLTypeMap& CamFeatureTypes() {
       {"AbbRect", Integer},
       {"Gamma", Integer},
       {"HwEvent", Integer},
-  });
-  return map;
+  }));
+  return *map;
 }
 
 }  // namespace orvex::grabber
