@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,9 @@ struct ImageInfo {
   QString temperatureSetPoint{};
   QString objectName{};
   QString imageType{};
+  /// The header of the FITS file it came from, in cards of 80 bytes, but for those that describe the samples: a FITS
+  /// save carries it on.
+  QByteArray fitsCards{};
 
   bool HasExposure() const { return exposureNumerator > 0 && exposureDenominator > 0; }
   double ExposureSeconds() const { return HasExposure() ? double(exposureNumerator) / exposureDenominator : 0; }

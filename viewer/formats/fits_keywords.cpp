@@ -10,6 +10,8 @@ namespace {
 constexpr const char* kExposureComment = "Exposure time in seconds";
 constexpr int kTemperatureDigits = 15;
 constexpr const char* kCreatorComment = "the name of the software task that created the file";
+constexpr qsizetype kCardLength = FLEN_CARD - 1;
+constexpr qsizetype kKeywordLength = 8;
 
 /// Writes the keywords of automatic fields: each when its field is enabled and its value is known.
 class AutomaticKeywords {
@@ -81,6 +83,91 @@ void ReadExposure(const FitsFile& file, ImageInfo& info) {
   }
 }
 
+/// The card's keyword as the library files it; empty for a blank one.
+QByteArray KeywordOf(const QByteArray& card) {
+  char name[FLEN_KEYWORD] = "";
+  int length = 0;
+  int status = 0;
+  fits_get_keyname(const_cast<char*>(card.constData()), name, &length, &status);
+  return QByteArray(name).toUpper();
+}
+
+int ClassOf(const QByteArray& card) { return fits_get_keyclass(const_cast<char*>(card.constData())); }
+bool IsCommentary(const QByteArray& card) { return ClassOf(card) == TYP_COMM_KEY; }
+bool IsContinuation(const QByteArray& card) { return ClassOf(card) == TYP_CONT_KEY; }
+
+/// Cards that say how the samples are laid out, scaled, bounded, checked or placed among other parts of the file: the
+/// saved picture has its own.
+bool DescribesTheData(const QByteArray& card) {
+  const int kind = ClassOf(card);
+  return kind < TYP_UNIT_KEY || kind == TYP_HDUID_KEY || kind == TYP_CKSUM_KEY ||
+         IsStructuralKeyword(QString::fromLatin1(KeywordOf(card)));
+}
+
+/// The library writes a card under a name that its first eight characters make legal, and fails the whole save
+/// for any other.
+bool HasLegalName(const QByteArray& card) {
+  int status = 0;
+  fits_test_keyword(card.left(kKeywordLength).toUpper().constData(), &status);
+  return status == 0;
+}
+
+/// The cards that the file brought, after the program's own and where the header lacks them. A card that continues a
+/// long text goes with the one it continues.
+void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataFieldStore& fields) {
+  // The writer owns what it knows of the image, even what the user switched off, and the layout of a mosaic, which
+  // is developed on reading.
+  QSet<QByteArray> keywords = {"SEQUENCE", "BAYERPAT", "BAYOFFX", "BAYOFFY", "XBAYROFF", "YBAYROFF"};
+  for (const MetadataField& field : fields.Builtins()) {
+    if (field.type == FieldType::Automatic) keywords.insert(field.fitsKeyword);
+  }
+  QSet<QByteArray> commentary;
+  int count = 0;
+  fits_get_hdrspace(file.handle, &count, nullptr, &file.status);
+  for (int number = 1; number <= count && file.Ok(); ++number) {
+    char card[FLEN_CARD] = "";
+    fits_read_record(file.handle, number, card, &file.status);
+    if (IsCommentary(card)) {
+      commentary.insert(QByteArray(card).trimmed());
+    } else {
+      keywords.insert(KeywordOf(card));
+    }
+  }
+
+  bool isKept = false;
+  for (qsizetype at = 0; at + kCardLength <= cards.size() && file.Ok(); at += kCardLength) {
+    const QByteArray card = cards.mid(at, kCardLength);
+    if (IsCommentary(card)) {
+      isKept = !commentary.contains(card.trimmed());
+    } else if (!IsContinuation(card)) {
+      const qsizetype before = keywords.size();
+      keywords.insert(KeywordOf(card));
+      isKept = keywords.size() > before;
+    }
+    if (isKept) fits_write_record(file.handle, card.constData(), &file.status);
+  }
+}
+
+/// The cards of the file's header but those that describe its samples, which a save writes anew, and those that the
+/// library could not write again.
+QByteArray ReadKeptCards(const FitsFile& file) {
+  char* header = nullptr;
+  int count = 0;
+  int status = file.status;
+  // A compressed image gives the header of the picture, not that of the table it is packed in.
+  fits_convert_hdr2str(file.handle, 0, nullptr, 0, &header, &count, &status);
+  QByteArray cards;
+  bool isKept = false;
+  for (int index = 0; index < count && status <= 0; ++index) {
+    const QByteArray card(header + static_cast<ptrdiff_t>(index) * kCardLength, kCardLength);
+    if (!IsContinuation(card)) isKept = !DescribesTheData(card) && HasLegalName(card);
+    if (isKept) cards += card;
+  }
+  int ignored = 0;
+  fits_free_memory(header, &ignored);
+  return cards;
+}
+
 }  // namespace
 
 void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields) {
@@ -121,6 +208,7 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
     written.insert(keyword);
     WriteUserValue(file, keyword.toLatin1().constData(), field.type, field.value);
   }
+  WriteKeptCards(file, info.fitsCards, fields);
 }
 
 ImageInfo ReadFitsInfo(const FitsFile& file) {
@@ -144,6 +232,7 @@ ImageInfo ReadFitsInfo(const FitsFile& file) {
       .imageType = file.Text("IMAGETYP"),
   };
   ReadExposure(file, info);
+  info.fitsCards = ReadKeptCards(file);
   return info;
 }
 

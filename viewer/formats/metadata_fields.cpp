@@ -46,16 +46,6 @@ FieldType TypeOfName(const QString& name) {
   return name == "real" ? FieldType::Real : FieldType::Text;
 }
 
-/// Keywords that say how the data is to be read: another value under one of them would ruin the file.
-bool IsStructuralKeyword(const QString& name) {
-  const QRegularExpression structural(
-      "^(Z?(SIMPLE|BITPIX|NAXIS\\d*|EXTEND|PCOUNT|GCOUNT|BLANK)|END|XTENSION|GROUPS|BZERO|BSCALE|CONTINUE|CHECKSUM|"
-      "DATASUM|COLORTYP|BITDEPTH|TFIELDS|THEAP|(TTYPE|TFORM|TSCAL|TZERO|TNULL|TDIM|ZTILE|ZNAME|ZVAL)\\d+|ZIMAGE|"
-      "ZCMPTYPE|ZTENSION|ZQUANTIZ|ZSCALE|ZZERO)$",
-      QRegularExpression::CaseInsensitiveOption);
-  return structural.match(name).hasMatch();
-}
-
 std::optional<double> ApplyHemisphere(double degrees, const QString& letter, bool isLatitude) {
   const QString upper = letter.toUpper();
   if (upper.isEmpty() || upper == (isLatitude ? "N" : "E")) return degrees;
@@ -63,6 +53,15 @@ std::optional<double> ApplyHemisphere(double degrees, const QString& letter, boo
 }
 
 }  // namespace
+
+bool IsStructuralKeyword(const QString& name) {
+  static const QRegularExpression structural(
+      "^(Z?(SIMPLE|BITPIX|NAXIS\\d*|EXTEND|PCOUNT|GCOUNT|BLANK)|END|XTENSION|GROUPS|BZERO|BSCALE|CONTINUE|CHECKSUM|"
+      "DATASUM|COLORTYP|BITDEPTH|TFIELDS|THEAP|(TTYPE|TFORM|TSCAL|TZERO|TNULL|TDIM|ZTILE|ZNAME|ZVAL)\\d+|ZIMAGE|"
+      "ZCMPTYPE|ZTENSION|ZQUANTIZ|ZSCALE|ZZERO)$",
+      QRegularExpression::CaseInsensitiveOption);
+  return structural.match(name).hasMatch();
+}
 
 MetadataFieldStore MetadataFieldStore::Load() {
   MetadataFieldStore store;

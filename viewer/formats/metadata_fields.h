@@ -71,6 +71,9 @@ class MetadataFieldStore {
 /// One to eight ASCII letters or digits.
 bool IsWellFormedKeyword(const QString& name);
 
+/// A FITS keyword that says how the data is to be read: another value under it would ruin the file.
+bool IsStructuralKeyword(const QString& name);
+
 /// Degrees from "30.5", "30.5S", "S30.15.36" or 30°15'36"S. South and west are negative.
 std::optional<double> ParseLatLong(const QString& text, bool isLatitude);
 

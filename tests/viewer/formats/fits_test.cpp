@@ -113,7 +113,9 @@ TEST_F(FitsTest, KeywordsFollowTheFieldsAndPassFitsverify) {
   info.latitude = -30'500'000;
   info.observer = "Ana Muller";
   info.description = QString(150, 'n');
-  EXPECT_TRUE(loaded.metadata.info == info);
+  ImageInfo read = loaded.metadata.info;
+  read.fitsCards.clear();  // the user's own keywords, which the file now brings along
+  EXPECT_TRUE(read == info);
   const auto keywords = Keywords("a.fit");
   EXPECT_EQ(keywords["FOCALLEN"], "1200.5");
   EXPECT_EQ(keywords["FRAMES"], "12");
@@ -263,6 +265,71 @@ TEST_F(FitsTest, RowsAndPlanesAgreeWithTheLibrary) {
     const ImageDib cube = LoadImageFile(TempPath("cube.fits")).image;
     EXPECT_EQ(ColourAt(cube, 5, 2), (Colour{10 + 37, 110 + 37, 210 + 37})) << compression;
   }
+}
+
+TEST_F(FitsTest, ASavedFileKeepsTheHeaderOfTheFileItCameFrom) {
+  UseAstronomyMode();
+  const QString observatory = TempPath("observatory.fits");
+  WriteWithCfitsio<uint16_t>(observatory, USHORT_IMG, {6, 4}, std::vector<uint16_t>(24, 40000));
+  fitsfile* file = nullptr;
+  int status = 0;
+  fits_open_diskfile(&file, qPrintable(observatory), READWRITE, &status);
+  fits_movabs_hdu(file, 2, nullptr, &status);
+  fits_write_key_str(file, "OBSERVER", "E. Hubble", "who observed", &status);
+  fits_write_key_str(file, "TELESCOP", "100-inch", "", &status);
+  fits_write_key_dbl(file, "SEEING", 1.5, 2, "arcsec", &status);
+  fits_write_record(file, "HIERARCH ESO DET CHIP ID = 'ccd1'", &status);
+  fits_write_key_longwarn(file, &status);
+  fits_write_key_longstr(file, "NOTES", QByteArray(100, 'n').constData(), "long", &status);
+  fits_write_history(file, "flat fielded", &status);
+  fits_write_history(file, "flat fielded", &status);
+  fits_write_key_str(file, "CTYPE1", "LINEAR", "", &status);
+  for (const char* axis : {"CRPIX1", "CRVAL1"}) fits_write_key_dbl(file, axis, 3, 3, "", &status);
+  for (const char* bound : {"DATAMIN", "DATAMAX"}) fits_write_key_lng(file, bound, 40000, "", &status);
+  fits_write_key_str(file, "BAYERPAT", "RGGB", "", &status);
+  fits_write_key_str(file, "EXTNAME", "SCI", "", &status);
+  fits_write_chksum(file, &status);
+  fits_close_file(file, &status);
+  ASSERT_EQ(status, 0);
+  const QRegularExpression foreign(
+      "^(OBSERVER|SEEING|HIERARCH|LONGSTRN|NOTES|CONTINUE|HISTORY|C(TYPE|RPIX|RVAL)1)[ =]");
+  const QStringList brought = ReadFitsHeader(observatory).filter(foreign);
+  ASSERT_EQ(brought.size(), 11);
+
+  SaveOptions options;
+  options.fields.SetFieldValue("telescope", "Mine");
+  options.fields.SetFieldValue("comment", "Thin cloud");
+  const LoadedImage loaded = LoadImageFile(observatory);
+  ASSERT_TRUE(Succeeds(loaded.status));
+  // Another size, depth and number of planes than the file's.
+  const ImageDib processed = NoiseImage(5, 3, {24});
+  for (const FitsCompression compression : {FitsCompression::None, FitsCompression::Rice}) {
+    options.fits.compression = compression;
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.fit"), processed, loaded.metadata, options)));
+    const QStringList cards = ReadFitsHeader(TempPath("a.fit"));
+    EXPECT_EQ(cards.filter(foreign), brought) << "in their order, with their comments";
+    EXPECT_EQ(cards.filter(QRegularExpression("^(TELESCOP|EXPTIME)[ =]")).size(), 2);
+    EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
+    const auto keywords = Keywords("a.fit");
+    EXPECT_EQ(keywords["TELESCOP"], "Mine");
+    for (const char* stale : {"DATAMIN", "DATAMAX", "BAYERPAT", "CHECKSUM", "BZERO", "EXTNAME"}) {
+      EXPECT_FALSE(keywords.contains(stale)) << stale;
+    }
+    EXPECT_TRUE(AreSame(LoadImageFile(TempPath("a.fit")).image, processed));
+  }
+  const auto keywords = Keywords("a.fit");
+  EXPECT_EQ(keywords["ZNAXIS1"] + keywords["ZNAXIS2"] + keywords["ZNAXIS3"] + keywords["ZBITPIX"], "5338");
+
+  // Read back from its tiles and saved again, the file has the header of one saved at once: it neither grows nor
+  // changes.
+  const LoadedImage packed = LoadImageFile(TempPath("a.fit"));
+  options.fits.compression = FitsCompression::None;
+  ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("b.fit"), packed.image, packed.metadata, options)));
+  ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.fit"), processed, loaded.metadata, options)));
+  EXPECT_EQ(ReadFitsHeader(TempPath("b.fit")), ReadFitsHeader(TempPath("a.fit")));
+  EXPECT_TRUE(
+      Contents("a.fit").startsWith("SIMPLE  =                    T / file does conform to FITS standard             "
+                                   "BITPIX  =                    8"));
 }
 
 }  // namespace
