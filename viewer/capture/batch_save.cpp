@@ -78,7 +78,8 @@ struct BatchItem {
 std::optional<BatchItem> NamedItem(Shell& shell, CaptureNamer& namer, const CaptureNameSettings& names,
                                    const DocumentPtr& document, const QString& folder, std::optional<unsigned> number) {
   const SharedImage image = document->Image();
-  QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document->AllAnnotations());
+  QByteArray block =
+      shell.Service<AnnotationCodecs>().FileBlock(document->AllAnnotations(), document->PictureContext());
   const std::optional<QString> path =
       namer.MakeAutoCaptureFileName(names, {.folder = folder,
                                             .stem = capture::NumberedStem(names.nameStyle, number),

@@ -404,8 +404,14 @@ void CompositeDialog::SelectNextChannel() {
 
 void CompositeDialog::StoreFrame() {
   const std::optional<int> next = NextChannel();
+  if (!next) return;
+  // The frame kept is one from before the change: it is not what the video shows.
+  if (!live_->VideoFits()) {
+    ShowWarning(Tr("ids_compositelivesize", live_->Size().width(), live_->Size().height()));
+    return;
+  }
   const SharedImage frame = live_->Frame();
-  if (!next || !frame) return;
+  if (!frame) return;
   CompositeChannel& channel = session_.Channels()[*next];
   channel.colour = channel.background ? kWhiteDye : live_->Tint();
   const std::optional<camera::ExposureState> exposure =

@@ -54,10 +54,11 @@ void LiveComposite::FitAll() {
 void LiveComposite::OnFrame(kavrel::Frame& frame) {
   const DyeColour tint = tint_.load();
   const SharedImage& image = frame.image;
+  if (tint == kNoNextChannel || !image) return;
   // Only 24-bit frames of the video's size take part: after a change of resolution the channels no longer fit.
-  if (tint == kNoNextChannel || !image || image->Form() != ImageForm::Colour || image->Width() != width_ ||
-      image->Height() != height_)
-    return;
+  const bool fits = image->Form() == ImageForm::Colour && image->Width() == width_ && image->Height() == height_;
+  videoFits_.store(fits);
+  if (!fits) return;
   // The source reuses its frames, so the composite keeps a copy of its own rather than holding on to them.
   if (std::shared_ptr<ImageDib> copy = framePool_.Take(image->Size(), image->Format())) {
     std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());

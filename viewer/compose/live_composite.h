@@ -34,6 +34,10 @@ class LiveComposite : public QObject {
   DyeColour Tint() const { return tint_.load(); }
   /// The latest untinted frame of the video's size; null before the first.
   SharedImage Frame() const;
+  /// Whether the video still sends the frames that the composite takes, of its size in 24-bit colour: after a change
+  /// of resolution `Frame` is one from before it. Known only while a channel waits for a frame.
+  bool VideoFits() const { return videoFits_.load(); }
+  QSize Size() const { return {width_, height_}; }
   /// The latest composite; null before the first.
   SharedImage Canvas() const;
   /// Fits the global levels to the next composition, which then says `LevelsFitted`.
@@ -51,6 +55,7 @@ class LiveComposite : public QObject {
   const int width_;
   const int height_;
   std::atomic<DyeColour> tint_{kNoNextChannel};
+  std::atomic<bool> videoFits_{true};
   std::atomic<bool> notifying_{false};
 
   mutable std::mutex mutex_;

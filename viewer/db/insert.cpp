@@ -17,7 +17,8 @@ namespace skylarq::db {
 
 std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error,
                                        const QString& storedName) {
-  const QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
+  const QByteArray block =
+      shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations(), document.PictureContext());
   const QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : storedName;
   // A picture as its file holds it, with nothing to add, is stored as that file: encoding it again would lose more of
   // what a lossy format kept, each time it is filed. A frame of a sequence is only a part of its file.

@@ -27,10 +27,12 @@ const AnnotationCodec* AnnotationCodecs::Find(AnnotationKey key) const {
   return found == codecs_.end() ? nullptr : &*found;
 }
 
-QByteArray AnnotationCodecs::Encode(const Annotations& annotations, AnnotationKey key) const {
+QByteArray AnnotationCodecs::Encode(const Annotations& annotations, AnnotationKey key,
+                                    const AnnotationContext& context) const {
   const auto value = annotations.find(key);
   const AnnotationCodec* codec = Find(key);
-  return value != annotations.end() && value->second && codec ? codec->encode(value->second.get()) : QByteArray();
+  return value != annotations.end() && value->second && codec ? codec->encode(value->second.get(), context)
+                                                              : QByteArray();
 }
 
 void AnnotationCodecs::Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block,
@@ -53,10 +55,10 @@ Annotations AnnotationCodecs::FromFileBlock(const QByteArray& block, const Annot
   return annotations;
 }
 
-QByteArray AnnotationCodecs::EncodeAll(const Annotations& annotations) const {
+QByteArray AnnotationCodecs::EncodeAll(const Annotations& annotations, const AnnotationContext& context) const {
   QCborMap blocks;
   for (const AnnotationCodec& codec : codecs_) {
-    const QByteArray block = Encode(annotations, codec.key);
+    const QByteArray block = Encode(annotations, codec.key, context);
     if (!block.isEmpty()) blocks.insert(QString::fromUtf8(codec.key.Name()), block);
   }
   return blocks.isEmpty() ? QByteArray() : blocks.toCborValue().toCbor();

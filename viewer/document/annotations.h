@@ -44,7 +44,7 @@ using Annotations = std::map<AnnotationKey, std::shared_ptr<const void>>;
 /// that the undo history counts them against its limit with the pictures: each block by its address and size.
 using HeldBlocks = std::function<std::vector<std::span<const uint8_t>>(const void* value)>;
 
-/// The picture that a block is read for, whose size and calibration a codec may need.
+/// The picture that a block is read for or written with, whose size and calibration a codec may need.
 struct AnnotationContext {
   QSize imageSize{};
   double resolution = 0;  ///< pixels per metre, 0 when not calibrated
@@ -55,34 +55,38 @@ struct AnnotationContext {
 /// document is saved, copied or captured, never on an edit.
 struct AnnotationCodec {
   AnnotationKey key;
-  std::function<QByteArray(const void* value)> encode;  ///< never given null
+  /// Never given null. The picture is the one that the block goes with, as it stands then.
+  std::function<QByteArray(const void* value, const AnnotationContext& context)> encode;
   /// Null for an empty block, and for one that it cannot read; then `problem` may name the text key that tells why.
   std::function<std::shared_ptr<const void>(const QByteArray& block, const AnnotationContext& context,
                                             QString& problem)>
       decode;
 };
 
-/// A codec over the type `T` that the feature keeps.
+/// A codec over the type `T` that the feature keeps, for a value that depends on its picture.
 template <typename T>
 AnnotationCodec CodecOf(
-    AnnotationKey key, std::function<QByteArray(const T&)> encode,
+    AnnotationKey key, std::function<QByteArray(const T&, const AnnotationContext&)> encode,
     std::function<std::shared_ptr<const T>(const QByteArray&, const AnnotationContext&, QString& problem)> decode) {
   return {.key = key,
-          .encode = [encode = std::move(encode)](const void* value) { return encode(*static_cast<const T*>(value)); },
+          .encode = [encode = std::move(encode)](
+                        const void* value,
+                        const AnnotationContext& context) { return encode(*static_cast<const T*>(value), context); },
           .decode = [decode = std::move(decode)](const QByteArray& block, const AnnotationContext& context,
                                                  QString& problem) -> std::shared_ptr<const void> {
             return decode(block, context, problem);
           }};
 }
 
-/// The same for a block that is read alone.
+/// The same for a block that is written and read alone.
 template <typename T>
 AnnotationCodec CodecOf(AnnotationKey key, std::function<QByteArray(const T&)> encode,
                         std::function<std::shared_ptr<const T>(const QByteArray&)> decode) {
-  return CodecOf<T>(key, std::move(encode),
-                    [decode = std::move(decode)](const QByteArray& block, const AnnotationContext&, QString&) {
-                      return decode(block);
-                    });
+  return CodecOf<T>(
+      key, [encode = std::move(encode)](const T& value, const AnnotationContext&) { return encode(value); },
+      [decode = std::move(decode)](const QByteArray& block, const AnnotationContext&, QString&) {
+        return decode(block);
+      });
 }
 
 /// The value of a key whose feature does not read its block: the block itself, as a `QByteArray`, so that it reaches
@@ -100,21 +104,24 @@ class AnnotationCodecs {
   void Add(AnnotationCodec codec);
   const AnnotationCodec* Find(AnnotationKey key) const;
 
-  /// The stored block of one key; empty when the document has nothing for it, or nobody registered the key.
-  QByteArray Encode(const Annotations& annotations, AnnotationKey key) const;
+  /// The stored block of one key, for the picture that it goes with; empty when the document has nothing for it, or
+  /// nobody registered the key.
+  QByteArray Encode(const Annotations& annotations, AnnotationKey key, const AnnotationContext& context) const;
   /// Adds the value read from `block` to `annotations`, or removes the key's entry when there is none. A codec that
   /// refuses the block may say why in `problem`, as a text key.
   void Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block,
               const AnnotationContext& context = {}, QString* problem = nullptr) const;
 
-  /// The measurement block that an image file, a capture or the clipboard carries.
-  QByteArray FileBlock(const Annotations& annotations) const { return Encode(annotations, kMeasureLayers); }
+  /// The measurement block that an image file, a capture or the clipboard carries, with the picture's calibration.
+  QByteArray FileBlock(const Annotations& annotations, const AnnotationContext& context) const {
+    return Encode(annotations, kMeasureLayers, context);
+  }
   Annotations FromFileBlock(const QByteArray& block, const AnnotationContext& context = {},
                             QString* problem = nullptr) const;
 
   /// Every annotation that has a codec, each as its block under its key's name: what a copy of the whole image
   /// carries. Empty when there is nothing to carry.
-  QByteArray EncodeAll(const Annotations& annotations) const;
+  QByteArray EncodeAll(const Annotations& annotations, const AnnotationContext& context) const;
   /// The annotations of `EncodeAll`'s output. Keys that no codec here knows, blocks that a codec cannot read and a
   /// damaged whole are left out.
   Annotations DecodeAll(const QByteArray& blocks) const;

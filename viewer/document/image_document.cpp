@@ -84,6 +84,12 @@ void ImageDocument::SetResolution(double resolution, const QString& magnificatio
   emit StateChanged();
 }
 
+AnnotationContext ImageDocument::PictureContext() const {
+  return {.imageSize = HasImage() ? Image()->Size() : QSize(),
+          .resolution = Resolution(),
+          .magnificationName = MagnificationName()};
+}
+
 std::shared_ptr<const void> ImageDocument::Annotation(AnnotationKey key) const {
   const auto found = content_.annotations.find(key);
   return found == content_.annotations.end() ? nullptr : found->second;

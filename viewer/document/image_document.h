@@ -91,6 +91,9 @@ class ImageDocument : public QObject {
     return std::static_pointer_cast<const T>(Annotation(key));
   }
   const Annotations& AllAnnotations() const { return content_.annotations; }
+  /// The picture that the annotations are stored with: its size and the calibration that it has now, which the
+  /// blocks written for it carry.
+  AnnotationContext PictureContext() const;
   /// Records a change of one feature's value, null for none, and an undo step when there is a label. The value is
   /// kept as it is: nothing is encoded until the document is saved, copied or captured. A change of how the value is
   /// shown alone, such as which objects are selected, leaves nothing new to save.

@@ -26,7 +26,7 @@ bool WouldLoseMeasurements(const ImageDocument& document, const QByteArray& bloc
 
 /// The document's measurement block, made once for each save.
 QByteArray FileBlockOf(Shell& shell, const ImageDocument& document) {
-  return shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
+  return shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations(), document.PictureContext());
 }
 
 Outcome Write(Shell& shell, ImageDocument& document, const QByteArray& block, const QString& path,

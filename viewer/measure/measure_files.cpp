@@ -30,7 +30,7 @@ bool HasObjects(const Shell& shell) {
 
 bool ExportMeasureFile(const ImageDocument& document, const QString& path) {
   const auto set = document.AnnotationAs<LayerSet>(kMeasureLayers);
-  const QByteArray block = set ? WriteLayerSetBlock(*set) : QByteArray();
+  const QByteArray block = set ? PictureLayersBlock(*set, document.PictureContext()) : QByteArray();
   // The file is replaced only by a whole block, so a failure leaves what was there.
   if (!block.isEmpty() && WriteFileAtomically(path, block)) return true;
   ShowWarning(Tr("ids_measurefilenotsaved", path));
@@ -50,7 +50,9 @@ bool ImportMeasureFile(ImageDocument& document, const QString& path) {
     ShowWarning(Tr(error == BlockError::UnknownVersion ? "ids_measurefileversion" : "ids_measurefiledamaged", path));
     return false;
   }
+  // The picture's calibration, not the one that the file was measured in.
   set->SetResolution(document.Resolution());
+  set->SetMagnificationName(document.MagnificationName());
   document.SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_importmeasurefile")));
   return true;
 }

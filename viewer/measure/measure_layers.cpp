@@ -6,15 +6,24 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/measure_block.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
+QByteArray PictureLayersBlock(const LayerSet& set, const AnnotationContext& picture) {
+  MeasureBlock block = BlockOfLayerSet(set);
+  block.resolution = picture.resolution;
+  block.magnificationName = picture.magnificationName.left(kMaxBlockMagnificationName);
+  return WriteMeasureBlock(block);
+}
+
 AnnotationCodec MeasureLayersCodec() {
   return CodecOf<LayerSet>(
-      kMeasureLayers, [](const LayerSet& set) { return WriteLayerSetBlock(set); },
+      kMeasureLayers,
+      [](const LayerSet& set, const AnnotationContext& picture) { return PictureLayersBlock(set, picture); },
       [](const QByteArray& block, const AnnotationContext& context,
          QString& problem) -> std::shared_ptr<const LayerSet> {
         const QSize size = context.imageSize;

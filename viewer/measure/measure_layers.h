@@ -12,6 +12,10 @@ class Shell;
 /// first, then with the picture's own calibration. A block that cannot be read gives no layers and says why.
 AnnotationCodec MeasureLayersCodec();
 
+/// The measurement block of a picture's layers. It carries the picture's calibration as it stands, which the layers
+/// take only on their next edit: a picture calibrated since is read elsewhere as it is shown here.
+QByteArray PictureLayersBlock(const LayerSet& set, const AnnotationContext& picture);
+
 /// The active picture's layers; none without a picture, or when it has none.
 std::shared_ptr<const LayerSet> ActiveLayers(const Shell& shell);
 

@@ -57,7 +57,8 @@ void CopyToClipboard(Shell& shell, const ImageWindow& window) {
   auto data = std::make_unique<QMimeData>();
   data->setImageData(ToQImage(image).copy(whole ? QRect({}, image->Size()) : window.Selection()));
   if (const DocumentPtr& document = window.Document(); whole && document) {
-    const QByteArray annotations = shell.Service<AnnotationCodecs>().EncodeAll(document->AllAnnotations());
+    const QByteArray annotations =
+        shell.Service<AnnotationCodecs>().EncodeAll(document->AllAnnotations(), document->PictureContext());
     if (!annotations.isEmpty()) data->setData(kAnnotationsMimeType, annotations);
   }
   QGuiApplication::clipboard()->setMimeData(data.release());

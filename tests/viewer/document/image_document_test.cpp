@@ -218,7 +218,7 @@ TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
     document.SetAnnotation(kMarks, std::make_shared<const std::vector<int>>(count), "Mark");
   }
   EXPECT_EQ(encoded, 0);
-  EXPECT_EQ(codecs.Encode(document.AllAnnotations(), kMarks), "3");
+  EXPECT_EQ(codecs.Encode(document.AllAnnotations(), kMarks, document.PictureContext()), "3");
   EXPECT_EQ(encoded, 1);
 
   Annotations read;
@@ -226,11 +226,11 @@ TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
   EXPECT_EQ(static_cast<const Marks*>(read.at(kMarks).get())->size(), 5);
   codecs.Decode(read, kMarks, {});
   EXPECT_TRUE(read.empty());
-  EXPECT_TRUE(codecs.Encode(document.AllAnnotations(), AnnotationKey("nobody")).isEmpty());
+  EXPECT_TRUE(codecs.Encode(document.AllAnnotations(), AnnotationKey("nobody"), {}).isEmpty());
 
   // The measurement block passes through untouched until its feature reads it.
   const QByteArray block("\0\xFF layers", 9);
-  EXPECT_EQ(codecs.FileBlock(codecs.FromFileBlock(block)), block);
+  EXPECT_EQ(codecs.FileBlock(codecs.FromFileBlock(block), {}), block);
   EXPECT_TRUE(codecs.FromFileBlock({}).empty());
 }
 
@@ -240,15 +240,15 @@ TEST_F(ImageDocumentTest, EveryAnnotationWithACodecTravelsTogether) {
   const Annotations all{{kMeasureLayers, KeptBlock(QByteArray("\0layers", 7))},
                         {kMarks, KeptBlock("marks")},
                         {AnnotationKey("nobody"), KeptBlock("unread")}};
-  const QByteArray blocks = codecs.EncodeAll(all);
+  const QByteArray blocks = codecs.EncodeAll(all, {});
   const Annotations read = codecs.DecodeAll(blocks);
   EXPECT_EQ(read.size(), 2);
-  EXPECT_EQ(codecs.FileBlock(read), QByteArray("\0layers", 7));
-  EXPECT_EQ(codecs.Encode(read, kMarks), "marks");
+  EXPECT_EQ(codecs.FileBlock(read, {}), QByteArray("\0layers", 7));
+  EXPECT_EQ(codecs.Encode(read, kMarks, {}), "marks");
 
   // Another program without the marks' feature keeps what it can read.
   EXPECT_EQ(AnnotationCodecs().DecodeAll(blocks).size(), 1);
-  EXPECT_TRUE(codecs.EncodeAll({}).isEmpty());
+  EXPECT_TRUE(codecs.EncodeAll({}, {}).isEmpty());
   for (const QByteArray& damaged : {QByteArray(), blocks.left(blocks.size() / 2), QByteArray("\xA1\x01\x02", 3)}) {
     EXPECT_TRUE(codecs.DecodeAll(damaged).empty()) << damaged.toHex().toStdString();
   }

@@ -4,9 +4,11 @@
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/files/files.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/measure_files.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -44,7 +46,7 @@ class MeasureLayersTest : public ShellTest {
   }
 
   QByteArray BlockOf(const ImageDocument& document) const {
-    return shell->Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
+    return shell->Service<AnnotationCodecs>().FileBlock(document.AllAnnotations(), document.PictureContext());
   }
 };
 
@@ -69,6 +71,32 @@ TEST_F(MeasureLayersTest, SavedImagesOpenWithTheSameLayers) {
     EXPECT_EQ(set->Resolution(), 1e6);
     EXPECT_EQ(set->MagnificationName(), "40X");
     EXPECT_EQ(opened->MagnificationName(), "40X");
+    RunCommand("window.close");
+  }
+}
+
+TEST_F(MeasureLayersTest, APictureCalibratedAfterItsLastMeasurementIsStoredInItsOwnCalibration) {
+  // Another reader of the picture or of the measurement file measures in the calibration shown here.
+  const struct {
+    double resolution;
+    QString name;
+  } kCalibrations[] = {{2e6, "10X"}, {0, ""}};
+  for (const auto& [resolution, name] : kCalibrations) {
+    SCOPED_TRACE(name.toStdString());
+    const DocumentPtr document = Measured();
+    const std::vector<QByteArray> records = ReadMeasureBlock(BlockOf(*document)).block.layers.at(0).records;
+    document->SetResolution(resolution, name);
+    const QString stem = TempPath(name.isEmpty() ? "plain" : name);
+    SaveAs(stem + ".tif");
+    ASSERT_TRUE(ExportMeasureFile(*document, stem + ".msm"));
+    for (const QByteArray& stored :
+         {LoadImageFile(stem + ".tif").metadata.measureBlock, ReadWholeFile(stem + ".msm").value_or("")}) {
+      const BlockReadResult read = ReadMeasureBlock(stored);
+      ASSERT_EQ(read.error, BlockError::None);
+      EXPECT_EQ(read.block.resolution, resolution);
+      EXPECT_EQ(read.block.magnificationName, name);
+      EXPECT_EQ(read.block.layers.at(0).records, records) << "the objects stay as they were measured";
+    }
     RunCommand("window.close");
   }
 }

@@ -647,12 +647,13 @@ TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCali
 
   shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
   ImageDocument& calibrated = *shell->ActiveDocument();
-  calibrated.SetResolution(2'000'000);
+  calibrated.SetResolution(2'000'000, "20X");
   ASSERT_TRUE(ImportMeasureFile(calibrated, path));
   const auto imported = calibrated.AnnotationAs<LayerSet>(kMeasureLayers);
   ASSERT_TRUE(imported);
   EXPECT_EQ(imported->CountObjects(), 4);
   EXPECT_EQ(imported->Resolution(), 2'000'000);
+  EXPECT_EQ(imported->MagnificationName(), "20X");
   EXPECT_EQ(Model().rowCount(), 9) << "the results follow the picture";
 
   const QString cut = WriteTempFile("cut.msm", ReadWholeFile(path)->left(100));

@@ -529,7 +529,7 @@ ImageDib Segmentation::InputImage() {
   if (IsNull()) return {};
   counted_ = false;
   result_ = {};
-  return RenderingOf(Source());
+  return original_->Clone();
 }
 
 ImageDib Segmentation::OutputImage() const {

@@ -104,7 +104,8 @@ class Segmentation {
   void Count(const CountRecipe& recipe, const CountFilters& filters);
   /// Counts the picture with these settings, inside `rect` as `SetRegion` takes it: one count in place of three.
   void Count(const CountRecipe& recipe, const CountFilters& filters, const CountGlobals& globals, const QRect& rect);
-  /// The original in the rendering's form, without objects; the count is emptied.
+  /// The original as it is, without objects; the count is emptied. Only objects, painted in their colours, make the
+  /// rendering of a grey picture a colour one.
   ImageDib InputImage();
   /// The rendering of the current result.
   ImageDib OutputImage() const;

@@ -114,7 +114,7 @@ TEST_F(PastingTest, CopyingTheWholeImageAndPastingItKeepsWhatIsDrawnOnIt) {
     EXPECT_TRUE(WaitFor([&] { return shell->Windows().size() == 2; }));
     const DocumentPtr document = shell->ActiveWindow()->Document();
     shell->CloseWindow(*shell->ActiveWindow(), SavePrompt::Skip);
-    return shell->Service<AnnotationCodecs>().FileBlock(document->AllAnnotations());
+    return shell->Service<AnnotationCodecs>().FileBlock(document->AllAnnotations(), document->PictureContext());
   };
   RunCommand("edit.copy");
   EXPECT_EQ(pasted(), layers);

@@ -10,6 +10,7 @@
 #include "viewer/compose/composite_dialog.h"
 #include "viewer/compose/composite_options.h"
 #include "viewer/compose/composite_windows.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 namespace {
@@ -78,6 +79,36 @@ TEST_F(LiveCompositeTest, AppliesEachChannelsExposureAndFillsThemInTurn) {
   const std::array<double, 3> plain = Means(*NextFrame().image);
   EXPECT_GT(plain[0], 0) << "closed, the video is untinted from the next frame";
   EXPECT_GT(plain[1], 0);
+}
+
+TEST_F(LiveCompositeTest, AddAfterAChangeOfResolutionSaysSoAndStoresNothing) {
+  const CompositePreset preset{.name = "two dyes", .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  NextFrame();
+  RunCommand("image.colorcomposite");
+  auto* const dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  ASSERT_NE(dialog, nullptr);
+  QMenu* const presets = Button(*dialog, "Preset")->menu();
+  emit presets->aboutToShow();
+  presets->actions().last()->trigger();
+  const QSize size = NextFrame().image->Size();
+
+  ASSERT_GE(session.SetResolution(1), 0);
+  ASSERT_NE(NextFrame().image->Size(), size);
+  dialogs.Press("OK");
+  Button(*dialog, "Add")->click();
+  EXPECT_FALSE(dialog->Session().Channels()[0].image) << "the frame kept from before is not what the video shows";
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_compositelivesize", size.width(), size.height())});
+
+  ASSERT_GE(session.SetResolution(0), 0);
+  ASSERT_EQ(NextFrame().image->Size(), size);
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(dialog->Session().Channels()[0].image);
+  EXPECT_EQ(dialog->Session().Channels()[0].image->Size(), size);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  dialog->close();
 }
 
 }  // namespace

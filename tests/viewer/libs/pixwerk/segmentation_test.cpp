@@ -132,6 +132,29 @@ TEST(Segmentation, DarkObjectsAtTheImagesDepthAndOutlinesOnePixelWide) {
   EXPECT_EQ(pixel(0, 0), (std::array<int, 3>{3000, 3000, 3000}));  // the ground
 }
 
+TEST(Segmentation, ThePictureWithoutObjectsKeepsItsDepthAndObjectsGiveItTheirColours) {
+  const struct {
+    int bits;
+    int channels;
+    int rendered;  ///< the bit count of a rendering with objects
+  } kPictures[] = {{8, 1, 24}, {16, 1, 48}, {12, 3, 36}, {8, 3, 24}};
+  for (const auto& [bits, channels, rendered] : kPictures) {
+    SCOPED_TRACE(testing::Message() << bits << " bits, " << channels << " channels");
+    const SharedImage image = Shapes(
+        40, 30,
+        [](cv::Mat& mask) {
+          cv::circle(mask, {20, 15}, 6, 255, cv::FILLED);
+        },
+        bits, channels);
+    Segmentation segmentation(image, {.outline = OutlineStyle::Outline});
+    EXPECT_TRUE(SameSamples(segmentation.InputImage(), *image));
+    EXPECT_EQ(segmentation.Render(Otsu(CountOtsuLevel(*image, Channel::Luminance)), NoFilters()).BitCount(), rendered);
+    ASSERT_EQ(segmentation.Objects().size(), 1U);
+    EXPECT_TRUE(SameSamples(segmentation.InputImage(), *image)) << "shown again as it was";
+    EXPECT_TRUE(segmentation.Objects().empty());
+  }
+}
+
 TEST(Segmentation, SplitCutsTouchingBlocksAndAKeptStepBringsThemBack) {
   const SharedImage image = Shapes(60, 30, [](cv::Mat& mask) {
     cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
