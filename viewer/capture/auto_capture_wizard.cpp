@@ -124,7 +124,7 @@ class AviPage : public QWizardPage {
  public:
   AviPage() {
     setTitle(Tr("ids_tl"));
-    file_ = new PathEdit(PathEdit::Mode::SaveFile, {"AVI", {"*.avi"}});
+    file_ = new PathEdit(PathEdit::Mode::SaveFile, {{"AVI", {"*.avi"}}});
     auto* none = new QRadioButton(Tr("ids_none"));
     mjpg_ = new QRadioButton("MJPG");
     quality_ = NumberBox(25, 100, settings::kAutoQuality.Get());

@@ -53,7 +53,7 @@ class RecordWizard : public QDialog {
  public:
   RecordWizard(QWidget* parent, const QString& proposedPath) : QDialog(parent) {
     setWindowTitle(PlainText(Tr("ids_caprecordname")));
-    file_ = new PathEdit(PathEdit::Mode::SaveFile, {"SER, AVI, MP4", {"*.ser", "*.avi", "*.mp4"}});
+    file_ = new PathEdit(PathEdit::Mode::SaveFile, {{"SER, AVI, MP4", {"*.ser", "*.avi", "*.mp4"}}});
     file_->setText(QDir::toNativeSeparators(proposedPath));
     file_->setMinimumWidth(fontMetrics().averageCharWidth() * kPathCharacters);
     type_ = new QComboBox;

@@ -53,6 +53,8 @@ void RegisterMeasureLayers(Shell& shell) {
   // Every dialog and page that changes the definitions is refused as a whole when a file cannot be written.
   QObject::connect(&definitions, &DefinitionStore::NotSaved, &definitions,
                    [](const QString& path) { ShowError(Tr("ids_optionsfilenotsaved", path)); });
+  QObject::connect(&definitions, &DefinitionStore::ChangedElsewhere, &definitions,
+                   [](const QStringList& paths) { ShowWarning(Tr("ids_optionsfilechanged", paths.join("\n"))); });
   QObject::connect(&shell, &Shell::Started, &definitions, [&definitions] {
     if (definitions.Problems().isEmpty()) return;
     QTimer::singleShot(0, &definitions, [&definitions] { ShowWarning(definitions.Problems().join("\n")); });

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
 
@@ -18,7 +19,8 @@ ScriptDefinitionDialog::ScriptDefinitionDialog(QWidget* parent, const Definition
       column_(new QComboBox(this)),
       target_(new QComboBox(this)),
       kind_(new QComboBox(this)),
-      path_(new PathEdit(PathEdit::Mode::OpenFile, {.description = "Lua Files", .patterns = {"*.lua"}}, this)) {
+      path_(new PathEdit(PathEdit::Mode::OpenFile,
+                         {{.description = "Lua Files", .patterns = {"*.lua"}}, AllFilesFilter()}, this)) {
   setWindowTitle(Tr("ids_luadefinition"));
   for (const ScriptColumnChoice& choice : columns_) column_->addItem(choice.text);
   column_->setCurrentIndex(-1);

@@ -7,8 +7,8 @@
 
 namespace skylarq {
 
-PathEdit::PathEdit(Mode mode, FileFilter filter, QWidget* parent)
-    : QLineEdit(parent), mode_(mode), filter_(std::move(filter)) {
+PathEdit::PathEdit(Mode mode, QList<FileFilter> filters, QWidget* parent)
+    : QLineEdit(parent), mode_(mode), filters_(std::move(filters)) {
   QAction* browse = addAction(Icon("open"), TrailingPosition);
   browse->setShortcut(Qt::ALT | Qt::Key_Down);
   browse->setShortcutContext(Qt::WidgetShortcut);
@@ -19,8 +19,8 @@ PathEdit::PathEdit(Mode mode, FileFilter filter, QWidget* parent)
 void PathEdit::Browse() {
   const QString title = Tr("ids_browse");
   const QString path = mode_ == Mode::Folder     ? ChooseFolder(this, title, text())
-                       : mode_ == Mode::OpenFile ? ChooseFileToOpen(this, title, {filter_})
-                                                 : ChooseFileToSave(this, title, filter_, text());
+                       : mode_ == Mode::OpenFile ? ChooseFileToOpen(this, title, filters_)
+                                                 : ChooseFileToSave(this, title, filters_.value(0), text());
   if (path.isEmpty()) return;
   setText(path);
   emit editingFinished();

@@ -11,13 +11,14 @@ class PathEdit : public QLineEdit {
  public:
   enum class Mode { Folder, OpenFile, SaveFile };
 
-  explicit PathEdit(Mode mode, FileFilter filter = AllFilesFilter(), QWidget* parent = nullptr);
+  /// The file dialog offers `filters` in their order; one to save a file offers the first alone.
+  explicit PathEdit(Mode mode, QList<FileFilter> filters = {AllFilesFilter()}, QWidget* parent = nullptr);
 
  private:
   void Browse();
 
   const Mode mode_;
-  const FileFilter filter_;
+  const QList<FileFilter> filters_;
 };
 
 }  // namespace skylarq

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,8 @@
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
+#include "viewer/measure/script_definition_dialog.h"
+#include "viewer/widgets/path_edit.h"
 
 namespace skylarq {
 namespace {
@@ -317,6 +320,18 @@ TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceA
   EXPECT_FALSE(DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype")->IsChecked(builtIn));
   QTreeWidgetItem* again = grid.topLevelItem(grid.topLevelItemCount() - 1);
   EXPECT_FALSE(dynamic_cast<CheckComboBox*>(grid.itemWidget(again->child(0), 1))->IsChecked(1));
+}
+
+TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {
+  const Definitions none;
+  ScriptDefinitionDialog dialog(nullptr, none);
+  QStringList filters;
+  dialogs.Then([&](QDialog& files) {
+    filters = dynamic_cast<QFileDialog&>(files).nameFilters();
+    files.reject();
+  });
+  dialog.findChild<PathEdit*>()->actions().at(0)->trigger();
+  EXPECT_EQ(filters, (QStringList{"Lua Files (*.lua)", Tr("ids_allfiles") + " (*)"}));
 }
 
 TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {

@@ -118,14 +118,40 @@ QString Layer::CachedScriptText(int owner, const std::vector<int>& positions, co
     const int position = IndexOf(HandleOf(object));
     return position >= 0 && told[position] >= 0 ? std::optional(told[position]) : std::nullopt;
   };
-  key.text =
-      FormatScriptValue(RunLuaMeasurement(objects, script.script, context), Display(), script.kind == ValueKind::Angle);
+  const ScriptAnswer answer = RunScript(objects, script, context, key.units);
+  key.text = FormatScriptValue(answer.value, Display(), script.kind == ValueKind::Angle);
+  if (answer.outOfTime) return key.text;
   if (kept == scriptRuns_.end()) {
     scriptRuns_.push_back(std::move(key));
     return scriptRuns_.back().text;
   }
   *kept = std::move(key);
   return kept->text;
+}
+
+ScriptAnswer Layer::RunScript(std::span<const Mobj* const> objects, const ScriptDefinition& script,
+                              const ScriptContext& context, const QString& units) const {
+  const std::shared_ptr<const Definitions>& definitions = Display().definitions;
+  std::vector<OutOfTime>& runs = *outOfTime_;
+  std::erase_if(runs, [&](const OutOfTime& run) {
+    return run.definitions != definitions || run.units != units ||
+           std::ranges::any_of(run.objects, [this](const std::pair<ObjectHandle, uint64_t>& object) {
+             const Mobj* found = Find(object.first);
+             return !found || found->Revision() != object.second;
+           });
+  });
+  const auto ended = std::ranges::find(runs, script.id, &OutOfTime::scriptId);
+  if (ended != runs.end()) return {.value = ended->value, .outOfTime = true};
+  ScriptAnswer answer = RunLuaMeasurement(objects, script.script, context);
+  if (!answer.outOfTime) return answer;
+  OutOfTime run{.scriptId = script.id, .definitions = definitions, .units = units, .value = answer.value};
+  for (const Mobj* object : objects) run.objects.emplace_back(HandleOf(*object), object->Revision());
+  // Only runs over objects of the list are kept; the answer of another run is as good to keep as any.
+  if (std::ranges::any_of(run.objects, [](const auto& object) { return object.first == kNoObject; })) {
+    return {.value = std::move(answer.value)};
+  }
+  runs.push_back(std::move(run));
+  return answer;
 }
 
 std::optional<int> GroupNumberOf(const Mobj& object) {

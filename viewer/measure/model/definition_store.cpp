@@ -1,7 +1,9 @@
 #include "viewer/measure/model/definition_store.h"
 
 #include <QFile>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
@@ -38,7 +40,10 @@ void DefinitionStore::Load() {
     const QString path = PathOf(file);
     if (!QFile::exists(path)) continue;
     const std::optional<QByteArray> bytes = ReadWholeFile(path);
-    if (bytes && ParseDefinitionFile(file, *bytes, loaded)) continue;
+    if (bytes && ParseDefinitionFile(file, *bytes, loaded)) {
+      seen_[IndexOf(file)] = *bytes;
+      continue;
+    }
     const QString setAside = SetAsideDamagedFile(path);
     blocked_[IndexOf(file)] = setAside.isEmpty();
     problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
@@ -67,6 +72,19 @@ bool DefinitionStore::Replace(Definitions next) {
     }
     writes.push_back({file, OnDisk(file, *definitions_), std::move(after)});
   }
+  // Writing over what another copy saved would lose it without a word: its files are read again, and the user, told,
+  // can make the change anew over them.
+  std::vector<DefinitionFile> elsewhere;
+  for (const Write& write : writes) {
+    if (IsChangedElsewhere(write.file)) elsewhere.push_back(write.file);
+  }
+  if (!elsewhere.empty()) {
+    QStringList paths;
+    for (const DefinitionFile file : elsewhere) paths << PathOf(file);
+    Reread(elsewhere);
+    emit ChangedElsewhere(paths);
+    return false;
+  }
   for (auto write = writes.begin(); write != writes.end(); ++write) {
     if (Put(write->file, write->after)) continue;
     emit NotSaved(PathOf(write->file));
@@ -76,11 +94,43 @@ bool DefinitionStore::Replace(Definitions next) {
     }
     return false;
   }
+  for (const Write& write : writes) seen_[IndexOf(write.file)] = write.after;
   // The lists that are not stored (the types of label groups, which columns are shown) come along as well.
   const bool changed = next != *definitions_;
   if (changed) definitions_ = std::make_shared<const Definitions>(std::move(next));
   if (changed) emit Changed();
   return true;
+}
+
+bool DefinitionStore::IsChangedElsewhere(DefinitionFile file) const {
+  const QString path = PathOf(file);
+  if (!QFile::exists(path)) return !seen_[IndexOf(file)].isEmpty();
+  // One that cannot be read is left to the write, which says so when it fails.
+  const std::optional<QByteArray> bytes = ReadWholeFile(path);
+  return bytes && *bytes != seen_[IndexOf(file)];
+}
+
+void DefinitionStore::Reread(std::span<const DefinitionFile> files) {
+  Definitions fresh = *definitions_;
+  // In the order of loading: the scripts are linked to the lists read before them.
+  for (const DefinitionFile file : kDefinitionFiles) {
+    if (std::ranges::find(files, file) == files.end()) continue;
+    const QString path = PathOf(file);
+    if (!QFile::exists(path)) {
+      CopyLists(Definitions{}, fresh, std::array{file});
+      seen_[IndexOf(file)].clear();
+      continue;
+    }
+    // A file that cannot be read now keeps this run's list, and stays refused.
+    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    if (bytes && ParseDefinitionFile(file, *bytes, fresh)) seen_[IndexOf(file)] = *bytes;
+  }
+  CompleteLabelGroups(fresh);
+  DropOrphanScripts(fresh);
+  ResolveLabelReferences(fresh);
+  if (fresh == *definitions_) return;
+  definitions_ = std::make_shared<const Definitions>(std::move(fresh));
+  emit Changed();
 }
 
 bool DefinitionStore::Replace(const Definitions& next, std::span<const DefinitionFile> files) {

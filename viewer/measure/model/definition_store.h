@@ -12,7 +12,8 @@ namespace skylarq {
 
 /// The user's definitions for the run, with their six files in the user's data folder. `shell.Service<...>()`.
 /// A file that cannot be read is set aside and reported once the window is up; a file that could not even be set
-/// aside is never written over, so that the user keeps what it held.
+/// aside is never written over, so that the user keeps what it held. Nor is a file that another copy of the program
+/// changed since this one last read or wrote it: it is read again instead, so that what the other copy saved stays.
 class DefinitionStore : public QObject {
   Q_OBJECT
 
@@ -27,7 +28,8 @@ class DefinitionStore : public QObject {
   std::shared_ptr<const Definitions> Shared() const { return definitions_; }
 
   /// Takes `next` and writes every file whose content changes, deleting those left empty; all of it or, when a file
-  /// cannot be written, none of it (the files already written are put back). Scripts whose target went are dropped.
+  /// cannot be written or was changed by another copy of the program, none of it (the files already written are put
+  /// back; those changed elsewhere are read again). Scripts whose target went are dropped.
   bool Replace(Definitions next);
   /// The same for the lists of `files` only; the others keep theirs.
   bool Replace(const Definitions& next, std::span<const DefinitionFile> files);
@@ -39,10 +41,19 @@ class DefinitionStore : public QObject {
   void Changed();
   /// A change was refused because the file at `path` could not be written (or was damaged and is still in place).
   void NotSaved(const QString& path);
+  /// A change was refused because another copy of the program changed the files at `paths`, which were read again.
+  void ChangedElsewhere(const QStringList& paths);
 
  private:
   std::shared_ptr<const Definitions> definitions_ = std::make_shared<const Definitions>();
+  /// Whether the file holds other bytes than this store last read from it or wrote into it.
+  bool IsChangedElsewhere(DefinitionFile file) const;
+  /// Reads the files again into the definitions, each replacing its list.
+  void Reread(std::span<const DefinitionFile> files);
+
   std::array<bool, kDefinitionFiles.size()> blocked_{};  ///< damaged and still in place
+  /// What each file held when this store last read or wrote it; empty for no file, as a file is never empty.
+  std::array<QByteArray, kDefinitionFiles.size()> seen_{};
   QStringList problems_;
 };
 

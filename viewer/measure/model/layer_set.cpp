@@ -32,6 +32,7 @@ void LayerSet::CopyFrom(const LayerSet& other) {
     copy->visible_ = layer->visible_;
     copy->groups_ = layer->groups_;
     for (const Layer::Entry& entry : layer->entries_) copy->Append(entry.handle, entry.object->Clone());
+    copy->outOfTime_ = layer->outOfTime_;
     layers_.push_back(std::move(copy));
   }
   current_ = other.current_;

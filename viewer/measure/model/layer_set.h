@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "viewer/measure/model/definitions.h"
+#include "viewer/measure/model/lua_bridge.h"
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/view_transform.h"
 
@@ -98,6 +100,12 @@ class Layer final : public MobjHost {
   /// the custom measurements they are told of, the definitions or the units changed. `owner` keeps the runs apart: the
   /// index of a group, or -1 for the whole layer.
   QString CachedScriptText(int owner, const std::vector<int>& positions, const ScriptDefinition& script) const;
+  /// Runs a script over objects of this layer in the units `units` stands for. A script that the time limit ended is
+  /// not run again, for any objects, while its definitions and those units hold and neither the objects of that run
+  /// nor the layer's list changed: it gives what it gave then, as every further run would hold the window up as long.
+  /// An answer that says so (`outOfTime`) is kept here, and is not one for the caller to keep.
+  ScriptAnswer RunScript(std::span<const Mobj* const> objects, const ScriptDefinition& script,
+                         const ScriptContext& context, const QString& units) const;
 
   // What objects ask of their layer.
   const ViewState& View() const override;
@@ -121,7 +129,10 @@ class Layer final : public MobjHost {
   void Append(ObjectHandle handle, std::unique_ptr<Mobj> object);
   /// Removes the object and every group that lists it; the other members stay as plain objects.
   std::unique_ptr<Mobj> Remove(ObjectHandle object);
-  void Changed() { numbers_.reset(); }
+  void Changed() {
+    numbers_.reset();
+    outOfTime_->clear();
+  }
 
   LayerSet& set_;
   QString name_;
@@ -143,6 +154,16 @@ class Layer final : public MobjHost {
     QString text;
   };
   mutable std::vector<ScriptRun> scriptRuns_;
+  /// A run that the time limit ended, with what it was made of. Shared with the copies of the layer, whose objects
+  /// keep their handles and revisions: each looks for those objects in its own list.
+  struct OutOfTime {
+    std::string scriptId;
+    std::shared_ptr<const Definitions> definitions;
+    QString units;
+    std::vector<std::pair<ObjectHandle, uint64_t>> objects;  ///< with their revisions
+    ScriptValue value;
+  };
+  std::shared_ptr<std::vector<OutOfTime>> outOfTime_ = std::make_shared<std::vector<OutOfTime>>();
 };
 
 /// Why a layer was not deleted.

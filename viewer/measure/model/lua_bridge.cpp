@@ -372,6 +372,7 @@ struct RunLimits {
   uintptr_t stackBase = 0;    ///< where the machine stack stood when the run began
   uintptr_t stackBudget = 0;  ///< how far below it the run may go
   bool overMemory = false;
+  bool outOfTime = false;
   bool ownAllocator = false;  ///< false: the cap is looked at in the hook alone
 };
 
@@ -423,6 +424,7 @@ void EndIfOverLimits(lua_State* lua) {
     luaL_error(lua, "%s", kMemoryMessage);
   }
   if (Clock::now() < limits.at) return;
+  limits.outOfTime = true;
   lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
   luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(limits.seconds));
 }
@@ -598,14 +600,11 @@ ScriptContext ScriptContextOf(const Mobj& first) {
           .resolution = resolution > std::numeric_limits<double>::epsilon() ? resolution : 0.0};
 }
 
-ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
-                              const ScriptContext& context) {
-  RunLimits limits;
-  std::string error;
-  State state = LoadScript(script, limits, context.timeLimit, error);
-  if (!state) return {};
-  lua_State* lua = state.get();
+namespace {
 
+/// What `main` answered, or the failure of its call.
+ScriptValue CallMainOf(lua_State* lua, std::span<const Mobj* const> objects, const ScriptContext& context,
+                       const RunLimits& limits) {
   MainCall call{.objects = objects, .context = context};
   const int status = lua_cpcall(lua, CallMain, &call);
   // A run that reached the cap fails even when the script caught the failed allocation and went on.
@@ -617,6 +616,18 @@ ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_
   const char* message = lua_tolstring(lua, -1, &length);
   if (!message || length == 0) return {};
   return AnswerText({message, length});
+}
+
+}  // namespace
+
+ScriptAnswer RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
+                               const ScriptContext& context) {
+  RunLimits limits;
+  std::string error;
+  State state = LoadScript(script, limits, context.timeLimit, error);
+  if (!state) return {.outOfTime = limits.outOfTime};
+  ScriptValue value = CallMainOf(state.get(), objects, context, limits);
+  return {.value = std::move(value), .outOfTime = limits.outOfTime};
 }
 
 std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit) {

@@ -41,11 +41,17 @@ struct ScriptContext {
 /// The units of an object's display and view, as a script sees them.
 ScriptContext ScriptContextOf(const Mobj& first);
 
+/// What a run of a script gave, and whether the time limit ended it.
+struct ScriptAnswer {
+  ScriptValue value;
+  bool outOfTime = false;
+};
+
 /// Runs `script` (Lua source, UTF-8) and calls its global `main(objects, units)`. A script that does not compile or
 /// whose chunk fails gives nothing, as does an object that cannot be described (then `main` is not called); an error
 /// in `main`, the end of the time limit or a run out of memory gives the error's text. Never throws.
-ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
-                              const ScriptContext& context);
+ScriptAnswer RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
+                               const ScriptContext& context);
 
 /// Compiles `script` and runs its chunk in the same sandbox, without calling `main`; Lua's message when that fails.
 std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit = kScriptTimeLimit);

@@ -480,7 +480,7 @@ class Mobj {
   };
   mutable ScriptCache scriptCache_;
   /// The kept result of the script, run first when there is none; none before the object is finished.
-  const ScriptResult* RunScript(const ScriptDefinition& script) const;
+  std::optional<ScriptResult> RunScript(const ScriptDefinition& script) const;
 
   /// A copy belongs to no layer until one adopts it.
   struct HostLink {

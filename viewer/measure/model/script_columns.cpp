@@ -35,8 +35,8 @@ QString ScriptUnitsStamp(const MeasureDisplay& display, const ViewState& view) {
                            units.angleUnit, display.decimals);
 }
 
-const Mobj::ScriptResult* Mobj::RunScript(const ScriptDefinition& script) const {
-  if (!finished) return nullptr;
+std::optional<Mobj::ScriptResult> Mobj::RunScript(const ScriptDefinition& script) const {
+  if (!finished) return std::nullopt;
   const std::shared_ptr<const Definitions>& definitions = Display().definitions;
   const std::optional<int> group = GroupNumberOf(*this);
   const QString units = ScriptUnitsStamp(Display(), View()) + (group ? QString(" %1").arg(*group) : QString());
@@ -44,26 +44,29 @@ const Mobj::ScriptResult* Mobj::RunScript(const ScriptDefinition& script) const 
     scriptCache_ = {.definitions = definitions, .units = units, .revision = Revision(), .texts = {}};
   }
   const auto cached = std::ranges::find(scriptCache_.texts, script.id, &ScriptResult::id);
-  if (cached != scriptCache_.texts.end()) return &*cached;
+  if (cached != scriptCache_.texts.end()) return *cached;
   const Mobj* objects[] = {this};
   ScriptContext context = ScriptContextOf(*this);
   if (group) context.groupNumber = [group](const Mobj&) { return group; };
-  const ScriptValue value = RunLuaMeasurement(objects, script.script, context);
+  const auto* layer = dynamic_cast<const Layer*>(Host());
+  const ScriptAnswer answer = layer ? layer->RunScript(objects, script, context, ScriptUnitsStamp(Display(), View()))
+                                    : RunLuaMeasurement(objects, script.script, context);
   const bool isAngle = script.kind == ValueKind::Angle;
   std::optional<double> number;
-  if (const auto* raw = std::get_if<double>(&value)) number = isAngle ? DisplayAngle(*raw, Display()) : *raw;
-  scriptCache_.texts.push_back(
-      {.id = script.id, .text = FormatScriptValue(value, Display(), isAngle), .number = number});
-  return &scriptCache_.texts.back();
+  if (const auto* raw = std::get_if<double>(&answer.value)) number = isAngle ? DisplayAngle(*raw, Display()) : *raw;
+  ScriptResult result{.id = script.id, .text = FormatScriptValue(answer.value, Display(), isAngle), .number = number};
+  // The layer keeps a run that the time limit ended for as long as it holds.
+  if (!answer.outOfTime || !layer) scriptCache_.texts.push_back(result);
+  return result;
 }
 
 QString Mobj::ScriptText(const ScriptDefinition& script) const {
-  const ScriptResult* result = RunScript(script);
+  const std::optional<ScriptResult> result = RunScript(script);
   return result ? result->text : QString();
 }
 
 std::optional<double> Mobj::ScriptNumber(const ScriptDefinition& script) const {
-  const ScriptResult* result = RunScript(script);
+  const std::optional<ScriptResult> result = RunScript(script);
   return result ? result->number : std::nullopt;
 }
 

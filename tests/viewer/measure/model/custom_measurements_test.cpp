@@ -5,6 +5,7 @@
 
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/lua_bridge.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -201,6 +202,21 @@ TEST_F(CustomMeasurementsTest, ScriptsAreToldTheRowOfTheirCustomMeasurement) {
                                   .column = 9,
                                   .objectType = MeaType::Line};
   EXPECT_EQ(layer().Find(alone)->ScriptText(loneLine), Tr("ids_true")) << "an object in no drawing has no group";
+}
+
+TEST_F(CustomMeasurementsTest, AGroupScriptThatRanOutOfTimeIsNotRunAgainForTheOtherGroups) {
+  for (int drawing = 0; drawing < 3; ++drawing) {
+    layer().AddCustomMeasurement(AddLine(), type());
+    layer().AddCustomMeasurement(AddRect(), type());
+    layer().FinishCustomMeasurement();
+  }
+  const ScriptDefinition endless = GroupScript("while true do end");
+  QElapsedTimer timer;
+  timer.start();
+  const QString ended = GroupScriptText(layer(), layer().Groups()[0], endless);
+  EXPECT_TRUE(ended.contains("longer")) << ended.toStdString();
+  for (const ObjectGroup& group : layer().Groups()) EXPECT_EQ(GroupScriptText(layer(), group, endless), ended);
+  EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), kScriptTimeLimit * 3 / 2);
 }
 
 TEST_F(CustomMeasurementsTest, GroupAndLayerResultsAreKeptUntilAMemberOrTheUnitsChange) {

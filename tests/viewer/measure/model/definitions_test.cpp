@@ -264,6 +264,42 @@ TEST_F(DefinitionStoreTest, AFailedWriteLeavesEveryFileAsItWasOnDisk) {
   EXPECT_EQ(*ReadWholeFile(PathOf(F::Scripts)), scripts);
 }
 
+TEST_F(DefinitionStoreTest, WhatAnotherCopyOfTheProgramSavedIsReadAgainNotWrittenOver) {
+  DefinitionStore first, second;
+  first.Load();
+  second.Load();
+  const auto withType = [](const DefinitionStore& store, const char* id, const char* name) {
+    Definitions next = store.Get();
+    next.customTypes.push_back({.id = id, .name = name, .steps = {T::Point}});
+    return next;
+  };
+  ASSERT_TRUE(first.Replace(withType(first, kLc, "A")));
+
+  QSignalSpy elsewhere(&second, &DefinitionStore::ChangedElsewhere);
+  QSignalSpy changed(&second, &DefinitionStore::Changed);
+  EXPECT_FALSE(second.Replace(withType(second, kTwice, "B")));
+  ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
+  EXPECT_EQ(elsewhere[0][0].toStringList(), QStringList{PathOf(F::CustomTypes)});
+  EXPECT_EQ(changed.size(), 1);
+  EXPECT_EQ(second.Get().customTypes, first.Get().customTypes) << "read again";
+
+  ASSERT_TRUE(second.Replace(withType(second, kTwice, "B")));
+  DefinitionStore next;
+  next.Load();
+  ASSERT_EQ(next.Get().customTypes.size(), 2u);
+  EXPECT_EQ(next.Get().customTypes[0].name, "A");
+  EXPECT_EQ(next.Get().customTypes[1].name, "B");
+
+  // The first copy has not seen "B" yet; once it has, a file it deletes with the list it empties is as much a change.
+  Definitions none;
+  EXPECT_FALSE(first.Replace(none));
+  EXPECT_EQ(first.Get().customTypes.size(), 2u);
+  ASSERT_TRUE(first.Replace(none));
+  EXPECT_FALSE(second.Replace(withType(second, kRow, "C")));
+  EXPECT_TRUE(second.Get().customTypes.empty());
+  EXPECT_FALSE(QFile::exists(PathOf(F::CustomTypes)));
+}
+
 TEST(Definitions, LabelItemsKeepOnlyScriptsTheyCanShow) {
   Definitions d = Sample();
   d.labelGroups.push_back({.group = "point", .labels = {{kLineScript, true}}});

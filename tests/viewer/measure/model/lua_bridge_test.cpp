@@ -36,7 +36,7 @@ class LuaBridgeTest : public ModelTest {
   ScriptValue Run(std::span<const Mobj* const> objects, const char* script, std::chrono::milliseconds limit = 2s) {
     ScriptContext context = ScriptContextOf(*objects.front());
     context.timeLimit = limit;
-    return RunLuaMeasurement(objects, script, context);
+    return RunLuaMeasurement(objects, script, context).value;
   }
   ScriptValue RunOnLine(const char* script, std::chrono::milliseconds limit = 2s) {
     const Mobj* objects[] = {&line_};

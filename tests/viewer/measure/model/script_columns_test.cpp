@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/lua_bridge.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/values.h"
 
@@ -124,6 +127,35 @@ TEST_F(ScriptColumnsTest, ANewObjectOfTheLayerTakesTheScriptsOfItsLabelGroup) {
   const ObjectHandle rectHandle = set.AddToCurrentLayer(rect);
   EXPECT_EQ(set.Find(lineHandle)->luaKeys, std::vector<std::string>{kScript});
   EXPECT_TRUE(set.Find(rectHandle)->luaKeys.empty());
+}
+
+TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjectsUntilTheLayerChanges) {
+  LayerSet set;
+  MeasureDisplay display;
+  display.definitions = Twice("function main(o,u) if o[1].name == 'slow' then while true do end end return 1 end");
+  set.SetDisplay(display);
+  set.AddLayer();
+  const auto add = [&set](const char* name) {
+    std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
+    line->name = name;
+    line->finished = true;
+    return set.AddToCurrentLayer(line);
+  };
+  const ObjectHandle slow = add("slow");
+  const std::vector<ObjectHandle> others = {add("a"), add("b"), add("c")};
+  const auto cell = [&set](ObjectHandle object) { return ScriptCellText(*set.Find(object), ColumnKey::User(kTwice)); };
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<QString> ended = cell(slow);
+  ASSERT_TRUE(ended && ended->contains("longer")) << ended.value_or("none").toStdString();
+  for (const ObjectHandle other : others) EXPECT_EQ(cell(other), ended);
+  EXPECT_EQ(cell(slow), ended);
+  const LayerSet copy = set;  // as an undo step or an edit takes one
+  EXPECT_EQ(ScriptCellText(*copy.Find(others[0]), ColumnKey::User(kTwice)), ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 3 / 2);
+
+  set.DeleteObject(slow);
+  for (const ObjectHandle other : others) EXPECT_EQ(cell(other), "1.00");
 }
 
 TEST_F(ScriptColumnsTest, AStoredObjectKeepsTheKeysOfScriptsThatExist) {
