@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -302,13 +303,21 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   maxTurnText_ = new QLabel(AngleText(stored.params.maxTurnTenths));
   connect(maxTurn_, &QSlider::valueChanged, this,
           [this](int position) { maxTurnText_->setText(AngleText(SliderToAngleTenths(position))); });
-  auto* turnRow = new QHBoxLayout;
-  turnRow->addWidget(maxTurn_);
-  turnRow->addWidget(maxTurnText_);
-  alignmentForm->addRow(Tr("ids_edfmaxturn"), turnRow);
-  connect(alignment_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { maxTurn_->setEnabled(index == static_cast<int>(edf::Alignment::ShiftAndTurn)); });
-  maxTurn_->setEnabled(stored.alignment == edf::Alignment::ShiftAndTurn);
+  // Only the alignment that turns has a largest rotation: the whole row, caption and value too, is off for the others.
+  auto* turnCaption = new QLabel(Tr("ids_edfmaxturn"));
+  auto* turnRow = new QWidget;
+  auto* turnLayout = new QHBoxLayout(turnRow);
+  turnLayout->setContentsMargins({});
+  turnLayout->addWidget(maxTurn_);
+  turnLayout->addWidget(maxTurnText_);
+  alignmentForm->addRow(turnCaption, turnRow);
+  const auto enableTurn = [turnCaption, turnRow](int index) {
+    const bool turns = index == static_cast<int>(edf::Alignment::ShiftAndTurn);
+    turnCaption->setEnabled(turns);
+    turnRow->setEnabled(turns);
+  };
+  connect(alignment_, &QComboBox::currentIndexChanged, this, enableTurn);
+  enableTurn(alignment_->currentIndex());
   setPage(Alignment, alignmentPage);
 
   setStartId(list_ ? Selection : Method);

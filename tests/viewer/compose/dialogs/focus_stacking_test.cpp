@@ -14,6 +14,7 @@
 #include "viewer/base/settings_store.h"
 #include "viewer/compose/compose.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/image_commands.h"
@@ -307,6 +308,22 @@ TEST_F(FocusStackingTest, GainsChangedBeforeGoingBackStayWithTheirRule) {
   wizard.back();
   arrive(edf::Method::PyramidMaximum);
   EXPECT_EQ(brightness->value(), 150) << "kept as the page was left by Back";
+}
+
+TEST_F(FocusStackingTest, TheLargestRotationIsOffWithItsCaptionAndValueUnlessTheAlignmentTurns) {
+  FocusStackingDialog wizard({}, nullptr);
+  QWizardPage* page = wizard.page(FocusStackingDialog::Alignment);
+  QList<QWidget*> row{page->findChild<QSlider*>()};
+  for (QLabel* label : page->findChildren<QLabel*>()) {
+    if (label->text() == Tr("ids_edfmaxturn") || label->text().endsWith(Tr("ids_anglesym1"))) row.push_back(label);
+  }
+  ASSERT_EQ(row.size(), 3) << "the slider, its caption and its value";
+  auto* alignment = page->findChild<QComboBox*>();
+  for (const edf::Alignment chosen : {edf::Alignment::ShiftAndTurn, edf::Alignment::None, edf::Alignment::Shift}) {
+    alignment->setCurrentIndex(static_cast<int>(chosen));
+    for (const QWidget* widget : row)
+      EXPECT_EQ(widget->isEnabled(), chosen == edf::Alignment::ShiftAndTurn) << static_cast<int>(chosen);
+  }
 }
 
 TEST(FocusStackingOptions, TheLargestRotationSurvivesBeingStored) {
