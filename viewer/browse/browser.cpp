@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
@@ -35,7 +36,11 @@ class FolderIcons final : public QAbstractFileIconProvider {
   FolderIcons() : drive_(QAbstractFileIconProvider::icon(Drive)), folder_(QAbstractFileIconProvider::icon(Folder)) {}
   QIcon icon(IconType type) const override { return type == Drive ? drive_ : folder_; }
   QIcon icon(const QFileInfo& info) const override { return info.isRoot() ? drive_ : folder_; }
-  QString type(const QFileInfo&) const override { return {}; }
+  /// The model lists an entry only once it learns something new of it, its type among others, and it starts with none:
+  /// without a type, no folder would ever be listed. That of a folder costs nothing; files are never rows.
+  QString type(const QFileInfo& info) const override {
+    return info.isFile() ? QString() : QAbstractFileIconProvider::type(info);
+  }
 
  private:
   const QIcon drive_;
@@ -84,11 +89,24 @@ class FolderPane : public QWidget {
         tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
       }
     });
+    // Each reading is sorted afterwards, which moves the rows again: the current folder stays in sight if it was.
+    connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { keepInSight_ = IsCurrentInSight(); });
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
+      if (std::exchange(keepInSight_, false) && !IsCurrentInSight()) {
+        tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+      }
+    });
     connect(&browser_, &Browser::FolderChanged, this, &FolderPane::Follow);
     Follow(browser_.Folder().isEmpty() ? QDir::homePath() : browser_.Folder());
   }
 
  private:
+  /// Whether the current folder's row lies within the pane's height; deep down, its name may start beyond the width.
+  bool IsCurrentInSight() const {
+    const QRect place = tree_->visualRect(tree_->currentIndex());
+    return place.height() > 0 && place.bottom() >= 0 && place.top() < tree_->viewport()->height();
+  }
+
   void Follow(const QString& folder) {
     const QModelIndex index = model_.index(folder);
     if (!index.isValid() || tree_->currentIndex() == index) return;
@@ -103,6 +121,7 @@ class FolderPane : public QWidget {
   QFileSystemModel model_;
   QTreeView* tree_ = nullptr;
   bool following_ = false;
+  bool keepInSight_ = false;
 };
 
 BrowserWindow* ActiveBrowser(Shell& shell) { return shell.ActiveWindowAs<BrowserWindow>(); }

@@ -257,7 +257,12 @@ TEST_F(BrowserTest, OpensWithThePaneOfFoldersToChooseOneBy) {
 }
 
 TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
-  const QString many = TempPath("many");
+  // In a folder of its own, outside the temporary one that other programs keep changing: the model reads a changed
+  // folder again before those it has yet to list, and a busy parent's readings would come first for as long as it is
+  // busy. They would also hide a pane that lists nothing until some folder on the way changes.
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString many = quiet.filePath("many");
   for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
   const QString remembered = many + "/f250";
   shell->Service<Browser>().Go(remembered);
@@ -267,15 +272,16 @@ TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
   dock->show();
   auto* tree = dock->findChild<QTreeView*>();
   ASSERT_TRUE(tree);
+  // Its row, that is: so far down, its name may start beyond the pane's width.
   const auto shown = [tree] {
     const QRect place = tree->visualRect(tree->currentIndex());
-    return place.isValid() && tree->viewport()->rect().contains(place);
+    return place.height() > 0 && place.top() >= 0 && place.bottom() < tree->viewport()->height();
   };
-  ASSERT_TRUE(WaitFor([&] {
-    const auto* model = static_cast<const QFileSystemModel*>(tree->model());
-    return model->filePath(tree->currentIndex()) == remembered && model->rowCount(model->index(many)) == 400 && shown();
-  }));
-  // Nothing read later moves it away.
+  const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+  ASSERT_TRUE(WaitFor([&] { return model->rowCount(model->index(many)) == 400; })) << "every sibling is listed";
+  EXPECT_EQ(model->filePath(tree->currentIndex()), remembered);
+  EXPECT_TRUE(WaitFor(shown));
+  // Nothing read or sorted later moves it away.
   QTest::qWait(500);
   EXPECT_TRUE(shown());
 }

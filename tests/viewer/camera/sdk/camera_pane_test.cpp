@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <atomic>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
@@ -114,6 +115,18 @@ class CameraPaneTest : public LiveTest {
     unsigned time = 0;
     Camera().get_ExpoTime(&time);
     return time;
+  }
+
+  /// Waits for a frame with the sensor's samples to go through the capture hooks after those that are there now, such
+  /// as a recording's that has just begun, which then has it. The session's count of delivered frames would not do:
+  /// frames that waited for a busy user-interface thread are counted late, and had passed the hooks before the
+  /// recording began.
+  [[nodiscard]] static bool WaitForRawFrame(LiveSession& session) {
+    std::atomic<bool> passed = false;
+    const FrameHookHandle hook = session.AddFrameHook(HookStage::Capture, [&](kavrel::Frame& frame) {
+      if (frame.raw) passed = true;
+    });
+    return WaitFor([&] { return passed.load(); });
   }
 
   /// Picks each item in whichever combo box of the capture group lists it, as the user would.
@@ -964,8 +977,7 @@ TEST_F(CameraPaneTest, ARecordingAndATimeLapseDoNotStartBesideEachOtherAndRecord
   ASSERT_TRUE(record());
   EXPECT_TRUE(record()->isEnabled()) << "a recording can be stopped";
   // Stopped before its first frame, it would have no file and say so.
-  const uint64_t recorded = session.DeliveredFrames();
-  ASSERT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= recorded + 6; }));
+  ASSERT_TRUE(WaitForRawFrame(session));
   record()->click();
   EXPECT_FALSE(capture.IsRecording());
   EXPECT_TRUE(enabled("capture.timelapse"));
@@ -998,8 +1010,7 @@ TEST_F(CameraPaneTest, TheFirstRecordingOfTheAstronomyEditionKeepsTheSensorsSamp
   capture.ToggleRecord();
   EXPECT_EQ(dialogs.Messages().size(), asked) << "SER and the capture format agree";
   ASSERT_TRUE(capture.IsRecording());
-  const uint64_t recorded = session.DeliveredFrames();
-  EXPECT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= recorded + 6; }));
+  EXPECT_TRUE(WaitForRawFrame(session));
   capture.ToggleRecord();
   ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
   EXPECT_EQ(finished.first().at(2).toString(), "");
