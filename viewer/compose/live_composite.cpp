@@ -54,11 +54,14 @@ void LiveComposite::FitAll() {
 void LiveComposite::OnFrame(kavrel::Frame& frame) {
   const DyeColour tint = tint_.load();
   const SharedImage& image = frame.image;
-  if (tint == kNoNextChannel || !image) return;
-  // Only 24-bit frames of the video's size take part: after a change of resolution the channels no longer fit.
+  if (!image) return;
+  // Only 24-bit frames of the video's size take part: after a change of resolution the channels no longer fit. The
+  // frames are followed also while no channel waits, so that an Add right after one does knows of a change meanwhile.
   const bool fits = image->Form() == ImageForm::Colour && image->Width() == width_ && image->Height() == height_;
-  videoFits_.store(fits);
-  if (!fits) return;
+  if (tint == kNoNextChannel || !fits) {
+    videoFits_.store(fits);
+    return;
+  }
   // The source reuses its frames, so the composite keeps a copy of its own rather than holding on to them.
   if (std::shared_ptr<ImageDib> copy = framePool_.Take(image->Size(), image->Format())) {
     std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());
@@ -69,6 +72,8 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
     }
     wake_.notify_one();
   }
+  // Only once the frame is kept: what Add takes after it is never the frame from before the change.
+  videoFits_.store(true);
   if ((tint & kWhiteDye) != kWhiteDye) TintFrame(frame, tintPool_, tint);
 }
 

@@ -35,7 +35,7 @@ class LiveComposite : public QObject {
   /// The latest untinted frame of the video's size; null before the first.
   SharedImage Frame() const;
   /// Whether the video still sends the frames that the composite takes, of its size in 24-bit colour: after a change
-  /// of resolution `Frame` is one from before it. Known only while a channel waits for a frame.
+  /// of resolution `Frame` is one from before it.
   bool VideoFits() const { return videoFits_.load(); }
   QSize Size() const { return {width_, height_}; }
   /// The latest composite; null before the first.

@@ -534,8 +534,10 @@ ImageDib Segmentation::InputImage() {
 
 ImageDib Segmentation::OutputImage() const {
   if (IsNull()) return {};
+  // Without objects nothing is painted or labelled: the picture stays as it is.
+  if (!counted_ || result_.objects.empty()) return original_->Clone();
   ImageDib rendering = RenderingOf(Source());
-  if (rendering.IsNull() || !counted_ || globals_.outline == OutlineStyle::None) return rendering;
+  if (rendering.IsNull() || globals_.outline == OutlineStyle::None) return rendering;
   const int shift = std::max(Source().SampleBits() - 8, 0);
   std::vector<std::array<int, 3>> colours;
   colours.reserve(filters_.colours.size());

@@ -107,7 +107,7 @@ class Segmentation {
   /// The original as it is, without objects; the count is emptied. Only objects, painted in their colours, make the
   /// rendering of a grey picture a colour one.
   ImageDib InputImage();
-  /// The rendering of the current result.
+  /// The rendering of the current result; the original as it is while the result holds no object.
   ImageDib OutputImage() const;
 
   /// The objects in their order, and the pixels of the region counted.

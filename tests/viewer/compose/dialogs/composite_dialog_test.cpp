@@ -330,6 +330,31 @@ TEST_F(CompositeDialogTest, SwitchingOffTheChannelToCaptureMovesItsMarkWhenDisab
   }
 }
 
+TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelWaited) {
+  const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  NextFrame();
+  Button("Add")->click();
+  ASSERT_TRUE(dialog->Session().Channels()[0].image);
+  ASSERT_FALSE(dialog->Session().NextChannel(false));
+
+  const QSize size = Fake().geometry.FrameSize();
+  Fake().geometry.sensor = size / 2;
+  ASSERT_NE(NextFrame().image->Size(), size);
+  QMenu* const items = Button("Item")->menu();
+  emit items->aboutToShow();
+  items->actions().at(0)->menu()->actions().at(3)->trigger();  // delete all images
+  ASSERT_FALSE(dialog->Session().Channels()[0].image);
+  dialogs.Press("OK");
+  Button("Add")->click();
+  EXPECT_FALSE(dialog->Session().Channels()[0].image) << "the frame kept is one from before the change";
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_compositelivesize", size.width(), size.height())});
+}
+
 TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompositeIsOpenAtATime) {
   StartLiveShell({RegisterCompose});
   OpenCamera();

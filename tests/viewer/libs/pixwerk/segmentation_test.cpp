@@ -148,7 +148,12 @@ TEST(Segmentation, ThePictureWithoutObjectsKeepsItsDepthAndObjectsGiveItTheirCol
         bits, channels);
     Segmentation segmentation(image, {.outline = OutlineStyle::Outline});
     EXPECT_TRUE(SameSamples(segmentation.InputImage(), *image));
-    EXPECT_EQ(segmentation.Render(Otsu(CountOtsuLevel(*image, Channel::Luminance)), NoFilters()).BitCount(), rendered);
+    const CountRecipe recipe = Otsu(CountOtsuLevel(*image, Channel::Luminance));
+    CountFilters none = NoFilters();
+    none.minArea = 40.0 * 30.0 + 1;
+    EXPECT_TRUE(SameSamples(segmentation.Render(recipe, none), *image)) << "a count that keeps no object paints none";
+    EXPECT_TRUE(segmentation.Objects().empty());
+    EXPECT_EQ(segmentation.Render(recipe, NoFilters()).BitCount(), rendered);
     ASSERT_EQ(segmentation.Objects().size(), 1U);
     EXPECT_TRUE(SameSamples(segmentation.InputImage(), *image)) << "shown again as it was";
     EXPECT_TRUE(segmentation.Objects().empty());
