@@ -30,9 +30,9 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
 
 COMMAND and its children can give orders with --send. Devices count from 0, USB first, and without N all
 are meant. stall, short and stray spoil the next block of a frame and refuse stalls the next request, for USB
-cameras; lossy (5 % lost, doubled and late) and clean are for network ones. stage puts the scene under every USB
-camera X and Y pixels from where it started, and focus sets the height that is sharp, in steps of the slide's relief:
-it is tilted one step from the middle to either side, and its cells stand above it.
+cameras; lossy (5 % lost, doubled and late) and clean are for network ones. stage puts the scene under every camera
+X and Y pixels from where it started, and focus sets the height that is sharp, in steps of the slide's relief: it is
+tilted one step from the middle to either side, and its cells stand above it.
 
   unplug [N]    plug [N]    pulse [N]    stall [N]    short [N]    stray [N]    refuse [N]    lossy [N]    clean [N]
   scene SCENE   stage X Y   focus Z

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QWizard>
+#include <array>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/focus_series.h"
@@ -311,18 +312,28 @@ TEST_F(FocusStackingTest, GainsChangedBeforeGoingBackStayWithTheirRule) {
 }
 
 TEST_F(FocusStackingTest, TheLargestRotationIsOffWithItsCaptionAndValueUnlessTheAlignmentTurns) {
-  FocusStackingDialog wizard({}, nullptr);
-  QWizardPage* page = wizard.page(FocusStackingDialog::Alignment);
-  QList<QWidget*> row{page->findChild<QSlider*>()};
-  for (QLabel* label : page->findChildren<QLabel*>()) {
-    if (label->text() == Tr("ids_edfmaxturn") || label->text().endsWith(Tr("ids_anglesym1"))) row.push_back(label);
-  }
-  ASSERT_EQ(row.size(), 3) << "the slider, its caption and its value";
-  auto* alignment = page->findChild<QComboBox*>();
-  for (const edf::Alignment chosen : {edf::Alignment::ShiftAndTurn, edf::Alignment::None, edf::Alignment::Shift}) {
-    alignment->setCurrentIndex(static_cast<int>(chosen));
+  const std::array alignments{edf::Alignment::None, edf::Alignment::Shift, edf::Alignment::ShiftAndTurn};
+  // Opened on each stored alignment, then switched to each of the others.
+  for (const edf::Alignment stored : alignments) {
+    SettingsStore::Current().SetValue("EdfAlign/AutoAlign", static_cast<int>(stored));
+    FocusStackingDialog wizard({}, nullptr);
+    QWizardPage* page = wizard.page(FocusStackingDialog::Alignment);
+    QList<QWidget*> row{page->findChild<QSlider*>()};
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+      if (label->text() == Tr("ids_edfmaxturn") || label->text().endsWith(Tr("ids_anglesym1"))) row.push_back(label);
+    }
+    ASSERT_EQ(row.size(), 3) << "the slider, its caption and its value";
+    auto* alignment = page->findChild<QComboBox*>();
+    ASSERT_EQ(alignment->currentIndex(), static_cast<int>(stored));
     for (const QWidget* widget : row)
-      EXPECT_EQ(widget->isEnabled(), chosen == edf::Alignment::ShiftAndTurn) << static_cast<int>(chosen);
+      EXPECT_EQ(widget->isEnabled(), stored == edf::Alignment::ShiftAndTurn)
+          << "opened on " << static_cast<int>(stored);
+    for (const edf::Alignment chosen : alignments) {
+      if (chosen == stored) continue;
+      alignment->setCurrentIndex(static_cast<int>(chosen));
+      for (const QWidget* widget : row)
+        EXPECT_EQ(widget->isEnabled(), chosen == edf::Alignment::ShiftAndTurn) << static_cast<int>(chosen);
+    }
   }
 }
 
