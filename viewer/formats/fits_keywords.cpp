@@ -112,6 +112,24 @@ bool HasLegalName(const QByteArray& card) {
   return status == 0;
 }
 
+/// A text that has lost its closing quote, as one does that the file broke off with a NUL byte. The library would write
+/// it as it stands, and no reader takes a header that holds it.
+bool IsOpenText(const QByteArray& card) {
+  if (IsCommentary(card)) return false;
+  const qsizetype equals = card.indexOf('=');
+  const qsizetype start = IsContinuation(card) ? kKeywordLength : equals + 1;
+  if (start <= 0) return false;
+  const QByteArray value = card.mid(start).trimmed();
+  if (!value.startsWith('\'')) return false;
+  for (qsizetype at = 1; at < value.size(); ++at) {
+    if (value[at] != '\'') continue;
+    // Two quotes stand for one within the text.
+    if (at + 1 == value.size() || value[at + 1] != '\'') return false;
+    ++at;
+  }
+  return true;
+}
+
 /// The cards that the file brought, after the program's own and where the header lacks them. A card that continues a
 /// long text goes with the one it continues.
 void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataFieldStore& fields) {
@@ -149,7 +167,7 @@ void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataField
 }
 
 /// The cards of the file's header but those that describe its samples, which a save writes anew, and those that the
-/// library could not write again.
+/// library could not write again or that would spoil the saved header.
 QByteArray ReadKeptCards(const FitsFile& file) {
   char* header = nullptr;
   int count = 0;
@@ -161,7 +179,7 @@ QByteArray ReadKeptCards(const FitsFile& file) {
   for (int index = 0; index < count && status <= 0; ++index) {
     const QByteArray card(header + static_cast<ptrdiff_t>(index) * kCardLength, kCardLength);
     if (!IsContinuation(card)) isKept = !DescribesTheData(card) && HasLegalName(card);
-    if (isKept) cards += card;
+    if (isKept && !IsOpenText(card)) cards += card;
   }
   int ignored = 0;
   fits_free_memory(header, &ignored);

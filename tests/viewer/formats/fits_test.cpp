@@ -332,5 +332,19 @@ TEST_F(FitsTest, ASavedFileKeepsTheHeaderOfTheFileItCameFrom) {
                                    "BITPIX  =                    8"));
 }
 
+TEST_F(FitsTest, ATextThatLostItsClosingQuoteStaysBehind) {
+  UseAstronomyMode();
+  // The library reads a card only up to a NUL byte, which takes the closing quote with it.
+  const LoadedImage loaded = LoadHandMade(
+      BYTE_IMG, {QString("OBSERVER='M") + QChar(0) + "ller'", "TELESCOP='100-inch", "SITENAME='Wilson''s'"}, 16);
+  ASSERT_TRUE(Succeeds(loaded.status));
+  ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.fit"), loaded.image, loaded.metadata)));
+  EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
+  const auto keywords = Keywords("a.fit");
+  EXPECT_FALSE(keywords.contains("OBSERVER"));
+  EXPECT_FALSE(keywords.contains("TELESCOP"));
+  EXPECT_EQ(ReadFitsHeader(TempPath("a.fit")).filter(QRegularExpression("^SITENAME= +'Wilson''s'")).size(), 1);
+}
+
 }  // namespace
 }  // namespace skylarq
