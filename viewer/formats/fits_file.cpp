@@ -22,26 +22,37 @@ QByteArray ToHeaderText(const QString& text) {
   return ascii;
 }
 
+constexpr auto kAnyCase = QRegularExpression::CaseInsensitiveOption;
+
+/// Cards that give a compressed image's sizes, and those whose value the library takes for a number of its layout.
+const QRegularExpression& SizeCard() {
+  static const QRegularExpression size(R"(^ *(HIERARCH +)?Z(TILE|NAXIS)\d)", kAnyCase);
+  return size;
+}
+const QRegularExpression& NumberCard() {
+  static const QRegularExpression number(
+      R"(^ *(HIERARCH +)?(Z?(BITPIX|NAXIS|BLANK)|ZVAL|ZDITHER0|[PG]COUNT|THEAP|TFIELDS|TNULL)\d*\b)", kAnyCase);
+  return number;
+}
+
 /// As soon as the library gets to a compressed image it divides by the sizes in its header, and it overruns a buffer
 /// when a long text stands where it expects a number.
 bool IsSafeExtensionHeader(const QString& path, int64_t headerOffset) {
-  constexpr auto kAnyCase = QRegularExpression::CaseInsensitiveOption;
-  const QRegularExpression size(R"(^ *(HIERARCH +)?Z(TILE|NAXIS)\d)", kAnyCase);
   const QRegularExpression positive(R"(^.{8}= +\+?0*[1-9]\d{0,8} *(/|$))");
-  const QRegularExpression number(
-      R"(^ *(HIERARCH +)?(Z?(BITPIX|NAXIS|BLANK)|ZVAL|ZDITHER0|[PG]COUNT|THEAP|TFIELDS|TNULL)\d*\b)", kAnyCase);
   const QRegularExpression shortValue(R"(^.{8}= +[-+.\w]{1,20} *(/|$))");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || !file.seek(headerOffset)) return false;
   while (true) {
     const QString card = QString::fromLatin1(file.read(FLEN_CARD - 1));
     if (card.isEmpty() || card.startsWith("END     ")) return true;
-    if (card.contains(size) && !card.contains(positive)) return false;
-    if (card.contains(number) && !card.contains(shortValue)) return false;
+    if (card.contains(SizeCard()) && !card.contains(positive)) return false;
+    if (card.contains(NumberCard()) && !card.contains(shortValue)) return false;
   }
 }
 
 }  // namespace
+
+bool NamesLayout(const QString& card) { return card.contains(SizeCard()) || card.contains(NumberCard()); }
 
 void FitsFile::OpenImage(const QString& path) {
   fits_open_diskfile(&handle, std::filesystem::absolute(ToStdPath(path)).c_str(), READONLY, &status);

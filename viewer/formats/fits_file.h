@@ -40,4 +40,8 @@ class FitsFile {
   int status = 0;
 };
 
+/// Whether the card's keyword is one that the reader takes for a part of the data's layout (sizes, depths, blank
+/// values, the columns of a compressed image), also under HIERARCH or without its number.
+bool NamesLayout(const QString& card);
+
 }  // namespace skylarq

@@ -101,7 +101,7 @@ bool IsContinuation(const QByteArray& card) { return ClassOf(card) == TYP_CONT_K
 bool DescribesTheData(const QByteArray& card) {
   const int kind = ClassOf(card);
   return kind < TYP_UNIT_KEY || kind == TYP_HDUID_KEY || kind == TYP_CKSUM_KEY ||
-         IsStructuralKeyword(QString::fromLatin1(KeywordOf(card)));
+         IsStructuralKeyword(QString::fromLatin1(KeywordOf(card))) || NamesLayout(QString::fromLatin1(card));
 }
 
 /// The library writes a card under a name that its first eight characters make legal, and fails the whole save

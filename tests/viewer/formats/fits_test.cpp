@@ -346,5 +346,18 @@ TEST_F(FitsTest, ATextThatLostItsClosingQuoteStaysBehind) {
   EXPECT_EQ(ReadFitsHeader(TempPath("a.fit")).filter(QRegularExpression("^SITENAME= +'Wilson''s'")).size(), 1);
 }
 
+TEST_F(FitsTest, AKeptCardUnderTheNameOfALayoutKeywordStaysBehindSoThatACompressedSaveReadsBack) {
+  UseAstronomyMode();
+  // Names that the reader of a compressed image takes for numbers of its layout, though these hold texts.
+  const LoadedImage loaded =
+      LoadHandMade(BYTE_IMG, {"TNULL='none'", "BITPIX2='eight'", "HIERARCH NAXISX='wide'", "SITENAME='Kitt'"}, 16);
+  ASSERT_TRUE(Succeeds(loaded.status));
+  ASSERT_TRUE(
+      Succeeds(SaveImageFile(TempPath("a.fit"), loaded.image, loaded.metadata, {.fits = {FitsCompression::Rice}})));
+  const LoadedImage again = LoadImageFile(TempPath("a.fit"));
+  ASSERT_TRUE(Succeeds(again.status));
+  EXPECT_TRUE(AreSame(again.image, loaded.image));
+  EXPECT_EQ(ReadFitsHeader(TempPath("a.fit")).filter(QRegularExpression("^SITENAME= +'Kitt'")).size(), 1);
+}
 }  // namespace
 }  // namespace skylarq
