@@ -315,6 +315,9 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     if (applying_) return;
     for (MeasureOptionsPage* page : pages_) page->Rebuild();
   });
+  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::ChangedElsewhere, this, [this] {
+    if (applying_) refused_ = true;
+  });
   FitPageListToTitles(*list_);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
@@ -348,6 +351,7 @@ bool MeasureOptionsDialog::Apply() {
     return false;
   }
   applying_ = true;
+  refused_ = false;
   for (MeasureOptionsPage* page : pages_) page->Apply();
   applying_ = false;
   // The pages show what was kept, which their own changes while applying said was an edit.
@@ -356,7 +360,11 @@ bool MeasureOptionsDialog::Apply() {
   // Names, labels and the results follow what was kept at once.
   for (ResultsPane* results : shell_.MainWindow()->findChildren<ResultsPane*>()) results->ApplySettings();
   for (DocumentWindow* window : shell_.Windows()) window->update();
-  return true;
+  if (!refused_) return true;
+  // The definitions were read again instead: the pages show them, so that the change made anew does not write the
+  // other copy's over with what the pages were built from.
+  for (MeasureOptionsPage* page : pages_) page->Rebuild();
+  return false;
 }
 
 void MeasureOptionsDialog::SetModified(bool modified) { apply_->setEnabled(modified); }

@@ -45,7 +45,9 @@ class MeasureOptionsDialog final : public QDialog {
 
   MeasureOptionsPage& PageAt(Page page) const { return *pages_[static_cast<size_t>(page)]; }
   void ShowPage(Page page);
-  /// False, with the objecting page shown and its objection told, when a page refuses; then nothing is kept.
+  /// False, with the objecting page shown and its objection told, when a page refuses; then nothing is kept. False
+  /// as well when the definitions were refused because another copy of the program had changed them: the rest is
+  /// kept, and the pages show the definitions read again.
   bool Apply();
 
  private:
@@ -58,6 +60,7 @@ class MeasureOptionsDialog final : public QDialog {
   std::vector<MeasureOptionsPage*> pages_;
   QPushButton* apply_ = nullptr;  ///< enabled while a page is modified
   bool applying_ = false;         ///< the pages' own changes rebuild none of them
+  bool refused_ = false;          ///< another copy of the program had changed the definitions the pages applied
 };
 
 /// Opens the measurement options at a page.

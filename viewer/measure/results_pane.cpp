@@ -248,9 +248,8 @@ bool ResultsPane::KeepPresets(std::vector<ColumnPreset> presets) {
   DefinitionStore& store = shell_.Service<DefinitionStore>();
   Definitions next = store.Get();
   next.presets = std::move(presets);
-  if (store.Replace(next, std::array{DefinitionFile::Presets})) return true;
-  ShowWarning(Tr("ids_presetnotsaved"));
-  return false;
+  // A refusal is told by the store, which says why.
+  return store.Replace(next, std::array{DefinitionFile::Presets});
 }
 
 void ResultsPane::Follow(ImageDocument* document) {

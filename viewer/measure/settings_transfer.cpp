@@ -75,8 +75,9 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   const ColumnLayout before = CurrentColumnLayout(store.Get());
   SaveColumnLayout(*columns);
   if (store.Replace(next, kBundleFiles)) return true;
+  // The store has told why it refused.
   SaveColumnLayout(before);
-  return refuse("ids_bundlenotkept");
+  return false;
 }
 
 }  // namespace skylarq

@@ -322,6 +322,46 @@ TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceA
   EXPECT_FALSE(dynamic_cast<CheckComboBox*>(grid.itemWidget(again->child(0), 1))->IsChecked(1));
 }
 
+TEST_F(MeasureOptionsTest, AChangeRefusedOverWhatAnotherCopySavedShowsThatAndKeepsItWhenMadeAgain) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  for (const auto& [id, type] : {std::pair{"s1", MeaType::Line}, std::pair{"s2", MeaType::Point}}) {
+    definitions.scripts.push_back(
+        {.id = id, .script = "function main(o,u) return 2 end", .objectType = type, .columnId = "c1"});
+  }
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+
+  DefinitionStore other;
+  other.Load();
+  Definitions theirs = other.Get();
+  for (LabelGroupSetting& group : theirs.labelGroups) {
+    if (std::ranges::find(group.types, MeaType::Line) != group.types.end()) group.labels = {{"s1", true}};
+  }
+  ASSERT_TRUE(other.Replace(theirs));
+
+  const auto tickPointScript = [&options] {
+    auto* label = DefaultsEditor<CheckComboBox>(options, "POINT", "ids_labeltype");
+    ASSERT_TRUE(label);
+    label->SetCheck(label->count() - 1, true);
+  };
+  tickPointScript();
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(options.Apply()) << "the dialog stays open";
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_optionsfilechanged", SettingsFilePath(".jdw"))});
+  auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->IsChecked(line->count() - 1)) << "the page shows what the other copy saved";
+
+  tickPointScript();
+  ASSERT_TRUE(options.Apply());
+  DefinitionStore next;
+  next.Load();
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, next.Get()), std::vector<std::string>{"s1"}) << "theirs stays";
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Point, next.Get()), std::vector<std::string>{"s2"});
+}
+
 TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {
   const Definitions none;
   ScriptDefinitionDialog dialog(nullptr, none);

@@ -428,6 +428,36 @@ TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
   EXPECT_EQ(store.Get().columns.size(), 1u);
 }
 
+TEST_F(ResultsPaneTest, APresetOrAnImportRefusedOverWhatAnotherCopySavedIsToldOnce) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  const auto keepElsewhere = [](const char* name) {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    theirs.presets.push_back({.name = name, .items = {{0, 40, 1, ""}}});
+    ASSERT_TRUE(other.Replace(theirs));
+  };
+  const QStringList told{Tr("ids_optionsfilechanged", SettingsFilePath(".jct"))};
+  keepElsewhere("Theirs");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("Mine");
+    dialog.accept();
+  });
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  pane->SavePreset();
+  EXPECT_EQ(dialogs.Messages(), told);
+
+  const QString bundle = TempPath("mine.jmt");
+  ASSERT_TRUE(ExportMeasureSettings(store, bundle, CurrentColumnLayout(store.Get())));
+  Definitions mine = store.Get();
+  mine.presets.clear();
+  ASSERT_TRUE(store.Replace(mine));
+  keepElsewhere("Again");
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(ImportMeasureSettings(store, bundle));
+  EXPECT_EQ(dialogs.Messages(), told + told);
+}
+
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
   pane->HideColumn(Column(kLengthColumn));
   const std::vector<ColumnKey> shortColumns = Model().Columns();

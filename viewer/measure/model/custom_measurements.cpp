@@ -133,14 +133,16 @@ ScriptAnswer Layer::RunScript(std::span<const Mobj* const> objects, const Script
                               const ScriptContext& context, const QString& units) const {
   const std::shared_ptr<const Definitions>& definitions = Display().definitions;
   std::vector<OutOfTime>& runs = *outOfTime_;
-  std::erase_if(runs, [&](const OutOfTime& run) {
-    return run.definitions != definitions || run.units != units ||
-           std::ranges::any_of(run.objects, [this](const std::pair<ObjectHandle, uint64_t>& object) {
+  // The copies that share the runs may be in other calibrations or states: a run that does not hold here is passed
+  // over, not forgotten, or each copy would run the script again after the other.
+  const auto holds = [&](const OutOfTime& run) {
+    return run.scriptId == script.id && run.definitions == definitions && run.units == units &&
+           std::ranges::all_of(run.objects, [this](const std::pair<ObjectHandle, uint64_t>& object) {
              const Mobj* found = Find(object.first);
-             return !found || found->Revision() != object.second;
+             return found && found->Revision() == object.second;
            });
-  });
-  const auto ended = std::ranges::find(runs, script.id, &OutOfTime::scriptId);
+  };
+  const auto ended = std::ranges::find_if(runs, holds);
   if (ended != runs.end()) return {.value = ended->value, .outOfTime = true};
   ScriptAnswer answer = RunLuaMeasurement(objects, script.script, context);
   if (!answer.outOfTime) return answer;

@@ -73,12 +73,13 @@ bool DefinitionStore::Replace(Definitions next) {
     writes.push_back({file, OnDisk(file, *definitions_), std::move(after)});
   }
   // Writing over what another copy saved would lose it without a word: its files are read again, and the user, told,
-  // can make the change anew over them.
-  std::vector<DefinitionFile> elsewhere;
-  for (const Write& write : writes) {
-    if (IsChangedElsewhere(write.file)) elsewhere.push_back(write.file);
-  }
-  if (!elsewhere.empty()) {
+  // can make the change anew over them. Every file it changed is read, not only those to be written: its scripts
+  // would otherwise be dropped for want of the custom types, columns and rows they are for.
+  if (std::ranges::any_of(writes, [this](const Write& write) { return IsChangedElsewhere(write.file); })) {
+    std::vector<DefinitionFile> elsewhere;
+    for (const DefinitionFile file : kDefinitionFiles) {
+      if (!blocked_[IndexOf(file)] && IsChangedElsewhere(file)) elsewhere.push_back(file);
+    }
     QStringList paths;
     for (const DefinitionFile file : elsewhere) paths << PathOf(file);
     Reread(elsewhere);

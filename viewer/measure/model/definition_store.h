@@ -29,7 +29,7 @@ class DefinitionStore : public QObject {
 
   /// Takes `next` and writes every file whose content changes, deleting those left empty; all of it or, when a file
   /// cannot be written or was changed by another copy of the program, none of it (the files already written are put
-  /// back; those changed elsewhere are read again). Scripts whose target went are dropped.
+  /// back; then every file changed elsewhere is read again). Scripts whose target went are dropped.
   bool Replace(Definitions next);
   /// The same for the lists of `files` only; the others keep theirs.
   bool Replace(const Definitions& next, std::span<const DefinitionFile> files);

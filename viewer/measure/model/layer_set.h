@@ -155,7 +155,8 @@ class Layer final : public MobjHost {
   };
   mutable std::vector<ScriptRun> scriptRuns_;
   /// A run that the time limit ended, with what it was made of. Shared with the copies of the layer, whose objects
-  /// keep their handles and revisions: each looks for those objects in its own list.
+  /// keep their handles and revisions: each looks for those objects in its own list. Forgotten when the list of any
+  /// of them changes.
   struct OutOfTime {
     std::string scriptId;
     std::shared_ptr<const Definitions> definitions;

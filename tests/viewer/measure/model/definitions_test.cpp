@@ -300,6 +300,29 @@ TEST_F(DefinitionStoreTest, WhatAnotherCopyOfTheProgramSavedIsReadAgainNotWritte
   EXPECT_FALSE(QFile::exists(PathOf(F::CustomTypes)));
 }
 
+TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedAreReadAgainWithTheListsTheyLinkTo) {
+  DefinitionStore first, second;
+  first.Load();
+  second.Load();
+  ASSERT_TRUE(first.Replace(Sample()));
+
+  Definitions mine = second.Get();
+  mine.scripts = {{.id = "mine", .script = "function main(o) return 1 end", .column = 4, .objectType = T::Point}};
+  QSignalSpy elsewhere(&second, &DefinitionStore::ChangedElsewhere);
+  EXPECT_FALSE(second.Replace(mine)) << "only the scripts were to be written";
+  ASSERT_EQ(elsewhere.size(), 1);
+  EXPECT_TRUE(elsewhere[0][0].toStringList().contains(PathOf(F::CustomTypes)));
+  EXPECT_EQ(second.Get().scripts, Sample().scripts) << "with the custom type and the column they are for";
+
+  mine = second.Get();
+  mine.scripts.push_back(
+      {.id = "mine", .script = "function main(o) return 1 end", .column = 4, .objectType = T::Point});
+  ASSERT_TRUE(second.Replace(mine));
+  DefinitionStore next;
+  next.Load();
+  EXPECT_EQ(next.Get().scripts.size(), 3u) << "the other copy's scripts stay";
+}
+
 TEST(Definitions, LabelItemsKeepOnlyScriptsTheyCanShow) {
   Definitions d = Sample();
   d.labelGroups.push_back({.group = "point", .labels = {{kLineScript, true}}});

@@ -158,6 +158,29 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjects
   for (const ObjectHandle other : others) EXPECT_EQ(cell(other), "1.00");
 }
 
+TEST_F(ScriptColumnsTest, ACopyInAnotherCalibrationAndItsOriginalEachRunAScriptThatRunsOutOfTimeOnce) {
+  LayerSet set;
+  MeasureDisplay display;
+  display.definitions = Twice("function main(o,u) while true do end end");
+  set.SetDisplay(display);
+  set.AddLayer();
+  std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
+  line->finished = true;
+  const ObjectHandle handle = set.AddToCurrentLayer(line);
+  LayerSet other = set;  // as another window shows the picture
+  other.SetResolution(1e6);
+  const auto cell = [handle](const LayerSet& in) { return ScriptCellText(*in.Find(handle), ColumnKey::User(kTwice)); };
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<QString> ended = cell(set);
+  ASSERT_TRUE(ended && ended->contains("longer")) << ended.value_or("none").toStdString();
+  for (int paint = 0; paint < 2; ++paint) {
+    EXPECT_EQ(cell(other), ended);
+    EXPECT_EQ(cell(set), ended);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 5 / 2) << "one run in each calibration";
+}
+
 TEST_F(ScriptColumnsTest, AStoredObjectKeepsTheKeysOfScriptsThatExist) {
   line_.luaKeys.push_back("gone");
   const orvex::Bytes record = WriteMobjRecord(line_);
