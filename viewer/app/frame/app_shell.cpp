@@ -80,7 +80,7 @@ bool AppShell::CloseWindow(DocumentWindow& window, SavePrompt prompt) {
   // The questions run an event loop, in which the window may close for another reason.
   const QPointer<DocumentWindow> guard(&window);
   const auto isOpen = [&] { return guard && Windows().contains(guard); };
-  if (isOpen() && !window.QueryClose()) return false;
+  if (isOpen() && !window.QueryClose(prompt)) return false;
   if (isOpen() && prompt == SavePrompt::Ask && !AskSaveModified(*this, window)) return false;
   if (isOpen()) Discard(window);
   return true;
