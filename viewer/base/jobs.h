@@ -3,11 +3,14 @@
 #include <QFutureWatcher>
 #include <QMutex>
 #include <QObject>
+#include <QPromise>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
+
+#include "viewer/base/job_threads.h"
 
 namespace skylarq {
 
@@ -41,8 +44,9 @@ class JobControl {
   QString text_;
 };
 
-/// Runs `work` on a pool thread, then `done` with its result on the thread of `context`. Nothing is shown: for work
-/// that the user does not wait for and cannot cancel, such as reading the next frame. `Shell::RunJob` shows a job.
+/// Runs `work` on one of the background threads, then `done` with its result on the thread of `context`. Nothing is
+/// shown: for work that the user does not wait for and cannot cancel, such as reading the next frame. `Shell::RunJob`
+/// shows a job.
 ///
 /// `done` is dropped when `context` has gone meanwhile; `work` still runs to its end, so it must own what it uses and
 /// must not throw. The application waits for all jobs before it exits.
@@ -59,7 +63,17 @@ void RunInBackground(QObject* context, Work work, Done done) {
       done(future.takeResult());
     }
   });
-  watcher->setFuture(QtConcurrent::run(std::move(work)));
+  auto promise = std::make_shared<QPromise<Result>>();
+  promise->start();
+  watcher->setFuture(promise->future());
+  BackgroundThreads().Run([promise, work = std::make_shared<Work>(std::move(work))] {
+    if constexpr (std::is_void_v<Result>) {
+      (*work)();
+    } else {
+      promise->addResult((*work)());
+    }
+    promise->finish();
+  });
 }
 
 }  // namespace skylarq

@@ -39,14 +39,15 @@ ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& j
 
 ThumbnailLoader::ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, int largeBox, int smallBox,
                                  QObject* parent)
-    : QObject(parent), cache_(std::move(cache)), largeBox_(largeBox), smallBox_(smallBox) {
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-  pool_.setThreadPriority(QThread::LowestPriority);
-}
+    : QObject(parent),
+      cache_(std::move(cache)),
+      largeBox_(largeBox),
+      smallBox_(smallBox),
+      threads_(QThread::idealThreadCount() - 1, QThread::LowestPriority) {}
 
 ThumbnailLoader::~ThumbnailLoader() {
   queue_.clear();
-  pool_.waitForDone();
+  threads_.WaitForDone();
 }
 
 uint64_t ThumbnailLoader::NewGeneration() {
@@ -69,16 +70,16 @@ void ThumbnailLoader::SetBoxes(int largeBox, int smallBox) {
 }
 
 void ThumbnailLoader::Feed() {
-  while (!queue_.empty() && running_ < pool_.maxThreadCount()) {
+  while (!queue_.empty() && running_ < threads_.MaxThreads()) {
     ThumbnailJob job = std::move(queue_.front());
     queue_.pop_front();
     job.generation = generation_;
     runningKeys_.insert(job.key);
     ++running_;
     // The job owns what it uses; the loader may be gone when it ends, and then its result is lost with it.
-    // The destructor waits for the pool, so `this` outlives every job; a result posted to a loader that has gone
+    // The destructor waits for the threads, so `this` outlives every job; a result posted to a loader that has gone
     // since is dropped with its event.
-    pool_.start([this, job, cache = cache_, large = largeBox_, small = smallBox_] {
+    threads_.Run([this, job, cache = cache_, large = largeBox_, small = smallBox_] {
       ThumbnailResult result = LoadThumbnail(*cache, job, large, small);
       QMetaObject::invokeMethod(
           this, [this, result = std::move(result)] { Finish(result); }, Qt::QueuedConnection);

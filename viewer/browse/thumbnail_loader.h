@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 #include <deque>
 #include <memory>
 
+#include "viewer/base/job_threads.h"
 #include "viewer/browse/thumbnail_cache.h"
 
 namespace skylarq {
@@ -31,7 +31,7 @@ struct ThumbnailResult {
 /// The order in which `count` tiles load: from the first visible one to the end, then from the top.
 std::vector<int> LoadOrder(int count, int firstVisible);
 
-/// Decodes thumbnails on a private pool of threads at the lowest priority. It shares no list with its threads: the
+/// Decodes thumbnails on threads of its own at the lowest priority. It shares no list with its threads: the
 /// user-interface thread hands it the files in the order wanted, and each result comes back as a queued signal. Only
 /// as many jobs as there are threads are out at once, so a new order takes effect with the next finished file.
 class ThumbnailLoader : public QObject {
@@ -64,7 +64,7 @@ class ThumbnailLoader : public QObject {
   std::shared_ptr<const ThumbnailCache> cache_;
   int largeBox_;
   int smallBox_;
-  QThreadPool pool_;
+  JobThreads threads_;
   std::deque<ThumbnailJob> queue_;
   QSet<QString> runningKeys_;
   uint64_t generation_ = 1;

@@ -16,6 +16,7 @@
 #include "viewer/capture/external_app.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/compare_window.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
@@ -353,9 +354,11 @@ void RegisterThumbnails(Shell& shell) {
                         [&shell] {
                           const ThumbnailWindow* tiles = ActiveThumbnails(shell);
                           if (!tiles) return false;
-                          return std::ranges::any_of(tiles->SelectedWindows(), [](const DocumentWindow* window) {
+                          // A camera or video file takes no still until its source runs.
+                          const bool live = shell.Service<LiveVideo>().Session() != nullptr;
+                          return std::ranges::any_of(tiles->SelectedWindows(), [live](const DocumentWindow* window) {
                             const DocumentPtr& document = window->Document();
-                            return !IsStillKind(document->Kind()) || document->HasImage();
+                            return IsStillKind(document->Kind()) ? document->HasImage() : live;
                           });
                         }});
   const auto unsaved = [&shell] {

@@ -208,12 +208,13 @@ std::shared_ptr<LiveFrameOverlay> LiveStitching::FrameOverlay() const { return c
 
 void LiveStitching::Opened(ImageWindow& window) {
   // Closing while it runs asks about the panorama, rather than about the frame it opened on: Cancel goes on
-  // stitching, Yes stops it and saves the panorama, No stops it and lets the window go unsaved.
-  window.mayClose = [this, &window, document = std::weak_ptr(window.Document())] {
+  // stitching, Yes stops it and saves the panorama, No stops it and lets the window go unsaved. A window that the user
+  // discards stops as after No, unasked.
+  window.mayClose = [this, &window, document = std::weak_ptr(window.Document())](SavePrompt prompt) {
     const DocumentPtr running = Document();
     if (!running || running != document.lock()) return true;
     // Before the first frame is placed there is nothing to keep.
-    if (!canvas_ || canvas_->Extent().isEmpty()) {
+    if (!canvas_ || canvas_->Extent().isEmpty() || prompt == SavePrompt::Skip) {
       StopForClosing();
       return true;
     }

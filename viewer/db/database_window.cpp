@@ -354,7 +354,7 @@ void DatabaseWindow::SaveWidths() {
   });
 }
 
-bool DatabaseWindow::QueryClose() {
+bool DatabaseWindow::QueryClose(SavePrompt /*prompt*/) {
   // While other statements run, the connection cannot take these; the width is lost then.
   if (saveWidths_->isActive() && !StatementsRunning()) {
     saveWidths_->stop();

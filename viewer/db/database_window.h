@@ -45,7 +45,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   void SaveWidths();
 
   // A width dragged just now is stored before the window goes.
-  bool QueryClose() override;
+  bool QueryClose(SavePrompt prompt) override;
 
   // Stores where each column stands in the list.
   void SaveOrder();

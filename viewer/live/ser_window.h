@@ -28,7 +28,7 @@ class SerWindow : public ImageWindow {
   /// Asks, and removes the shown frame from the file.
   void DeleteFrame();
 
-  bool QueryClose() override { return !deleting_; }
+  bool QueryClose(SavePrompt /*prompt*/) override { return !deleting_; }
 
  private:
   void Read();

@@ -12,6 +12,9 @@ namespace skylarq {
 /// Decides the fields of the status bar and the tab's icon.
 enum class WindowKind { Image, Video, Browse, Thumbnail, Stitch, Edf, Compare, Database };
 
+/// Whether closing a window asks to save what it holds, or discards it as the user chose.
+enum class SavePrompt { Ask, Skip };
+
 /// Dragged from a live view; dropping it on the main window captures a still.
 inline const QString kLiveSnapshotFormat = "application/x-skylarq-live-snapshot";
 
@@ -29,8 +32,9 @@ class DocumentWindow : public QWidget {
   /// Null for a window without a document.
   const DocumentPtr& Document() const { return document_; }
 
-  /// Asked before the window closes and before the question whether to save. False keeps it open.
-  virtual bool QueryClose() { return true; }
+  /// Asked before the window closes and before the question whether to save, which `prompt` says is skipped when the
+  /// user has chosen to discard the window. False keeps it open.
+  virtual bool QueryClose(SavePrompt /*prompt*/) { return true; }
 
   /// Nothing while the window shows no picture; the zoom commands are disabled then.
   virtual std::optional<Zoom> CurrentZoom() const { return std::nullopt; }

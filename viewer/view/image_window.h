@@ -23,8 +23,8 @@ class ImageWindow : public DocumentWindow {
   ImageCanvas& Canvas() const { return *canvas_; }
 
   /// Asked before the window closes and before the question whether to save; false keeps it open.
-  std::function<bool()> mayClose;
-  bool QueryClose() override { return !mayClose || mayClose(); }
+  std::function<bool(SavePrompt prompt)> mayClose;
+  bool QueryClose(SavePrompt prompt) override { return !mayClose || mayClose(prompt); }
 
   /// Lays widgets along the top and the left of the canvas. Their first pixel is level with the viewport's, so they
   /// map through `Canvas().View()`. The window owns them; hide them to take them away.

@@ -25,7 +25,7 @@ class LiveWindow : public ImageWindow {
 
   /// Asked before the window closes.
   std::function<bool()> mayClose;
-  bool QueryClose() override { return !mayClose || mayClose(); }
+  bool QueryClose(SavePrompt /*prompt*/) override { return !mayClose || mayClose(); }
 
   /// Shows or hides a rectangle that the user can drag, if the source has it. Dragging sends it to the source.
   void ShowArea(kavrel::Area area, bool shown);

@@ -95,7 +95,6 @@ struct ShellHooks {
 };
 
 enum class Activation { Activate, Background };
-enum class SavePrompt { Ask, Skip };
 
 /// The application as a feature sees it. Each feature has one function, `void RegisterX(Shell&)`, which adds what it
 /// offers; docs/viewer.md walks through one. Everything here belongs to the user-interface thread.

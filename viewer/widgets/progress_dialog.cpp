@@ -74,6 +74,11 @@ bool RunWithProgress(QWidget* parent, const QString& text, const std::function<v
     dialog.accept();
   });
   worker->start();
+  if (!worker->isRunning() && !worker->isFinished()) {
+    // No thread could be made: the work is done here rather than waited for in vain.
+    work(progress);
+    return !progress.IsCancelled();
+  }
 
   QTimer::singleShot(kQuietMs, &quiet, &QEventLoop::quit);
   quiet.exec(QEventLoop::ExcludeUserInputEvents);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/image_convert.h"
 #include "viewer/browse/thumbnail_cache.h"
@@ -192,6 +193,32 @@ TEST_F(ThumbnailCacheTest, LoaderDropsTheResultsOfAnEarlierGeneration) {
   ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
   EXPECT_EQ(loader.Generation(), second);
   EXPECT_EQ(arrived, QStringList{jobs.back().key});
+}
+
+TEST_F(ThumbnailCacheTest, LoaderMakesEveryThumbnailWhenNoThreadCanStart) {
+  std::vector<ThumbnailJob> jobs;
+  for (int i = 0; i < 3; ++i) {
+    const QString path = TempPath(QString("pictures/%1.png").arg(i));
+    ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(30, 20, {24})));
+    jobs.push_back({.key = path, .source = path});
+  }
+  // Left undeleted should it never become idle, as its end would wait for the jobs that were lost.
+  auto loader = std::make_unique<ThumbnailLoader>(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32);
+  QStringList arrived;
+  QObject::connect(loader.get(), &ThumbnailLoader::Loaded, [&](const ThumbnailResult& result) {
+    if (!result.set.large.pixels.empty()) arrived << result.key;
+  });
+  {
+    const NoNewThreads noThreads;
+    ASSERT_TRUE(noThreads.IsSet());
+    loader->Queue(jobs);
+  }
+  if (!WaitFor([&] { return loader->IsIdle(); })) {
+    ADD_FAILURE() << "the jobs were lost";
+    static_cast<void>(loader.release());
+    return;
+  }
+  EXPECT_EQ(arrived.size(), 3);
 }
 
 }  // namespace

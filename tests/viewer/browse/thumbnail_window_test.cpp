@@ -307,5 +307,19 @@ TEST_F(LiveThumbnailTest, TheLiveVideoIsTheFirstTileAndNoPictureOfTheSelection) 
   EXPECT_TRUE(QDir(TempPath("quick")).isEmpty()) << "no still taken, and no failure to report";
 }
 
+TEST_F(LiveThumbnailTest, QuickSaveOfTheLiveTileWaitsForItsSourceToRun) {
+  StartLiveShell({RegisterThumbnails});
+  Live().OpenCamera(Live().Devices()[0]);
+  RunCommand("window.thumbnails");
+  ThumbnailWindow& tiles = *shell->ActiveWindowAs<ThumbnailWindow>();
+  ASSERT_FALSE(Live().Session()) << "the camera opens once control is back in the event loop";
+  tiles.View().Select(0);
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.quicksave")) << "nothing to take a still from yet";
+  ASSERT_TRUE(WaitFor([&] { return Live().Session() != nullptr; }));
+  shell->Commands().Update();
+  EXPECT_TRUE(shell->Commands().IsEnabled("thumbnails.quicksave"));
+}
+
 }  // namespace
 }  // namespace skylarq

@@ -3,6 +3,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/base/job_threads.h"
 #include "viewer/calibration/calibration.h"
 
 namespace skylarq {
@@ -97,7 +98,7 @@ TEST_F(LiveWindowTest, ReportsABusyCameraAndSurvivesClosingWhileOneOpens) {
   RunCommand("camera.close");
   mayOpen.release();
   EXPECT_EQ(OpenCamera().Device().name, "Fake camera");
-  QThreadPool::globalInstance()->waitForDone();
+  BackgroundThreads().WaitForDone();
 }
 
 }  // namespace

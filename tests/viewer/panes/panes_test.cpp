@@ -1,6 +1,7 @@
 #include <QListWidget>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/job_threads.h"
 #include "viewer/panes/histogram_pacing.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
@@ -38,7 +39,7 @@ TEST_F(PanesTest, TheHistogramCountsAtFullDepthAndFollowsTheActiveWindow) {
 
   ClickButton(pane, "Pause");
   NextFrame();
-  QThreadPool::globalInstance()->waitForDone();
+  BackgroundThreads().WaitForDone();
   QCoreApplication::processEvents();
   EXPECT_TRUE(showsLevel(9));
   ClickButton(pane, "Pause");

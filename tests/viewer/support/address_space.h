@@ -1,11 +1,13 @@
 #pragma once
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <QThreadPool>
 #include <cstddef>
 #include <fstream>
 #include <latch>
+
+#include "viewer/base/job_threads.h"
 
 namespace skylarq {
 
@@ -18,21 +20,16 @@ inline constexpr bool kCanLimitAddressSpace = false;
 #endif
 
 /// While it lives, the process has `room` bytes of address space beyond what it holds now: an allocation larger than
-/// that fails as it does when memory runs out. Threads that the work needs beyond Qt's pool should be there before.
+/// that fails as it does when memory runs out.
 class AddressSpaceLimit {
  public:
   explicit AddressSpaceLimit(size_t room) {
-    // A thread of the pool that cannot start leaves the work given to it undone, and whoever waits for it waiting.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    std::latch started(pool.maxThreadCount());
-    std::latch done(pool.maxThreadCount());
-    for (int i = 0; i < pool.maxThreadCount(); ++i) {
-      pool.start([&] {
-        started.arrive_and_wait();
-        done.count_down();
-      });
-    }
-    done.wait();  // the threads stay, idle; waiting for the pool would end them
+    // The work runs where it would without the limit: on background threads, which are made before, as within the
+    // limit they could not be.
+    JobThreads& threads = BackgroundThreads();
+    std::latch started(threads.MaxThreads());
+    for (int i = 0; i < threads.MaxThreads(); ++i) threads.Run([&] { started.arrive_and_wait(); });
+    threads.WaitForDone();  // the threads stay, idle
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0;
     statm >> pages;
@@ -51,6 +48,35 @@ class AddressSpaceLimit {
 
  private:
   rlimit saved_{};
+  bool set_ = false;
+};
+
+/// While it lives, no new thread can start, as each asks for a stack larger than the address space. A thread that runs
+/// already goes on.
+class NoNewThreads {
+ public:
+  NoNewThreads() {
+    if (pthread_getattr_default_np(&saved_) != 0) return;
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, kHugeStack);
+    set_ = pthread_setattr_default_np(&huge) == 0;
+    pthread_attr_destroy(&huge);
+    if (!set_) pthread_attr_destroy(&saved_);
+  }
+  ~NoNewThreads() {
+    if (!set_) return;
+    pthread_setattr_default_np(&saved_);
+    pthread_attr_destroy(&saved_);
+  }
+  NoNewThreads(const NoNewThreads&) = delete;
+  NoNewThreads& operator=(const NoNewThreads&) = delete;
+
+  bool IsSet() const { return set_; }
+
+ private:
+  static constexpr size_t kHugeStack = size_t{1} << 62;
+  pthread_attr_t saved_{};
   bool set_ = false;
 };
 

@@ -1,7 +1,5 @@
 #include "viewer/app/frame/app_shell.h"
 
-#include <QThreadPool>
-
 #include "viewer/app/frame/file_opening.h"
 #include "viewer/app/frame/recent_files.h"
 #include "viewer/app/frame/setup_commands.h"
@@ -9,6 +7,7 @@
 #include "viewer/app/frame/window_commands.h"
 #include "viewer/app/frame/zoom_commands.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/base/job_threads.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/widgets/ui_style.h"
 
@@ -34,7 +33,7 @@ AppShell::~AppShell() {
   frame_->Dismantle();
   DestroyServices();
   Jobs().CancelAll();
-  QThreadPool::globalInstance()->waitForDone();
+  BackgroundThreads().WaitForDone();
   if (settings::kClearRecentFiles.Get()) recent_files::Clear();
 }
 
@@ -81,7 +80,7 @@ bool AppShell::CloseWindow(DocumentWindow& window, SavePrompt prompt) {
   // The questions run an event loop, in which the window may close for another reason.
   const QPointer<DocumentWindow> guard(&window);
   const auto isOpen = [&] { return guard && Windows().contains(guard); };
-  if (isOpen() && !window.QueryClose()) return false;
+  if (isOpen() && !window.QueryClose(prompt)) return false;
   if (isOpen() && prompt == SavePrompt::Ask && !AskSaveModified(*this, window)) return false;
   if (isOpen()) Discard(window);
   return true;

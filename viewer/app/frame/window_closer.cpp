@@ -112,9 +112,15 @@ bool AskSaveModified(Shell& shell, DocumentWindow& window) {
 }
 
 bool CloseWindows(Shell& shell, const QList<DocumentWindow*>& windows) {
+  // A window's own question, such as a running stitch's about its panorama, comes before any window closes, so that a
+  // Cancel there leaves them all open. Asked again as each closes, it has been answered then.
+  const WindowList asked(windows.begin(), windows.end());
+  if (!std::ranges::all_of(asked, [](const auto& window) { return !window || window->QueryClose(SavePrompt::Ask); })) {
+    return false;
+  }
   // Video closes last, so that a Cancel at a question about an image leaves the camera running.
   WindowList remaining, video;
-  for (DocumentWindow* window : windows) {
+  for (const auto& window : asked) {
     const bool isVideo = window && window->Document() && !IsStillKind(window->Document()->Kind());
     (isVideo ? video : remaining) << window;
   }

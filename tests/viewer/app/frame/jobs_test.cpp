@@ -8,6 +8,7 @@
 
 #include "tests/viewer/app/frame/frame_test.h"
 #include "viewer/app/frame/job_status.h"
+#include "viewer/base/job_threads.h"
 
 namespace skylarq {
 namespace {
@@ -54,7 +55,7 @@ class JobsTest : public FrameTest {
 
   /// Waits until every work function has returned and whatever it returned has been handed on.
   static void Settle() {
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundThreads().WaitForDone();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }

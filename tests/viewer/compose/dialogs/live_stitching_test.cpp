@@ -297,18 +297,35 @@ TEST_F(LiveStitchingTest, NoClosesTheWindowEvenWhenTheStitchingStoppedDuringTheQ
   EXPECT_FALSE(shell->Windows().contains(window));
 }
 
-// Closing every window at once, beside another picture to save, the running stitching is asked about on its own. A
-// Cancel there leaves it stitching and the other windows open, the camera's among them; a No closes it unsaved, and
-// the other picture is asked about next.
+// Discarding its window, as Delete in the tile view does, stops it without a question and keeps nothing.
+TEST_F(LiveStitchingTest, DiscardingItsWindowStopsItUnasked) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  LiveStitching& live = StitchOneFrame();
+  DocumentWindow* window = shell->Windows().back();
+  bool saved = false;
+  shell->Hooks().saveModified = [&](ImageDocument&) { return saved = true; };
+  EXPECT_TRUE(shell->CloseWindow(*window, SavePrompt::Skip));
+  EXPECT_TRUE(dialogs.Messages().isEmpty()) << "nothing asked";
+  EXPECT_FALSE(shell->Windows().contains(window));
+  EXPECT_FALSE(live.On());
+  EXPECT_FALSE(saved);
+}
+
+// Closing every window at once, beside a picture with nothing to save before it and another picture to save after,
+// the running stitching is asked about on its own and first. A Cancel there leaves it stitching and the other windows
+// open, the camera's among them; a No closes it unsaved, and the other picture is asked about next.
 TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
   StartLiveShell({RegisterCompose});
   OpenCamera();
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(64, 48, {24})), .name = "saved"}, Activation::Background);
   LiveStitching& live = StitchOneFrame();
   const DocumentPtr kept = live.Document();
   ASSERT_NE(kept, nullptr);
   DocumentWindow& other = *shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24}))});
   const QList<DocumentWindow*> windows = shell->Windows();
-  ASSERT_EQ(windows.size(), 3);
+  ASSERT_EQ(windows.size(), 4);
+  ASSERT_FALSE(windows[1]->Document()->NeedsSave());
   QStringList questions;
   AnswerWhileStitching(dialogs, live, QMessageBox::Cancel, questions);
   EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QThreadPool>
 
+#include "viewer/base/job_threads.h"
 #include "viewer/base/paths.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -20,7 +20,7 @@ ModelTest::ModelTest() {
 }
 
 ModelTest::~ModelTest() {
-  QThreadPool::globalInstance()->waitForDone();
+  BackgroundThreads().WaitForDone();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -1,0 +1,84 @@
+#include "viewer/base/job_threads.h"
+
+#include <QObject>
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <optional>
+#include <thread>
+
+#include "tests/viewer/support/address_space.h"
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/jobs.h"
+
+namespace skylarq {
+namespace {
+
+TEST(JobThreads, RunsEveryJobOnNoMoreThreadsThanAllowedAndWaitsForTheQueuedOnesToo) {
+  constexpr int kThreads = 2;
+  constexpr int kJobs = 40;
+  std::atomic<int> done = 0;
+  std::atomic<int> running = 0;
+  std::atomic<int> mostRunning = 0;
+  JobThreads threads(kThreads);
+  for (int i = 0; i < kJobs; ++i) {
+    threads.Run([&] {
+      const int now = ++running;
+      for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --running;
+      ++done;
+    });
+  }
+  threads.WaitForDone();
+  EXPECT_EQ(done, kJobs);
+  EXPECT_LE(mostRunning, kThreads);
+  threads.Run([&] { ++done; });  // an idle thread takes it
+  threads.WaitForDone();
+  EXPECT_EQ(done, kJobs + 1);
+}
+
+TEST(JobThreads, AJobWhoseThreadCannotStartWaitsForARunningThreadOrRunsOnTheCaller) {
+  JobThreads threads(2);
+  std::latch release(1);
+  std::optional<std::thread::id> first, second;
+  threads.Run([&] {
+    first = std::this_thread::get_id();
+    release.wait();
+  });
+  {
+    const NoNewThreads noThreads;
+    ASSERT_TRUE(noThreads.IsSet());
+    threads.Run([&] { second = std::this_thread::get_id(); });
+    EXPECT_FALSE(second) << "the running thread takes it once it is free";
+    release.count_down();
+    threads.WaitForDone();
+    EXPECT_EQ(second, first);
+
+    // With no thread there, the caller does the job and waits for nothing.
+    JobThreads none(2);
+    std::optional<std::thread::id> alone;
+    none.Run([&] { alone = std::this_thread::get_id(); });
+    EXPECT_EQ(alone, std::this_thread::get_id());
+    none.WaitForDone();
+  }
+}
+
+TEST(RunInBackground, HandsOnTheResultWhenNoThreadCanStart) {
+  QObject context;
+  std::optional<int> result;
+  {
+    const NoNewThreads noThreads;
+    ASSERT_TRUE(noThreads.IsSet());
+    RunInBackground(
+        &context, [] { return 6 * 7; }, [&](int value) { result = value; });
+  }
+  EXPECT_FALSE(result) << "handed on from the event loop, as from a thread";
+  ASSERT_TRUE(WaitFor([&] { return result.has_value(); })) << "the job was lost";
+  EXPECT_EQ(*result, 42);
+  BackgroundThreads().WaitForDone();
+}
+
+}  // namespace
+}  // namespace skylarq
