@@ -28,6 +28,8 @@ constexpr uint16_t kAttributeBase = 1;
 constexpr uint16_t kAttributeGrey8 = 2;
 // Thumbnails are at most a few hundred pixels; anything larger is a damaged file, not a picture to allocate for.
 constexpr uint32_t kMaxThumbnailEdge = 4096;
+// A cache file larger than this is not read.
+constexpr size_t kMaxCacheFileBytes = size_t{1} << 26;
 
 QByteArray Utf16Le(const QString& text) {
   QByteArray bytes;
@@ -161,7 +163,7 @@ std::optional<ThumbnailSet> ThumbnailCache::Load(const QString& source, const QD
   if (!info.exists()) return std::nullopt;
   Bytes bytes;
   std::optional<ThumbnailSet> set;
-  if (info.lastModified() > sourceTime && !orvex::ReadWholeFile(ToStdPath(path), bytes, size_t{1} << 26)) {
+  if (info.lastModified() > sourceTime && !orvex::ReadWholeFile(ToStdPath(path), bytes, kMaxCacheFileBytes)) {
     set = DecodeThumbnailFile(bytes, source);
   }
   if (!set) QFile::remove(path);
@@ -180,14 +182,14 @@ void ThumbnailCache::Remove(const QString& source) const {
 }
 
 void ThumbnailCache::Clear() const {
-  for (int subfolder = 0; subfolder < 256; ++subfolder) {
+  for (int subfolder = 0; subfolder < kSubfolders; ++subfolder) {
     QDir folder(folder_ + QString::asprintf("%02x", subfolder));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) folder.remove(name);
   }
 }
 
 void ThumbnailCache::Sweep(int subfolder) const {
-  QDir folder(folder_ + QString::asprintf("%02x", subfolder & 0xFF));
+  QDir folder(folder_ + QString::asprintf("%02x", subfolder & (kSubfolders - 1)));
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
     QFile file(folder.filePath(name));
     if (!file.open(QIODevice::ReadOnly)) continue;
