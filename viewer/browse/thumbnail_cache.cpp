@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/utf16le.h"
 
 namespace skylarq {
 
@@ -30,16 +31,6 @@ constexpr uint16_t kAttributeGrey8 = 2;
 constexpr uint32_t kMaxThumbnailEdge = 4096;
 // A cache file larger than this is not read.
 constexpr size_t kMaxCacheFileBytes = size_t{1} << 26;
-
-QByteArray Utf16Le(const QString& text) {
-  QByteArray bytes;
-  bytes.reserve(text.size() * 2);
-  for (const QChar unit : text) {
-    bytes.append(static_cast<char>(unit.unicode() & 0xFF));
-    bytes.append(static_cast<char>(unit.unicode() >> 8));
-  }
-  return bytes;
-}
 
 void PutHeader(ByteWriter& writer, const Thumbnail& picture, const ThumbnailSet& set) {
   writer.Le<uint32_t>(kHeaderSize)
@@ -147,7 +138,7 @@ QString ThumbnailCache::DefaultFolder() {
 }
 
 QString ThumbnailCache::CachePath(const QString& source) const {
-  const QByteArray digest = QCryptographicHash::hash(Utf16Le(source), QCryptographicHash::Md5).toHex();
+  const QByteArray digest = QCryptographicHash::hash(Utf16LeBytes(source), QCryptographicHash::Md5).toHex();
   return folder_ + QString::fromLatin1(digest.left(2)) + '/' + QString::fromLatin1(digest.mid(2));
 }
 
