@@ -122,7 +122,10 @@ bool TextMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
 }
 
 uint32_t TextMobj::RecordSize() const {
-  return Mobj::RecordSize() + 106 + 2 * static_cast<uint32_t>(std::min<qsizetype>(text_.size(), kMaxTextLength));
+  // The font, the colour, the alignment, the count of units and the closing zero, then the units of the text.
+  constexpr auto kFixedBytes = static_cast<uint32_t>(kLogFontSize + 3 * sizeof(uint32_t) + sizeof(char16_t));
+  return Mobj::RecordSize() + kFixedBytes +
+         2 * static_cast<uint32_t>(std::min<qsizetype>(text_.size(), kMaxTextLength));
 }
 
 std::optional<QPointF> TextMobj::Center() const {
