@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/qt_bytes.h"
 #include "viewer/base/utf16le.h"
 
 namespace skylarq {
@@ -186,7 +187,7 @@ void ThumbnailCache::Sweep(int subfolder) const {
     if (!file.open(QIODevice::ReadOnly)) continue;
     const QByteArray head = file.read(kPathBytes);
     file.close();
-    ByteReader reader(ByteSpan(reinterpret_cast<const uint8_t*>(head.data()), static_cast<size_t>(head.size())));
+    ByteReader reader(SpanOf(head));
     const QString source = QString::fromStdU16String(reader.Utf16Text(kPathBytes / 2));
     if (head.size() != static_cast<qsizetype>(kPathBytes) || !QFileInfo(source).isFile()) folder.remove(name);
   }
