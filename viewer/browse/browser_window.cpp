@@ -44,14 +44,15 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
       shell_(shell),
       cache_(std::move(cache)),
       view_(new TileView(this)),
-      loader_(cache_, 96, 32, this) {
+      loader_(cache_, TileGeometry::Of(TileMode::Large).box, TileGeometry::Of(TileMode::Small).box, this) {
   setWindowTitle(Tr("ids_browse"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   view_->SetMode(kBrowseLarge.Get() ? TileMode::Large : TileMode::Small);
   const qreal ratio = devicePixelRatioF();
-  loader_.SetBoxes(static_cast<int>(96 * ratio), static_cast<int>(32 * ratio));
+  loader_.SetBoxes(static_cast<int>(TileGeometry::Of(TileMode::Large).box * ratio),
+                   static_cast<int>(TileGeometry::Of(TileMode::Small).box * ratio));
 
   connect(&loader_, &ThumbnailLoader::Loaded, this, &BrowserWindow::Loaded);
   connect(&loader_, &ThumbnailLoader::Idle, this, [this] {
@@ -113,7 +114,7 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
   auto* sweep = new QTimer(this);
   connect(sweep, &QTimer::timeout, this, [cache = cache_] {
     RunInBackground(
-        qApp, [cache] { cache->Sweep(QRandomGenerator::global()->bounded(256)); }, [] {});
+        qApp, [cache] { cache->Sweep(QRandomGenerator::global()->bounded(ThumbnailCache::kSubfolders)); }, [] {});
   });
   sweep->start(kSweepPeriodMs);
 }

@@ -11,6 +11,8 @@
 #include "common/file_io.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/qt_bytes.h"
+#include "viewer/base/utf16le.h"
 
 namespace skylarq {
 
@@ -28,16 +30,8 @@ constexpr uint16_t kAttributeBase = 1;
 constexpr uint16_t kAttributeGrey8 = 2;
 // Thumbnails are at most a few hundred pixels; anything larger is a damaged file, not a picture to allocate for.
 constexpr uint32_t kMaxThumbnailEdge = 4096;
-
-QByteArray Utf16Le(const QString& text) {
-  QByteArray bytes;
-  bytes.reserve(text.size() * 2);
-  for (const QChar unit : text) {
-    bytes.append(static_cast<char>(unit.unicode() & 0xFF));
-    bytes.append(static_cast<char>(unit.unicode() >> 8));
-  }
-  return bytes;
-}
+// A cache file larger than this is not read.
+constexpr size_t kMaxCacheFileBytes = size_t{1} << 26;
 
 void PutHeader(ByteWriter& writer, const Thumbnail& picture, const ThumbnailSet& set) {
   writer.Le<uint32_t>(kHeaderSize)
@@ -145,7 +139,7 @@ QString ThumbnailCache::DefaultFolder() {
 }
 
 QString ThumbnailCache::CachePath(const QString& source) const {
-  const QByteArray digest = QCryptographicHash::hash(Utf16Le(source), QCryptographicHash::Md5).toHex();
+  const QByteArray digest = QCryptographicHash::hash(Utf16LeBytes(source), QCryptographicHash::Md5).toHex();
   return folder_ + QString::fromLatin1(digest.left(2)) + '/' + QString::fromLatin1(digest.mid(2));
 }
 
@@ -161,7 +155,7 @@ std::optional<ThumbnailSet> ThumbnailCache::Load(const QString& source, const QD
   if (!info.exists()) return std::nullopt;
   Bytes bytes;
   std::optional<ThumbnailSet> set;
-  if (info.lastModified() > sourceTime && !orvex::ReadWholeFile(ToStdPath(path), bytes, size_t{1} << 26)) {
+  if (info.lastModified() > sourceTime && !orvex::ReadWholeFile(ToStdPath(path), bytes, kMaxCacheFileBytes)) {
     set = DecodeThumbnailFile(bytes, source);
   }
   if (!set) QFile::remove(path);
@@ -180,20 +174,20 @@ void ThumbnailCache::Remove(const QString& source) const {
 }
 
 void ThumbnailCache::Clear() const {
-  for (int subfolder = 0; subfolder < 256; ++subfolder) {
+  for (int subfolder = 0; subfolder < kSubfolders; ++subfolder) {
     QDir folder(folder_ + QString::asprintf("%02x", subfolder));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) folder.remove(name);
   }
 }
 
 void ThumbnailCache::Sweep(int subfolder) const {
-  QDir folder(folder_ + QString::asprintf("%02x", subfolder & 0xFF));
+  QDir folder(folder_ + QString::asprintf("%02x", subfolder & (kSubfolders - 1)));
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
     QFile file(folder.filePath(name));
     if (!file.open(QIODevice::ReadOnly)) continue;
     const QByteArray head = file.read(kPathBytes);
     file.close();
-    ByteReader reader(ByteSpan(reinterpret_cast<const uint8_t*>(head.data()), static_cast<size_t>(head.size())));
+    ByteReader reader(SpanOf(head));
     const QString source = QString::fromStdU16String(reader.Utf16Text(kPathBytes / 2));
     if (head.size() != static_cast<qsizetype>(kPathBytes) || !QFileInfo(source).isFile()) folder.remove(name);
   }

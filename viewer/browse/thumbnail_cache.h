@@ -13,7 +13,9 @@ namespace skylarq {
 /// folder shown again fills without decoding. Every function is safe on any thread.
 class ThumbnailCache {
  public:
-  /// The folder holds 256 subfolders "00" to "ff".
+  /// The folder holds this many subfolders, "00" to "ff".
+  static constexpr int kSubfolders = 256;
+
   explicit ThumbnailCache(QString folder);
   /// The user's cache folder of the company.
   static QString DefaultFolder();
@@ -35,7 +37,7 @@ class ThumbnailCache {
   void Remove(const QString& source) const;
   /// Removes every cache file and keeps the folders.
   void Clear() const;
-  /// Removes the files of one subfolder whose source no longer exists.
+  /// Removes the files of one subfolder, by the low bits of its number, whose source no longer exists.
   void Sweep(int subfolder) const;
 
  private:

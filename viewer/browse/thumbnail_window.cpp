@@ -27,7 +27,8 @@ namespace {
 // Both thumbnails of a picture, made on a pool thread.
 std::pair<QImage, QImage> Pictures(const SharedImage& image, int box, qreal ratio) {
   if (!image) return {};
-  const ThumbnailSet set = MakeThumbnails(*image, static_cast<int>(box * ratio), static_cast<int>(32 * ratio));
+  const ThumbnailSet set = MakeThumbnails(*image, static_cast<int>(box * ratio),
+                                          static_cast<int>(TileGeometry::Of(TileMode::Small).box * ratio));
   QImage large = ToQImage(set.large);
   QImage small = ToQImage(set.small);
   large.setDevicePixelRatio(ratio);

@@ -16,7 +16,6 @@
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
-#include "viewer/calibration/options_store.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/exposure_scale.h"

@@ -12,7 +12,6 @@
 #include <tuple>
 
 #include "include/orvex/options.h"
-#include "viewer/base/app_settings.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "viewer/base/settings_store.h"
+#include "viewer/base/utf16le.h"
 
 namespace skylarq::camera {
 namespace {
@@ -107,9 +108,7 @@ QByteArray SerializeSequences(const std::vector<CaptureSequence>& sequences) {
   AppendU32(block, static_cast<uint32_t>(sequences.size()));
   for (const CaptureSequence& sequence : sequences) {
     AppendU32(block, static_cast<uint32_t>(sequence.name.size()));
-    for (const QChar unit : sequence.name) {
-      block.append(static_cast<char>(unit.unicode() & 0xFF)).append(static_cast<char>(unit.unicode() >> 8));
-    }
+    block.append(Utf16LeBytes(sequence.name));
     AppendU32(block, static_cast<uint32_t>(sequence.steps.size()));
     for (const SequenceStep& step : sequence.steps) {
       AppendU32(block, step.exposureUs);

@@ -7,7 +7,6 @@
 #include "viewer/camera/control.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/sdk_groups.h"
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {

@@ -3,7 +3,6 @@
 #include <QVBoxLayout>
 
 #include "include/orvex/options.h"
-#include "viewer/base/app_settings.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"

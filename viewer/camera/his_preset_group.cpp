@@ -9,8 +9,8 @@
 
 #include "viewer/base/paths.h"
 #include "viewer/camera/his_presets.h"
-#include "viewer/camera/preset_manager.h"
 #include "viewer/camera/presets.h"
+#include "viewer/widgets/list_manager.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {

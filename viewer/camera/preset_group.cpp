@@ -9,7 +9,6 @@
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/sdk_groups.h"
-#include "viewer/camera/trigger_run.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 

@@ -9,7 +9,6 @@
 #include "viewer/base/paths.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
-#include "viewer/camera/presets.h"
 #include "viewer/camera/roi_presets.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/libs/langpak/langpak.h"

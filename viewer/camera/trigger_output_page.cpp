@@ -6,8 +6,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "viewer/base/app_settings.h"
-#include "viewer/base/settings_store.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/camera/trigger_pages.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"

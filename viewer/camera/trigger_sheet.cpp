@@ -19,7 +19,6 @@
 
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
-#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/trigger_pages.h"
 #include "viewer/document/live_session.h"

@@ -12,10 +12,8 @@
 #include <QWizard>
 #include <algorithm>
 
-#include "viewer/base/paths.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"
-#include "viewer/capture/output_paths.h"
 #include "viewer/document/capture_naming.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"

@@ -6,12 +6,11 @@
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
-#include "viewer/base/paths.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/capture/output_paths.h"
 #include "viewer/document/capture_naming.h"
-#include "viewer/formats/image_file.h"
+#include "viewer/formats/save_options.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"

@@ -21,13 +21,14 @@ namespace skylarq {
 namespace settings {
 inline const Setting<QString> kRecordFolder{"Record/Path"};
 inline const Setting<QString> kRecordTitle{"Record/Title"};
-inline const Setting<int> kRecordContainer{"Record/Ext", 0, 0, 2};
+inline const Setting<int> kRecordContainer{"Record/Ext", 0, 0, static_cast<int>(capture::Container::Mp4)};
 inline const Setting<int> kRecordNameStyle{"Record/Format", 4, 0, kRunningNumberStyle};
 inline const Setting<bool> kRecordTimeLimitOn{"Record/bLimitTime", false};
 inline const Setting<bool> kRecordFrameLimitOn{"Record/bLimitFrame", false};
 inline const Setting<int> kRecordTimeLimit{"Record/LimitTime", 60, 1, 36000};
 inline const Setting<int> kRecordFrameLimit{"Record/LimitFrame", 1000, 1, 1000000};
-inline const Setting<int> kRecordSubfolder{"Record/Subdir", 6, 0, 7};
+inline const Setting<int> kRecordSubfolder{"Record/Subdir", static_cast<int>(capture::DatedFolder::DayTarget), 0,
+                                           capture::kDatedFolderKinds - 1};
 inline const Setting<bool> kRecordRename{"Record/ShowRenameDlg", false};
 
 inline const Setting<QString> kAstroFolder{"Autoastro/Path"};
@@ -35,11 +36,12 @@ inline const Setting<bool> kAstroEveryFrame{"Autoastro/AutoastroAll", false};
 inline const Setting<bool> kAstroTotalOn{"Autoastro/bAutoastroTimes", true};
 inline const Setting<int> kAstroTotal{"Autoastro/AutoastroTimes", 100, 1, 99999};
 inline const Setting<int> kAstroInterval{"Autoastro/AutoastroInteval", 6, 1, 86400};
-inline const Setting<int> kAstroSubfolder{"Autoastro/Subdir", 6, 0, 7};
+inline const Setting<int> kAstroSubfolder{"Autoastro/Subdir", static_cast<int>(capture::DatedFolder::DayTarget), 0,
+                                          capture::kDatedFolderKinds - 1};
 
 inline const Setting<QString> kQuickSaveFolder{"QuickSave/Path"};
 inline const Setting<bool> kQuickSaveRename{"QuickSave/ShowRenameDlg", false};
-inline const Setting<int> kDateSubfolder{"Auto/Subdir", 0, 0, 2};
+inline const Setting<int> kDateSubfolder{"Auto/Subdir", 0, 0, static_cast<int>(capture::DateFolder::Nested)};
 inline const Setting<QString> kAutoFolder{"Auto/Path"};
 inline const Setting<int> kSequenceStart{"Auto/SeqStart", 1};
 inline const Setting<bool> kSequenceEnable{"Auto/SeqEnable", false};

@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "viewer/base/paths.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/capture/output_paths.h"
 #include "viewer/libs/langpak/langpak.h"

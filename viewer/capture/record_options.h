@@ -5,6 +5,7 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/capture/capture_controller.h"
+#include "viewer/capture/output_paths.h"
 #include "viewer/document/capture_naming.h"
 
 class QWidget;
@@ -19,10 +20,12 @@ inline const Setting<int> kRecordBitrate{"Record/Bitrate", 100, 10, 1000};
 
 // Where and how the microscope edition names its recordings.
 inline const Setting<QString> kMicroRecordFolder{"QuickRecord/Path"};
-inline const Setting<int> kMicroRecordSubfolder{"QuickRecord/Subdir", 0, 0, 2};
+inline const Setting<int> kMicroRecordSubfolder{"QuickRecord/Subdir", 0, 0,
+                                                static_cast<int>(capture::DateFolder::Nested)};
 inline const Setting<QString> kMicroRecordTitle{"QuickRecord/Title"};
 inline const Setting<int> kMicroRecordNameStyle{"QuickRecord/Format", 4, 0, kRunningNumberStyle};
-inline const Setting<int> kMicroRecordContainer{"QuickRecord/Ext", 1, 0, 2};
+inline const Setting<int> kMicroRecordContainer{"QuickRecord/Ext", static_cast<int>(capture::Container::Avi), 0,
+                                                static_cast<int>(capture::Container::Mp4)};
 inline const Setting<bool> kMicroRecordTimeLimitOn{"QuickRecord/bLimitTime", false};
 inline const Setting<bool> kMicroRecordFrameLimitOn{"QuickRecord/bLimitFrame", false};
 inline const Setting<int> kMicroRecordTimeLimit{"QuickRecord/LimitTime", 60, 1, 36000};

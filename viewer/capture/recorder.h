@@ -65,8 +65,6 @@ class Recorder : public QObject {
   const QString& Path() const { return path_; }
   /// Frames written so far.
   int64_t Frames() const { return written_; }
-  /// Frames left out because the disk could not keep up.
-  int64_t Dropped() const { return dropped_; }
   /// What the status bar says while it runs: the file, the time and the frames so far, each with its limit.
   QString StatusText() const;
 
@@ -108,7 +106,7 @@ class Recorder : public QObject {
   std::deque<SharedImage> pending_;
   int64_t pendingBytes_ = 0;
   std::atomic<int64_t> written_ = 0;
-  std::atomic<int64_t> dropped_ = 0;
+  std::atomic<int64_t> dropped_ = 0;  ///< frames left out because the disk could not keep up
   QString failure_;
   bool running_ = false;
   bool stopPosted_ = false;

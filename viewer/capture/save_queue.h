@@ -40,7 +40,6 @@ class SaveQueue {
   /// False when the still does not fit.
   bool Push(SaveJob job);
   int Pending() const;
-  int64_t Capacity() const { return capacity_; }
   /// Waits until everything is written, reporting how far it is. Cancelling stops waiting, not writing.
   void Drain(JobControl& progress);
 

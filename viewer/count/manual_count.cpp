@@ -26,7 +26,6 @@
 namespace skylarq {
 namespace {
 
-constexpr double kMarkRadius = 8;  // screen pixels
 constexpr QSize kSwatchSize(16, 16);
 
 /// The picture of a still, or the newest frame of live video.
@@ -46,8 +45,8 @@ void PaintMarks(QPainter& painter, const PaintContext& context, const ManualCoun
     pen.setCosmetic(true);
     painter.setPen(pen);
     const QPointF centre = context.Scaled(mark.at);
-    painter.drawEllipse(centre, kMarkRadius, kMarkRadius);
-    painter.drawText(centre + QPointF(kMarkRadius + 2, -kMarkRadius), QString::number(mark.cls + 1));
+    painter.drawEllipse(centre, kManualMarkRadius, kManualMarkRadius);
+    painter.drawText(centre + QPointF(kManualMarkRadius + 2, -kManualMarkRadius), QString::number(mark.cls + 1));
   }
   painter.restore();
 }

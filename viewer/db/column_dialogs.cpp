@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "viewer/db/model/values.h"
 #include "viewer/db/session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/db/model/values.h"
 #include "viewer/db/page_model.h"
 #include "viewer/db/session.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -21,7 +22,7 @@ FieldDelegate::FieldDelegate(const PageModel& model, QObject* parent) : QStyledI
 QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
   const DbColumn& column = model_.Column(index.column());
-  if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
+  if (IsTime(column.type)) {
     auto* time = new QDateTimeEdit(parent);
     time->setDisplayFormat(SqlTimeFormat(column.type));
     return time;

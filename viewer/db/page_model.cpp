@@ -128,9 +128,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   }
   if (edit.outcome == EditOutcome::Invalid) {
     const QString problem =
-        IsInteger(column.type) || column.type == ColumnType::Double || column.type == ColumnType::Decimal
-            ? NumberProblem(column.type, typed)
-            : QString();
+        IsInteger(column.type) || IsReal(column.type) ? NumberProblem(column.type, typed) : QString();
     ShowWarning(problem.isEmpty() ? Tr("ids_inputv") : problem);
     return false;
   }

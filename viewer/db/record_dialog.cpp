@@ -69,7 +69,7 @@ class RecordDialog : public QDialog {
         }
       } else {
         std::string text = TypedText(editor);
-        if (IsInteger(column.type) || column.type == ColumnType::Double || column.type == ColumnType::Decimal) {
+        if (IsInteger(column.type) || IsReal(column.type)) {
           // An empty number is stored as zero, as the record dialog always did.
           if (TrimText(text).empty()) {
             text = IsInteger(column.type) ? "0" : "0.0";
@@ -97,7 +97,7 @@ class RecordDialog : public QDialog {
     const bool lastInput = column.defaultValue == "~";
     const QString initial = lastInput ? LastInput(column).Get() : QString::fromStdString(column.defaultValue);
     QWidget* editor = nullptr;
-    if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
+    if (IsTime(column.type)) {
       auto* time = new QDateTimeEdit(QDateTime::currentDateTime());
       time->setDisplayFormat(DateFormat(column.type != ColumnType::Date));
       time->setCalendarPopup(true);
@@ -166,8 +166,7 @@ class RecordDialog : public QDialog {
   void RememberLastInputs() const {
     for (std::size_t i = 0; i < editors_.size(); ++i) {
       const DbColumn& column = columns_[kFixedColumns + i];
-      if (column.defaultValue != "~" || column.type == ColumnType::File || column.type == ColumnType::Date ||
-          column.type == ColumnType::Timestamp) {
+      if (column.defaultValue != "~" || column.type == ColumnType::File || IsTime(column.type)) {
         continue;
       }
       if (auto* check = qobject_cast<QCheckBox*>(editors_[i])) {

@@ -69,10 +69,6 @@ bool HasValueList(ColumnType type) {
   }
 }
 
-bool IsInteger(ColumnType type) {
-  return type == ColumnType::BigInt || type == ColumnType::Int || type == ColumnType::SmallInt;
-}
-
 QString RangeProblem(ColumnType type) {
   const bool small = type == ColumnType::SmallInt;
   return Tr("ids_intminmax",

@@ -43,7 +43,6 @@ void TakeAnyLength(QLineEdit* line);
 QString SqlTimeFormat(ColumnType type);
 
 bool HasValueList(ColumnType type);
-bool IsInteger(ColumnType type);
 
 // The warning for an integer beyond what a column of this type holds, with its bounds.
 QString RangeProblem(ColumnType type);

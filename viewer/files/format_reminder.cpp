@@ -4,7 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "viewer/formats/image_file.h"
+#include "viewer/formats/file_formats.h"
+#include "viewer/formats/save_options.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {

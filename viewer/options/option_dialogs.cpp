@@ -14,7 +14,6 @@
 #include <limits>
 
 #include "viewer/base/oem_config.h"
-#include "viewer/base/paths.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixora/samples.h"
 #include "viewer/widgets/file_dialogs.h"

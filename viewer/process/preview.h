@@ -108,7 +108,6 @@ class ProcessDialog : public QDialog {
 
   QFormLayout& Form() const { return *form_; }
   ProcessPreview& Preview() const { return *preview_; }
-  QCheckBox& PreviewCheck() const { return *previewCheck_; }
 
   /// The work for the present values.
   virtual ProcessWork MakeWork() const = 0;

@@ -4,7 +4,6 @@
 #include <QSpinBox>
 #include <cmath>
 
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/filters.h"
 #include "viewer/libs/pixwerk/tables.h"
 #include "viewer/process/auto_correction.h"

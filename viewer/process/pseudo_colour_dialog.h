@@ -21,7 +21,6 @@ class PseudoColourDialog : public ProcessDialog {
   int Map() const;
   void SetMap(int number);
   void SetGradient(const QColor& dark, const QColor& bright);
-  ColourStrip& Strip() const { return *strip_; }
 
   ProcessWork MakeWork() const override;
   QString Values() const override;

@@ -6,16 +6,12 @@
 #include <limits>
 #include <numeric>
 
+#include "viewer/base/luminance.h"
 #include "viewer/base/mul_div.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 namespace {
-
-constexpr int kLumaRed = 299;
-constexpr int kLumaGreen = 587;
-constexpr int kLumaBlue = 114;
-constexpr int kLumaScale = 1000;
 
 /// Units per pixel, times 100, at which a step of the series is chosen: a step spans at most about 100 pixels.
 struct TickRow {
@@ -82,9 +78,7 @@ QString TwoDecimals(double value) { return langpak::Format("%.2f", {value}); }
 
 }  // namespace
 
-int SampleLuminance(const ProfileSample& sample) {
-  return (kLumaRed * sample.red + kLumaGreen * sample.green + kLumaBlue * sample.blue + kLumaScale / 2) / kLumaScale;
-}
+int SampleLuminance(const ProfileSample& sample) { return Luminance(sample.red, sample.green, sample.blue); }
 
 GraphCurves GraphCurves::FromSamples(std::span<const ProfileSample> samples) {
   GraphCurves curves;

@@ -165,7 +165,7 @@ TEST_F(ThumbnailCacheTest, SweepDropsTheFilesOfPicturesThatAreGone) {
     (void)LoadThumbnail(cache, {.key = path, .source = path}, 96, 32);
   }
   ASSERT_TRUE(QFile::remove(gone));
-  for (int subfolder = 0; subfolder < 256; ++subfolder) cache.Sweep(subfolder);
+  for (int subfolder = 0; subfolder < ThumbnailCache::kSubfolders; ++subfolder) cache.Sweep(subfolder);
   EXPECT_TRUE(QFile::exists(cache.CachePath(kept)));
   EXPECT_FALSE(QFile::exists(cache.CachePath(gone)));
 }

@@ -35,6 +35,20 @@ class TemplateStoreTest : public ReportTest {
   TemplateStore store{"", ""};
 };
 
+TEST(InstalledNameTest, DecodesUtf16AndNeverWritesAMalformedName) {
+  const struct {
+    const char* shipped;
+    std::string installed;
+  } kCases[] = {
+      {"@3DD800DE.docx", "\xF0\x9F\x98\x80.docx"},  // a pair of surrogates is one character
+      {"@3DD84100.docx",
+       "\xEF\xBF\xBD"
+       "A.docx"},                            // a lone one is replaced, not written out as it stands
+      {"@4C00000061006200.docx", "L.docx"},  // a zero unit ends the name
+  };
+  for (const auto& c : kCases) EXPECT_EQ(InstalledName(c.shipped), c.installed) << c.shipped;
+}
+
 TEST_F(TemplateStoreTest, InstallsDecodedNamesAndKeepsTheUsersEdits) {
   EXPECT_EQ(InstalledName("@4C0061006200.docx"), "Lab.docx");
   EXPECT_EQ(InstalledName("@4C0061006200002E0078006C0073007800.docx"), std::nullopt);  // a slash inside

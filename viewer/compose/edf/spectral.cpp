@@ -187,8 +187,14 @@ bool FuseSpectral(std::span<const cv::Mat> sources, cv::Mat& output, const Run& 
   if (count == 0) return run.Fail(Failure::NothingAligned);
   const int width = sources[0].cols;
   const int height = sources[0].rows;
-  const int total = 300 * count + 400;
+  // Progress goes in steps: one to prepare, three for each picture (its transform, its filter, its measure), and three
+  // for the fusion.
+  constexpr int kStep = 100;
+  constexpr int kPictureSteps = 3;
+  constexpr int kFusionSteps = 3;
+  const int total = kStep * (1 + kPictureSteps * count + kFusionSteps);
   const auto progress = [&](int step) { run.Progress(step * span / total - span + 100); };
+  const auto pictureDone = [&](int k, int steps) { progress(kStep * (1 + kPictureSteps * k + steps)); };
 
   Transformer transformer;
   cv::Mat measure;
@@ -206,7 +212,7 @@ bool FuseSpectral(std::span<const cv::Mat> sources, cv::Mat& output, const Run& 
     return run.Fail(Failure::Memory);
   }
   if (!transformer.Init(width, height)) return run.Fail(Failure::Memory);
-  progress(100);
+  progress(kStep);
 
   const auto cancelled = [&] { return run.Fail(Failure::Cancelled); };
   int aligned = 0;
@@ -220,14 +226,14 @@ bool FuseSpectral(std::span<const cv::Mat> sources, cv::Mat& output, const Run& 
     }
     const auto byte = [&image](int y, int x, int c) { return static_cast<float>(image.ptr<uint8_t>(y)[3 * x + c]); };
     if (!transformer.Load(run, byte) || !transformer.Forward(run)) return cancelled();
-    progress(300 * k + 200);
+    pictureDone(k, 1);
     if (!transformer.FilterAndInvert(run)) return cancelled();
-    progress(300 * k + 300);
+    pictureDone(k, 2);
     if (!transformer.Store(sharpened, run)) return cancelled();
     MeasureFocus(image, sharpened, measure);
     for (int pass = 0; pass < kSmoothingPasses; ++pass) SmoothOnce(measure, rows);
     Accumulate(image, measure, weights, sums);
-    progress(300 * k + 400);
+    pictureDone(k, kPictureSteps);
   }
   if (aligned == 0) return run.Fail(Failure::NothingAligned);
 

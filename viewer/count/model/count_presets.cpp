@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "viewer/base/json_number.h"
+#include "viewer/base/utf16le.h"
 
 namespace skylarq {
 namespace {
@@ -16,15 +17,7 @@ QByteArray Mark() { return PresetFileMark(kCountPresetExtension); }
 
 }  // namespace
 
-QByteArray PresetFileMark(const char* extension) {
-  const QString mark = QString::fromLatin1(extension);
-  QByteArray bytes;
-  for (const QChar unit : mark) {
-    bytes.append(static_cast<char>(unit.unicode() & 0xFF));
-    bytes.append(static_cast<char>(unit.unicode() >> 8));
-  }
-  return bytes;
-}
+QByteArray PresetFileMark(const char* extension) { return Utf16LeBytes(QString::fromLatin1(extension)); }
 
 QByteArray DigestedPayload(const QByteArray& text) {
   return QCryptographicHash::hash(text, QCryptographicHash::Md5) + text;

@@ -9,6 +9,11 @@
 #include "viewer/base/image_convert.h"
 
 namespace skylarq {
+namespace {
+
+constexpr int kBurntTextPixels = 12;  // at 100 %
+
+}  // namespace
 
 std::array<ManualClass, kManualClasses> ManualCount::DefaultClasses() {
   constexpr std::array<QRgb, kManualClasses> kColours{qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 128, 255),
@@ -52,10 +57,10 @@ ImageDib BurnManualMarks(const SharedImage& image, const ManualCount& count, int
   QImage picture = ToQImage(image).convertToFormat(QImage::Format_RGB32);
   if (picture.isNull()) return {};
   const double scale = std::max(scalePercent, 1) / 100.0;
-  const double radius = 8 * scale;
+  const double radius = kManualMarkRadius * scale;
   QPainter painter(&picture);
   QFont font = painter.font();
-  font.setPixelSize(std::max(1, static_cast<int>(12 * scale)));
+  font.setPixelSize(std::max(1, static_cast<int>(kBurntTextPixels * scale)));
   font.setWeight(ExportFontWeight(weight));
   painter.setFont(font);
   for (const ManualMark& mark : count.marks) {

@@ -11,6 +11,8 @@
 namespace skylarq {
 
 inline constexpr int kManualClasses = 9;
+/// The radius of a mark's circle: in screen pixels on a window, in pixels of the picture at 100 % when burnt in.
+inline constexpr double kManualMarkRadius = 8;
 
 /// A mark of a manual count: where the user clicked, and the class, 0 to 8 (shown 1 to 9).
 struct ManualMark {
@@ -38,8 +40,8 @@ struct ManualCount {
   QString CopyText(const QString& totalName) const;
 };
 
-/// A 24-bit copy of the picture with the marks drawn in: at 100 % a circle of 8 pixels and the class number, with
-/// lines of 1, 2 or 3 pixels by `weight`.
+/// A 24-bit copy of the picture with the marks drawn in: at 100 % a circle of `kManualMarkRadius` and the class number,
+/// with lines of 1, 2 or 3 pixels by `weight`.
 ImageDib BurnManualMarks(const SharedImage& image, const ManualCount& count, int scalePercent, int weight);
 
 }  // namespace skylarq

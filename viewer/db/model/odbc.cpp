@@ -11,6 +11,11 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 for SQLWCHAR");
 
+// The bytes of a blob that go to or come from the driver at once.
+constexpr std::size_t kBlobPiece = 64 * 1024;
+// A text parameter of more units than this is bound as a long text rather than as a varchar.
+constexpr SQLULEN kLongestVarchar = 4000;
+
 std::u16string Wide(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
 }
@@ -78,8 +83,9 @@ void Bind(SQLHSTMT stmt, const std::vector<Param>& params, BoundValues& values) 
       std::u16string& wide = values.texts.emplace_back(Wide(*text));
       length = static_cast<SQLLEN>(wide.size() * sizeof(char16_t));
       const SQLULEN size = std::max<SQLULEN>(1, wide.size());
-      code = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                              size, 0, wide.data(), length, &length);
+      code = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                              size > kLongestVarchar ? SQL_WLONGVARCHAR : SQL_WVARCHAR, size, 0, wide.data(), length,
+                              &length);
     } else if (const auto* integer = std::get_if<std::int64_t>(&param)) {
       code = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                               &values.ints.emplace_back(*integer), 0, nullptr);
@@ -110,7 +116,6 @@ void Bind(SQLHSTMT stmt, const std::vector<Param>& params, BoundValues& values) 
 }
 
 void SendDataAtExecution(SQLHSTMT stmt, const std::vector<Param>& params) {
-  constexpr std::size_t kPiece = 64 * 1024;
   for (;;) {
     SQLPOINTER token = nullptr;
     const SQLRETURN code = SQLParamData(stmt, &token);
@@ -123,8 +128,8 @@ void SendDataAtExecution(SQLHSTMT stmt, const std::vector<Param>& params) {
     if (blob.empty()) {
       Check(SQLPutData(stmt, const_cast<std::uint8_t*>(blob.data()), 0), SQL_HANDLE_STMT, stmt, "sending a blob");
     }
-    for (std::size_t offset = 0; offset < blob.size(); offset += kPiece) {
-      const std::size_t piece = std::min(kPiece, blob.size() - offset);
+    for (std::size_t offset = 0; offset < blob.size(); offset += kBlobPiece) {
+      const std::size_t piece = std::min(kBlobPiece, blob.size() - offset);
       Check(SQLPutData(stmt, const_cast<std::uint8_t*>(blob.data() + offset), static_cast<SQLLEN>(piece)),
             SQL_HANDLE_STMT, stmt, "sending a blob");
     }
@@ -372,7 +377,7 @@ std::optional<double> Statement::Double(int column) { return Fixed<double>(stmt_
 
 std::optional<Blob> Statement::Bytes(int column) {
   Blob bytes;
-  std::vector<std::uint8_t> piece(64 * 1024);
+  std::vector<std::uint8_t> piece(kBlobPiece);
   for (;;) {
     SQLLEN length = 0;
     const SQLRETURN code = SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_BINARY, piece.data(),

@@ -9,10 +9,6 @@ constexpr const char* kInvalid = "ids_inputv";
 constexpr const char* kInvalidInteger = "ids_integerinvalid";
 constexpr const char* kOutOfRange = "ids_intminmax";
 
-bool IsInteger(ColumnType t) { return t == ColumnType::SmallInt || t == ColumnType::Int || t == ColumnType::BigInt; }
-bool IsReal(ColumnType t) { return t == ColumnType::Double || t == ColumnType::Decimal; }
-bool IsTime(ColumnType t) { return t == ColumnType::Date || t == ColumnType::Timestamp; }
-
 // Why a typed number is refused: an integer that its column cannot hold has its own warning.
 const char* Refusal(ColumnType type, std::string_view text, const char* otherwise) {
   const auto value = ParseInteger(text);

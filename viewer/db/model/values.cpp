@@ -39,6 +39,12 @@ std::string Clock(int hour, int minute, int second) {
 
 }  // namespace
 
+bool IsInteger(ColumnType type) {
+  return type == ColumnType::SmallInt || type == ColumnType::Int || type == ColumnType::BigInt;
+}
+bool IsReal(ColumnType type) { return type == ColumnType::Double || type == ColumnType::Decimal; }
+bool IsTime(ColumnType type) { return type == ColumnType::Date || type == ColumnType::Timestamp; }
+
 std::string_view TrimText(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
     text.remove_prefix(1);

@@ -14,6 +14,11 @@
 
 namespace skylarq::db {
 
+// The families of column types: whole numbers, other numbers, and dates with or without a time.
+bool IsInteger(ColumnType type);
+bool IsReal(ColumnType type);
+bool IsTime(ColumnType type);
+
 // The text without blanks at either end.
 std::string_view TrimText(std::string_view text);
 // The parts between any of the separators, empty ones included.

@@ -550,13 +550,6 @@ ImageDib Segmentation::OutputImage() const {
   return rendering;
 }
 
-bool Segmentation::SetGlobals(const CountGlobals& globals) {
-  globals_ = globals;
-  if (IsNull() || !counted_) return false;
-  Recount();
-  return true;
-}
-
 bool Segmentation::Rescope(const CountGlobals& globals, const QRect& rect) {
   if (IsNull()) return false;
   const QRect whole(QPoint(0, 0), original_->Size());

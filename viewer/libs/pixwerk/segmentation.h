@@ -113,10 +113,7 @@ class Segmentation {
   /// The objects in their order, and the pixels of the region counted.
   const std::vector<CountObject>& Objects() const { return result_.objects; }
   double RegionArea() const;
-  bool IsCounted() const { return counted_; }
 
-  /// Counts again with other settings; false when nothing was counted yet.
-  bool SetGlobals(const CountGlobals& globals);
   /// Restricts the count to `rect` (rows from the top); an empty rectangle or one holding the picture means the whole
   /// picture. True when the result changed.
   bool SetRegion(const QRect& rect);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/base/image.h"
+#include "viewer/base/luminance.h"
 
 /// Pixel work on the viewer's images over OpenCV. Every function leaves its input alone and returns a new image at the
 /// input's own depth, or a null one when the image is null or of a form it cannot take. No function keeps state.
@@ -40,9 +41,6 @@ int SampleLimit(const ImageDib& image);
 void ClampToDepth(const cv::Mat& samples, const ImageDib& image);
 /// The same for samples whose largest value is `limit`, on the calling thread.
 void ClampToLimit(const cv::Mat& samples, int limit);
-
-/// BT.601 luminance, rounded to the nearest level.
-constexpr int Luminance(int red, int green, int blue) { return (299 * red + 587 * green + 114 * blue + 500) / 1000; }
 
 /// `Luminance` of each of `width` pixels of 24-bit colour, blue first.
 void LuminanceRow(const uint8_t* pixels, int width, uint8_t* out);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "viewer/base/qt_bytes.h"
+
 namespace skylarq {
 namespace {
 
@@ -10,14 +12,6 @@ constexpr char kClipboardMarker[] = "{B939DD61-0BE0-45aa-8801-4B731FD1F92C}";
 constexpr size_t kClipboardMarkerSize = sizeof kClipboardMarker;
 /// Records on the clipboard are read as the version that first put them there wrote them.
 constexpr int kClipboardVersion = 21;
-
-QByteArray ToByteArray(const orvex::Bytes& bytes) {
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-}
-
-orvex::ByteSpan SpanOf(QByteArrayView bytes) {
-  return {reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())};
-}
 
 /// The members as positions among `written`, -1 for one that is not there.
 BlockGroup StoredGroup(const ObjectGroup& group, const std::vector<ObjectHandle>& written) {
@@ -152,7 +146,7 @@ QByteArray WriteClipboardBlock(const LayerSet& set) {
   for (ObjectHandle object : written) out.Append(WriteMobjRecord(*set.Find(object)));
   out.Le<int32_t>(static_cast<int32_t>(groups.size()));
   for (const ObjectGroup* group : groups) WriteGroupRecord(out, StoredGroup(*group, written));
-  return QByteArray(reinterpret_cast<const char*>(out.View().data()), static_cast<qsizetype>(out.Size()));
+  return ToByteArray(out.View());
 }
 
 int PasteClipboardBlock(LayerSet& set, QByteArrayView block) {

@@ -33,7 +33,6 @@ struct LogFont {
 };
 
 inline constexpr size_t kLogFontSize = 92;
-inline constexpr size_t kNarrowLogFontSize = 60;
 
 void WriteLogFont(orvex::ByteWriter& out, const LogFont& font);
 LogFont ReadLogFont(orvex::ByteReader& in);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "viewer/base/qt_bytes.h"
+
 namespace skylarq {
 namespace {
 
@@ -48,14 +50,6 @@ constexpr int kWithGroupName = 10;
 constexpr int kWithGroupLabel = 20;
 constexpr int kWithGroupColour = 21;
 constexpr int kWithMagnificationName = 22;
-
-orvex::ByteSpan SpanOf(QByteArrayView bytes) {
-  return {reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())};
-}
-
-QByteArray ToByteArray(orvex::ByteSpan bytes) {
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-}
 
 /// The GUID as stored: three little-endian groups, then eight bytes.
 QByteArray GuidBytes(const char* text) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "viewer/base/qt_bytes.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
@@ -122,7 +123,10 @@ bool TextMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
 }
 
 uint32_t TextMobj::RecordSize() const {
-  return Mobj::RecordSize() + 106 + 2 * static_cast<uint32_t>(std::min<qsizetype>(text_.size(), kMaxTextLength));
+  // The font, the colour, the alignment, the count of units and the closing zero, then the units of the text.
+  constexpr auto kFixedBytes = static_cast<uint32_t>(kLogFontSize + 3 * sizeof(uint32_t) + sizeof(char16_t));
+  return Mobj::RecordSize() + kFixedBytes +
+         2 * static_cast<uint32_t>(std::min<qsizetype>(text_.size(), kMaxTextLength));
 }
 
 std::optional<QPointF> TextMobj::Center() const {
@@ -138,10 +142,7 @@ void TextMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     items.AddValue(ResultItemId::FillColour, static_cast<int32_t>(brush.colour));
     orvex::ByteWriter font;
     WriteLogFont(font, logFont);
-    const orvex::Bytes bytes = font.Take();
-    items.properties.push_back(
-        {.id = ResultItemId::Font,
-         .font = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))});
+    items.properties.push_back({.id = ResultItemId::Font, .font = ToByteArray(font.View())});
     items.AddValue(ResultItemId::TextColour, static_cast<int32_t>(colour));
     items.AddRange(ResultItemId::TextAlignment, alignment, 0, 2);
     items.AddText(ResultItemId::Text, text_.trimmed());

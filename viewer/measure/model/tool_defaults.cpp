@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 
-#include "viewer/calibration/units.h"
 #include "viewer/measure/model/angle.h"
 #include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/line2.h"

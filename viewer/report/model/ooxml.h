@@ -21,7 +21,6 @@ class Package {
   bool Has(const std::string& name) const { return entries_.contains(name); }
   const std::string* Find(const std::string& name) const;
   void Put(const std::string& name, std::string bytes) { entries_[name] = std::move(bytes); }
-  const std::map<std::string, std::string>& Entries() const { return entries_; }
 
   // A name for a new part "<folder>/<stem>N.<extension>" that no entry has yet.
   std::string FreeName(std::string_view folder, std::string_view stem, std::string_view extension) const;

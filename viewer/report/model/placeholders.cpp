@@ -12,6 +12,11 @@ const TextGrammar kSheetText{"t", {"rPh"}};
 
 namespace {
 
+constexpr std::string_view kOpen = "{{";
+constexpr std::string_view kClose = "}}";
+constexpr std::string_view kMtOpen = "{{MT";
+constexpr std::string_view kPictureOpen = "{{IP";
+
 struct Segment {
   pugi::xml_node node;  // the text element
   size_t begin;         // in the joined text
@@ -52,8 +57,8 @@ std::optional<int> Number(std::string_view text) {
 
 // "{{MT.1.-1.2}}" gives {1, -1, 2}; nothing when it is no "MT" placeholder.
 std::optional<std::vector<int>> MtNumbers(std::string_view text) {
-  if (!text.starts_with("{{MT") || !text.ends_with("}}")) return std::nullopt;
-  text = text.substr(4, text.size() - 6);
+  if (!text.starts_with(kMtOpen) || !text.ends_with(kClose)) return std::nullopt;
+  text = text.substr(kMtOpen.size(), text.size() - kMtOpen.size() - kClose.size());
   std::vector<int> numbers;
   while (!text.empty()) {
     if (text.front() != '.') return std::nullopt;
@@ -81,14 +86,15 @@ bool ResolvePlaceholders(pugi::xml_node paragraph, const TextGrammar& grammar, c
   std::vector<Segment> segments;
   CollectSegments(paragraph, grammar, text, segments);
   std::vector<Match> matches;
-  for (size_t open = text.find("{{"); open != std::string::npos;) {
-    const size_t close = text.find("}}", open + 2);
+  for (size_t open = text.find(kOpen); open != std::string::npos;) {
+    const size_t close = text.find(kClose, open + kOpen.size());
     if (close == std::string::npos) break;
-    if (auto value = lookup(std::string_view(text).substr(open, close + 2 - open))) {
-      matches.push_back({open, close + 2, std::move(*value)});
-      open = text.find("{{", close + 2);
+    const size_t end = close + kClose.size();
+    if (auto value = lookup(std::string_view(text).substr(open, end - open))) {
+      matches.push_back({open, end, std::move(*value)});
+      open = text.find(kOpen, end);
     } else {
-      open = text.find("{{", open + 1);
+      open = text.find(kOpen, open + 1);
     }
   }
   if (matches.empty()) return false;
@@ -173,8 +179,8 @@ std::vector<const std::vector<std::string>*> RequestedRows(const TableRequest& r
 
 std::optional<int> PictureNumber(std::string_view text) {
   if (text == "{{IP}}") return 0;
-  if (!text.starts_with("{{IP")) return std::nullopt;
-  text.remove_prefix(4);
+  if (!text.starts_with(kPictureOpen)) return std::nullopt;
+  text.remove_prefix(kPictureOpen.size());
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end == text.data()) return std::nullopt;

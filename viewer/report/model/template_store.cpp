@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/file_io.h"
+#include "common/utf.h"
 
 namespace skylarq::report {
 namespace fs = std::filesystem;
@@ -40,24 +41,6 @@ bool IsTemplate(const fs::path& path) {
   return extension == ".docx" || extension == ".xlsx";
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
-
 }  // namespace
 
 bool IsSpreadsheet(const fs::path& path) { return Lower(path.extension().string()) == ".xlsx"; }
@@ -70,18 +53,14 @@ std::optional<std::string> InstalledName(const std::string& shippedName) {
   if (hex.empty() || hex.size() % 4 != 0 ||
       !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); }))
     return std::nullopt;
-  std::vector<char16_t> units;
-  for (size_t i = 0; i < hex.size(); i += 4)
-    units.push_back(
-        char16_t(std::stoi(hex.substr(i, 2), nullptr, 16) | std::stoi(hex.substr(i + 2, 2), nullptr, 16) << 8));
-  std::string name;
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t code = units[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-      code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
-    if (code == 0) break;
-    AppendUtf8(name, code);
+  std::u16string units;
+  for (size_t i = 0; i < hex.size(); i += 4) {
+    const auto unit =
+        char16_t(std::stoi(hex.substr(i, 2), nullptr, 16) | std::stoi(hex.substr(i + 2, 2), nullptr, 16) << 8);
+    if (unit == 0) break;
+    units += unit;
   }
+  std::string name = orvex::ToUtf8(units);
   // A decoded name may not leave its folder.
   if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
     return std::nullopt;

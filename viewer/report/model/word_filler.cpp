@@ -149,12 +149,21 @@ void Widen(pugi::xml_node table, pugi::xml_node cell, const std::vector<long lon
   long long width = gridColumn < int(grid.size()) ? grid[gridColumn].attribute("w:w").as_llong() : 0;
   if (width <= 0) width = cell.child("w:tcPr").child("w:tcW").attribute("w:w").as_llong();
   const std::vector<long long> parts = ColumnWidths(width, needs);
-  const long long part = parts.front();
   if (gridColumn < int(grid.size())) {
     grid[gridColumn].attribute("w:w").set_value(parts.back());
     for (int i = 0; i + 1 < columns; ++i)
       table.child("w:tblGrid").insert_copy_before(grid[gridColumn], grid[gridColumn]).attribute("w:w") = parts[i];
   }
+  // Narrows a cell to the first piece and puts an empty cell after it for each further one; returns the last.
+  const auto split = [&](pugi::xml_node row, pugi::xml_node first) {
+    SetWidth(first, parts.front());
+    pugi::xml_node last = first;
+    for (int i = 1; i < columns; ++i) {
+      SetCellText(last = row.insert_copy_after(first, last), "");
+      SetWidth(last, parts[i]);
+    }
+    return last;
+  };
   for (pugi::xml_node row : table.children("w:tr")) {
     int column = row.child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
     for (pugi::xml_node other : Children(row, "w:tc")) {
@@ -164,24 +173,14 @@ void Widen(pugi::xml_node table, pugi::xml_node cell, const std::vector<long lon
           // The placeholder cell gives one cell per piece; the last keeps the rest of its span.
           const long long rest = other.child("w:tcPr").child("w:tcW").attribute("w:w").as_llong() - width;
           other.child("w:tcPr").remove_child("w:gridSpan");
-          SetWidth(other, part);
-          pugi::xml_node last = other;
-          for (int i = 1; i < columns; ++i) {
-            SetCellText(last = row.insert_copy_after(other, last), "");
-            SetWidth(last, parts[i]);
-          }
+          const pugi::xml_node last = split(row, other);
           pugi::xml_node properties = last.child("w:tcPr");
           properties.insert_child_after("w:gridSpan", properties.child("w:tcW")).append_attribute("w:val") = span;
           SetWidth(last, parts.back() + std::max(rest, 0LL));
         } else if (span > 1) {
           other.child("w:tcPr").child("w:gridSpan").attribute("w:val").set_value(span + columns - 1);
         } else {
-          SetWidth(other, part);
-          pugi::xml_node last = other;
-          for (int i = 1; i < columns; ++i) {
-            SetCellText(last = row.insert_copy_after(other, last), "");
-            SetWidth(last, parts[i]);
-          }
+          split(row, other);
         }
         break;
       }
