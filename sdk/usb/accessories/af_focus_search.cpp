@@ -27,9 +27,9 @@ constexpr double kFlatVariance = 300;
 bool AfController::MoveFocus(bool toEnd, int32_t steps, uint32_t requests) {
   if (toEnd) {
     const BridgeCommand& command = direction_ == 1 ? kDriveToMaximum : kDriveToMinimum;
-    camera_.WriteReg(command.address, command.value);
+    CommandMove(command.address, command.value);
   } else {
-    camera_.WriteReg(kRegFocusSteps, static_cast<uint16_t>(direction_ == 1 ? steps : -steps));
+    CommandMove(kRegFocusSteps, static_cast<uint16_t>(direction_ == 1 ? steps : -steps));
   }
   clock_.SleepMs(5);
   WaitMoveReport();
