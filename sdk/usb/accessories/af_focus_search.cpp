@@ -337,11 +337,15 @@ void AfController::OneShotAf() {
   if (result == AfResult::WindowChanged) {
     subState_ = 5;
   } else if (result != AfResult::Aborted && result != AfResult::Running) {
+    // The run reports its end once it has taken the sharpness that later scenes are compared with: a scene that
+    // changes after the report is then one that continuous focusing follows.
+    SetResult(AfResult::Running);
     Settle();
     if (Result() != AfResult::Aborted) {
       focusSharpness_ = sharpness_;
       focusLuminance_ = luminance_;
       subState_ = 1;
+      SetResult(result);
     }
   }
 }

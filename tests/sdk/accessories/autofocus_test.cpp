@@ -250,17 +250,20 @@ TEST_F(Autofocusing, OneShotOverANetworkTakesEachLateReportForItsOwnMove) {
 }
 
 TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
+  // The scene changes in the first frame after the first run reports its focus.
+  std::atomic<int32_t> firstFocus = -1;
+  duringFrame_ = [&] {
+    AfController* controller = bridge_->controller;
+    if (firstFocus < 0 && controller && controller->State().state == kFocused) {
+      firstFocus = Lens().Position();
+      Lens().peak = 2300;
+    }
+  };
   Initialise();
   Lens().peak = 1200;
   Controller().AF_Set_Mode(kContinuous, false, 0, 0);
-  ASSERT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
-  ASSERT_NEAR(Lens().Position(), 1200, kNearEnough);
-  // The run reports its focus before it settles and takes the sharpness that later scenes are compared with; a
-  // scene that changed before then would be the baseline. Two seconds of frames are well past it.
-  const Clock::Duration focusedAt = clock_.Now();
-  ASSERT_TRUE(Eventually([&] { return clock_.Now() > focusedAt + std::chrono::seconds(2); }));
-
-  Lens().peak = 2300;
+  ASSERT_TRUE(Eventually([&] { return firstFocus >= 0; }));
+  EXPECT_NEAR(firstFocus, 1200, kNearEnough);
   ASSERT_TRUE(Eventually([&] { return std::abs(Lens().Position() - 2300) < kNearEnough; }));
   EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
   EXPECT_EQ(Controller().State().mode, kContinuous);
