@@ -51,6 +51,9 @@ inline constexpr uint16_t kRegValueB = 0x3119;
 inline constexpr uint16_t kRegWaitMode = 0x311A;
 inline constexpr uint16_t kWaitForever = 0x6666;
 
+/// The status of a network camera's move report while the motor still runs.
+inline constexpr uint8_t kMoveRunning = 1;
+
 /// The modes of `AF_Set_Mode`; 0 initialises the lens.
 inline constexpr uint32_t kManual = 1, kOneShot = 2, kContinuous = 3, kFollow = 4;
 /// How far inside the lens's ends a search turns.

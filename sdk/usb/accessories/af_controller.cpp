@@ -16,6 +16,8 @@ constexpr uint8_t kMoveReport = 3;
 constexpr uint8_t kSharpnessReport = 4;
 constexpr size_t kMoveBody = 5;  ///< Without the type byte; a sixth byte is unused.
 constexpr size_t kSharpnessBody = 16;
+/// Frames that may come before the report of a move that was made before them; after more, the report is lost.
+constexpr uint32_t kFramesBeforeLostReport = 50;
 
 constexpr size_t kStateRecordSize = 6;
 constexpr HRESULT kMismatch = ORVEX_E_CRC;  ///< The stored record is not this lens's.
@@ -148,11 +150,24 @@ void AfController::ParseLensReply(uint8_t type, std::span<const uint8_t> body) {
     std::array<uint8_t, 6> report{kMoveReport};
     std::copy_n(body.begin(), std::min(body.size(), report.size() - 1), report.begin() + 1);
     std::lock_guard lock(reportMutex_);
+    // Only the latest move's report counts; one of an earlier move, whose wait gave up on it, is dropped.
+    if (unreported_ == 0) return;
+    if (!remote_ || report[3] != kMoveRunning) {
+      framesWhileMoving_ = 0;
+      if (--unreported_ != 0) return;
+    } else if (unreported_ > 1) {
+      return;
+    }
     moveReport_ = report;
   } else if (type == kSharpnessReport) {
     const std::optional<Sharpness> report = ReadSharpnessReport(body);
     if (!report) return;
     std::lock_guard lock(reportMutex_);
+    // A frame that comes before the latest move's report was taken before the lens stood still there.
+    if (unreported_ != 0) {
+      if (++framesWhileMoving_ < kFramesBeforeLostReport) return;
+      unreported_ = 0;
+    }
     latest_ = report;
   }
 }

@@ -81,6 +81,8 @@ class AfController final : public Autofocus {
   // The lens bridge.
   void Command(uint16_t address, uint16_t value);
   void WaitLensReady();
+  /// Writes a command that moves the focus motor: the move owes a report, and frames until it comes are stale.
+  void CommandMove(uint16_t address, uint16_t value);
   bool WaitMoveReport();
   void ReadFocusPosition();
   void ReadApertureRange();
@@ -152,6 +154,11 @@ class AfController final : public Autofocus {
 
   mutable std::mutex reportMutex_;
   std::optional<std::array<uint8_t, 6>> moveReport_;
+  /// Moves whose last report has not come yet. A report is the latest move's only when none is owed before it; one
+  /// that comes after its wait gave up belongs to no move any more. A frame whose report comes before the latest
+  /// move's was taken before the lens stood still there.
+  uint32_t unreported_ = 0;
+  uint32_t framesWhileMoving_ = 0;  ///< The frames that came since a move report was last awaited or came.
   std::optional<Sharpness> latest_;
   std::optional<uint32_t> consumed_;
 

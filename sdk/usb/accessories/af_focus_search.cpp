@@ -27,9 +27,9 @@ constexpr double kFlatVariance = 300;
 bool AfController::MoveFocus(bool toEnd, int32_t steps, uint32_t requests) {
   if (toEnd) {
     const BridgeCommand& command = direction_ == 1 ? kDriveToMaximum : kDriveToMinimum;
-    camera_.WriteReg(command.address, command.value);
+    CommandMove(command.address, command.value);
   } else {
-    camera_.WriteReg(kRegFocusSteps, static_cast<uint16_t>(direction_ == 1 ? steps : -steps));
+    CommandMove(kRegFocusSteps, static_cast<uint16_t>(direction_ == 1 ? steps : -steps));
   }
   clock_.SleepMs(5);
   WaitMoveReport();
@@ -337,11 +337,15 @@ void AfController::OneShotAf() {
   if (result == AfResult::WindowChanged) {
     subState_ = 5;
   } else if (result != AfResult::Aborted && result != AfResult::Running) {
+    // The run reports its end once it has taken the sharpness that later scenes are compared with: a scene that
+    // changes after the report is then one that continuous focusing follows.
+    SetResult(AfResult::Running);
     Settle();
     if (Result() != AfResult::Aborted) {
       focusSharpness_ = sharpness_;
       focusLuminance_ = luminance_;
       subState_ = 1;
+      SetResult(result);
     }
   }
 }

@@ -14,7 +14,6 @@ using namespace af;
 namespace {
 
 // A move report: the position in bytes 1 and 2, then the motor's state and its flags.
-constexpr uint8_t kMoveRunning = 1;
 constexpr uint8_t kEndReached = 0x10;
 /// How many answers a local bridge gets before the controller stops waiting for it to be ready.
 constexpr int kReadyPolls = 5;
@@ -38,17 +37,18 @@ void AfController::WaitLensReady() {
   } while (running_);
 }
 
+void AfController::CommandMove(uint16_t address, uint16_t value) {
+  {
+    std::lock_guard lock(reportMutex_);
+    if (unreported_++ == 0) framesWhileMoving_ = 0;
+    moveReport_.reset();
+  }
+  camera_.WriteReg(address, value);
+}
+
 bool AfController::WaitMoveReport() {
   uint64_t since = clock_.NowMs();
   while (running_) {
-    if (remote_ && clock_.NowMs() - since > 100) {
-      {
-        std::lock_guard lock(reportMutex_);
-        moveReport_.reset();
-      }
-      ReadFocusPosition();
-      return true;
-    }
     std::optional<std::array<uint8_t, 6>> report;
     {
       std::lock_guard lock(reportMutex_);
@@ -62,6 +62,11 @@ bool AfController::WaitMoveReport() {
       const auto position = static_cast<int16_t>((*report)[1] << 8 | (*report)[2]);
       endReached_ = ((*report)[4] & kEndReached) != 0;
       Update([&](LensInfo& lens) { lens.curFocusPos = position; });
+      return true;
+    }
+    // A report that comes after this is known to be this move's and is not taken for the next one.
+    if (remote_ && clock_.NowMs() - since > 100) {
+      ReadFocusPosition();
       return true;
     }
     clock_.SleepMs(1);
@@ -114,10 +119,10 @@ void AfController::Homing() {
     moveReport_.reset();
   }
   const auto driveToEnd = [this](const BridgeCommand& command) {
-    camera_.WriteReg(command.address, command.value);
+    CommandMove(command.address, command.value);
     WaitMoveReport();
     for (int again = 0; again < 5 && running_ && !endReached_; ++again) {
-      camera_.WriteReg(command.address, command.value);
+      CommandMove(command.address, command.value);
       WaitMoveReport();
     }
   };

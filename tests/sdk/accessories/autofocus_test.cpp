@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "sdk/usb/accessories/af_controller.h"
@@ -36,12 +38,20 @@ class FrameClock final : public Clock {
 };
 
 /// The camera side of a lens: registers through to the lens, its reports back to the controller, and the EEPROM.
+/// With a latency, the reports come in the order they were sent, each that long after it, at the next frame.
 class LensBridge final : public IAF {
  public:
-  explicit LensBridge(sim::SimulatedLens::Spec spec) : lens(spec) {}
+  LensBridge(sim::SimulatedLens::Spec spec, const Clock& clock, Clock::Duration latency)
+      : lens(spec), clock_(clock), latency_(latency) {}
 
   HRESULT WriteReg(uint16_t address, uint16_t value) override {
-    if (const auto report = lens.Write(address, value)) Deliver(*report);
+    if (const auto report = lens.Write(address, value)) {
+      if (toLose > 0) {
+        --toLose;
+      } else {
+        Send(*report);
+      }
+    }
     return S_OK;
   }
   HRESULT ReadReg(uint16_t address, uint16_t& value) override {
@@ -58,24 +68,55 @@ class LensBridge final : public IAF {
   }
 
   template <size_t N>
-  void Deliver(const std::array<uint8_t, N>& report) {
-    if (AfController* to = controller) to->ParseLensReply(report[0], std::span(report).subspan(1));
+  void Send(const std::array<uint8_t, N>& report) {
+    if (latency_ == Clock::Duration(0)) return Deliver(report);
+    std::lock_guard lock(mutex_);
+    sent_.push_back({clock_.Now() + latency_, {report.begin(), report.end()}});
+  }
+  /// Delivers the reports that are due.
+  void DeliverDue() {
+    while (true) {
+      std::vector<uint8_t> report;
+      {
+        std::lock_guard lock(mutex_);
+        if (sent_.empty() || sent_.front().due > clock_.Now()) return;
+        report = std::move(sent_.front().report);
+        sent_.pop_front();
+      }
+      Deliver(report);
+    }
   }
 
   sim::SimulatedLens lens;
   std::atomic<AfController*> controller = nullptr;
   std::array<uint8_t, 64> eeprom{};
+  std::atomic<int> toLose = 0;  ///< Move reports that are never sent.
+
+ private:
+  struct Sent {
+    Clock::Duration due;
+    std::vector<uint8_t> report;
+  };
+  void Deliver(std::span<const uint8_t> report) {
+    if (AfController* to = controller) to->ParseLensReply(report[0], report.subspan(1));
+  }
+
+  const Clock& clock_;
+  const Clock::Duration latency_;
+  std::mutex mutex_;
+  std::deque<Sent> sent_;
 };
 
 class Autofocusing : public testing::Test {
  protected:
   void Start(sim::SimulatedLens::Spec spec = {}) {
-    bridge_.emplace(spec);
+    bridge_.emplace(spec, clock_, latency_);
     clock_.onFrame = [this] {
-      if (filming_) bridge_->Deliver(bridge_->lens.Frame());
+      if (filming_) bridge_->Send(bridge_->lens.Frame());
+      bridge_->DeliverDue();
       if (duringFrame_) duringFrame_();
     };
-    controller_.emplace(*bridge_, clock_, false);
+    controller_.emplace(*bridge_, clock_, latency_ != Clock::Duration(0));
     bridge_->controller = &*controller_;
   }
   void TearDown() override {
@@ -97,6 +138,7 @@ class Autofocusing : public testing::Test {
   FrameClock clock_;
   std::atomic<bool> filming_ = true;   ///< False holds the frames back.
   std::function<void()> duringFrame_;  ///< Set before `Start`; runs on the controller's thread with every frame.
+  Clock::Duration latency_{};          ///< Set before `Start`: a network camera, whose reports take this long.
   std::optional<LensBridge> bridge_;
   std::optional<AfController> controller_;
 };
@@ -188,18 +230,40 @@ TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
   EXPECT_NEAR(Controller().Lens().targetFocusPos, Lens().Position(), 1);
 }
 
+TEST_F(Autofocusing, OneShotOverANetworkTakesEachLateReportForItsOwnMove) {
+  // Each move report comes after the controller has given up waiting for it and read the position, and the frames
+  // taken before the move come after that: neither belongs to the next step. A report that never comes must not hold
+  // the search up for good.
+  latency_ = std::chrono::milliseconds(150);
+  for (const int lost : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << lost << " lost");
+    Initialise();
+    Lens().peak = 1850;
+    bridge_->toLose = lost;
+    Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+    ASSERT_TRUE(
+        Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
+    EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
+    EXPECT_EQ(Position(), Lens().Position());
+    TearDown();
+  }
+}
+
 TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
+  // The scene changes in the first frame after the first run reports its focus.
+  std::atomic<int32_t> firstFocus = -1;
+  duringFrame_ = [&] {
+    AfController* controller = bridge_->controller;
+    if (firstFocus < 0 && controller && controller->State().state == kFocused) {
+      firstFocus = Lens().Position();
+      Lens().peak = 2300;
+    }
+  };
   Initialise();
   Lens().peak = 1200;
   Controller().AF_Set_Mode(kContinuous, false, 0, 0);
-  ASSERT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
-  ASSERT_NEAR(Lens().Position(), 1200, kNearEnough);
-  // The run reports its focus before it settles and takes the sharpness that later scenes are compared with; a
-  // scene that changed before then would be the baseline. Two seconds of frames are well past it.
-  const Clock::Duration focusedAt = clock_.Now();
-  ASSERT_TRUE(Eventually([&] { return clock_.Now() > focusedAt + std::chrono::seconds(2); }));
-
-  Lens().peak = 2300;
+  ASSERT_TRUE(Eventually([&] { return firstFocus >= 0; }));
+  EXPECT_NEAR(firstFocus, 1200, kNearEnough);
   ASSERT_TRUE(Eventually([&] { return std::abs(Lens().Position() - 2300) < kNearEnough; }));
   EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
   EXPECT_EQ(Controller().State().mode, kContinuous);
