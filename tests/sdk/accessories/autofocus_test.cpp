@@ -116,7 +116,7 @@ class Autofocusing : public testing::Test {
       bridge_->DeliverDue();
       if (duringFrame_) duringFrame_();
     };
-    controller_.emplace(*bridge_, clock_, latency_ != Clock::Duration(0));
+    controller_.emplace(*bridge_, clock_, latency_ != Clock::Duration(0) && !onTheBus_);
     bridge_->controller = &*controller_;
   }
   void TearDown() override {
@@ -139,6 +139,7 @@ class Autofocusing : public testing::Test {
   std::atomic<bool> filming_ = true;   ///< False holds the frames back.
   std::function<void()> duringFrame_;  ///< Set before `Start`; runs on the controller's thread with every frame.
   Clock::Duration latency_{};          ///< Set before `Start`: a network camera, whose reports take this long.
+  bool onTheBus_ = false;              ///< Set before `Start`: with a latency, a camera on the bus all the same.
   std::optional<LensBridge> bridge_;
   std::optional<AfController> controller_;
 };
@@ -247,6 +248,18 @@ TEST_F(Autofocusing, OneShotOverANetworkTakesEachLateReportForItsOwnMove) {
     EXPECT_EQ(Position(), Lens().Position());
     TearDown();
   }
+}
+
+TEST_F(Autofocusing, ACameraOnTheBusWaitsForTheReportOfAMoveThatTakesManyFrames) {
+  // A drive from end to end takes many frames; the report of a camera on the bus always comes, however late.
+  latency_ = 60 * FrameClock::kFrame;
+  onTheBus_ = true;
+  Initialise();
+  Lens().peak = 1850;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  ASSERT_TRUE(
+      Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
+  EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
 }
 
 TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
