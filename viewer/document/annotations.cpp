@@ -64,7 +64,7 @@ QByteArray AnnotationCodecs::EncodeAll(const Annotations& annotations, const Ann
   return blocks.isEmpty() ? QByteArray() : blocks.toCborValue().toCbor();
 }
 
-Annotations AnnotationCodecs::DecodeAll(const QByteArray& blocks) const {
+Annotations AnnotationCodecs::DecodeAll(const QByteArray& blocks, const AnnotationContext& context) const {
   // Damaged data gives nothing: what a cut-off stream parses into is not safe to look things up in.
   QCborParserError error;
   const QCborValue parsed = QCborValue::fromCbor(blocks, &error);
@@ -73,7 +73,7 @@ Annotations AnnotationCodecs::DecodeAll(const QByteArray& blocks) const {
   Annotations annotations;
   for (const AnnotationCodec& codec : codecs_) {
     const QCborValue block = read.value(QString::fromUtf8(codec.key.Name()));
-    if (block.isByteArray()) Decode(annotations, codec.key, block.toByteArray());
+    if (block.isByteArray()) Decode(annotations, codec.key, block.toByteArray(), context);
   }
   return annotations;
 }

@@ -122,9 +122,9 @@ class AnnotationCodecs {
   /// Every annotation that has a codec, each as its block under its key's name: what a copy of the whole image
   /// carries. Empty when there is nothing to carry.
   QByteArray EncodeAll(const Annotations& annotations, const AnnotationContext& context) const;
-  /// The annotations of `EncodeAll`'s output. Keys that no codec here knows, blocks that a codec cannot read and a
-  /// damaged whole are left out.
-  Annotations DecodeAll(const QByteArray& blocks) const;
+  /// The annotations of `EncodeAll`'s output, read for the picture that they go with. Keys that no codec here knows,
+  /// blocks that a codec cannot read and a damaged whole are left out.
+  Annotations DecodeAll(const QByteArray& blocks, const AnnotationContext& context) const;
 
  private:
   std::vector<AnnotationCodec> codecs_;

@@ -52,6 +52,14 @@ constexpr int kTargetPageOrder = 35;
 
 ImageWindow* ActiveImageWindow(Shell& shell) { return shell.ActiveWindowAs<ImageWindow>(); }
 
+/// A document's calibration in pixels per the current unit, or per the first unit while lengths are in pixels.
+QString ResolutionStatus(const OptionsStore& store, const DocumentPtr& document) {
+  if (!document || document->Resolution() <= 0) return Tr("ids_uncalibrated");
+  const UnitTable& units = store.Units();
+  const UnitEntry& unit = units.currentUnit > 0 ? units.Current() : units.rows[1];
+  return Tr("ids_resolutionstatus", FormatDecimals(document->Resolution() / unit.ratio), unit.abbreviation);
+}
+
 std::shared_ptr<GridOverlay> ActiveGrid(Shell& shell) {
   ImageWindow* window = ActiveImageWindow(shell);
   return window ? window->Canvas().FindOverlay<GridOverlay>() : nullptr;
@@ -389,12 +397,16 @@ void AddUnitCommands(Shell& shell, OptionsStore& store) {
   shell.AddStatusSource(StatusField::Unit,
                         [&store](DocumentWindow&) { return StatusValue(store.Units().Current().name); });
   shell.AddStatusSource(StatusField::Resolution, [&store](DocumentWindow& window) {
+    return StatusValue(ResolutionStatus(store, window.Document()));
+  });
+  // Live video is calibrated by the magnification in use, which is named before what it gives.
+  shell.AddStatusSource(StatusField::Magnification, [&store](DocumentWindow& window) {
     const DocumentPtr& document = window.Document();
-    if (!document || document->Resolution() <= 0) return StatusValue(Tr("ids_uncalibrated"));
-    const UnitTable& units = store.Units();
-    const UnitEntry& unit = units.currentUnit > 0 ? units.Current() : units.rows[1];
-    return StatusValue(
-        Tr("ids_resolutionstatus", FormatDecimals(document->Resolution() / unit.ratio), unit.abbreviation));
+    const QString resolution = ResolutionStatus(store, document);
+    if (!document || document->Resolution() <= 0 || document->MagnificationName().isEmpty()) {
+      return StatusValue(resolution);
+    }
+    return StatusValue(Tr("ids_magnificationstatus", document->MagnificationName(), resolution));
   });
 }
 

@@ -241,16 +241,16 @@ TEST_F(ImageDocumentTest, EveryAnnotationWithACodecTravelsTogether) {
                         {kMarks, KeptBlock("marks")},
                         {AnnotationKey("nobody"), KeptBlock("unread")}};
   const QByteArray blocks = codecs.EncodeAll(all, {});
-  const Annotations read = codecs.DecodeAll(blocks);
+  const Annotations read = codecs.DecodeAll(blocks, {});
   EXPECT_EQ(read.size(), 2);
   EXPECT_EQ(codecs.FileBlock(read, {}), QByteArray("\0layers", 7));
   EXPECT_EQ(codecs.Encode(read, kMarks, {}), "marks");
 
   // Another program without the marks' feature keeps what it can read.
-  EXPECT_EQ(AnnotationCodecs().DecodeAll(blocks).size(), 1);
+  EXPECT_EQ(AnnotationCodecs().DecodeAll(blocks, {}).size(), 1);
   EXPECT_TRUE(codecs.EncodeAll({}, {}).isEmpty());
   for (const QByteArray& damaged : {QByteArray(), blocks.left(blocks.size() / 2), QByteArray("\xA1\x01\x02", 3)}) {
-    EXPECT_TRUE(codecs.DecodeAll(damaged).empty()) << damaged.toHex().toStdString();
+    EXPECT_TRUE(codecs.DecodeAll(damaged, {}).empty()) << damaged.toHex().toStdString();
   }
 }
 

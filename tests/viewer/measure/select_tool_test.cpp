@@ -217,6 +217,21 @@ TEST_F(SelectToolTest, ObjectsCopiedInOneRunPasteIntoTheNextAtTheSameCoordinates
   EXPECT_EQ(set->Selection().size(), 2u);
 }
 
+TEST_F(SelectToolTest, APictureCopiedWholeAndPastedAsNewTakesNewMeasurements) {
+  Still({1, 1});
+  shell->ChooseTool("pan");
+  RunCommand("edit.copy");
+  RunCommand("edit.pasteasnew");
+  ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == 2; }));
+  auto& pasted = static_cast<ImageWindow&>(*shell->ActiveWindow());
+  ASSERT_EQ(Layers(pasted)->CountObjects(), 2);
+  // The objects are read for the pasted picture: a new one is drawn where the pointer goes, as on the original.
+  shell->ChooseTool("line");
+  Drag(pasted, {120, 300}, {120, 460});
+  ASSERT_EQ(Layers(pasted)->CountObjects(), 3);
+  EXPECT_EQ(Layers(pasted)->LayerAt(0).At(2).box.Normalised(), (Box{120, 300, 120, 460}));
+}
+
 TEST_F(SelectToolTest, TheEditCommandsActOnTheObjectsWhileTheToolIsInUse) {
   ImageWindow& source = Still({1, 1});
   source.Document()->MarkSaved(QDir::temp().filePath("rectangles.png"));

@@ -1,6 +1,8 @@
 // Whether a calibration may start on what a view shows: its zoom, and for live video the capture's size and binning.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -89,6 +91,25 @@ TEST_F(CalibrationStartTest, TheViewIsCheckedBeforeTheCalibrationOpens) {
     dialog->reject();
     QCoreApplication::processEvents();
   }
+}
+
+TEST_F(CalibrationStartTest, LiveVideoCalibratedWithAMagnificationNamesItInTheStatusBar) {
+  StartLiveShell({RegisterOptions});
+  OpenCamera();
+  NextFrame();
+  EXPECT_EQ(StatusText(StatusField::Magnification), Tr("ids_uncalibrated"));
+
+  shell->Commands().Run("setup.calibrate");
+  CalibrationDialog* dialog = OpenCalibration();
+  ASSERT_TRUE(dialog);
+  dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
+  dialog->findChild<QLineEdit*>("length")->setText("100");  // micrometres, the unit it opens on
+  dialog->findChild<QComboBox*>("magnification")->setCurrentText("10");
+  dialog->accept();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(StatusText(StatusField::Magnification), "10X: 5.00 px/µm");
+  EXPECT_EQ(StatusText(StatusField::Unit), "Micrometre");
 }
 
 }  // namespace

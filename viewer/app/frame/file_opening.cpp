@@ -82,8 +82,9 @@ QStringList OpenablePaths(const Shell& shell, const QMimeData& data) {
 void OpenPicture(Shell& shell, const QImage& picture, const QByteArray& annotations) {
   SharedImage image = Share(FromQImage(picture));
   if (!image) return ShowWarning(Tr("ids_errpicture"));
-  shell.OpenImageWindow(
-      {.image = std::move(image), .annotations = shell.Service<AnnotationCodecs>().DecodeAll(annotations)});
+  // The picture comes without a calibration, and its annotations are read for it as it opens.
+  Annotations read = shell.Service<AnnotationCodecs>().DecodeAll(annotations, {.imageSize = image->Size()});
+  shell.OpenImageWindow({.image = std::move(image), .annotations = std::move(read)});
 }
 
 /// The types of one open command, then all of them together, then all files.
