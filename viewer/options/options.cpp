@@ -584,6 +584,8 @@ void RegisterOptions(Shell& shell) {
   CurrentMagnification& magnification = shell.Service<CurrentMagnification>();
   OptionsStore& store = shell.Service<OptionsStore>();
   QObject::connect(&store, &OptionsStore::SaveFailed, &store, [](const QString& message) { ShowError(message); });
+  QObject::connect(&store, &OptionsStore::ChangedElsewhere, &store,
+                   [](const QString& path) { ShowWarning(Tr("ids_optionsfilechanged", path)); });
   store.PublishTo(magnification);
   AddUnitCommands(shell, store);
   AddCalibrationCommands(shell, store);
