@@ -271,8 +271,15 @@ QWidget* MakeTargetPage(QWidget* parent, OptionsStore& store) {
             }
           },
   };
+  auto* editor = new NamedListEditor(page, std::move(actions));
+  // A change refused over what another copy of the program saved reads its targets: the page goes on from them.
+  QObject::connect(&store, &OptionsStore::TargetsChanged, editor, [targets, editor, &store] {
+    if (*targets == store.Targets()) return;
+    *targets = store.Targets();
+    editor->Fill();
+  });
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new NamedListEditor(page, std::move(actions)));
+  layout->addWidget(editor);
   return page;
 }
 
