@@ -86,6 +86,12 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maximum) {
   return file.readAll();
 }
 
+bool IsFileChangedSince(const QString& path, const QByteArray& seen) {
+  if (!QFile::exists(path)) return !seen.isEmpty();
+  const std::optional<QByteArray> bytes = ReadWholeFile(path);
+  return bytes && *bytes != seen;
+}
+
 QString ReadFixedUtf16(QByteArrayView field) {
   const qsizetype units = field.size() / 2;
   QString text;

@@ -25,44 +25,76 @@ void OptionsStore::PublishTo(CurrentMagnification& target) {
 }
 
 template <typename T>
-void OptionsStore::Load(const char* extension, T& value, DigestFileStatus (*read)(QByteArrayView, T&)) {
+void OptionsStore::Load(const char* extension, T& value, FileReader<T> read) {
   const QString path = SettingsFilePath(extension);
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
-  if (!bytes || read(*bytes, value) == DigestFileStatus::Loaded) return;
+  if (!bytes) return;
+  seen_[extension] = *bytes;
+  if (read(*bytes, value) == DigestFileStatus::Loaded) return;
   const QString setAside = SetAsideDamagedFile(path);
+  if (!setAside.isEmpty()) seen_.remove(extension);
   problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
                                       : Tr("ids_optionsfilesetaside", path, setAside));
 }
 
+template <typename T>
+void OptionsStore::Reread(const char* extension, T& value, FileReader<T> read) {
+  // One that is gone, or damaged, keeps this run's value, and the next change writes it anew.
+  const std::optional<QByteArray> bytes = ReadWholeFile(SettingsFilePath(extension));
+  if (bytes) read(*bytes, value);
+  seen_[extension] = bytes.value_or(QByteArray());
+}
+
+template <typename T>
+bool OptionsStore::RereadIfChangedElsewhere(const char* extension, T& value, FileReader<T> read) {
+  if (!IsChangedElsewhere(extension)) return false;
+  // Writing over what another copy saved would lose it without a word.
+  Reread(extension, value, read);
+  emit ChangedElsewhere(SettingsFilePath(extension));
+  return true;
+}
+
+bool OptionsStore::IsChangedElsewhere(const char* extension) const {
+  return IsFileChangedSince(SettingsFilePath(extension), seen_.value(extension));
+}
+
 bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
-  if (WriteFileAtomically(path, bytes)) return true;
+  if (WriteFileAtomically(path, bytes)) {
+    seen_[extension] = bytes;
+    return true;
+  }
   emit SaveFailed(Tr("ids_optionsfilenotsaved", path));
   return false;
 }
 
 void OptionsStore::SetUnits(const UnitTable& units) {
   if (units == units_) return;
-  units_ = units;
-  // Kept at once as well as at exit, so that a crash does not take the user's units with it.
-  Save(kUnitFileExtension, WriteUnitFile(units_));
+  if (!RereadIfChangedElsewhere(kUnitFileExtension, units_, &ReadUnitFile)) {
+    units_ = units;
+    // Kept at once as well as at exit, so that a crash does not take the user's units with it.
+    Save(kUnitFileExtension, WriteUnitFile(units_));
+  }
   emit UnitsChanged();
 }
 
 void OptionsStore::SetCurrentUnit(int row) {
   if (row < 0 || row >= kUnitCount || !units_.rows[row].used || row == units_.currentUnit) return;
-  units_.currentUnit = row;
-  Save(kUnitFileExtension, WriteUnitFile(units_));
+  if (!RereadIfChangedElsewhere(kUnitFileExtension, units_, &ReadUnitFile)) {
+    units_.currentUnit = row;
+    Save(kUnitFileExtension, WriteUnitFile(units_));
+  }
   emit UnitsChanged();
 }
 
 bool OptionsStore::SetMagnifications(const MagnificationTable& table) {
-  magnifications_ = table;
+  const bool refused = RereadIfChangedElsewhere(kMagnificationFileExtension, magnifications_, &ReadMagnificationFile);
+  if (!refused) magnifications_ = table;
   magnifications_.ClampCurrent();
   PublishMagnification();
   emit MagnificationsChanged();
   const bool saved =
-      Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+      !refused && Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
   FollowMagnificationUnit();
   return saved;
 }
@@ -87,27 +119,37 @@ void OptionsStore::FollowMagnificationUnit() {
     unit = current->unit;
   }
   if (unit.isEmpty()) return;
+  // Not a change of the user's, so nothing to tell: the unit follows over the units another copy saved.
+  if (IsChangedElsewhere(kUnitFileExtension)) {
+    Reread(kUnitFileExtension, units_, &ReadUnitFile);
+    emit UnitsChanged();
+  }
   for (int row = 1; row < kUnitCount && units_.rows[row].used; ++row) {
     if (units_.rows[row].symbol == unit) return SetCurrentUnit(row);
   }
 }
 
 bool OptionsStore::SetGridPresets(const QList<GridPreset>& presets) {
+  if (RereadIfChangedElsewhere(kGridFileExtension, presets_, &ReadGridFile)) return false;
   presets_ = presets;
   return Save(kGridFileExtension, WriteGridFile(presets_));
 }
 
 bool OptionsStore::SetTargets(const QStringList& targets) {
   if (targets == targets_) return true;
-  targets_ = targets;
+  const bool refused = RereadIfChangedElsewhere(kTargetFileExtension, targets_, &ReadTargetFile);
+  if (!refused) targets_ = targets;
   emit TargetsChanged();
-  return Save(kTargetFileExtension, WriteTargetFile(targets_));
+  return !refused && Save(kTargetFileExtension, WriteTargetFile(targets_));
 }
 
 bool OptionsStore::SaveAtExit() {
-  bool saved = Save(kUnitFileExtension, WriteUnitFile(units_));
+  const auto save = [this](const char* extension, const QByteArray& bytes) {
+    return !IsChangedElsewhere(extension) && Save(extension, bytes);
+  };
+  bool saved = save(kUnitFileExtension, WriteUnitFile(units_));
   if (!AstronomyMode()) {
-    saved &= Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+    saved &= save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
   }
   return saved;
 }

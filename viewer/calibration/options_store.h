@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -14,7 +15,9 @@ namespace skylarq {
 
 /// The units, magnifications, grid presets and targets of the run, with their files in the user's data folder.
 /// `shell.Service<OptionsStore>()`. A damaged file is set aside and reported once the window is up; the next save
-/// then writes a fresh one instead of the file the user may still want.
+/// then writes a fresh one instead of the file the user may still want. A change to a file that another copy of the
+/// program changed since this one last read or wrote it is refused: the file is read again instead, so that what the
+/// other copy saved stays, and the user told.
 class OptionsStore : public QObject {
   Q_OBJECT
 
@@ -40,7 +43,9 @@ class OptionsStore : public QObject {
   const QStringList& Targets() const { return targets_; }
   bool SetTargets(const QStringList& targets);
 
-  /// Writes the units and the magnifications, as at exit. False when a file could not be written.
+  /// Writes the units and the magnifications, as at exit. A file that another copy of the program changed is left as
+  /// that copy saved it, with its current unit or magnification: the window is going, and so is the way to tell the
+  /// user. False when a file was not written.
   bool SaveAtExit();
   /// What went wrong while reading, for the message after start-up.
   const QStringList& Problems() const { return problems_; }
@@ -51,10 +56,21 @@ class OptionsStore : public QObject {
   void TargetsChanged();
   /// A file could not be written; `message` says which, for the user.
   void SaveFailed(const QString& message);
+  /// A change was refused because another copy of the program changed the file at `path`, which was read again.
+  void ChangedElsewhere(const QString& path);
 
  private:
   template <typename T>
-  void Load(const char* extension, T& value, DigestFileStatus (*read)(QByteArrayView, T&));
+  using FileReader = DigestFileStatus (*)(QByteArrayView, T&);
+  template <typename T>
+  void Load(const char* extension, T& value, FileReader<T> read);
+  /// Reads the file again into `value`.
+  template <typename T>
+  void Reread(const char* extension, T& value, FileReader<T> read);
+  /// When another copy of the program changed the file, reads it again into `value` and says so; true then.
+  template <typename T>
+  bool RereadIfChangedElsewhere(const char* extension, T& value, FileReader<T> read);
+  bool IsChangedElsewhere(const char* extension) const;
   bool Save(const char* extension, const QByteArray& bytes);
   void PublishMagnification();
   /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.
@@ -66,6 +82,8 @@ class OptionsStore : public QObject {
   QList<GridPreset> presets_;
   QStringList targets_ = DefaultTargets();
   QStringList problems_;
+  /// What each file held when this store last read or wrote it, by extension; empty for no file.
+  QHash<QString, QByteArray> seen_;
 };
 
 inline constexpr const char* kUnitFileExtension = ".unit";

@@ -126,6 +126,7 @@ class LengthUnitPage final : public MeasureOptionsPage {
     units.angleUnit = store_.Units().angleUnit;
     store_.SetUnits(units);
   }
+  void Reread() override { units_->SetUnits(store_.Units()); }
 
  private:
   OptionsStore& store_;
@@ -315,9 +316,11 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     if (applying_) return;
     for (MeasureOptionsPage* page : pages_) page->Rebuild();
   });
-  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::ChangedElsewhere, this, [this] {
+  const auto refused = [this] {
     if (applying_) refused_ = true;
-  });
+  };
+  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::ChangedElsewhere, this, refused);
+  connect(&store, &OptionsStore::ChangedElsewhere, this, refused);
   FitPageListToTitles(*list_);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
@@ -361,9 +364,12 @@ bool MeasureOptionsDialog::Apply() {
   for (ResultsPane* results : shell_.MainWindow()->findChildren<ResultsPane*>()) results->ApplySettings();
   for (DocumentWindow* window : shell_.Windows()) window->update();
   if (!refused_) return true;
-  // The definitions were read again instead: the pages show them, so that the change made anew does not write the
-  // other copy's over with what the pages were built from.
-  for (MeasureOptionsPage* page : pages_) page->Rebuild();
+  // The files were read again instead: the pages show them, so that the change made anew does not write the other
+  // copy's over with what the pages were built from.
+  for (MeasureOptionsPage* page : pages_) {
+    page->Rebuild();
+    page->Reread();
+  }
   return false;
 }
 

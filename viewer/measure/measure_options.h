@@ -25,6 +25,9 @@ class MeasureOptionsPage : public QWidget {
   virtual void Apply() = 0;
   /// The user's definitions changed while the dialog was open, by another page.
   virtual void Rebuild() {}
+  /// What the page keeps was refused and read again, as another copy of the program had changed it: the page shows
+  /// what was read.
+  virtual void Reread() {}
 
   /// Says when a field of the page changed, which marks the page modified. A page that makes fields anew watches them
   /// again; one that changes what no field shows touches it.
@@ -46,8 +49,8 @@ class MeasureOptionsDialog final : public QDialog {
   MeasureOptionsPage& PageAt(Page page) const { return *pages_[static_cast<size_t>(page)]; }
   void ShowPage(Page page);
   /// False, with the objecting page shown and its objection told, when a page refuses; then nothing is kept. False
-  /// as well when the definitions were refused because another copy of the program had changed them: the rest is
-  /// kept, and the pages show the definitions read again.
+  /// as well when the definitions or the units were refused because another copy of the program had changed them:
+  /// the rest is kept, and the pages show what was read again.
   bool Apply();
 
  private:
@@ -60,7 +63,7 @@ class MeasureOptionsDialog final : public QDialog {
   std::vector<MeasureOptionsPage*> pages_;
   QPushButton* apply_ = nullptr;  ///< enabled while a page is modified
   bool applying_ = false;         ///< the pages' own changes rebuild none of them
-  bool refused_ = false;          ///< another copy of the program had changed the definitions the pages applied
+  bool refused_ = false;          ///< another copy of the program had changed what the pages applied
 };
 
 /// Opens the measurement options at a page.

@@ -95,6 +95,11 @@ UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent
   Fill();
 }
 
+void UnitDialog::SetUnits(const UnitTable& units) {
+  units_ = units;
+  Fill();
+}
+
 void UnitDialog::Fill() {
   const QSignalBlocker blocker(list_);
   const int selected = list_->currentItem() ? list_->indexOfTopLevelItem(list_->currentItem()) : -1;

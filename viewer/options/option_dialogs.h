@@ -25,6 +25,7 @@ class UnitDialog : public QDialog {
  public:
   UnitDialog(QWidget* parent, const UnitTable& units);
   const UnitTable& Units() const { return units_; }
+  void SetUnits(const UnitTable& units);
 
  private:
   void Fill();

@@ -279,8 +279,15 @@ QWidget* MakeTargetPage(QWidget* parent, OptionsStore& store) {
             }
           },
   };
+  auto* editor = new NamedListEditor(page, std::move(actions));
+  // A change refused over what another copy of the program saved reads its targets: the page goes on from them.
+  QObject::connect(&store, &OptionsStore::TargetsChanged, editor, [targets, editor, &store] {
+    if (*targets == store.Targets()) return;
+    *targets = store.Targets();
+    editor->Fill();
+  });
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new NamedListEditor(page, std::move(actions)));
+  layout->addWidget(editor);
   return page;
 }
 
@@ -596,6 +603,8 @@ void RegisterOptions(Shell& shell) {
   CurrentMagnification& magnification = shell.Service<CurrentMagnification>();
   OptionsStore& store = shell.Service<OptionsStore>();
   QObject::connect(&store, &OptionsStore::SaveFailed, &store, [](const QString& message) { ShowError(message); });
+  QObject::connect(&store, &OptionsStore::ChangedElsewhere, &store,
+                   [](const QString& path) { ShowWarning(Tr("ids_optionsfilechanged", path)); });
   store.PublishTo(magnification);
   AddUnitCommands(shell, store);
   AddCalibrationCommands(shell, store);

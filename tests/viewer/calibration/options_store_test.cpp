@@ -1,8 +1,11 @@
 #include <QDir>
+#include <QSignalSpy>
+#include <functional>
 
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/calibration.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
 
 namespace skylarq {
@@ -63,6 +66,98 @@ TEST_F(OptionsStoreTest, AFileThatCannotBeWrittenIsReportedAndTheChangeKept) {
   ASSERT_TRUE(QDir(path).removeRecursively());
   EXPECT_TRUE(store.SetGridPresets(presets));
   EXPECT_EQ(reported.size(), 1);
+}
+
+TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadAgain) {
+  struct Case {
+    const char* name;
+    const char* extension;
+    bool astronomy;
+    /// Makes this copy's own change, `which` telling the copies apart.
+    std::function<void(OptionsStore&, int which)> change;
+    /// What the store would write.
+    std::function<QByteArray(const OptionsStore&)> written;
+  };
+  const auto units = [](const OptionsStore& store) { return WriteUnitFile(store.Units()); };
+  const Case cases[] = {
+      {"a user unit", kUnitFileExtension, false,
+       [](OptionsStore& store, int which) {
+         UnitTable table = store.Units();
+         ASSERT_TRUE(table.AddUserUnit(QString("unit %1").arg(which), QString("u%1").arg(which), 1000.0 * which));
+         store.SetUnits(table);
+       },
+       units},
+      {"the current unit", kUnitFileExtension, false,
+       [](OptionsStore& store, int which) { store.SetCurrentUnit(1 + which); }, units},
+      {"a magnification", kMagnificationFileExtension, false,
+       [](OptionsStore& store, int which) {
+         MagnificationTable table = store.Magnifications();
+         table.Add({QString("%1X").arg(which), 1e6 * which, "um"});
+         store.SetMagnifications(table);
+       },
+       [](const OptionsStore& store) {
+         return WriteMagnificationFile(store.Magnifications(), store.Magnifications().current);
+       }},
+      {"a grid preset", kGridFileExtension, false,
+       [](OptionsStore& store, int which) {
+         QList<GridPreset> presets = store.GridPresets();
+         presets.append({QString("grid %1").arg(which), {{GuideLine::kGrid, 10 * which, 0}}});
+         store.SetGridPresets(presets);
+       },
+       [](const OptionsStore& store) { return WriteGridFile(store.GridPresets()); }},
+      {"a target", kTargetFileExtension, true,
+       [](OptionsStore& store, int which) {
+         QStringList targets = store.Targets();
+         targets.append(QString("target %1").arg(which));
+         store.SetTargets(targets);
+       },
+       [](const OptionsStore& store) { return WriteTargetFile(store.Targets()); }},
+  };
+  // Each case on its own, so that one that fails leaves the others to run.
+  const auto check = [this](const Case& c) {
+    UseOem({.astronomy = c.astronomy});
+    const QString path = SettingsFilePath(c.extension);
+    OptionsStore first, second;
+    c.change(first, 1);
+    const std::optional<QByteArray> saved = ReadWholeFile(path);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(*saved, c.written(first));
+
+    QSignalSpy elsewhere(&second, &OptionsStore::ChangedElsewhere);
+    c.change(second, 2);
+    ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
+    EXPECT_EQ(elsewhere[0][0].toString(), path);
+    EXPECT_EQ(ReadWholeFile(path), saved) << "what the first copy saved stays";
+    EXPECT_EQ(c.written(second), *saved) << "read again";
+
+    c.change(second, 2);
+    EXPECT_EQ(elsewhere.size(), 1);
+    EXPECT_EQ(ReadWholeFile(path), c.written(second)) << "made anew over what was read, the change is kept";
+    EXPECT_NE(c.written(second), *saved);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
+}
+
+TEST_F(OptionsStoreTest, TheSaveAtExitLeavesWhatAnotherCopySaved) {
+  OptionsStore first, second;
+  first.SetCurrentUnit(2);
+  MagnificationTable table;
+  table.Add({"4X", 1e6, "um"});
+  first.SetMagnifications(table);
+  const auto onDisk = [] {
+    return std::pair(ReadWholeFile(SettingsFilePath(kUnitFileExtension)),
+                     ReadWholeFile(SettingsFilePath(kMagnificationFileExtension)));
+  };
+  const auto before = onDisk();
+
+  QSignalSpy elsewhere(&second, &OptionsStore::ChangedElsewhere);
+  EXPECT_FALSE(second.SaveAtExit());
+  EXPECT_EQ(onDisk(), before);
+  EXPECT_TRUE(elsewhere.isEmpty()) << "nobody is left to read it";
+  EXPECT_TRUE(first.SaveAtExit());
 }
 
 }  // namespace

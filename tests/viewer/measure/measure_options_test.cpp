@@ -362,6 +362,28 @@ TEST_F(MeasureOptionsTest, AChangeRefusedOverWhatAnotherCopySavedShowsThatAndKee
   EXPECT_EQ(DefaultScriptKeys(MeaType::Point, next.Get()), std::vector<std::string>{"s2"});
 }
 
+TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirUnitsAndKeepsItWhenMadeAgain) {
+  OptionsStore& store = shell->Service<OptionsStore>();
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::LengthUnit);
+  OptionsStore other;
+  UnitTable theirs = other.Units();
+  ASSERT_TRUE(theirs.AddUserUnit("League", "lea", 2e-4));
+  other.SetUnits(theirs);
+
+  auto* list = options.PageAt(MeasureOptionsDialog::Page::LengthUnit).findChild<QTreeWidget*>();
+  const auto chooseThird = [list] { list->topLevelItem(2)->setCheckState(1, Qt::Checked); };
+  chooseThird();
+  EXPECT_FALSE(options.Apply()) << "the dialog stays open";
+  EXPECT_EQ(store.Units(), theirs) << "read again";
+  EXPECT_EQ(list->topLevelItemCount(), theirs.UsedCount()) << "the page shows what the other copy saved";
+
+  chooseThird();
+  ASSERT_TRUE(options.Apply());
+  const OptionsStore next;
+  EXPECT_EQ(next.Units().UsedCount(), theirs.UsedCount()) << "theirs stays";
+  EXPECT_EQ(next.Units().currentUnit, 2);
+}
+
 TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {
   const Definitions none;
   ScriptDefinitionDialog dialog(nullptr, none);

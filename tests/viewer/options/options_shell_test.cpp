@@ -636,6 +636,44 @@ TEST_F(OptionsShellTest, TargetsAreAddedOnceInTheirExactLettersAndMoved) {
   EXPECT_EQ(shell->Service<OptionsStore>().Targets()[9], "moon");
 }
 
+TEST_F(OptionsShellTest, ATargetChangeRefusedOverWhatAnotherCopySavedGoesOnFromTheirTargets) {
+  UseAstronomyMode();
+  Start();
+  const auto name = [](const QString& typed) {
+    return [typed](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>()->setText(typed);
+      dialog.accept();
+    };
+  };
+  QStringList shown;
+  dialogs.Then([&](QDialog& dialog) {
+    OptionsStore other;
+    other.SetTargets(other.Targets() + QStringList{"Io"});
+    ClickButton(dialog, "Add");
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    NamedListEditor* editor = nullptr;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+      if (auto* found = dynamic_cast<NamedListEditor*>(widget)) editor = found;
+    }
+    ASSERT_TRUE(editor);
+    const QTreeWidget* list = editor->List();
+    for (int row = 0; row < list->topLevelItemCount(); ++row) shown << list->topLevelItem(row)->text(1);
+    ClickButton(dialog, "Add");
+    dialog.accept();
+  });
+  dialogs.Then(name("Europa"));
+  dialogs.Press("OK");  // told
+  dialogs.Then(name("Europa"));
+  shell->Hooks().showPreferences("target");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_optionsfilechanged", SettingsFilePath(kTargetFileExtension))});
+  EXPECT_EQ(shown, shell->Service<OptionsStore>().Targets().mid(0, shown.size())) << "the page shows theirs";
+  EXPECT_TRUE(shown.contains("Io"));
+  EXPECT_FALSE(shown.contains("Europa"));
+  const QStringList& targets = shell->Service<OptionsStore>().Targets();
+  EXPECT_EQ(targets.mid(targets.size() - 2), (QStringList{"Io", "Europa"})) << "theirs stays";
+}
+
 TEST_F(OptionsShellTest, ATargetTakenOffTheListIsNoLongerCurrent) {
   UseAstronomyMode();
   settings::kTarget.Set("Mars");

@@ -104,11 +104,7 @@ bool DefinitionStore::Replace(Definitions next) {
 }
 
 bool DefinitionStore::IsChangedElsewhere(DefinitionFile file) const {
-  const QString path = PathOf(file);
-  if (!QFile::exists(path)) return !seen_[IndexOf(file)].isEmpty();
-  // One that cannot be read is left to the write, which says so when it fails.
-  const std::optional<QByteArray> bytes = ReadWholeFile(path);
-  return bytes && *bytes != seen_[IndexOf(file)];
+  return IsFileChangedSince(PathOf(file), seen_[IndexOf(file)]);
 }
 
 void DefinitionStore::Reread(std::span<const DefinitionFile> files) {
