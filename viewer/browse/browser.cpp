@@ -2,9 +2,11 @@
 
 #include <QAbstractFileIconProvider>
 #include <QDir>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -80,24 +82,39 @@ class FolderPane : public QWidget {
     connect(tree_, &QTreeView::doubleClicked, this, [this] {
       if (kDoubleClickFolders.Get()) browser_.Show();
     });
-    // The model reads folders on a thread of its own, and each folder it lists moves the rows below: the current one
-    // is brought into view again as each folder on its way is read.
+    // The model reads folders on a thread of its own, and each folder it lists moves the rows below: the folder the
+    // pane was sent to is brought into view again as each folder on its way is read.
     connect(&model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
       const QString current = model_.filePath(tree_->currentIndex());
-      if (!current.isEmpty() &&
+      if (placing_ && !current.isEmpty() &&
           (current == loaded || current.startsWith(loaded.endsWith('/') ? loaded : loaded + '/'))) {
         tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
       }
     });
-    // Each reading is sorted afterwards, which moves the rows again: the current folder stays in sight if it was.
-    connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { keepInSight_ = IsCurrentInSight(); });
+    // Each reading is sorted afterwards, which moves the rows again: that folder stays in sight if it was.
+    connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this] { keepInSight_ = placing_ && IsCurrentInSight(); });
     connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
       if (std::exchange(keepInSight_, false) && !IsCurrentInSight()) {
         tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
       }
     });
+    // Once the user takes the tree in hand, it no longer moves under the pointer: a slow folder read while they click,
+    // expand or scroll would otherwise carry the next click to another folder.
+    tree_->installEventFilter(this);
+    tree_->viewport()->installEventFilter(this);
+    for (const QScrollBar* scroll : {tree_->verticalScrollBar(), tree_->horizontalScrollBar()}) {
+      connect(scroll, &QAbstractSlider::actionTriggered, this, [this] { placing_ = false; });
+    }
     connect(&browser_, &Browser::FolderChanged, this, &FolderPane::Follow);
     Follow(browser_.Folder().isEmpty() ? QDir::homePath() : browser_.Folder());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress) placing_ = false;
+    return QWidget::eventFilter(watched, event);
   }
 
  private:
@@ -114,6 +131,7 @@ class FolderPane : public QWidget {
     tree_->setCurrentIndex(index);
     tree_->scrollTo(index);
     following_ = false;
+    placing_ = true;
   }
 
   Browser& browser_;
@@ -121,6 +139,7 @@ class FolderPane : public QWidget {
   QFileSystemModel model_;
   QTreeView* tree_ = nullptr;
   bool following_ = false;
+  bool placing_ = false;  ///< bringing the folder it was sent to into sight, until the user takes the tree in hand
   bool keepInSight_ = false;
 };
 

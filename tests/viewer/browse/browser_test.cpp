@@ -4,9 +4,12 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTreeView>
+#include <functional>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
@@ -284,6 +287,70 @@ TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
   // Nothing read or sorted later moves it away.
   QTest::qWait(500);
   EXPECT_TRUE(shown());
+}
+
+TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
+  constexpr int kWidePane = 700;
+  // The pane brings the remembered folder into sight among many; then the user acts while folders are still read.
+  struct Case {
+    const char* act;
+    std::function<void(QTreeView&, const QString& many)> user;
+    std::function<void(const QString& many)> others;
+    bool readsCurrent;  ///< whether the reading that follows is of the folder the user chose, else of `many`
+    int folders;        ///< how many folders it then holds
+  };
+  const Case cases[] = {
+      {"clicks a folder and expands it",
+       [](QTreeView& tree, const QString&) {
+         const QModelIndex row =
+             tree.indexAt(QPoint(tree.visualRect(tree.currentIndex()).left() + 1, 2 * tree.sizeHintForRow(0)));
+         ASSERT_TRUE(row.isValid());
+         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(row).center());
+         ASSERT_TRUE(QDir().mkpath(static_cast<const QFileSystemModel*>(tree.model())->filePath(row) + "/inner"));
+         tree.expand(row);
+       },
+       {},
+       true,
+       1},
+      {"scrolls a little while another program adds folders",
+       [](QTreeView& tree, const QString&) {
+         tree.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+       },
+       [](const QString& many) {
+         for (int i = 0; i < 100; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/e%1").arg(i, 3, 10, QChar('0'))));
+       },
+       false, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.act);
+    const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+    ASSERT_TRUE(quiet.isValid());
+    const QString many = quiet.filePath("many");
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
+    shell->Service<Browser>().Go(many + "/f250");
+    StartShell({RegisterBrowser});
+    auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+    ASSERT_TRUE(dock);
+    dock->show();
+    // Wide enough for the rows so far down to be clicked.
+    dock->setMinimumWidth(kWidePane);
+    auto* tree = dock->findChild<QTreeView*>();
+    ASSERT_TRUE(tree);
+    const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount(model->index(many)) == 400; }));
+    QTest::qWait(200);
+    ASSERT_GT(tree->verticalScrollBar()->value(), 0) << "the remembered folder is far down";
+
+    c.user(*tree, many);
+    const QString current = model->filePath(tree->currentIndex());
+    const int position = tree->verticalScrollBar()->value();
+    if (c.others) c.others(many);
+    const QString read = c.readsCurrent ? current : many;
+    EXPECT_TRUE(WaitFor([&] { return model->rowCount(model->index(read)) == c.folders; }));
+    QTest::qWait(200);
+    EXPECT_EQ(tree->verticalScrollBar()->value(), position) << "the tree stays under the pointer";
+    EXPECT_EQ(model->filePath(tree->currentIndex()), current);
+  }
 }
 
 TEST_F(BrowserTest, SecondVisitDecodesNothing) {
