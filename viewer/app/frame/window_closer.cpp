@@ -118,15 +118,14 @@ bool CloseWindows(Shell& shell, const QList<DocumentWindow*>& windows) {
   if (!std::ranges::all_of(asked, [](const auto& window) { return !window || window->QueryClose(SavePrompt::Ask); })) {
     return false;
   }
-  // Video closes last, so that a Cancel at a question about an image leaves the camera running.
-  WindowList remaining, video;
+  // The questions about saving come before the windows with nothing to save close, and video closes last, so that a
+  // Cancel at any of them leaves those windows open, the camera running.
+  WindowList remaining, modified, video;
   for (const auto& window : asked) {
     const bool isVideo = window && window->Document() && !IsStillKind(window->Document()->Kind());
-    (isVideo ? video : remaining) << window;
+    (isVideo ? video : NeedsSave(window) ? modified : remaining) << window;
   }
-  if (!CloseUnmodified(shell, remaining)) return false;
-  remaining.removeAll(nullptr);
-  return CloseModified(shell, remaining) && CloseUnmodified(shell, video);
+  return CloseModified(shell, modified) && CloseUnmodified(shell, remaining) && CloseUnmodified(shell, video);
 }
 
 }  // namespace skylarq

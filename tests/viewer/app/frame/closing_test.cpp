@@ -13,9 +13,10 @@ TEST_F(ClosingTest, CloseAllHonoursEveryAnswer) {
       {{"a", "b", "c"}, {"Yes to All"}, {"a", "b", "c"}, {}},
       {{"a", "b", "c"}, {"No to All"}, {}, {}},
       {{"a", "b", "c"}, {"Yes", "No", "Yes"}, {"a", "c"}, {}},
-      {{"a", "b", "c"}, {"No", "Cancel"}, {}, {"b", "c"}},
-      {{"a", "unsavable", "c"}, {"Yes to All"}, {"a"}, {"unsavable", "c"}},
-      {{"unsavable"}, {"Yes"}, {}, {"unsavable"}},
+      {{"a", "b", "c"}, {"Cancel"}, {}, {"a", "b", "c", "unchanged"}},
+      {{"a", "b", "c"}, {"No", "Cancel"}, {}, {"b", "c", "unchanged"}},
+      {{"a", "unsavable", "c"}, {"Yes to All"}, {"a"}, {"unsavable", "c", "unchanged"}},
+      {{"unsavable"}, {"Yes"}, {}, {"unsavable", "unchanged"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers.join(", ").toStdString());
