@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <utility>
 
 namespace skylarq {
@@ -16,7 +17,9 @@ constexpr auto kKeepIdle = std::chrono::seconds(30);
 JobThreads::JobThreads(int maxThreads, QThread::Priority priority)
     : maxThreads_(std::max(1, maxThreads)), priority_(priority) {}
 
-JobThreads::~JobThreads() {
+JobThreads::~JobThreads() { End(); }
+
+void JobThreads::End() {
   std::vector<std::unique_ptr<QThread>> threads;
   {
     std::unique_lock lock(mutex_);
@@ -24,6 +27,7 @@ JobThreads::~JobThreads() {
     wake_.notify_all();
     done_.wait(lock, [this] { return living_ == 0; });
     threads = std::exchange(threads_, {});
+    stopping_ = false;
   }
   for (const auto& thread : threads) thread->wait();
 }
@@ -34,15 +38,22 @@ void JobThreads::Run(std::function<void()> job) {
   if (idle_ > 0) wake_.notify_one();
   if (std::cmp_less_equal(queue_.size(), idle_) || living_ >= maxThreads_) return;  // a thread there takes it
   DropEnded();
-  ++living_;
-  // It takes the lock first, and so cannot end before the check below.
-  auto thread = std::unique_ptr<QThread>(QThread::create([this] { TakeJobs(); }));
-  thread->start(priority_);
-  if (thread->isRunning()) {
-    threads_.push_back(std::move(thread));
-    return;
+  std::unique_ptr<QThread> thread;
+  try {
+    thread.reset(QThread::create([this] { TakeJobs(); }));
+  } catch (const std::bad_alloc&) {
+    // No memory for one more thread: those running take the job, or this thread does below.
   }
-  --living_;
+  if (thread) {
+    ++living_;
+    // It takes the lock first, and so cannot end before the check below.
+    thread->start(priority_);
+    if (thread->isRunning()) {
+      threads_.push_back(std::move(thread));
+      return;
+    }
+    --living_;
+  }
   if (living_ > 0) return;
   // No thread is left to take it, and the queue held nothing else, as a thread ends only once it is empty.
   std::function<void()> mine = std::move(queue_.front());

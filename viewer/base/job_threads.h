@@ -27,6 +27,8 @@ class JobThreads {
   void Run(std::function<void()> job);
   /// Returns once every job handed in so far has ended. The threads stay, idle.
   void WaitForDone();
+  /// Waits for every job, the queued ones too, and ends the threads; a job handed in later starts new ones.
+  void End();
 
  private:
   /// What each thread does: jobs as they come, until none has come for a while.

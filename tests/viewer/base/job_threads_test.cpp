@@ -37,6 +37,19 @@ TEST(JobThreads, RunsEveryJobOnNoMoreThreadsThanAllowedAndWaitsForTheQueuedOnesT
   threads.Run([&] { ++done; });  // an idle thread takes it
   threads.WaitForDone();
   EXPECT_EQ(done, kJobs + 1);
+
+  // Ending waits for a job still running, leaves no thread behind, and a later job starts a thread of its own.
+  std::optional<std::thread::id> last;
+  threads.Run([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    last = std::this_thread::get_id();
+  });
+  threads.End();
+  ASSERT_TRUE(last);
+  EXPECT_NE(last, std::this_thread::get_id());
+  threads.Run([&] { ++done; });
+  threads.WaitForDone();
+  EXPECT_EQ(done, kJobs + 2);
 }
 
 TEST(JobThreads, AJobWhoseThreadCannotStartWaitsForARunningThreadOrRunsOnTheCaller) {

@@ -33,7 +33,8 @@ AppShell::~AppShell() {
   frame_->Dismantle();
   DestroyServices();
   Jobs().CancelAll();
-  BackgroundThreads().WaitForDone();
+  // No thread of them is left to end while the program's statics go.
+  BackgroundThreads().End();
   if (settings::kClearRecentFiles.Get()) recent_files::Clear();
 }
 
