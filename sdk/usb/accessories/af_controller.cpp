@@ -152,8 +152,9 @@ void AfController::ParseLensReply(uint8_t type, std::span<const uint8_t> body) {
     std::lock_guard lock(reportMutex_);
     // Only the latest move's report counts; one of an earlier move, whose wait gave up on it, is dropped.
     if (unreported_ == 0) return;
+    // A report that the motor still runs is no lost report either: the frames since it are counted afresh.
+    framesWhileMoving_ = 0;
     if (!remote_ || report[3] != kMoveRunning) {
-      framesWhileMoving_ = 0;
       if (--unreported_ != 0) return;
     } else if (unreported_ > 1) {
       return;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sdk/usb/accessories/af_commands.h"
 #include "sdk/usb/accessories/af_controller.h"
 #include "sim/accessories/lens.h"
 #include "tests/support/eventually.h"
@@ -17,6 +18,7 @@ using testing::ElementsAre;
 constexpr uint32_t kInit = 0, kManual = 1, kOneShot = 2, kContinuous = 3;
 constexpr uint32_t kFocused = static_cast<uint32_t>(AfResult::Focused);
 constexpr int32_t kNearEnough = 60;  ///< A few fine steps.
+constexpr size_t kMoveStatus = 3;    ///< The byte of a move report that says whether the motor still runs.
 
 /// Virtual time in which the camera sends a sharpness report every frame.
 class FrameClock final : public Clock {
@@ -38,7 +40,8 @@ class FrameClock final : public Clock {
 };
 
 /// The camera side of a lens: registers through to the lens, its reports back to the controller, and the EEPROM.
-/// With a latency, the reports come in the order they were sent, each that long after it, at the next frame.
+/// With a latency, the reports come in the order they were sent, each that long after it, at the next frame. A move
+/// that takes frames says in each of them that the motor still runs, and in its last that it ended.
 class LensBridge final : public IAF {
  public:
   LensBridge(sim::SimulatedLens::Spec spec, const Clock& clock, Clock::Duration latency)
@@ -46,8 +49,12 @@ class LensBridge final : public IAF {
 
   HRESULT WriteReg(uint16_t address, uint16_t value) override {
     if (const auto report = lens.Write(address, value)) {
+      if (framesLeft_ > 0) ++movedWhileMoving;
       if (toLose > 0) {
         --toLose;
+      } else if (moveFrames > 0) {
+        move_ = *report;
+        framesLeft_ = moveFrames;
       } else {
         Send(*report);
       }
@@ -73,6 +80,13 @@ class LensBridge final : public IAF {
     std::lock_guard lock(mutex_);
     sent_.push_back({clock_.Now() + latency_, {report.begin(), report.end()}});
   }
+  /// Sends the report of the move under way, if one is.
+  void Move() {
+    if (framesLeft_ == 0) return;
+    sim::SimulatedLens::MoveReport report = move_;
+    if (--framesLeft_ != 0) report[kMoveStatus] = af::kMoveRunning;
+    Send(report);
+  }
   /// Delivers the reports that are due.
   void DeliverDue() {
     while (true) {
@@ -90,7 +104,9 @@ class LensBridge final : public IAF {
   sim::SimulatedLens lens;
   std::atomic<AfController*> controller = nullptr;
   std::array<uint8_t, 64> eeprom{};
-  std::atomic<int> toLose = 0;  ///< Move reports that are never sent.
+  std::atomic<int> toLose = 0;            ///< Move reports that are never sent.
+  std::atomic<int> moveFrames = 0;        ///< The frames that each move takes.
+  std::atomic<int> movedWhileMoving = 0;  ///< Moves commanded before the one under way had ended.
 
  private:
   struct Sent {
@@ -105,6 +121,9 @@ class LensBridge final : public IAF {
   const Clock::Duration latency_;
   std::mutex mutex_;
   std::deque<Sent> sent_;
+  // The move under way; the controller's thread commands moves and runs the frames.
+  sim::SimulatedLens::MoveReport move_{};
+  int framesLeft_ = 0;
 };
 
 class Autofocusing : public testing::Test {
@@ -113,6 +132,7 @@ class Autofocusing : public testing::Test {
     bridge_.emplace(spec, clock_, latency_);
     clock_.onFrame = [this] {
       if (filming_) bridge_->Send(bridge_->lens.Frame());
+      bridge_->Move();
       bridge_->DeliverDue();
       if (duringFrame_) duringFrame_();
     };
@@ -260,6 +280,18 @@ TEST_F(Autofocusing, ACameraOnTheBusWaitsForTheReportOfAMoveThatTakesManyFrames)
   ASSERT_TRUE(
       Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
   EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
+}
+
+TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
+  // A drive from end to end takes many frames, and the camera says in each that the motor still runs: the report is
+  // not lost, and the next move waits until the drive has ended.
+  latency_ = std::chrono::milliseconds(1);
+  Start();
+  bridge_->moveFrames = 60;
+  Controller().AF_Set_Mode(kInit, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return Controller().State().mode == kManual && Controller().State().status; }));
+  EXPECT_EQ(bridge_->movedWhileMoving, 0);
+  EXPECT_EQ(Controller().Lens().maxFocusPos, 3000);
 }
 
 TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
