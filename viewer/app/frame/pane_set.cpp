@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "viewer/libs/langpak/langpak.h"
@@ -60,6 +62,16 @@ QWidget* MakeTitleBar(QDockWidget& dock) {
   return bar;
 }
 
+/// The width that shows the whole name of every pane in the tabs that `dock` shares, or 0 when it shares none.
+int TabsWidth(const QMainWindow& window, const QDockWidget& dock) {
+  for (const QTabBar* bar : window.findChildren<QTabBar*>()) {
+    for (int tab = 0; tab < bar->count(); ++tab) {
+      if (bar->tabText(tab) == dock.windowTitle()) return bar->sizeHint().width();
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 PaneSet::PaneSet(Shell& shell, QMainWindow& window) : shell_(shell), window_(window) {}
@@ -70,9 +82,10 @@ void PaneSet::Create() {
   for (auto dock = docks_.rbegin(); dock != docks_.rend(); ++dock) {
     (*dock)->raise();  // so that the first of each area ends up in front
     const bool isAtSide = window_.dockWidgetArea(dock->get()) & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    // On a small screen the panes leave the larger share to the pictures.
-    const int size =
-        isAtSide ? std::min(kSidePaneWidth, window_.width() / 4) : std::min(kBottomPaneHeight, window_.height() / 3);
+    // Wide enough for the names of the panes that share the side, but on a small screen the panes leave the larger
+    // share to the pictures.
+    const int size = isAtSide ? std::min(std::max(kSidePaneWidth, TabsWidth(window_, **dock)), window_.width() / 3)
+                              : std::min(kBottomPaneHeight, window_.height() / 3);
     window_.resizeDocks({dock->get()}, {size}, isAtSide ? Qt::Horizontal : Qt::Vertical);
   }
 }
