@@ -151,6 +151,15 @@ class Autofocusing : public testing::Test {
     ASSERT_TRUE(Eventually([&] { return controller_->State().mode == kManual && controller_->State().status; }));
   }
 
+  /// Runs a one-shot search with the scene sharpest at `peak`, and checks that it ends there, back in manual follow.
+  void FocusOnceAt(int32_t peak) {
+    Lens().peak = peak;
+    Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+    ASSERT_TRUE(
+        Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
+    EXPECT_NEAR(Lens().Position(), peak, kNearEnough);
+  }
+
   AfController& Controller() { return *controller_; }
   sim::SimulatedLens& Lens() { return bridge_->lens; }
   int32_t Position() const { return controller_->Lens().curFocusPos; }
@@ -242,11 +251,7 @@ TEST_F(Autofocusing, ManualFollowKeepsAPositionAskedForAsItStarts) {
 
 TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
   Initialise();
-  Lens().peak = 1850;
-  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
-  ASSERT_TRUE(
-      Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
-  EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
+  FocusOnceAt(1850);
   // Manual follow now holds the focus that was found.
   EXPECT_NEAR(Controller().Lens().targetFocusPos, Lens().Position(), 1);
 }
@@ -259,12 +264,8 @@ TEST_F(Autofocusing, OneShotOverANetworkTakesEachLateReportForItsOwnMove) {
   for (const int lost : {0, 1}) {
     SCOPED_TRACE(testing::Message() << lost << " lost");
     Initialise();
-    Lens().peak = 1850;
     bridge_->toLose = lost;
-    Controller().AF_Set_Mode(kOneShot, false, 0, 0);
-    ASSERT_TRUE(
-        Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
-    EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
+    FocusOnceAt(1850);
     EXPECT_EQ(Position(), Lens().Position());
     TearDown();
   }
@@ -275,11 +276,7 @@ TEST_F(Autofocusing, ACameraOnTheBusWaitsForTheReportOfAMoveThatTakesManyFrames)
   latency_ = 60 * FrameClock::kFrame;
   onTheBus_ = true;
   Initialise();
-  Lens().peak = 1850;
-  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
-  ASSERT_TRUE(
-      Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
-  EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
+  FocusOnceAt(1850);
 }
 
 TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {

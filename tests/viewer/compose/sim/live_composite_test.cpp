@@ -15,13 +15,26 @@
 namespace skylarq {
 namespace {
 
-using LiveCompositeTest = LiveTest;
-
 QPushButton* Button(QWidget& parent, const QString& text) {
   for (QPushButton* button : parent.findChildren<QPushButton*>())
     if (button->text() == text) return button;
   return nullptr;
 }
+
+class LiveCompositeTest : public LiveTest {
+ protected:
+  /// Opens the live composite of the camera's first frame and applies its one stored preset.
+  CompositeDialog* OpenWithThePreset() {
+    NextFrame();
+    RunCommand("image.colorcomposite");
+    auto* const dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+    if (!dialog) return nullptr;
+    QMenu* const presets = Button(*dialog, "Preset")->menu();
+    emit presets->aboutToShow();
+    presets->actions().last()->trigger();
+    return dialog;
+  }
+};
 
 /// The mean of blue, green and red over the picture.
 std::array<double, 3> Means(const ImageDib& image) {
@@ -42,13 +55,8 @@ TEST_F(LiveCompositeTest, AppliesEachChannelsExposureAndFillsThemInTurn) {
   StartSdkShell({RegisterCameraPane, RegisterCompose});
   LiveSession& session = OpenCamera();
   orvex::ICam& camera = *session.Camera();
-  NextFrame();
-  RunCommand("image.colorcomposite");
-  auto* const dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
-  QMenu* const presets = Button(*dialog, "Preset")->menu();
-  emit presets->aboutToShow();
-  presets->actions().last()->trigger();
 
   unsigned time = 0;
   unsigned short gain = 0;
@@ -86,13 +94,8 @@ TEST_F(LiveCompositeTest, AddAfterAChangeOfResolutionSaysSoAndStoresNothing) {
   StoreCompositePresets(std::span(&preset, 1));
   StartSdkShell({RegisterCameraPane, RegisterCompose});
   LiveSession& session = OpenCamera();
-  NextFrame();
-  RunCommand("image.colorcomposite");
-  auto* const dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
-  QMenu* const presets = Button(*dialog, "Preset")->menu();
-  emit presets->aboutToShow();
-  presets->actions().last()->trigger();
   const QSize size = NextFrame().image->Size();
 
   ASSERT_GE(session.SetResolution(1), 0);
