@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <clocale>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 // Qt is not instrumented and locks with futexes, so ThreadSanitizer cannot see the order in what it does itself.
 // GLib's locks, under the device nodes that some tests serve, are invisible to it as well.
 extern "C" const char* __tsan_default_suppressions() {
@@ -12,6 +16,14 @@ extern "C" const char* __tsan_default_suppressions() {
 
 // Widget tests need no display. Set VIEWER_TEST_PLATFORM=xcb to watch them.
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // A fixed threshold keeps every picture-sized block in a mapping of its own, returned when it is freed. Without it
+  // the allocator raises the threshold as such blocks come and go, and keeps later ones in its heap, whose free room
+  // a test that limits the address space (tests/viewer/support/address_space.h) then finds whatever the tests before
+  // it left there.
+  constexpr int kMappedBlockBytes = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+#endif
   testing::InitGoogleTest(&argc, argv);
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("VIEWER_TEST_PLATFORM", "offscreen").toLatin1());
   qputenv("QT_QPA_PLATFORMTHEME", "");
