@@ -78,6 +78,18 @@ TEST(ThumbnailCacheFile, RefusesAnotherPathAndDamage) {
 class ThumbnailCacheTest : public ViewerTest {
  protected:
   ThumbnailCacheTest() : cache(TempPath("cache")) { QDir().mkpath(TempPath("pictures")); }
+
+  /// Saves `count` pictures of that size, and gives a job for each.
+  std::vector<ThumbnailJob> PictureJobs(int count, int width, int height) const {
+    std::vector<ThumbnailJob> jobs;
+    for (int i = 0; i < count; ++i) {
+      const QString path = TempPath(QString("pictures/%1.png").arg(i));
+      EXPECT_TRUE(SaveImageFile(path, ImageDib::Create(width, height, {24})));
+      jobs.push_back({.key = path, .source = path});
+    }
+    return jobs;
+  }
+
   ThumbnailCache cache;
 };
 
@@ -178,12 +190,7 @@ TEST(LoadOrder, StartsAtTheFirstVisibleTileThenWrapsToTheTop) {
 }
 
 TEST_F(ThumbnailCacheTest, LoaderDropsTheResultsOfAnEarlierGeneration) {
-  std::vector<ThumbnailJob> jobs;
-  for (int i = 0; i < 20; ++i) {
-    const QString path = TempPath(QString("pictures/%1.png").arg(i));
-    ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(300, 200, {24})));
-    jobs.push_back({.key = path, .source = path});
-  }
+  const std::vector<ThumbnailJob> jobs = PictureJobs(20, 300, 200);
   ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32);
   QStringList arrived;
   QObject::connect(&loader, &ThumbnailLoader::Loaded, [&](const ThumbnailResult& result) { arrived << result.key; });
@@ -196,12 +203,7 @@ TEST_F(ThumbnailCacheTest, LoaderDropsTheResultsOfAnEarlierGeneration) {
 }
 
 TEST_F(ThumbnailCacheTest, LoaderMakesEveryThumbnailWhenNoThreadCanStart) {
-  std::vector<ThumbnailJob> jobs;
-  for (int i = 0; i < 3; ++i) {
-    const QString path = TempPath(QString("pictures/%1.png").arg(i));
-    ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(30, 20, {24})));
-    jobs.push_back({.key = path, .source = path});
-  }
+  const std::vector<ThumbnailJob> jobs = PictureJobs(3, 30, 20);
   // Left undeleted should it never become idle, as its end would wait for the jobs that were lost.
   auto loader = std::make_unique<ThumbnailLoader>(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32);
   QStringList arrived;
