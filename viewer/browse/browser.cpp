@@ -74,6 +74,9 @@ class FolderPane : public QWidget {
     tree_->setModel(&model_);
     for (int column = 1; column < model_.columnCount(); ++column) tree_->hideColumn(column);
     tree_->header()->hide();
+    // As wide as the names, so that deep down the pane scrolls sideways to them.
+    tree_->header()->setStretchLastSection(false);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->setRootIndex(model_.index("/"));
     layout->addWidget(tree_);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
@@ -88,7 +91,7 @@ class FolderPane : public QWidget {
       const QString current = model_.filePath(tree_->currentIndex());
       if (placing_ && !current.isEmpty() &&
           (current == loaded || current.startsWith(loaded.endsWith('/') ? loaded : loaded + '/'))) {
-        tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+        ScrollToCurrent(QAbstractItemView::PositionAtCenter);
       }
     });
     // Each reading is sorted afterwards, which moves the rows again: that folder stays in sight if it was.
@@ -96,13 +99,17 @@ class FolderPane : public QWidget {
             [this] { keepInSight_ = placing_ && IsCurrentInSight(); });
     connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
       if (std::exchange(keepInSight_, false) && !IsCurrentInSight()) {
-        tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+        ScrollToCurrent(QAbstractItemView::PositionAtCenter);
       }
     });
     // Once the user takes the tree in hand, it no longer moves under the pointer: a slow folder read while they click,
     // expand or scroll would otherwise carry the next click to another folder.
     tree_->installEventFilter(this);
     tree_->viewport()->installEventFilter(this);
+    // The column widens as the names on the way are listed.
+    connect(tree_->horizontalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
+      if (placing_) ShowCurrentName();
+    });
     for (const QScrollBar* scroll : {tree_->verticalScrollBar(), tree_->horizontalScrollBar()}) {
       connect(scroll, &QAbstractSlider::actionTriggered, this, [this] { placing_ = false; });
     }
@@ -118,10 +125,30 @@ class FolderPane : public QWidget {
   }
 
  private:
-  /// Whether the current folder's row lies within the pane's height; deep down, its name may start beyond the width.
+  /// Whether the current folder's row lies within the pane's height; its name is brought into the width apart.
   bool IsCurrentInSight() const {
     const QRect place = tree_->visualRect(tree_->currentIndex());
     return place.height() > 0 && place.bottom() >= 0 && place.top() < tree_->viewport()->height();
+  }
+
+  void ScrollToCurrent(QAbstractItemView::ScrollHint hint) {
+    tree_->scrollTo(tree_->currentIndex(), hint);
+    ShowCurrentName();
+  }
+
+  /// The tree scrolls sideways only as far as the column starts, and deep down a name starts far beyond that: it is
+  /// brought into the pane's width, whole if it fits, else from its branch on.
+  void ShowCurrentName() {
+    const QRect place = tree_->visualRect(tree_->currentIndex());
+    const int left = place.left() - tree_->indentation();
+    const int width = tree_->viewport()->width();
+    int shift = 0;
+    if (place.right() - left >= width || left < 0) {
+      shift = left;
+    } else if (place.right() >= width) {
+      shift = place.right() - width + 1;
+    }
+    tree_->horizontalScrollBar()->setValue(tree_->horizontalScrollBar()->value() + shift);
   }
 
   void Follow(const QString& folder) {
@@ -129,7 +156,7 @@ class FolderPane : public QWidget {
     if (!index.isValid() || tree_->currentIndex() == index) return;
     following_ = true;
     tree_->setCurrentIndex(index);
-    tree_->scrollTo(index);
+    ScrollToCurrent(QAbstractItemView::EnsureVisible);
     following_ = false;
     placing_ = true;
   }

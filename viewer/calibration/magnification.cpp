@@ -61,11 +61,11 @@ void MagnificationTable::SetCurrent(int index) {
   current = index >= 0 && index < kMagnificationCount && !entries[index].name.isEmpty() ? index : -1;
 }
 
-bool MagnificationTable::Exists(const QString& name) const {
+int MagnificationTable::IndexOf(const QString& name) const {
   for (int i = 0; i < kMagnificationCount && !entries[i].name.isEmpty(); ++i) {
-    if (entries[i].name.compare(name, Qt::CaseInsensitive) == 0) return true;
+    if (entries[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
   }
-  return false;
+  return -1;
 }
 
 bool MagnificationTable::Add(const MagnificationEntry& entry) {

@@ -36,7 +36,9 @@ struct MagnificationTable {
   /// Sets the current index, or -1 when it names no used entry.
   void SetCurrent(int index);
   /// Whether a used entry has this name, in any letter case.
-  bool Exists(const QString& name) const;
+  bool Exists(const QString& name) const { return IndexOf(name) >= 0; }
+  /// The used entry of this name, in any letter case; -1 for none.
+  int IndexOf(const QString& name) const;
   /// Adds an entry behind the used ones and makes it current. False when the table is full.
   bool Add(const MagnificationEntry& entry);
   /// Removes an entry and moves the ones behind it up; the current index follows its entry.

@@ -148,10 +148,25 @@ bool OptionsStore::SaveAtExit() {
     return !IsChangedElsewhere(extension) && Save(extension, bytes);
   };
   bool saved = save(kUnitFileExtension, WriteUnitFile(units_));
-  if (!AstronomyMode()) {
-    saved &= save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
-  }
+  if (!AstronomyMode()) saved &= SaveMagnificationsAtExit();
   return saved;
+}
+
+bool OptionsStore::SaveMagnificationsAtExit() {
+  if (IsChangedElsewhere(kMagnificationFileExtension)) {
+    // The magnification chosen here goes on top of the other copy's table, when one was chosen and the table still
+    // has it.
+    MagnificationTable seen;
+    ReadMagnificationFile(seen_.value(kMagnificationFileExtension), seen);
+    const MagnificationEntry* chosen = magnifications_.Current();
+    if (!chosen || (seen.Current() && seen.Current()->name == chosen->name)) return false;
+    const QString name = chosen->name;
+    Reread(kMagnificationFileExtension, magnifications_, &ReadMagnificationFile);
+    const int index = magnifications_.IndexOf(name);
+    if (index < 0) return false;
+    magnifications_.current = index;
+  }
+  return Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
 }
 
 void OptionsStore::PublishMagnification() {

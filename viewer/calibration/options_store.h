@@ -45,7 +45,8 @@ class OptionsStore : public QObject {
 
   /// Writes the units and the magnifications, as at exit. A file that another copy of the program changed is left as
   /// that copy saved it, with its current unit or magnification: the window is going, and so is the way to tell the
-  /// user. False when a file was not written.
+  /// user. Only a magnification chosen here since the file was last read or written, and still in that copy's
+  /// table, becomes its current one. False when a file was not written.
   bool SaveAtExit();
   /// What went wrong while reading, for the message after start-up.
   const QStringList& Problems() const { return problems_; }
@@ -72,6 +73,7 @@ class OptionsStore : public QObject {
   bool RereadIfChangedElsewhere(const char* extension, T& value, FileReader<T> read);
   bool IsChangedElsewhere(const char* extension) const;
   bool Save(const char* extension, const QByteArray& bytes);
+  bool SaveMagnificationsAtExit();
   void PublishMagnification();
   /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.
   void FollowMagnificationUnit();

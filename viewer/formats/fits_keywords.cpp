@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kExposureComment = "Exposure time in seconds";
 constexpr int kTemperatureDigits = 15;
+constexpr int kLevelDigits = 15;
 constexpr const char* kCreatorComment = "the name of the software task that created the file";
 constexpr qsizetype kCardLength = FLEN_CARD - 1;
 constexpr qsizetype kKeywordLength = 8;
@@ -130,9 +131,28 @@ bool IsOpenText(const QByteArray& card) {
   return true;
 }
 
+/// The card as it holds for samples that zero padding shifted up by `shift` bits: a level of theirs shifted with them,
+/// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number.
+QByteArray InScaleOfSamples(const QByteArray& card, int shift) {
+  const QByteArray keyword = KeywordOf(card);
+  if (shift == 0 || (keyword != "SATURATE" && keyword != "BUNIT")) return card;
+  char value[FLEN_VALUE] = "";
+  char comment[FLEN_COMMENT] = "";
+  char type = 0;
+  int status = 0;
+  fits_parse_value(QByteArray(card).data(), value, comment, &status);
+  fits_get_keytype(value, &type, &status);
+  if (keyword == "BUNIT" || status > 0 || (type != 'I' && type != 'F')) return {};
+  const double level = std::ldexp(QByteArray(value).replace('D', 'E').toDouble(), shift);
+  QByteArray shifted = QByteArray::number(level, 'G', kLevelDigits);
+  char rescaled[FLEN_CARD] = "";
+  fits_make_key(keyword.constData(), shifted.data(), comment, rescaled, &status);
+  return status > 0 ? QByteArray() : QByteArray(rescaled);
+}
+
 /// The cards that the file brought, after the program's own and where the header lacks them. A card that continues a
 /// long text goes with the one it continues.
-void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataFieldStore& fields) {
+void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataFieldStore& fields, int shift) {
   // The writer owns what it knows of the image, even what the user switched off, and the layout of a mosaic, which
   // is developed on reading.
   QSet<QByteArray> keywords = {"SEQUENCE", "BAYERPAT", "BAYOFFX", "BAYOFFY", "XBAYROFF", "YBAYROFF"};
@@ -154,13 +174,14 @@ void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataField
 
   bool isKept = false;
   for (qsizetype at = 0; at + kCardLength <= cards.size() && file.Ok(); at += kCardLength) {
-    const QByteArray card = cards.mid(at, kCardLength);
+    QByteArray card = cards.mid(at, kCardLength);
     if (IsCommentary(card)) {
       isKept = !commentary.contains(card.trimmed());
     } else if (!IsContinuation(card)) {
       const qsizetype before = keywords.size();
       keywords.insert(KeywordOf(card));
-      isKept = keywords.size() > before;
+      card = InScaleOfSamples(card, shift);
+      isKept = keywords.size() > before && !card.isEmpty();
     }
     if (isKept) fits_write_record(file.handle, card.constData(), &file.status);
   }
@@ -188,7 +209,7 @@ QByteArray ReadKeptCards(const FitsFile& file) {
 
 }  // namespace
 
-void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields) {
+void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields, int shift) {
   const QString creator = Oem().app + " V" + Oem().version;
   AutomaticKeywords write(file, fields);
   write.Text("datetimeorg", info.dateTimeOriginal, "date of the observation");
@@ -226,7 +247,7 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
     written.insert(keyword);
     WriteUserValue(file, keyword.toLatin1().constData(), field.type, field.value);
   }
-  WriteKeptCards(file, info.fitsCards, fields);
+  WriteKeptCards(file, info.fitsCards, fields, shift);
 }
 
 ImageInfo ReadFitsInfo(const FitsFile& file) {

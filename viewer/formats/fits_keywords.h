@@ -6,7 +6,8 @@
 namespace skylarq {
 
 /// Writes what is known of the image, as far as the user has its fields switched on, and then the user's own values.
-void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields);
+/// The samples are written shifted up by `shift` bits.
+void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields, int shift);
 
 ImageInfo ReadFitsInfo(const FitsFile& file);
 

@@ -77,7 +77,7 @@ FileStatus SaveFits(const QString& path, const ImageDib& image, const ImageInfo&
   if (isCompressed) fits_set_compression_type(file.handle, CompressionType(options.compression), &file.status);
   fits_create_img(file.handle, isDeep ? USHORT_IMG : BYTE_IMG, image.Channels() == 3 ? 3 : 2, size, &file.status);
   // The header comes first, because one that outgrows its block later makes the library move all the samples.
-  if (options.writeKeywords) WriteFitsHeader(file, info, fields);
+  if (options.writeKeywords) WriteFitsHeader(file, info, fields, shift);
   WriteFormatKeywords(file, image, shift);
   if (isDeep) {
     WritePlanes<uint16_t>(file, image, shift, isCompressed);

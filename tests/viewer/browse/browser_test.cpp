@@ -289,6 +289,39 @@ TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
   EXPECT_TRUE(shown());
 }
 
+TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
+  constexpr int kNarrowPane = 160;
+  constexpr int kLevels = 12;
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  QString deep = quiet.path();
+  for (int level = 0; level < kLevels; ++level) deep += QString("/level %1").arg(level);
+  ASSERT_TRUE(QDir().mkpath(deep));
+  shell->Service<Browser>().Go(deep);
+  StartShell({RegisterBrowser});
+  auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+  ASSERT_TRUE(dock);
+  dock->show();
+  dock->setMaximumWidth(kNarrowPane);
+  auto* tree = dock->findChild<QTreeView*>();
+  ASSERT_TRUE(tree);
+  const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+  const auto shown = [tree] {
+    const QRect place = tree->visualRect(tree->currentIndex());
+    return place.isValid() && tree->viewport()->rect().contains(place.topLeft());
+  };
+  ASSERT_TRUE(WaitFor([&] { return model->filePath(tree->currentIndex()) == deep && shown(); }))
+      << "its name starts within the pane";
+  EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+
+  // Scrolled back to the left, it comes into sight again when the browser goes to it.
+  tree->horizontalScrollBar()->setValue(0);
+  ASSERT_FALSE(shown());
+  tree->setCurrentIndex(model->index(deep).parent());
+  shell->Service<Browser>().Go(deep);
+  EXPECT_TRUE(WaitFor(shown));
+}
+
 TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
   constexpr int kWidePane = 700;
   // The pane brings the remembered folder into sight among many; then the user acts while folders are still read.

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <functional>
 
@@ -158,6 +159,45 @@ TEST_F(OptionsStoreTest, TheSaveAtExitLeavesWhatAnotherCopySaved) {
   EXPECT_EQ(onDisk(), before);
   EXPECT_TRUE(elsewhere.isEmpty()) << "nobody is left to read it";
   EXPECT_TRUE(first.SaveAtExit());
+}
+
+TEST_F(OptionsStoreTest, AMagnificationChosenHereGoesOnTopOfWhatAnotherCopySavedAtExit) {
+  const struct {
+    const char* name;
+    int chosenHere;  ///< -1: none
+    const char* removedThere;
+    const char* currentAfter;
+  } cases[] = {
+      {"chosen here", 1, "", "10X"},
+      {"chosen here, gone there", 1, "10X", "20X"},
+      {"none chosen here", -1, "", "20X"},
+  };
+  for (const auto& [name, chosenHere, removedThere, currentAfter] : cases) {
+    SCOPED_TRACE(name);
+    QFile::remove(SettingsFilePath(kMagnificationFileExtension));
+    MagnificationTable table;
+    table.Add({"4X", 1e6, "um"});
+    table.Add({"10X", 2.5e6, "um"});
+    table.SetCurrent(0);
+    OptionsStore().SetMagnifications(table);
+    OptionsStore here, there;
+    if (chosenHere >= 0) here.SetCurrentMagnification(chosenHere);
+
+    table.Add({"20X", 5e6, "um"});
+    if (const int removed = table.IndexOf(removedThere); removed >= 0) table.Remove(removed);
+    table.SetCurrent(table.IndexOf("20X"));
+    ASSERT_TRUE(there.SetMagnifications(table));
+    QSignalSpy elsewhere(&here, &OptionsStore::ChangedElsewhere);
+    here.SaveAtExit();
+    EXPECT_TRUE(elsewhere.isEmpty()) << "nobody is left to read it";
+
+    MagnificationTable saved;
+    ASSERT_EQ(ReadMagnificationFile(*ReadWholeFile(SettingsFilePath(kMagnificationFileExtension)), saved),
+              DigestFileStatus::Loaded);
+    EXPECT_EQ(saved.entries, table.entries) << "the other copy's table stays";
+    ASSERT_TRUE(saved.Current());
+    EXPECT_EQ(saved.Current()->name, currentAfter);
+  }
 }
 
 }  // namespace

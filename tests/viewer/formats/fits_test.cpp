@@ -332,6 +332,35 @@ TEST_F(FitsTest, ASavedFileKeepsTheHeaderOfTheFileItCameFrom) {
                                    "BITPIX  =                    8"));
 }
 
+TEST_F(FitsTest, ALevelOfTheSamplesFollowsThemWhenZeroPaddingShiftsThem) {
+  UseAstronomyMode();
+  const struct {
+    const char* saturate;
+    ZeroPadding padding;
+    const char* saved;  ///< nullptr: none
+    bool keepsUnit;
+  } cases[] = {
+      {"4095", ZeroPadding::Low, "65520", false},  {"4000.5", ZeroPadding::Low, "64008", false},
+      {"4.0E3", ZeroPadding::Low, "64000", false}, {"'high'", ZeroPadding::Low, nullptr, false},
+      {"4095", ZeroPadding::High, "4095", true},
+  };
+  for (const auto& [saturate, padding, saved, keepsUnit] : cases) {
+    SCOPED_TRACE(saturate);
+    const LoadedImage loaded =
+        LoadHandMade(16, {"BITDEPTH=12", QString("SATURATE=") + saturate, "BUNIT='ADU'", "SITENAME='Kitt'"}, 4000);
+    ASSERT_TRUE(Succeeds(loaded.status));
+    ASSERT_TRUE(
+        Succeeds(SaveImageFile(TempPath("a.fit"), loaded.image, loaded.metadata, {.fits = {.padding = padding}})));
+    const auto keywords = Keywords("a.fit");
+    EXPECT_EQ(keywords.value("SATURATE", "none"), saved ? saved : "none");
+    EXPECT_EQ(keywords.contains("BUNIT"), keepsUnit);
+    EXPECT_EQ(keywords["SITENAME"], "Kitt");
+    const int written = padding == ZeroPadding::Low ? 64000 : 4000;
+    EXPECT_EQ(ColourAt(LoadImageFile(TempPath("a.fit")).image, 1, 1), (Colour{written, written, written}));
+    EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
+  }
+}
+
 TEST_F(FitsTest, ATextThatLostItsClosingQuoteStaysBehind) {
   UseAstronomyMode();
   // The library reads a card only up to a NUL byte, which takes the closing quote with it.
