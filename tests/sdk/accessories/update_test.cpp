@@ -29,6 +29,24 @@ Bytes Body(const std::string& manifest, std::initializer_list<ByteSpan> images =
   return body;
 }
 
+/// Writes a firmware file into the folder and gives its path.
+std::filesystem::path StoreFwFile(const TempDir& folder, const Bytes& file) {
+  std::filesystem::path path = folder / "fw.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  return path;
+}
+
+/// A progress callback that keeps each percentage in the std::vector<int> it is given.
+void RecordPercent(int percent, void* context) { static_cast<std::vector<int>*>(context)->push_back(percent); }
+
+/// Updates the device with this id from the file, as an application does.
+HRESULT UpdateFrom(const std::string& id, const std::filesystem::path& file, OrvexProgressCallback progress,
+                   void* context) {
+  const std::string path = file.string();
+  return Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
+                      std::basic_string<OrvexChar>(path.begin(), path.end()).c_str(), progress, context);
+}
+
 TEST(FirmwareFile, DigestCoversTheStoredBody) {
   EXPECT_EQ(Md5(AsBytes("")), (Md5Digest{0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04, 0xe9, 0x80, 0x09, 0x98, 0xec,
                                          0xf8, 0x42, 0x7e}));
@@ -38,9 +56,8 @@ TEST(FirmwareFile, DigestCoversTheStoredBody) {
 
   TempDir folder;
   const auto write = [&](const Bytes& file) {
-    std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
     FwPackage package;
-    return ReadFwFile(folder / "fw.bin", package);
+    return ReadFwFile(StoreFwFile(folder, file), package);
   };
   const Bytes image = Pattern(1, 3);
   const Bytes good = MakeFwFile(Body("MODEL X\nFIRMWARE 1.2.3 0 1", {image}));
@@ -110,13 +127,7 @@ class Update : public testing::Test {
   HRESULT Run(const Bytes& body, std::vector<int>* reports = nullptr) { return RunFile(MakeFwFile(body), reports); }
 
   HRESULT RunFile(const Bytes& file, std::vector<int>* reports = nullptr) {
-    std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-    const std::string id = bus.IdOf(device);
-    const std::string path = (folder / "fw.bin").string();
-    const auto record = [](int percent, void* context) { static_cast<std::vector<int>*>(context)->push_back(percent); };
-    return Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
-                        std::basic_string<OrvexChar>(path.begin(), path.end()).c_str(), reports ? +record : nullptr,
-                        reports);
+    return UpdateFrom(bus.IdOf(device), StoreFwFile(folder, file), reports ? RecordPercent : nullptr, reports);
   }
 
   bool HoldsImages() const {
@@ -273,12 +284,7 @@ TEST(FpgaUpdate, ProgramsTheFpgaFrameByFrameAndRefusesABrokenImage) {
   const auto run = [&](const Bytes& image, std::vector<int>& reports) {
     const std::string manifest = "MODEL *\nMPFSPI 1\nFPGA 1.0 0 " + std::to_string(image.size());
     const Bytes file = MakeFwFile(Body(manifest, {image}));
-    std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-    const std::string id = bus.IdOf(*device);
-    const std::string path = (folder / "fw.bin").string();
-    const auto record = [](int percent, void* context) { static_cast<std::vector<int>*>(context)->push_back(percent); };
-    return Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
-                        std::basic_string<OrvexChar>(path.begin(), path.end()).c_str(), record, &reports);
+    return UpdateFrom(bus.IdOf(*device), StoreFwFile(folder, file), RecordPercent, &reports);
   };
 
   std::vector<int> reports;
@@ -321,10 +327,7 @@ HRESULT UpdateBootloader(SimulatedBus& bus, sim::SimBootloader& bootloader, cons
     // The boot loader restarts the camera's firmware, which enumerates under its own id.
     if (self.leaves && self.device.AskedToLeave() && self.device.IsPlugged()) self.device.Unplug();
   };
-  const std::string id = bus.IdOf(bootloader);
-  const std::string file = path.string();
-  return Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
-                      std::basic_string<OrvexChar>(file.begin(), file.end()).c_str(), record, &watch);
+  return UpdateFrom(bus.IdOf(bootloader), path, record, &watch);
 }
 
 TEST(BootloaderUpdate, WritesThroughTheBootloaderAndWaitsUntilItHasLeft) {
@@ -336,11 +339,11 @@ TEST(BootloaderUpdate, WritesThroughTheBootloaderAndWaitsUntilItHasLeft) {
   // The hardware range does not apply to a boot loader, which cannot tell its version.
   const Bytes file = MakeFwFile(
       Body("MODEL FwUpdater\nHARDWARE 9.0 9.9\nSENSOR 0 100\nFPGA 1.0 0 100\nFIRMWARE 1.0.0 0 1124", {firmware}));
-  std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  const std::filesystem::path path = StoreFwFile(folder, file);
 
   std::vector<int> reports;
   bus.Trace().Clear();
-  ASSERT_EQ(UpdateBootloader(bus, *bootloader, folder / "fw.bin", true, reports), S_OK);
+  ASSERT_EQ(UpdateBootloader(bus, *bootloader, path, true, reports), S_OK);
   EXPECT_EQ(bootloader->Flash(0, firmware.size()), firmware);
   EXPECT_FALSE(bootloader->IsPlugged()) << "it was told to leave";
   ASSERT_GE(reports.size(), 3U);
@@ -358,7 +361,7 @@ TEST(BootloaderUpdate, WritesThroughTheBootloaderAndWaitsUntilItHasLeft) {
   // A boot loader that stays is a failure, even though the image is in place.
   bootloader->Plug();
   bootloader->Poke(sim::Store::Flash, 0, Bytes(firmware.size()));
-  EXPECT_EQ(UpdateBootloader(bus, *bootloader, folder / "fw.bin", false, reports), RPC_E_TIMEOUT);
+  EXPECT_EQ(UpdateBootloader(bus, *bootloader, path, false, reports), RPC_E_TIMEOUT);
   EXPECT_EQ(bootloader->Flash(0, firmware.size()), firmware);
 }
 
@@ -375,7 +378,7 @@ TEST(BootloaderUpdate, CameraThatCannotRewriteItsRunningFirmwareIsSwitchedIntoIt
   const Bytes firmware = Pattern(3 * 512 + 7, 9);
   const Bytes untouched = stranger->Flash(0, firmware.size());
   const Bytes file = MakeFwFile(Body("MODEL OrvexM59\nFIRMWARE 2.0.0 0 1543", {firmware}));
-  std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  const std::filesystem::path path = StoreFwFile(folder, file);
 
   struct Watch {
     SimulatedBus& bus;
@@ -393,11 +396,7 @@ TEST(BootloaderUpdate, CameraThatCannotRewriteItsRunningFirmwareIsSwitchedIntoIt
     }
     if (self.bootloader->AskedToLeave() && self.bootloader->IsPlugged()) self.bootloader->Unplug();
   };
-  const std::string id = bus.IdOf(*camera);
-  const std::string path = (folder / "fw.bin").string();
-  ASSERT_EQ(Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
-                         std::basic_string<OrvexChar>(path.begin(), path.end()).c_str(), record, &watch),
-            S_OK);
+  ASSERT_EQ(UpdateFrom(bus.IdOf(*camera), path, record, &watch), S_OK);
   EXPECT_FALSE(camera->IsPlugged());
   EXPECT_FALSE(bootloader->IsPlugged()) << "it was told to leave";
   EXPECT_EQ(bootloader->Flash(0, firmware.size()), firmware);

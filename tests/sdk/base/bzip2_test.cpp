@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include <string>
-
 namespace orvex {
 namespace {
 

@@ -15,6 +15,9 @@
 namespace orvex {
 namespace {
 
+/// A precise frame rate, in tenths of a frame a second, times the microseconds of its frame.
+constexpr double kRateTimesPeriod = 1e7;
+
 class Simulated : public CameraTest {
  protected:
   static ICam& Interface(OrvexHandle camera) { return *reinterpret_cast<ICam*>(camera); }
@@ -134,7 +137,7 @@ class PreciseRate : public Simulated {
     }
     camera->PullFresh(device, 8);
     const int rate = camera->Get(ORVEX_OPTION_PRECISE_FRAMERATE);
-    EXPECT_NEAR(device.Settings().periodUs, 1e7 / rate, 1) << change;
+    EXPECT_NEAR(device.Settings().periodUs, kRateTimesPeriod / rate, 1) << change;
     EXPECT_GE(camera->Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE), rate) << change;
     return rate;
   }
@@ -259,7 +262,7 @@ TEST_F(PreciseRate, LowNoiseAndOverclockMoveTheLimitWhileStreaming) {
     camera.PullFresh(device, 8);
     const int rate = camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE);
     EXPECT_EQ(rate, camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE)) << what;
-    EXPECT_NEAR(device.Settings().periodUs, 1e7 / rate, 1) << what;
+    EXPECT_NEAR(device.Settings().periodUs, kRateTimesPeriod / rate, 1) << what;
     return rate;
   };
   const int plain = runsAtTheFastest("at start");
@@ -283,7 +286,7 @@ TEST_F(PreciseRate, TheFirstStartRunsAtTheFastestThatTheWrittenExposureAllows) {
   const int rate = camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE);
   EXPECT_EQ(rate, camera.Get(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
   // The device's frame lasts whole lines, which comes to the rate within a tenth.
-  EXPECT_NEAR(1e7 / device.Settings().periodUs, rate, 1);
+  EXPECT_NEAR(kRateTimesPeriod / device.Settings().periodUs, rate, 1);
 }
 
 TEST_F(PreciseRate, APresetSavedBeforeTheFirstStartHoldsNoRate) {
@@ -305,7 +308,7 @@ TEST_F(PreciseRate, APresetSavedBeforeTheFirstStartHoldsNoRate) {
   // Nine tenths of the fastest, in whole tenths of a frame per second: the model's default bandwidth.
   constexpr int kShare = kWhole * 9 / 10;
   EXPECT_EQ(camera.Get(ORVEX_OPTION_PRECISE_FRAMERATE), kShare);
-  EXPECT_NEAR(device.Settings().periodUs, 1e7 / kShare, 1);
+  EXPECT_NEAR(device.Settings().periodUs, kRateTimesPeriod / kShare, 1);
 }
 
 TEST_F(PreciseRate, APresetHoldsTheChosenRateOrTheOneInForce) {

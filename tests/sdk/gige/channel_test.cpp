@@ -42,7 +42,8 @@ TEST_F(Queue, AReplyMustCarryTheSequenceNumberAndMayCarryAFailure) {
   const GQueue::Ticket ticket = queue.Post({Para::Heat}, true);
   queue.Tick();
   EXPECT_FALSE(queue.OnReply({Type::Reply, 2}));
-  EXPECT_TRUE(queue.OnReply(*DecodeMessage(Datagram(Type::ReplyWithResult, {1, 32, 0x80004001}))));
+  EXPECT_TRUE(
+      queue.OnReply(*DecodeMessage(Datagram(Type::ReplyWithResult, {1, 32, static_cast<uint32_t>(E_NOTIMPL)}))));
   EXPECT_EQ(queue.Await(ticket).result, E_NOTIMPL);
 }
 

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <minizip/zip.h>
-#include "tests/sdk/grabber/scratch.h"
-
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "sdk/grabber/description_url.h"
+#include "tests/sdk/grabber/zip_archive.h"
 
 namespace orvex::grabber {
 namespace {
@@ -157,26 +153,6 @@ TEST(FeatureAccess, FlashZonesBoundTheirRanges) {
   EXPECT_EQ(registers.bytes[136], 1);
 }
 
-/// A zip archive of the given files, in order.
-Bytes Zip(std::initializer_list<std::pair<const char*, std::string>> files) {
-  const auto path = ScratchPath("orvex_feature_access.zip");
-  zipFile archive = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
-  for (const auto& [name, content] : files) {
-    zipOpenNewFileInZip64(archive, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                          0);
-    zipWriteInFileInZip(archive, content.data(), static_cast<unsigned>(content.size()));
-    zipCloseFileInZip(archive);
-  }
-  zipClose(archive, nullptr);
-  Bytes bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::filesystem::remove(path);  // only once it is closed, or Windows keeps it
-  return bytes;
-}
-
 TEST(Unzip, TakesTheFirstFileOnly) {
   std::string text = "old";
   ASSERT_TRUE(unzip(Zip({{"a.xml", "first"}, {"b.xml", "second"}}), text));
@@ -191,20 +167,7 @@ TEST(Unzip, TakesTheFirstFileOnly) {
   EXPECT_FALSE(unzip(damaged, text));
 }
 
-class DescriptionUrl : public testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "my cam.xml") << "<plain/>";
-    const Bytes zipped = Zip({{"d.xml", "<zipped/>"}});
-    std::ofstream(folder_ / "d.zip", std::ios::binary)
-        .write(reinterpret_cast<const char*>(zipped.data()), static_cast<std::streamsize>(zipped.size()));
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  const std::filesystem::path folder_ = ScratchPath("orvex_description_url");
-};
-
-TEST_F(DescriptionUrl, ReadsLocalRegisters) {
+TEST(DescriptionUrl, ReadsLocalRegisters) {
   const Bytes zipped = Zip({{"cam.xml", "<z/>"}});
   std::vector<uint64_t> reads;
   const TLPort read = [&](uint64_t address, void* data, uint64_t* size) {

@@ -85,7 +85,7 @@ TEST(GrabberManager, ASecondObjectIsRefusedAndTakesNothingFromTheHolder) {
   EXPECT_NE(held, 0u);
 
   const auto before = clock.Now();
-  EXPECT_EQ(second->acquire(frames), ORVEX_RESULT(0x800700AA));
+  EXPECT_EQ(second->acquire(frames), ORVEX_E_BUSY);
   EXPECT_GE(clock.Now() - before, CtiLock::kWait) << "the busy mark is waited for";
   EXPECT_EQ(second->bFirstOpen(), E_UNEXPECTED) << "the holder's format and region stay as they are";
   second->release();

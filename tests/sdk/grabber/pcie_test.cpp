@@ -199,7 +199,7 @@ TEST(PcieCamera, ASecondObjectIsRefusedAndTakesNothingFromTheHolder) {
   ASSERT_EQ(holder->acquire(frames), S_OK);
 
   const auto before = clock.Now();
-  EXPECT_EQ(second->acquire(frames), ORVEX_RESULT(0x800700AA));
+  EXPECT_EQ(second->acquire(frames), ORVEX_E_BUSY);
   EXPECT_GE(clock.Now() - before, CtiLock::kWait) << "the busy mark is waited for";
   EXPECT_EQ(second->bFirstOpen(), E_UNEXPECTED) << "the holder's format and region stay as they are";
   second->release();

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sdk/grabber/scratch.h"
-
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/temp_dir.h"
 
 namespace orvex::grabber {
 namespace {
@@ -48,7 +48,8 @@ TEST(ProducerRules, RecognisesVendorsByFileName) {
 }
 
 TEST(ProducerRules, FindsKnownProducersOncePerDirectory) {
-  const auto root = ScratchPath("orvex_producers");
+  const TempDir folder;
+  const std::filesystem::path& root = folder.Path();
   std::filesystem::create_directories(root / "a");
   std::filesystem::create_directories(root / "b");
   for (const char* name : {"a/coaxlink.cti", "a/MvFGProducerCML.cti", "a/unknown.cti", "b/ItkCXPBoardTL.cti"}) {
@@ -61,12 +62,11 @@ TEST(ProducerRules, FindsKnownProducersOncePerDirectory) {
   find_producers(b + s + s + root.string() + "/b/../a" + s + a + s + "/no/such/folder", list);
   EXPECT_EQ(list, (std::vector<std::filesystem::path>{root / "a/MvFGProducerCML.cti", root / "a/coaxlink.cti",
                                                       root / "b/ItkCXPBoardTL.cti"}));
-  std::filesystem::remove_all(root);
 }
 
 TEST(ProducerRules, WritesTheProtocolFileOnlyWhenEmpty) {
-  const auto root = ScratchPath("orvex_cl_protocol");
-  std::filesystem::create_directories(root);
+  const TempDir folder;
+  const std::filesystem::path& root = folder.Path();
   const auto file = root / "CLProtocolMap.txt";
   const auto read = [&] {
     std::ifstream in(file);
@@ -78,7 +78,6 @@ TEST(ProducerRules, WritesTheProtocolFileOnlyWhenEmpty) {
   std::ofstream(file) << "mine";
   prepare_cl_protocol(root);
   EXPECT_EQ(read(), "mine");
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sdk/grabber/scratch.h"
-
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/temp_dir.h"
 
 namespace orvex::grabber {
 namespace {
@@ -139,12 +139,12 @@ TEST(RegisterMap, RefusesDeepDocumentsBeforeReading) {
 }
 
 TEST(RegisterMap, ResolvesNoEntities) {
-  const auto file = ScratchPath("orvex_register_map_entity.txt");
+  const TempDir folder;
+  const auto file = folder / "entity.txt";
   std::ofstream(file) << "0x10";
   const TLXml map("<!DOCTYPE RegisterDescription [<!ENTITY e SYSTEM \"" + file.string() + "\">]>" +
                       Doc("<Integer Name=\"Exposure\"><Address>&e;</Address></Integer>"),
                   kTypes);
-  std::filesystem::remove(file);
   const TLNode* exposure = map.findNode("Exposure");
   EXPECT_TRUE(map.status() == E_FAIL || (exposure && exposure->address != 0x10));
 }

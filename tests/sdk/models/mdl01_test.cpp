@@ -8,11 +8,6 @@ namespace {
 constexpr uint16_t kMdl01 = 0x14E9;
 constexpr uint16_t kMdl57 = 0x14E7;
 
-HRESULT StartTriggered(DriverRig& rig) {
-  rig.cam.PutTriggerMode(TriggerMode::Software);
-  return rig.cam.bStartStream();
-}
-
 TEST(Mdl01, Registers) {
   const auto cancel = [](DriverRig& rig) {
     rig.cam.PutTriggerMode(TriggerMode::Software);

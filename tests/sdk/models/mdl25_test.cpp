@@ -18,11 +18,6 @@ constexpr uint16_t kMdl34 = 0x148B;
 constexpr uint16_t kMdl35 = 0x14CE;
 constexpr uint16_t kMdl36 = 0x15F9;
 
-HRESULT StartTriggered(DriverRig& rig) {
-  rig.cam.PutTriggerMode(TriggerMode::Software);
-  return rig.cam.bStartStream();
-}
-
 /// Into a still and back, while the video is raw.
 auto StillAndBack(uint8_t resolution, bool raw) {
   return [=](DriverRig& rig) {

@@ -8,11 +8,6 @@ namespace {
 constexpr uint16_t kMdl50 = 0x1531;
 constexpr uint16_t kMdl51 = 0x155E;
 
-HRESULT StartTriggered(DriverRig& rig) {
-  rig.cam.PutTriggerMode(TriggerMode::Software);
-  return rig.cam.bStartStream();
-}
-
 TEST(Mdl50, Registers) {
   // clang-format off
   const RegisterCase kCases[] = {

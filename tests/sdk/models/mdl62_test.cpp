@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/sdk/models/calibration_record.h"
 #include "tests/support/usb/register_cases.h"
 
 namespace orvex {
@@ -20,10 +21,6 @@ constexpr uint16_t kMdl71 = 0x1627;
 
 constexpr HardwareBin kTwoByTwoAdded{.valueIndex = 1, .methodIndex = 1, .x = 2, .y = 2};
 constexpr HardwareBin kFourByFour{.valueIndex = 2, .x = 4, .y = 4};
-
-// A calibration record: its tag, and the words 2894, 0x1234 and 0x5678.
-constexpr uint32_t kCalibrationAt = 72;
-const Bytes kCalibration{0x4B, 0x4B, 0x4A, 0x0B, 0x4E, 0x12, 0x34, 0x56, 0x78};
 
 template <typename Call>
 auto Calls(Call call) {

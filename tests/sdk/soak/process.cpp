@@ -1,14 +1,14 @@
 #include "tests/sdk/soak/process.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+
+#include "tests/support/resident_memory.h"
 
 // glibc's own account of its heaps; a sanitizer replaces the heap, and its stream functions fail inside the tool.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -42,14 +42,10 @@ int CountEntries(const char* folder) {
 }  // namespace
 
 Footprint Footprint::Now() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
   constexpr double kMiB = 1024.0 * 1024.0;
   // Listing the descriptors opens one more for a moment.
-  Footprint footprint{static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB,
-                      CountEntries("/proc/self/task"), CountEntries("/proc/self/fd") - 1};
+  Footprint footprint{static_cast<double>(ResidentBytes()) / kMiB, CountEntries("/proc/self/task"),
+                      CountEntries("/proc/self/fd") - 1};
 #ifdef ORVEX_SOAK_GLIBC_HEAP
   const struct mallinfo2 heap = mallinfo2();
   footprint.heapInUseMiB = static_cast<double>(heap.uordblks + heap.hblkhd) / kMiB;

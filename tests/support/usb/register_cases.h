@@ -41,6 +41,12 @@ inline auto AtSpeed(uint16_t level) {
   return [=](DriverRig& rig) { return rig.host.tSetSpeed(level, true); };
 }
 
+/// Starts the stream in software trigger mode.
+inline HRESULT StartTriggered(DriverRig& rig) {
+  rig.cam.PutTriggerMode(TriggerMode::Software);
+  return rig.cam.bStartStream();
+}
+
 inline void ExpectRegisters(std::span<const RegisterCase> cases) {
   for (const RegisterCase& test : cases) {
     SCOPED_TRACE(test.name);

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "include/orvex/orvex.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -31,12 +31,7 @@ bool Listed() {
 /// Enables the producers once for the process and waits for the first pass to list the camera.
 bool EnableAndList() {
   Orvex_CtiEnable(nullptr, nullptr, nullptr, nullptr);
-  const auto end = std::chrono::steady_clock::now() + kListWait;
-  while (!Listed()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return orvex::Eventually(Listed, kListWait);
 }
 
 struct Images {

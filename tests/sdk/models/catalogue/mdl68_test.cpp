@@ -1,6 +1,9 @@
 // The binning member of the short-wave infrared cameras, through the camera object: what it bins, and what its
 // calibration tells the camera object.
 
+#include <iterator>
+
+#include "tests/sdk/models/calibration_record.h"
 #include "tests/support/usb/camera_test.h"
 
 namespace orvex {
@@ -8,16 +11,12 @@ namespace {
 
 constexpr uint16_t kMdl68 = 0x15CC;
 
-// A calibration record: its tag, and three words, of which the first is a voltage bias.
-constexpr uint32_t kCalibrationAt = 72;
-const Bytes kCalibration{0x4B, 0x4B, 0x4A, 0x0B, 0x4E, 0x12, 0x34, 0x56, 0x78};
-
 using Mdl68Camera = CameraTest;
 
 TEST_F(Mdl68Camera, TakesItsVoltageBiasFromACalibrationInRange) {
   for (const auto& [word, bias] : {std::pair{2894, 2894}, {2750, 3000}}) {
     sim::UsbCamera& camera = bus.Attach(kMdl68);
-    Bytes record = kCalibration;
+    Bytes record(std::begin(kCalibration), std::end(kCalibration));
     record[3] = static_cast<uint8_t>(word >> 8);
     record[4] = static_cast<uint8_t>(word);
     camera.Poke(sim::Store::Eeprom, kCalibrationAt, record);

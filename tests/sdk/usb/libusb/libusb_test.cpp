@@ -6,20 +6,13 @@
 #include "sdk/platform/flavour.h"
 #include "sdk/usb/usb_devices.h"
 #include "sdk/usb/usb_id.h"
+#include "tests/sdk/usb/attached.h"
 #include "tests/support/usb/camera_test.h"
 
 namespace orvex {
 namespace {
 
 constexpr auto kQuick = OpenCamera::Preset::Quick;
-
-/// Empty while the camera is not attached.
-std::string IdOf(uint16_t productId) {
-  for (const UsbDeviceInfo& device : ListUsbDevices()) {
-    if (device.pid == productId) return device.id;
-  }
-  return {};
-}
 
 void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
 
