@@ -1,6 +1,5 @@
 #include "viewer/files/files.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
