@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/camera_pane.h"
@@ -27,7 +28,7 @@
 namespace skylarq::camera {
 namespace {
 
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+using orvex::Order;
 
 class TriggerSheetTest : public LiveTest {
  protected:
