@@ -1,6 +1,5 @@
 // The shipped editions with all their features, and the program's own start-up.
 
-#include <QMenuBar>
 #include <QProcess>
 
 #include "tests/viewer/support/shell/shell_test.h"

@@ -1,7 +1,6 @@
 #include "viewer/base/job_threads.h"
 
 #include <QObject>
-#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <optional>

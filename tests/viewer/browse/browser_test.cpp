@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <functional>
 
+#include "tests/viewer/browse/browse_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
 #include "viewer/capture/capture.h"
@@ -34,13 +35,7 @@ class BrowserTest : public ShellTest {
     ASSERT_TRUE(SaveImageFile(folder + '/' + name, ImageDib::Create(size.width(), size.height(), {bits})));
   }
 
-  BrowserWindow& Open() {
-    Browser& browser = shell->Service<Browser>();
-    browser.Go(folder);
-    BrowserWindow& window = browser.Show();
-    EXPECT_TRUE(WaitFor([&] { return window.AllLoaded() && !window.IsBusy(); }));
-    return window;
-  }
+  BrowserWindow& Open() { return ShowBrowser(*shell, folder); }
 
   static QStringList Names(const BrowserWindow& window) {
     QStringList names;

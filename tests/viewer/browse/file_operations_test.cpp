@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/viewer/browse/browse_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser.h"
 #include "viewer/browse/browser_window.h"
@@ -117,13 +118,7 @@ class BrowserFilesTest : public ShellTest {
 
   void Write(const QString& path) const { ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(20, 10, {24}))); }
 
-  BrowserWindow& Open(const QString& folder) {
-    Browser& browser = shell->Service<Browser>();
-    browser.Go(folder);
-    BrowserWindow& window = browser.Show();
-    EXPECT_TRUE(WaitFor([&] { return window.Folder() == folder && window.AllLoaded() && !window.IsBusy(); }));
-    return window;
-  }
+  BrowserWindow& Open(const QString& folder) { return ShowBrowser(*shell, folder); }
 
   void SelectOnly(BrowserWindow& window, const QString& name) {
     window.View().SelectNone();

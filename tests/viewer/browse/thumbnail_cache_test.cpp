@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/viewer_test.h"

@@ -9,8 +9,8 @@
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/latest_value.h"
 #include "viewer/camera/pane_menu.h"
-#include "viewer/camera/preset_manager.h"
 #include "viewer/camera/trigger_run.h"
+#include "viewer/widgets/list_manager.h"
 
 namespace skylarq::camera {
 namespace {

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "tests/viewer/camera/fake_v4l2_device.h"
+#include "tests/viewer/camera/pane_sliders.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
@@ -139,13 +140,6 @@ class FamilyPaneTest : public LiveTest {
     CameraPane& pane = *shell->MainWindow()->findChild<CameraPane*>();
     for (GroupSection* section : pane.Sections()) section->SetCollapsed(false);
     return pane;
-  }
-
-  static SliderRow& Row(CameraPane& pane, const QString& caption) {
-    for (SliderRow* row : pane.findChildren<SliderRow*>()) {
-      if (row->Slider().accessibleName() == caption) return *row;
-    }
-    throw std::runtime_error("There is no such slider.");
   }
 
   static QCheckBox& AutoExposure(CameraPane& pane) {

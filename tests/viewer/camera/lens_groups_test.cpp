@@ -11,7 +11,6 @@
 #include "tests/viewer/camera/lens_group_parts.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "viewer/base/settings.h"
-#include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/lens_values.h"
 #include "viewer/camera/lens_widgets.h"
 #include "viewer/libs/langpak/langpak.h"

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "tests/viewer/camera/fake_net_source.h"
+#include "tests/viewer/camera/pane_sliders.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_exposure.h"
@@ -23,13 +24,6 @@ namespace {
 
 class NetPaneTest : public FakeNetCameraTest {
  protected:
-  static SliderRow& Row(CameraPane& pane, const QString& caption) {
-    for (SliderRow* row : pane.findChildren<SliderRow*>()) {
-      if (row->Slider().accessibleName() == caption) return *row;
-    }
-    throw std::runtime_error("There is no such slider.");
-  }
-
   /// The size of what the Snap button of the capture group gives, with the video at 320 x 240.
   QSize Snapped() {
     EXPECT_EQ(Live().Session()->SetResolution(1), ORVEX_S_OK);

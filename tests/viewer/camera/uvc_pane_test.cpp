@@ -9,7 +9,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <set>
 

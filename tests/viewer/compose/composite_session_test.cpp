@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/viewer/compose/composite_pictures.h"
 #include "viewer/compose/composite/composite_session.h"
 
 namespace skylarq {
@@ -9,25 +10,11 @@ constexpr DyeColour kRed = 0x0000FF;
 constexpr DyeColour kGreen = 0x00FF00;
 constexpr DyeColour kBlue = 0xFF0000;
 
-/// Grey values that tell every pixel apart: 10 * row + column + 1.
-SharedImage NumberedGrey(int width, int height) {
-  ImageDib image = ImageDib::Create(width, height, ImageFormat{8});
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.Row(y)[x] = static_cast<uint8_t>(10 * y + x + 1);
-  }
-  return Share(std::move(image));
-}
-
-std::array<int, 3> Pixel(const ImageDib& image, int x, int y) {
-  const uint8_t* pixel = image.Row(y) + x * 3;
-  return {pixel[0], pixel[1], pixel[2]};
-}
-
 /// Three grey files of 6 x 5, dyed red, green and blue.
 struct ThreeDyes : testing::Test {
   ThreeDyes() {
     for (const char* path : {"/data/a.tif", "/data/b.tif", "/data/c.tif"})
-      sources.push_back({.path = path, .image = NumberedGrey(6, 5), .resolution = 2.5});
+      sources.push_back({.path = path, .image = Share(NumberedGrey(6, 5)), .resolution = 2.5});
     session = CompositeSession::FromImages(sources);
     session.Add(0, kRed, "Red dye", false);
     session.Add(1, kGreen, {}, false);
@@ -46,10 +33,10 @@ TEST(CompositeSession, TakesFilesOfTheFirstSizeAndDepth) {
     std::vector<QString> names;
   };
   const Case cases[] = {
-      {{{"a/grey.tif", NumberedGrey(6, 5)}, {"b/colour.png", colour}, {"", NumberedGrey(6, 5)}},
+      {{{"a/grey.tif", Share(NumberedGrey(6, 5))}, {"b/colour.png", colour}, {"", Share(NumberedGrey(6, 5))}},
        {"grey.tif", "colour.png"}},
-      {{{"x.tif", NumberedGrey(6, 5)}, {"y.tif", NumberedGrey(7, 5)}}, {"x.tif"}},
-      {{{"deep.tif", deep48}, {"other.tif", deep36}, {"grey.tif", NumberedGrey(6, 5)}, {"same.tif", deep48}},
+      {{{"x.tif", Share(NumberedGrey(6, 5))}, {"y.tif", Share(NumberedGrey(7, 5))}}, {"x.tif"}},
+      {{{"deep.tif", deep48}, {"other.tif", deep36}, {"grey.tif", Share(NumberedGrey(6, 5))}, {"same.tif", deep48}},
        {"deep.tif", "same.tif"}},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "tests/viewer/compose/composite_pictures.h"
 #include "viewer/compose/composite/composite.h"
 
 namespace skylarq {
@@ -18,20 +19,6 @@ ImageDib Colour24(int width, int height, uint8_t blue, uint8_t green, uint8_t re
     }
   }
   return image;
-}
-
-/// Grey values that tell every pixel apart: 10 * row + column + 1.
-ImageDib NumberedGrey(int width, int height) {
-  ImageDib image = ImageDib::Create(width, height, ImageFormat{8});
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.Row(y)[x] = static_cast<uint8_t>(10 * y + x + 1);
-  }
-  return image;
-}
-
-std::array<int, 3> Pixel(const ImageDib& image, int x, int y) {
-  const uint8_t* pixel = image.Row(y) + x * 3;
-  return {pixel[0], pixel[1], pixel[2]};
 }
 
 TEST(LevelTable, HoldsTheFormulasValues) {

@@ -1,6 +1,5 @@
 #include "viewer/files/files.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +21,11 @@ namespace skylarq {
 namespace {
 
 using testing::HasSubstr;
+
+/// The column whose box shows a file kind in the file dialogs.
+constexpr int kShownColumn = 3;
+/// The column whose box writes a metadata field into the files.
+constexpr int kEnabledColumn = 2;
 
 class FilesTest : public ShellTest {
  protected:
@@ -212,7 +216,7 @@ TEST_F(FilesTest, TheFilePageEditsDefaults) {
   FileFormatPage page(nullptr);
   auto& list = *page.findChild<QTreeWidget*>();
   QTreeWidgetItem* jpeg = list.findItems("jpg", Qt::MatchExactly).at(0);
-  jpeg->setCheckState(3, Qt::Unchecked);
+  jpeg->setCheckState(kShownColumn, Qt::Unchecked);
   EXPECT_TRUE(!IsExtensionEnabled("JPG") && IsExtensionEnabled("jpeg"));
 
   list.setCurrentItem(jpeg);
@@ -231,7 +235,7 @@ TEST_F(FilesTest, OnTheSheetTheFilePageKeepsItsDefaultsUntilApplyOnItsOwnCopy) {
   Enter({"60"});
   ClickButton(*page, "Options");
   EXPECT_EQ(SaveOptions::Load().jpeg.quality, stored);
-  jpeg->setCheckState(3, Qt::Unchecked);
+  jpeg->setCheckState(kShownColumn, Qt::Unchecked);
   EXPECT_TRUE(IsExtensionEnabled("jpg"));
 
   // Opened again, the options show what the page holds.
@@ -268,7 +272,7 @@ TEST_F(FilesTest, TheMetadataPageEditsFieldsAndKeywords) {
   edit(kAddRow);
   Enter({"SEEING", "good"});
   edit(kAddRow);
-  list.topLevelItem(kAddRow)->setCheckState(2, Qt::Unchecked);
+  list.topLevelItem(kAddRow)->setCheckState(kEnabledColumn, Qt::Unchecked);
 
   const MetadataFieldStore store = MetadataFieldStore::Load();
   EXPECT_EQ(store.FindBuiltinField("latitude").value, "90S");

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
@@ -35,7 +36,7 @@ bool UseMagnifications(Shell& shell, const QStringList& names) {
   return shell.Service<OptionsStore>().SetMagnifications(table);
 }
 
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send nosepiece " + order).c_str()), 0); }
+void Order(const std::string& order) { orvex::Order("nosepiece " + order); }
 
 class NosepiecePaneTest : public LiveTest {
  protected:

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <atomic>
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
@@ -44,7 +45,7 @@
 namespace skylarq::camera {
 namespace {
 
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+using orvex::Order;
 
 double MeanGreen(const ImageDib& image) {
   double sum = 0;

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/camera_pane.h"
@@ -27,7 +28,7 @@
 namespace skylarq::camera {
 namespace {
 
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+using orvex::Order;
 
 class TriggerSheetTest : public LiveTest {
  protected:
@@ -109,6 +110,13 @@ class TriggerSheetTest : public LiveTest {
     }
     ADD_FAILURE() << "no field " << label;
     return nullptr;
+  }
+
+  /// Chooses where the triggered frames go.
+  static void ChooseOutput(QWidget& page, const char* choice) {
+    for (QRadioButton* radio : page.findChildren<QRadioButton*>()) {
+      if (radio->text() == Tr(choice)) radio->click();
+    }
   }
 
   static void Select(QWidget& page, const QString& item) {
@@ -253,9 +261,7 @@ TEST_F(TriggerSheetTest, SavedFramesAreNumberedFromTheStartAcrossRunsAndNeverRep
   QString sample;
   Options([&](QDialog& dialog, QTabWidget& tabs) {
     QWidget& output = *tabs.widget(0);
-    for (QRadioButton* radio : output.findChildren<QRadioButton*>()) {
-      if (radio->text() == Tr("ids_triggersavedisk")) radio->click();
-    }
+    ChooseOutput(output, "ids_triggersavedisk");
     Select(output, Tr("ids_nameformatnnnn"));
     Select(output, "tif (TIFF)");
     auto* prefix = Field<QLineEdit>(output, "ids_fileprefix");
@@ -284,9 +290,7 @@ TEST_F(TriggerSheetTest, FramesThatAreOnlyShownNeedNoWritableFolder) {
   settings::kAutoFolder.Set(TempPath("file/below"));
   Open();
   Options([&](QDialog& dialog, QTabWidget& tabs) {
-    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
-      if (radio->text() == Tr("ids_triggernewwindow")) radio->click();
-    }
+    ChooseOutput(*tabs.widget(0), "ids_triggernewwindow");
     EXPECT_TRUE(ClickButton(dialog, "OK"));
     EXPECT_FALSE(dialog.isVisible());
   });
@@ -298,9 +302,7 @@ TEST_F(TriggerSheetTest, FramesThatAreOnlyShownNeedNoWritableFolder) {
 TEST_F(TriggerSheetTest, NewWindowOpensEachFrameAndRawCapturesAreAlwaysSavedAsNegatives) {
   Open();
   Options([&](QDialog& dialog, QTabWidget& tabs) {
-    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
-      if (radio->text() == Tr("ids_triggernewwindow")) radio->click();
-    }
+    ChooseOutput(*tabs.widget(0), "ids_triggernewwindow");
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });
   const qsizetype windows = shell->Windows().size();
@@ -388,9 +390,7 @@ TEST_P(DeepTriggerSheetTest, TheSampleOfDeepColourFramesNamesTheTypeTheyAreSaved
   settings::kCaptureFormat.Set("jpg");
   QString sample;
   Options([&](QDialog& dialog, QTabWidget& tabs) {
-    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
-      if (radio->text() == Tr("ids_triggersavedisk")) radio->click();
-    }
+    ChooseOutput(*tabs.widget(0), "ids_triggersavedisk");
     sample = Field<QLineEdit>(*tabs.widget(0), "ids_sample")->text();
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });

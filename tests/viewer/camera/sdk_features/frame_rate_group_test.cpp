@@ -16,19 +16,6 @@ namespace {
 
 class FrameRateGroupTest : public SdkFeatureTest {
  protected:
-  SliderRow& Row(const QString& caption) {
-    for (SliderRow* row : Group(GroupId::FrameRate).findChildren<SliderRow*>()) {
-      if (row->Slider().accessibleName() == caption) return *row;
-    }
-    throw std::runtime_error("There is no such slider.");
-  }
-
-  int Option(unsigned id) {
-    int value = 0;
-    EXPECT_GE(Camera().get_Option(id, &value), 0) << id;
-    return value;
-  }
-
   /// "[lowest, highest]" in frames a second, as the camera gives them now.
   QString Limits() {
     return QStringLiteral("[%1, %2]")
@@ -50,7 +37,7 @@ TEST_F(FrameRateGroupTest, SpeedLevelsGoFromLowToTheCamerasHighest) {
   ASSERT_NE(power, sections.end());
   EXPECT_EQ((*std::next(power))->Id(), GroupId::FrameRate);
 
-  SliderRow& speed = Row(Tr("ids_speed"));
+  SliderRow& speed = Row(GroupId::FrameRate, Tr("ids_speed"));
   EXPECT_TRUE(speed.isEnabled());
   EXPECT_EQ(speed.Slider().minimum(), 0);
   EXPECT_EQ(speed.Slider().maximum(), Camera().get_MaxSpeed());
@@ -64,8 +51,8 @@ TEST_F(FrameRateGroupTest, SpeedLevelsGoFromLowToTheCamerasHighest) {
 
 TEST_F(FrameRateGroupTest, ThePreciseRateFollowsTheLimitsThatTheBandwidthAndTheSizeLeave) {
   Open("Orvex M22", ORVEX_FLAG_PRECISE_FRAMERATE);
-  SliderRow& rate = Row(Tr("ids_preciserate"));
-  SliderRow& bandwidth = Row(Tr("ids_bandwidth"));
+  SliderRow& rate = Row(GroupId::FrameRate, Tr("ids_preciserate"));
+  SliderRow& bandwidth = Row(GroupId::FrameRate, Tr("ids_bandwidth"));
   ASSERT_TRUE(rate.isEnabled());
   EXPECT_EQ(rate.Slider().minimum(), Option(ORVEX_OPTION_MIN_PRECISE_FRAMERATE));
   EXPECT_EQ(rate.Slider().maximum(), Option(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
@@ -98,7 +85,7 @@ TEST_F(FrameRateGroupTest, ThePreciseRateFollowsTheLimitsThatTheBandwidthAndTheS
 
 TEST_F(FrameRateGroupTest, GroupsThatSlowTheSensorHaveItReadTheLimitsAgain) {
   Open("Orvex M19");
-  SliderRow& rate = Row(Tr("ids_preciserate"));
+  SliderRow& rate = Row(GroupId::FrameRate, Tr("ids_preciserate"));
   const auto lowNoise = [this] {
     for (QCheckBox* box : Group(GroupId::Misc).findChildren<QCheckBox*>()) {
       if (box->text() == LowNoiseCaption()) return box->click();

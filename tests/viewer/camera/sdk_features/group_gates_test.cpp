@@ -43,14 +43,7 @@ const Gates kGates[] = {
       Heat,       Sharpen,      Denoise,        Shutter,     PseudoColour, Misc,      FilterWheel,  Preset}},
 };
 
-class GroupGatesTest : public SdkFeatureTest {
- protected:
-  std::vector<GroupId> Ids() {
-    std::vector<GroupId> ids;
-    for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
-    return ids;
-  }
-};
+using GroupGatesTest = SdkFeatureTest;
 
 TEST_F(GroupGatesTest, EachCameraShowsItsGroupsInTheirOrder) {
   for (const Gates& gates : kGates) {

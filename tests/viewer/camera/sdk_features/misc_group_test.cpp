@@ -29,11 +29,6 @@ class MiscGroupTest : public SdkFeatureTest {
     }
     return nullptr;
   }
-  int Option(unsigned id) {
-    int value = -1;
-    Camera().get_Option(id, &value);
-    return value;
-  }
 };
 
 TEST_F(MiscGroupTest, PassesTheChoicesToTheCameraAndRestoresItsDefaults) {
@@ -85,8 +80,7 @@ TEST_F(MiscGroupTest, ShowsThePowerModesThatTheCameraLacksGreyed) {
 
 TEST_F(MiscGroupTest, StandsBeforeTheFilterWheelAndThePresets) {
   Open("Orvex M22");
-  std::vector<GroupId> ids;
-  for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
+  const std::vector<GroupId> ids = Ids();
   const auto misc = std::ranges::find(ids, GroupId::Misc);
   ASSERT_NE(misc, ids.end());
   EXPECT_EQ(*(misc - 1), GroupId::PseudoColour);
@@ -96,23 +90,19 @@ TEST_F(MiscGroupTest, AMainsFrequencyChosenHasTheExposureGroupReadTheTimeAgain) 
   Open("Orvex M22");
   Camera().put_AutoExpoEnable(0);
   Pane().ReloadAll();
-  SliderRow* time = nullptr;
-  for (SliderRow* row : Group(GroupId::Exposure).findChildren<SliderRow*>()) {
-    if (row->Slider().accessibleName() == Tr("ids_exposuretime")) time = row;
-  }
-  ASSERT_TRUE(time);
+  SliderRow& time = Row(GroupId::Exposure, Tr("ids_exposuretime"));
   // Set behind the group's back, as the camera does when it fits the time to the mains.
   ASSERT_GE(Camera().put_ExpoTime(12'345), 0);
   ASSERT_TRUE(WaitFor([&] {
     unsigned real = 0;
     return Camera().get_RealExpoTime(&real) >= 0 && real == 12'345;
   }));
-  EXPECT_EQ(time->ValueText().text(), "10ms");
+  EXPECT_EQ(time.ValueText().text(), "10ms");
   auto* power = Group(GroupId::Power).findChild<ChoiceRow*>();
   ASSERT_TRUE(power);
   // Direct current leaves the time as it is.
   power->activated(power->findText(Tr("ids_hzdc")));
-  EXPECT_EQ(time->ValueText().text(), "12.345ms");
+  EXPECT_EQ(time.ValueText().text(), "12.345ms");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
+#include "tests/viewer/camera/pane_sliders.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
@@ -38,6 +41,23 @@ class SdkFeatureTest : public LiveTest {
     if (!section) throw std::runtime_error("The group is not there.");
     section->SetCollapsed(false);
     return *section;
+  }
+
+  /// The slider with this caption in a group, unfolded.
+  SliderRow& Row(GroupId id, const QString& caption) { return camera::Row(Group(id), caption); }
+
+  /// The groups that the pane shows, in their order.
+  std::vector<GroupId> Ids() {
+    std::vector<GroupId> ids;
+    for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
+    return ids;
+  }
+
+  /// The camera's value of an option, which it must be able to give.
+  int Option(unsigned id) {
+    int value = 0;
+    EXPECT_GE(Camera().get_Option(id, &value), 0) << id;
+    return value;
   }
 };
 

@@ -22,29 +22,10 @@ namespace {
 
 class SensorGroupsTest : public SdkFeatureTest {
  protected:
-  SliderRow& Row(GroupId id, const QString& caption) {
-    for (SliderRow* row : Group(id).findChildren<SliderRow*>()) {
-      if (row->Slider().accessibleName() == caption) return *row;
-    }
-    throw std::runtime_error("There is no such slider.");
-  }
-
   ChoiceRow& Choice(GroupId id) {
     auto* choice = Group(id).findChild<ChoiceRow*>();
     if (!choice) throw std::runtime_error("There is no list.");
     return *choice;
-  }
-
-  int Option(unsigned id) {
-    int value = 0;
-    EXPECT_GE(Camera().get_Option(id, &value), 0) << id;
-    return value;
-  }
-
-  std::vector<GroupId> Ids() {
-    std::vector<GroupId> ids;
-    for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
-    return ids;
   }
 
   void SetFormat(int bitDepth, int pixelFormat) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "viewer/camera/camera_pane.h"
@@ -18,7 +19,7 @@ namespace {
 /// The wheel comes after the four cameras in the simulator's list.
 constexpr int kWheelDevice = 4;
 
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+using orvex::Order;
 
 class WheelGroupTest : public SdkFeatureTest {
  protected:

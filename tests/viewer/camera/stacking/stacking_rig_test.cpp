@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/sdk_library.h"
@@ -14,10 +15,9 @@
 namespace skylarq {
 namespace {
 
+using orvex::Order;
 using pixwerk::LiveStackMode;
 using pixwerk::LiveStackTarget;
-
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
 
 /// The noise of the green samples in the middle of a picture of a flat scene: a sample against the mean of its two
 /// neighbours leaves the smooth vignetting out, and leaving out the largest differences leaves the hot pixels out.

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <limits>
 
+#include "tests/viewer/compose/composite_pictures.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
@@ -34,10 +35,7 @@ class CompositeDialogTest : public LiveTest {
   void OpenThreeFiles() {
     StartShell({RegisterImageView, RegisterCompose});
     for (const char* path : {"/data/dapi.tif", "/data/fitc.tif", "/data/tritc.tif"}) {
-      ImageDib grey = ImageDib::Create(6, 5, ImageFormat{8});
-      for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x) grey.Row(y)[x] = static_cast<uint8_t>(10 * y + x + 1);
-      shell->OpenImageWindow({.image = Share(std::move(grey)), .path = path});
+      shell->OpenImageWindow({.image = Share(NumberedGrey(6, 5)), .path = path});
     }
     OpenDialog();
   }
@@ -85,11 +83,6 @@ class CompositeDialogTest : public LiveTest {
   }
 
   ImageDib Composite() { return ImageDib(shell->Service<CompositeWindows>().Result()->Image()->Clone()); }
-
-  static std::array<int, 3> Pixel(const ImageDib& image, int x, int y) {
-    const uint8_t* pixel = image.Row(y) + x * 3;
-    return {pixel[0], pixel[1], pixel[2]};
-  }
 
   CompositeDialog* dialog = nullptr;
 };
@@ -257,8 +250,7 @@ std::array<int, 3> FirstPixel(LiveSession& session) {
   const uint64_t wanted = session.ShownFrames() + 1;
   dynamic_cast<FakeSource&>(session.Source()).Deliver(120);
   EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
-  const uint8_t* pixel = session.CurrentFrame().image->Row(0);
-  return {pixel[0], pixel[1], pixel[2]};
+  return Pixel(*session.CurrentFrame().image, 0, 0);
 }
 
 TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {

@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 

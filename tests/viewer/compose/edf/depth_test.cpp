@@ -88,17 +88,18 @@ TEST(DepthMap, LargeHolesFillBetweenTheirEdges) {
 
 TEST(DepthMap, FiltersAreOneWhereTheyPassAndZeroBeyondTheirWidth) {
   constexpr int kSide = 64;
+  constexpr float kQuarterTurn = 1.570795F;  // pi / 2, rounded as the filters round it
   const cv::Mat low = FrequencyFilter(kSide, kSide, FilterKind::LowPass, 0, 0.25F);
   EXPECT_FLOAT_EQ(low.at<float>(0, 0), 1);
   // u = 2: cu = 1 - 4 / 64, r = sqrt(cu^2 + 1) / sqrt(2), c = 1 - r.
   const float r = std::sqrt(0.9375F * 0.9375F + 1) / std::sqrt(2.0F);
-  EXPECT_NEAR(low.at<float>(2, 0), 1 - std::sin((1 - r) / 0.25F * 1.570795F), 1e-6);
+  EXPECT_NEAR(low.at<float>(2, 0), 1 - std::sin((1 - r) / 0.25F * kQuarterTurn), 1e-6);
   EXPECT_NEAR(low.at<float>(kSide - 2, 0), low.at<float>(2, 0), 1e-7);
   EXPECT_EQ(low.at<float>(kSide / 2, kSide / 2), 0);
 
   const cv::Mat boost = FrequencyFilter(kSide, kSide, FilterKind::Boost, 0.75F, 1);
   EXPECT_NEAR(boost.at<float>(kSide / 2, kSide / 2), 1, 1e-5);
-  EXPECT_NEAR(boost.at<float>(0, 0), 1 - std::sin(0.25 * 1.570795), 1e-5);
+  EXPECT_NEAR(boost.at<float>(0, 0), 1 - std::sin(0.25 * kQuarterTurn), 1e-5);
   EXPECT_EQ(boost.cols, kSide / 2 + 1);
 }
 

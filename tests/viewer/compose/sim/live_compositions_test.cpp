@@ -1,6 +1,6 @@
-#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
@@ -15,7 +15,7 @@ namespace {
 
 using LiveCompositionsTest = LiveTest;
 
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+using orvex::Order;
 
 double Sharpness(const ImageDib& image) { return test::LaplacianEnergy(pixwerk::MatView(image)); }
 

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QSlider>
 #include <QTableWidget>
-#include <cmath>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/count/count.h"
