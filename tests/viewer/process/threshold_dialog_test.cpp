@@ -1,4 +1,3 @@
-#include <QComboBox>
 #include <QPushButton>
 #include <opencv2/imgproc.hpp>
 #include <random>
