@@ -31,7 +31,6 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/column_presets.h"
-#include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
