@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -51,7 +53,7 @@ TEST(CalibrationPage, CapturesTheTypedNumberOfFramesAndShowsTheProgress) {
   FakeCalibration camera;
   CalibrationPage page(camera, Calibration::DarkField);
   EXPECT_EQ(page.InitialQuantity(), 99);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_FALSE(page.EnableEnabled());
   EXPECT_FALSE(page.ExportEnabled());
   page.Capture("");
@@ -61,11 +63,11 @@ TEST(CalibrationPage, CapturesTheTypedNumberOfFramesAndShowsTheProgress) {
   EXPECT_EQ(camera.shutter, 1);
   page.Capture("20");
   camera.status[29] = 20u << 16 | 7u << 8;
-  page.OnEvent(11);
+  page.OnEvent(kDarkFieldNotice);
   EXPECT_EQ(page.Progress(), "7 / 20");
   EXPECT_EQ(camera.shutter, 1);
   camera.status[29] = 1;
-  page.OnEvent(11);
+  page.OnEvent(kDarkFieldNotice);
   EXPECT_EQ(page.Progress(), "");
   EXPECT_EQ(camera.shutter, 0);
   EXPECT_TRUE(page.EnableChecked());

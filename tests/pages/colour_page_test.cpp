@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -43,7 +45,7 @@ TEST(ColourPage, AMonoCameraKeepsItsColourSlidersAtRestAndDefaultsSendOnlyWhatAp
   FakeColour camera;
   camera.mono = true;
   ColourPage page(camera, ColourPageKind::Colour);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   const auto& sliders = page.Sliders();
   EXPECT_FALSE(sliders[0].enabled);
   EXPECT_EQ(sliders[1].position, 128);
@@ -77,7 +79,7 @@ TEST(ColourPage, EachGroupOfTheColourPageResetsItsOwnValuesAndAMonoCameraLeavesH
     FakeColour camera;
     camera.mono = c.mono;
     ColourPage page(camera, c.kind);
-    page.OnEvent(5);
+    page.OnEvent(kOpened);
     EXPECT_EQ(page.Sliders().front().enabled, c.firstEnabled);
     page.Defaults();
     EXPECT_EQ(camera.written, c.defaults);
@@ -87,7 +89,7 @@ TEST(ColourPage, EachGroupOfTheColourPageResetsItsOwnValuesAndAMonoCameraLeavesH
 TEST(ColourPage, WhiteBalanceSendsAllItsSlidersAndItsContinuousInterval) {
   FakeColour camera;
   ColourPage page(camera, ColourPageKind::TempTint);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.Sliders()[0].text, "5000");
   page.Move(1, 1200);
   EXPECT_EQ(camera.values[ColourValue::TempTint], (std::vector{5000, 1200}));
@@ -110,8 +112,8 @@ TEST(ColourPage, BlackBalanceFollowsTheCameraKindAndThePixelFormat) {
   FakeColour camera;
   ColourPage rgb(camera, ColourPageKind::BlackBalanceRgb);
   ColourPage mono(camera, ColourPageKind::BlackBalanceMono);
-  rgb.OnEvent(5);
-  mono.OnEvent(5);
+  rgb.OnEvent(kOpened);
+  mono.OnEvent(kOpened);
   EXPECT_EQ(rgb.Sliders()[2].max, 4095);
   EXPECT_EQ(rgb.Sliders()[2].position, 3);
   EXPECT_FALSE(mono.Sliders()[0].enabled);
@@ -119,7 +121,7 @@ TEST(ColourPage, BlackBalanceFollowsTheCameraKindAndThePixelFormat) {
   rgb.Move(0, 40);
   EXPECT_EQ(camera.values[ColourValue::BlackBalance], (std::vector{40, 2, 3}));
   camera.mono = true;
-  mono.OnEvent(5);
+  mono.OnEvent(kOpened);
   mono.Move(0, 9);
   EXPECT_EQ(camera.values[ColourValue::BlackBalance], (std::vector{9, 9, 9}));
   EXPECT_EQ(BlackLevelMaximum(true, 12), 4095);

@@ -21,7 +21,7 @@ FakeSensor CooledCamera() {
 TEST(CoolPage, TakesATypedTargetCutToTenthsWithinTheCamerasRange) {
   FakeSensor camera = CooledCamera();
   CoolPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.TargetText(), "-10.0");
   EXPECT_EQ(page.PowerText(), "Cooling Power: 30.8");
   const struct {
@@ -60,9 +60,9 @@ TEST(CoolPage, SwitchesTheCoolerAndFollowsTheFan) {
   FakeSensor camera = CooledCamera();
   camera.cooler = false;
   CoolPage page(camera);
-  page.OnEvent(18);
+  page.OnEvent(kClosed);
   EXPECT_FALSE(page.RadiosEnabled());
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.Checked(), 1);
   EXPECT_FALSE(page.TargetEnabled());
   EXPECT_TRUE(page.Fan().enabled);
@@ -80,7 +80,7 @@ TEST(CoolPage, SwitchesTheCoolerAndFollowsTheFan) {
   FakeSensor fanOnly;
   fanOnly.fan = 0;
   CoolPage other(fanOnly);
-  other.OnEvent(5);
+  other.OnEvent(kOpened);
   EXPECT_FALSE(other.RadiosEnabled());
   EXPECT_FALSE(other.TargetEnabled());
   EXPECT_EQ(other.TargetText(), "");
@@ -94,17 +94,17 @@ TEST(CoolPage, SwitchesTheCoolerAndFollowsTheFan) {
 TEST(HeatPage, ShowsAndSetsTheHeaterLevel) {
   FakeSensor camera;
   HeatPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_FALSE(page.Heater().enabled);
   camera.options[kOptionHeaterMax] = 10;
   camera.options[kOptionHeater] = 4;
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_TRUE(page.Heater().enabled);
   EXPECT_EQ(page.Heater().max, 10);
   EXPECT_EQ(page.Heater().position, 4);
   page.Move(7);
   EXPECT_EQ(camera.options[kOptionHeater], 7);
-  page.OnEvent(18);
+  page.OnEvent(kClosed);
   page.Move(1);
   EXPECT_EQ(camera.options[kOptionHeater], 7);
 }
@@ -112,7 +112,7 @@ TEST(HeatPage, ShowsAndSetsTheHeaterLevel) {
 TEST(StatusPage, ShowsTheCountsEverySecondAndEmptiesThemOnClose) {
   FakeSensor camera;
   StatusPage page(camera);
-  page.OnEvent(18);
+  page.OnEvent(kClosed);
   page.Tick();
   EXPECT_EQ(page.Lines(), (std::array<std::string, 3>{}));
   camera.frameRate = FrameCounts{25, 2500, 1234};
@@ -127,7 +127,7 @@ TEST(StatusPage, ShowsTheCountsEverySecondAndEmptiesThemOnClose) {
   EXPECT_EQ(page.Lines()[0], "Total Frames: 1300");
   EXPECT_EQ(page.Lines()[1], "Frame Rate: 10.0");
   EXPECT_EQ(page.Lines()[2], "Current Temperature: -5.3");
-  page.OnEvent(18);
+  page.OnEvent(kClosed);
   EXPECT_EQ(page.Lines(), (std::array<std::string, 3>{}));
 }
 

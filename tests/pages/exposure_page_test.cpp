@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -56,7 +58,7 @@ TEST(ExposurePage, TheTimeSliderIsACubeLawWithExactEnds) {
 TEST(ExposurePage, SlidersAndTheTimeDialogActOnTheCamera) {
   FakeExposure camera;
   ExposurePage page(camera, true);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_TRUE(page.Enabled());
   EXPECT_EQ(page.RealTimeText(), "20.000ms");
   EXPECT_EQ(page.GainText(), "2.00");
@@ -90,7 +92,7 @@ TEST(ExposurePage, ThePolicyDecidesWhatAutomaticExposureLeavesToTheUser) {
   camera.autoOn = true;
   camera.options[kOptionAutoExposurePolicy] = static_cast<int>(AutoExposurePolicy::GainOnly);
   ExposurePage page(camera, true);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_TRUE(page.TargetEnabled());
   EXPECT_TRUE(page.TimeEnabled());
   EXPECT_FALSE(page.GainEnabled());
@@ -101,7 +103,7 @@ TEST(ExposurePage, ThePolicyDecidesWhatAutomaticExposureLeavesToTheUser) {
 
   ExposurePage noGain(camera, false);
   camera.autoOn = true;
-  noGain.OnEvent(5);
+  noGain.OnEvent(kOpened);
   EXPECT_FALSE(noGain.TimeEnabled());
   EXPECT_FALSE(noGain.GainEnabled());
 }

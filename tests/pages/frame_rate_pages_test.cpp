@@ -12,14 +12,14 @@ TEST(SpeedPage, SetsTheLevelUnlessTheCameraHasAPreciseRate) {
   camera.maxSpeed = 3;
   camera.speed = 2;
   SpeedPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.Slider().max, 3);
   EXPECT_EQ(page.Slider().position, 2);
   page.Move(0x101);
   EXPECT_EQ(camera.speed, 1);
   camera.options[kOptionRate] = 100;
   camera.speed = 3;
-  page.OnEvent(7);
+  page.OnEvent(kReadValues);
   EXPECT_EQ(page.Slider().position, 0x101);
 }
 
@@ -29,14 +29,14 @@ TEST(PrecisePage, ShowsTheRangeAndRateInTenthsAndRereadsWhenTheModesChange) {
   PrecisePage page(camera);
   EXPECT_EQ(page.Bandwidth().min, 1);
   EXPECT_EQ(page.Bandwidth().max, 100);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.RangeText(), "[1.0, 45.0]");
   EXPECT_EQ(page.RateText(), "30.0");
   EXPECT_EQ(page.BandwidthText(), "90");
   page.MoveRate(123);
   EXPECT_EQ(camera.options[kOptionRate], 123);
   EXPECT_EQ(page.RateText(), "12.3");
-  for (const int event : {16, 17, 20}) {
+  for (const int event : {int{kFormatChanged}, kSamplingChanged, kLowNoiseChanged}) {
     camera.options[kOptionRateHighest] = 200 + event;
     page.OnEvent(event);
     EXPECT_EQ(page.Rate().max, 200 + event) << event;

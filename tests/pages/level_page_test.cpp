@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -32,7 +34,7 @@ class FakeLevels final : public LevelPort {
 TEST(LevelPage, EachColourEditsTheEntryThePipelineAppliesToIt) {
   FakeLevels camera;
   LevelPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.ChannelItems(), (std::vector<std::string>{"Blue", "Green", "Red", "RGB"}));
   page.SelectChannel(0);
   page.EnterLevel(true, "40");
@@ -48,7 +50,7 @@ TEST(LevelPage, TypedLevelsAreLimitedAndKeptInOrder) {
   FakeLevels camera;
   camera.range.high = {100, 100, 100, 255};
   LevelPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   page.SelectChannel(1);
   page.EnterLevel(true, "300");
   EXPECT_EQ(camera.range.low[1], 100);
@@ -67,7 +69,7 @@ TEST(LevelPage, ALineDroppedOnTheOtherWidensByOne) {
   FakeLevels camera;
   camera.range.high = {255, 90, 255, 255};
   LevelPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   page.SelectChannel(1);
   page.DropLine(true, 90);
   EXPECT_EQ(camera.range.low[1], 89);
@@ -83,7 +85,7 @@ TEST(LevelPage, DisableSendsTheFullRangeButKeepsTheOneStored) {
   FakeLevels camera;
   camera.range.low = {5, 6, 7, 8};
   LevelPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   page.SelectMode(LevelModeItem::Disable);
   EXPECT_EQ(camera.mode, LevelMode::Off);
   EXPECT_EQ(camera.range, LevelRange{});
@@ -92,7 +94,7 @@ TEST(LevelPage, DisableSendsTheFullRangeButKeepsTheOneStored) {
   EXPECT_EQ(camera.range.low, (Levels{5, 6, 7, 8}));
   page.SelectMode(LevelModeItem::Once);
   EXPECT_FALSE(page.LevelsEnabled());
-  page.OnEvent(14);
+  page.OnEvent(kLevelRangeChanged);
   EXPECT_TRUE(page.LevelsEnabled());
 }
 
@@ -101,7 +103,7 @@ TEST(LevelPage, AMonoCameraShowsOnlyGreyAndACameraWithoutModesSetsOnceAtOnce) {
   camera.mono = true;
   camera.modes = false;
   LevelPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.ChannelItems(), std::vector<std::string>{"Gray"});
   EXPECT_EQ(page.ModeItems().size(), 3u);
   EXPECT_TRUE(page.ChannelSuitsImage());

@@ -12,7 +12,7 @@ TEST(CdsPage, WritesTheDefaultWithoutMovingTheSlider) {
   camera.capabilities = {{"maxCDS", 7}, {"defCDS", 2}};
   camera.options[kOptionCds] = 5;
   CdsPage page(camera);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.MaxText(), "7");
   EXPECT_EQ(page.Slider().max, 7);
   EXPECT_EQ(page.Slider().position, 5);
@@ -35,8 +35,8 @@ TEST(MiscPage, ColourCameraSetsItsProcessingAndSwitches) {
                     {kOptionToneCurve, 1}, {kOptionShutterMode, 1}, {kOptionReadoutMode, 1}};
   camera.negative = true;
   MiscPage page(camera);
-  page.OnEvent(18);
-  page.OnEvent(5);
+  page.OnEvent(kClosed);
+  page.OnEvent(kOpened);
   using Box = MiscPage::Box;
   EXPECT_TRUE(page.State(Box::LowNoise).checked);
   EXPECT_FALSE(page.State(Box::LowPower).enabled);  // the camera lacks it
@@ -52,7 +52,7 @@ TEST(MiscPage, ColourCameraSetsItsProcessingAndSwitches) {
 
   page.Check(Box::LowNoise, false);
   EXPECT_EQ(camera.options[kOptionLowNoise], 0);
-  EXPECT_EQ(camera.announced, std::vector{20});
+  EXPECT_EQ(camera.announced, std::vector{kLowNoiseChanged});
   page.Check(Box::Negative, false);
   EXPECT_EQ(camera.negative, false);
   page.Check(Box::LowPower, true);
@@ -97,7 +97,7 @@ TEST(MiscPage, MonoCameraWithoutModesOffersWhatItHas) {
     camera.flags = flags;
     camera.options = {{kOptionDemosaic, 1}, {kOptionToneCurve, 1}};
     MiscPage page(camera);
-    page.OnEvent(5);
+    page.OnEvent(kOpened);
     EXPECT_EQ(page.Demosaic().items, std::vector<std::string>{"NA"});
     EXPECT_FALSE(page.Demosaic().enabled);
     EXPECT_FALSE(page.ToneMapping().enabled);

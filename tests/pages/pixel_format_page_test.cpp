@@ -63,9 +63,9 @@ TEST(PixelFormatPage, ThreeWayPageWritesTheDeepOrTheHdrFormatAndTellsThePages) {
   camera.deviceFormats = std::vector{17};
   camera.options[kOptionPixelFormat] = 17;
   PixelFormatPage page(camera, Kind::ThreeWay);
-  page.OnEvent(18);
+  page.OnEvent(kClosed);
   EXPECT_EQ(page.Radios(), (std::vector<std::string>{"8 Bits", "16 Bits", "HDR"}));
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_TRUE(page.Enabled());
   EXPECT_EQ(page.Radios(), (std::vector<std::string>{"8 Bits", "11 Bits", "16 Bits (HDR12HL)"}));
   EXPECT_EQ(page.Checked(), 2);
@@ -76,7 +76,7 @@ TEST(PixelFormatPage, ThreeWayPageWritesTheDeepOrTheHdrFormatAndTellsThePages) {
   camera.deviceFormats.reset();
   page.Click(2);
   EXPECT_EQ(camera.options[kOptionPixelFormat], 0);
-  EXPECT_EQ(camera.announced, (std::vector{16, 16, 16}));
+  EXPECT_EQ(camera.announced, (std::vector<int>{kFormatChanged, kFormatChanged, kFormatChanged}));
 
   // Another page kind, or a camera of 8 bits, leaves it without effect.
   camera.writes.clear();
@@ -94,15 +94,15 @@ TEST(PixelFormatPage, BitDepthPageSwitchesTheDepthAndReadsItBack) {
   camera.formatPageKind = static_cast<int>(Kind::BitDepth);
   camera.bitDepth = 1;
   PixelFormatPage page(camera, Kind::BitDepth);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.Radios(), (std::vector<std::string>{"8 Bits", "12 Bits"}));
   EXPECT_EQ(page.Checked(), 1);
   page.Click(0);
   EXPECT_EQ(camera.bitDepth, 0);
   camera.bitDepth = 1;
-  page.OnEvent(7);
+  page.OnEvent(kReadValues);
   EXPECT_EQ(page.Checked(), 1);
-  page.OnEvent(18);
+  page.OnEvent(kClosed);
   EXPECT_FALSE(page.Enabled());
   page.Click(0);
   EXPECT_EQ(camera.bitDepth, 1);
@@ -115,21 +115,21 @@ TEST(PixelFormatPage, ListOffersWhatTheResolutionAllowsOnceEach) {
   camera.deviceFormats = std::vector{17, 9};
   camera.options[kOptionPixelFormat] = 2;
   PixelFormatPage page(camera, Kind::List);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   const std::vector<std::string> all{"8 Bits", "10 Bits (Packed)", "12 Bits", "RGB888", "16 Bits (HDR12HL)", "GMCY8"};
   EXPECT_EQ(page.Formats().items, all);
   EXPECT_EQ(page.Formats().data, (std::vector{0, 19, 2, 8, 17, 9}));
   EXPECT_EQ(page.Formats().selected, 2);
   page.Select(4);
   EXPECT_EQ(camera.options[kOptionPixelFormat], 17);
-  EXPECT_EQ(camera.announced, std::vector{16});
+  EXPECT_EQ(camera.announced, std::vector<int>{kFormatChanged});
 
   // A new resolution rebuilds the list only on a camera whose formats follow it.
   camera.excludedFormats = {2};
-  page.OnEvent(21);
+  page.OnEvent(kResolutionChanged);
   EXPECT_EQ(page.Formats().items, all);
   camera.capabilities["isepf"] = 1;
-  page.OnEvent(21);
+  page.OnEvent(kResolutionChanged);
   EXPECT_EQ(page.Formats().items,
             (std::vector<std::string>{"8 Bits", "10 Bits (Packed)", "RGB888", "16 Bits (HDR12HL)", "GMCY8"}));
   EXPECT_EQ(page.Formats().selected, 3);

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -48,7 +50,7 @@ class FakePresets final : public PresetPort {
 TEST(PresetPage, ListsSavesAndLoadsWithFactorySettingsFirst) {
   FakePresets store;
   PresetPage page(store);
-  page.OnEvent(5);
+  page.OnEvent(kOpened);
   EXPECT_EQ(page.Items(), (std::vector<std::u16string>{u"Factory Settings", u"day", u"night"}));
   EXPECT_FALSE(page.OverwriteEnabled());
   page.Load();

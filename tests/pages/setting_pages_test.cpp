@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -20,8 +22,8 @@ class FakeSettings final : public SettingPort {
     values[Key(setting)] = value;
     writes.emplace_back(Key(setting), value);
     // The camera's own defaults.
-    if (setting == OptionSetting(87) && value == -1) values[Key(setting)] = 100 << 16;
-    if (setting == OptionSetting(88) && value == -1) values[Key(setting)] = 2048;
+    if (setting == OptionSetting(ORVEX_OPTION_HDR_KB) && value == -1) values[Key(setting)] = 100 << 16;
+    if (setting == OptionSetting(ORVEX_OPTION_HDR_THRESHOLD) && value == -1) values[Key(setting)] = 2048;
   }
   bool IsMono() override { return mono; }
   uint64_t ModelFlags() override { return flags; }
@@ -37,42 +39,42 @@ class FakeSettings final : public SettingPort {
 
 TEST(SettingPages, RadiosWriteTheirValueAndFollowTheHdrFormats) {
   FakeSettings camera;
-  camera.values[FakeSettings::Key(OptionSetting(25))] = 2;
-  camera.values[FakeSettings::Key(OptionSetting(26))] = 17;
+  camera.values[FakeSettings::Key(OptionSetting(kOptionConversionGain))] = 2;
+  camera.values[FakeSettings::Key(OptionSetting(kOptionPixelFormat))] = 17;
   RadioPage cg(camera, RadioPageKind::ConversionGain);
-  cg.OnEvent(5);
+  cg.OnEvent(kOpened);
   EXPECT_EQ(cg.Checked(), -1);
   EXPECT_FALSE(cg.Enabled());
-  camera.values[FakeSettings::Key(OptionSetting(26))] = 2;
-  cg.OnEvent(16);
+  camera.values[FakeSettings::Key(OptionSetting(kOptionPixelFormat))] = 2;
+  cg.OnEvent(kFormatChanged);
   ASSERT_TRUE(cg.Enabled());
   cg.Click(0);
-  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(25))], 1);
+  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(kOptionConversionGain))], 1);
 
   RadioPage hml(camera, RadioPageKind::ConversionGainHml);
-  hml.OnEvent(5);
+  hml.OnEvent(kOpened);
   hml.Click(1);  // the model lacks the middle gain
-  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(25))], 1);
+  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(kOptionConversionGain))], 1);
 
   RadioPage hz(camera, RadioPageKind::Frequency);
-  hz.OnEvent(5);
+  hz.OnEvent(kOpened);
   EXPECT_EQ(hz.Checked(), 2);  // DC when the camera cannot tell
   hz.Click(0);
-  EXPECT_EQ(camera.announced, std::vector{8});
+  EXPECT_EQ(camera.announced, std::vector<int>{kRealTimeChanged});
 
   camera.mono = true;
   camera.values[FakeSettings::Key({SettingKind::Chrome})] = 1;
   RadioPage mode(camera, RadioPageKind::ColourMode);
-  mode.OnEvent(5);
+  mode.OnEvent(kOpened);
   EXPECT_EQ(mode.Checked(), -1);
 }
 
 TEST(SettingPages, ASliderReplacesOnlyItsOwnBits) {
   FakeSettings camera;
-  const auto sharpening = FakeSettings::Key(OptionSetting(30));
+  const auto sharpening = FakeSettings::Key(OptionSetting(ORVEX_OPTION_SHARPENING));
   camera.values[sharpening] = 100 | 10 << 16 | 200 << 24;
   SliderPage usm(camera, SliderPageKind::Sharpening);
-  usm.OnEvent(5);
+  usm.OnEvent(kOpened);
   EXPECT_EQ(usm.Fields()[0].text, "100");
   EXPECT_EQ(usm.Fields()[1].position, 10);
   EXPECT_EQ(usm.Fields()[2].text, "200");
@@ -82,20 +84,20 @@ TEST(SettingPages, ASliderReplacesOnlyItsOwnBits) {
   EXPECT_EQ(camera.values[sharpening], 0x20000);
 
   SliderPage defect(camera, SliderPageKind::DynamicDefect);
-  defect.OnEvent(5);
+  defect.OnEvent(kOpened);
   defect.Press(1);
-  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(86))], 90 << 16 | 90);
+  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(ORVEX_OPTION_DYNAMIC_DEFECT))], 90 << 16 | 90);
   EXPECT_EQ(defect.Fields()[0].text, "0.90");
   defect.Move(1, 40);
-  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(86))], 90 << 16 | 40);
+  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(ORVEX_OPTION_DYNAMIC_DEFECT))], 90 << 16 | 40);
 
-  camera.values[FakeSettings::Key(OptionSetting(87))] = 150 << 16;
-  camera.values[FakeSettings::Key(OptionSetting(88))] = 7;
+  camera.values[FakeSettings::Key(OptionSetting(ORVEX_OPTION_HDR_KB))] = 150 << 16;
+  camera.values[FakeSettings::Key(OptionSetting(ORVEX_OPTION_HDR_THRESHOLD))] = 7;
   SliderPage hdr(camera, SliderPageKind::Hdr);
-  hdr.OnEvent(5);
+  hdr.OnEvent(kOpened);
   EXPECT_EQ(hdr.Fields()[0].text, "1.50");
   hdr.Move(1, 700);
-  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(87))], 150 << 16 | 700);
+  EXPECT_EQ(camera.values[FakeSettings::Key(OptionSetting(ORVEX_OPTION_HDR_KB))], 150 << 16 | 700);
   hdr.Press(0);
   EXPECT_EQ(hdr.Fields()[0].text, "1.00");
   EXPECT_EQ(hdr.Fields()[1].text, "0");
@@ -106,12 +108,12 @@ TEST(SettingPages, FlipBoxesSwitchTheirMirror) {
   FakeSettings camera;
   camera.values[FakeSettings::Key({SettingKind::VerticalFlip})] = 1;
   CheckPage flip(camera, kFlipBoxes);
-  flip.OnEvent(5);
+  flip.OnEvent(kOpened);
   EXPECT_FALSE(flip.States()[0].checked);
   EXPECT_TRUE(flip.States()[1].checked);
   flip.Check(0, true);
   EXPECT_EQ(camera.values[FakeSettings::Key({SettingKind::HorizontalFlip})], 1);
-  flip.OnEvent(18);
+  flip.OnEvent(kClosed);
   flip.Check(1, false);
   EXPECT_EQ(camera.values[FakeSettings::Key({SettingKind::VerticalFlip})], 1);
 }

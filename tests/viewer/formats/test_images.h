@@ -22,4 +22,12 @@ inline ImageDib NoiseImage(int width, int height, ImageFormat format) {
   return image;
 }
 
+/// One row of the 256 grey levels of 8 bits, from black on the left to white.
+inline ImageDib GreyRamp() {
+  constexpr int kLevels = 256;
+  ImageDib ramp = ImageDib::Create(kLevels, 1, {8});
+  for (int x = 0; x < kLevels; ++x) ramp.Row(0)[x] = static_cast<uint8_t>(x);
+  return ramp;
+}
+
 }  // namespace skylarq

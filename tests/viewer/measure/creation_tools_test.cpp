@@ -2,12 +2,12 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "tests/viewer/support/viewer_test.h"
-
 #include "viewer/base/image_convert.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"

@@ -1,7 +1,5 @@
 #include "viewer/measure/measure_layers.h"
 
-#include <QLineEdit>
-
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/calibration/digest_file.h"

@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeWidget>
-
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <functional>
+
 #include "tests/viewer/measure/results_fixture.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
@@ -21,11 +21,9 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
-#include "viewer/measure/creation_tools.h"
 #include "viewer/measure/current_results.h"
 #include "viewer/measure/defaults_page.h"
 #include "viewer/measure/layer_overlay.h"
-#include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -27,8 +28,11 @@ namespace skylarq {
 /// Lines of 10, 20 and 60 pixels and a text on a picture, with all six statistic rows.
 class ResultsPaneTest : public ShellTest {
  protected:
+  /// The settings that show the statistic rows, which end the list.
+  static constexpr std::array kStatisticRows{"StaCount", "StaMean", "StaPopulation", "StaMax", "StaMin", "StaSample"};
+
   ResultsPaneTest() {
-    for (const char* name : {"StaCount", "StaMean", "StaPopulation", "StaMax", "StaMin", "StaSample"}) {
+    for (const char* name : kStatisticRows) {
       Setting<bool>(QString("layerdll/") + name, false).Set(true);
     }
     StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
@@ -73,7 +77,9 @@ class ResultsPaneTest : public ShellTest {
   QString Cell(int row, const ColumnKey& column) const { return Model().index(row, Column(column)).data().toString(); }
   QStringList Statistics(const ColumnKey& column) const {
     QStringList texts;
-    for (int row = Model().rowCount() - 6; row < Model().rowCount(); ++row) texts << Cell(row, column);
+    for (int row = Model().rowCount() - static_cast<int>(kStatisticRows.size()); row < Model().rowCount(); ++row) {
+      texts << Cell(row, column);
+    }
     return texts;
   }
   void Click(int row) const {

@@ -1,33 +1,26 @@
 #include "viewer/measure/results_pane.h"
-#include "viewer/calibration/digest_file.h"
-#include "viewer/measure/settings_transfer.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <functional>
+
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/results_fixture.h"
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
@@ -38,7 +31,6 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/column_presets.h"
-#include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
@@ -48,6 +40,7 @@
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/property_pane.h"
 #include "viewer/measure/result_export_commands.h"
+#include "viewer/measure/settings_transfer.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/misc_options.h"

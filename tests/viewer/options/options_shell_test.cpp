@@ -417,9 +417,11 @@ TEST_F(OptionsShellTest, GuideLinesAreMergedIntoTheImageAndUndone) {
 TEST_F(OptionsShellTest, ADamagedTableIsSetAsideAndNotOverwritten) {
   const QString path = SettingsFilePath(kMagnificationFileExtension);
   {
+    // The size of a table of the newest layout, so that what is damaged is what it holds.
+    constexpr qsizetype kNewestTableBytes = 106'516;
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(106'516, 'x'));
+    file.write(QByteArray(kNewestTableBytes, 'x'));
   }
   dialogs.Press("OK");
   Start();

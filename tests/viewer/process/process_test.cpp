@@ -217,9 +217,7 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
 }
 
 TEST_F(ProcessTest, LevelsTakeEitherEndDraggedAloneOnTheHistogram) {
-  ImageDib ramp = ImageDib::Create(256, 1, {8});
-  for (int x = 0; x < 256; ++x) ramp.Row(0)[x] = static_cast<uint8_t>(x);
-  ImageWindow& window = Open(std::move(ramp));
+  ImageWindow& window = Open(GreyRamp());
   struct Case {
     uint16_t low, high;
     int at50, at200;  // what 50 and 200 become

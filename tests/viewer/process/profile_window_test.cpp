@@ -103,12 +103,6 @@ TEST_F(ProfileWindowTest, TheStatisticsLineIsRememberedAndThereIsOneWindow) {
   EXPECT_FALSE(Profile().Graph().ShowStats());
 }
 
-}  // namespace
-}  // namespace skylarq
-
-namespace skylarq {
-namespace {
-
 TEST_F(ProfileWindowTest, LiveVideoAddsAtMostTenProfilesASecondToTheRecord) {
   ImageWindow& window =
       *dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(Stripe()), .kind = FrameKind::Live}));
@@ -116,18 +110,21 @@ TEST_F(ProfileWindowTest, LiveVideoAddsAtMostTenProfilesASecondToTheRecord) {
   ProfileWindow& profile = Profile();
   const auto line = std::dynamic_pointer_cast<ProfileLine>(window.Canvas().Tool());
   ASSERT_TRUE(line);
-  line->SetLine({0, 0}, {4, 0});
+  // Ten profiles a second: one at most in each such while.
+  constexpr int kIntervalMs = 100;
+  constexpr int kSamples = 5;  // of the line, one a pixel
+  line->SetLine({0, 0}, {kSamples - 1, 0});
   profile.SetRecording(true);
-  ASSERT_EQ(profile.Shown().samples.size(), 5);
+  ASSERT_EQ(profile.Shown().samples.size(), kSamples);
   QElapsedTimer clock;
   clock.start();
   for (int i = 0; i < 20; ++i) window.Document()->ShowImage(Share(Stripe()));  // a burst of frames
-  const size_t profiles = profile.Shown().samples.size() / 5 - 1;
-  EXPECT_LE(profiles, 1 + clock.elapsed() / 100);
+  const size_t profiles = profile.Shown().samples.size() / kSamples - 1;
+  EXPECT_LE(profiles, 1 + clock.elapsed() / kIntervalMs);
   EXPECT_GE(profiles, 1);
-  QTest::qWait(120);
+  QTest::qWait(kIntervalMs + kIntervalMs / 5);
   window.Document()->ShowImage(Share(Stripe()));
-  EXPECT_EQ(profile.Shown().samples.size() / 5 - 1, profiles + 1);
+  EXPECT_EQ(profile.Shown().samples.size() / kSamples - 1, profiles + 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include <QComboBox>
 #include <QPushButton>
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/process/analysis_test.h"
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/field_column.h"
@@ -153,9 +153,7 @@ TEST_F(ProcessDialogsTest, WithASelectionThePreviewShowsTheWholePictureThatOkMak
 }
 
 TEST_F(ProcessDialogsTest, PseudoColourGivesTheMapsOrTheGradientsColours) {
-  ImageDib ramp = ImageDib::Create(256, 1, {8});
-  for (int x = 0; x < 256; ++x) ramp.Row(0)[x] = static_cast<uint8_t>(x);
-  ImageWindow& window = Open(std::move(ramp));
+  ImageWindow& window = Open(GreyRamp());
   const SharedImage source = window.Document()->Image();
   {
     PseudoColourDialog dialog(window);

@@ -9,17 +9,15 @@
 namespace skylarq::report {
 namespace {
 
-void Chunk(std::string& png, const char* type, const std::string& data) {
-  const auto put32 = [&png](uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) png += char((value >> shift) & 0xFF);
-  };
-  put32(uint32_t(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  png += body;
-  put32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
+/// A number as PNG stores it, the high byte first.
 std::string Word(uint32_t value) { return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)}; }
+
+void Chunk(std::string& png, const char* type, const std::string& data) {
+  constexpr size_t kTypeSize = 4;
+  const std::string body = std::string(type, kTypeSize) + data;
+  png += Word(uint32_t(data.size())) + body;
+  png += Word(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>

@@ -1,5 +1,4 @@
 #include <QLabel>
-#include <QMenuBar>
 #include <QTest>
 
 #include "tests/viewer/support/live/gestures.h"

@@ -1,7 +1,5 @@
-#include <QApplication>
 #include <QSignalSpy>
 #include <QWheelEvent>
-#include <numeric>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/widgets/profile_graph.h"

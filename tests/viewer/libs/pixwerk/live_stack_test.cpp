@@ -167,11 +167,13 @@ TEST(LiveStack, APoorFirstFrameGivesWayToTheNext) {
 TEST(LiveStack, CloudyFramesBetweenGoodOnesStayOut) {
   const cv::Mat field = StarField(40);
   const cv::Mat cloudy = StarField(4);
-  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 9, [&](int index) {
+  constexpr int kFrames = 9;
+  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, kFrames, [&](int index) {
     return index % 2 == 0 ? Frame(field, {0.5F * index, 0}, 0, 10 + index) : Frame(cloudy, {}, 0, 10 + index);
   });
   std::vector<LiveStackStatus> expected;
-  for (int index = 0; index < 9; ++index) {
+  expected.reserve(kFrames);
+  for (int index = 0; index < kFrames; ++index) {
     expected.push_back(index % 2 == 0 ? LiveStackStatus::Stacked : LiveStackStatus::FewStars);
   }
   EXPECT_EQ(run.statuses, expected);

@@ -148,9 +148,11 @@ class LensCameraTest : public testing::Test {
   }
   /// Waits, up to some seconds, for the parameter to reach the value.
   bool Reaches(unsigned id, int value) {
-    for (int round = 0; round < 100; ++round) {
+    constexpr int kPolls = 100;
+    constexpr std::chrono::milliseconds kPollInterval(50);
+    for (int round = 0; round < kPolls; ++round) {
       if (Get(id) == value) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(kPollInterval);
     }
     return false;
   }

@@ -39,6 +39,9 @@ class SdkCameraTest : public LiveTest {
   }
 };
 
+/// A difference of two pictures' green samples that is clearly more than the noise between frames.
+constexpr int kClearDifference = 60;
+
 void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
 
 /// Where two pictures differ clearly, to within a few pixels.
@@ -46,7 +49,7 @@ QRect DifferenceOf(const ImageDib& one, const ImageDib& other) {
   QRect bounds;
   for (int y = 0; y < one.Height(); y += 2) {
     for (int x = 0; x < one.Width(); x += 2) {
-      if (std::abs(one.Row(y)[3 * x + 1] - other.Row(y)[3 * x + 1]) > 60) bounds |= QRect(x, y, 1, 1);
+      if (std::abs(one.Row(y)[3 * x + 1] - other.Row(y)[3 * x + 1]) > kClearDifference) bounds |= QRect(x, y, 1, 1);
     }
   }
   return bounds;
@@ -57,7 +60,8 @@ int Mismatches(const ImageDib& whole, const ImageDib& part, QPoint place) {
   int mismatches = 0;
   for (int y = 0; y < part.Height(); y += 2) {
     for (int x = 0; x < part.Width(); x += 2) {
-      mismatches += std::abs(part.Row(y)[3 * x + 1] - whole.Row(place.y() + y)[3 * (place.x() + x) + 1]) > 60;
+      mismatches +=
+          std::abs(part.Row(y)[3 * x + 1] - whole.Row(place.y() + y)[3 * (place.x() + x) + 1]) > kClearDifference;
     }
   }
   return mismatches;

@@ -184,16 +184,10 @@ TEST_F(CircleTest, RecordsWithCountsTheFigureCannotHaveAreRefused) {
   const auto pair = Made(CircleKind::TwoCircle3, {{0, 0}, {10, 10}, {20, 0}, {50, 50}, {60, 60}, {70, 50}});
   const size_t kindAt = kRecordHeadSize;
   const size_t countAt = kRecordHeadSize + 28;
-  const auto patched = [&](size_t at, int32_t value) {
-    orvex::Bytes bytes = WriteMobjRecord(*pair);
-    for (int byte = 0; byte < 4; ++byte) bytes[at + byte] = static_cast<uint8_t>(value >> (8 * byte));
-    orvex::ByteReader in(bytes);
-    return CreateMobjFromRecord(in, kNewestRecordVersion) != nullptr;
-  };
-  EXPECT_TRUE(patched(countAt, 6));
-  EXPECT_FALSE(patched(countAt, 7)) << "two triples hold six points";
-  EXPECT_FALSE(patched(countAt, 0));
-  EXPECT_FALSE(patched(kindAt, 9));
+  EXPECT_TRUE(ReadsPatched(*pair, countAt, 6));
+  EXPECT_FALSE(ReadsPatched(*pair, countAt, 7)) << "two triples hold six points";
+  EXPECT_FALSE(ReadsPatched(*pair, countAt, 0));
+  EXPECT_FALSE(ReadsPatched(*pair, kindAt, 9));
 
   // A record of version 3: the short head, then the kind, the first triple, the count and the second triple; the
   // label offsets and the flags came later and read as zero.

@@ -11,8 +11,8 @@ const ColumnPreset kShort{.name = "Short",
                           .items = {{.column = 0, .width = 40, .visible = 1},
                                     {.column = 1, .width = 2000, .visible = 1},
                                     {.column = 5, .width = 80, .visible = 0},
-                                    {.column = 128, .width = 96, .visible = 1, .columnId = "gone"},
-                                    {.column = 128, .width = 70, .visible = 1, .columnId = "b"}}};
+                                    {.column = kPresetUserColumn, .width = 96, .visible = 1, .columnId = "gone"},
+                                    {.column = kPresetUserColumn, .width = 70, .visible = 1, .columnId = "b"}}};
 
 TEST_F(ColumnPresetsTest, APresetGivesALayoutOfTheColumnsThatStillExist) {
   const Definitions definitions{.columns = {{.id = "a", .name = "A"}, {.id = "b", .name = "B"}}};
@@ -35,9 +35,21 @@ TEST_F(ColumnPresetsTest, APresetGivesALayoutOfTheColumnsThatStillExist) {
   EXPECT_TRUE(refused({0, 1, 5, 5}));
   EXPECT_TRUE(refused({0}));
   EXPECT_FALSE(refused({0, 1, 60, 5})) << "a column of a later version is left out";
-  std::vector<int32_t> many{0, 1};
-  for (int n = 0; n < 127; ++n) many.push_back(5 + n % 20);
-  EXPECT_TRUE(refused(many));
+
+  // As many different columns as the list holds, then one more, named by the preset or following it hidden.
+  Definitions crowded;
+  ColumnPreset full{.name = "x",
+                    .items = {{.column = 0, .width = 50, .visible = 1}, {.column = 1, .width = 50, .visible = 1}}};
+  while (std::ssize(full.items) < kColumnPositions) {
+    const std::string id = "u" + std::to_string(full.items.size());
+    crowded.columns.push_back({.id = id});
+    full.items.push_back({.column = kPresetUserColumn, .width = 50, .visible = 1, .columnId = id});
+  }
+  EXPECT_TRUE(LayoutOfPreset(full, crowded)) << "the list full";
+  crowded.columns.push_back({.id = "more"});
+  EXPECT_FALSE(LayoutOfPreset(full, crowded)) << "a hidden user column past the end";
+  full.items.push_back({.column = kPresetUserColumn, .width = 50, .visible = 1, .columnId = "more"});
+  EXPECT_FALSE(LayoutOfPreset(full, crowded)) << "a named column past the end";
 }
 
 TEST_F(ColumnPresetsTest, ALayoutIsKeptWithTheIdsOfItsUserColumns) {

@@ -57,6 +57,14 @@ inline std::vector<QString> ValueTexts(const ResultItems& items) {
   return rows;
 }
 
+/// Whether the record of `object` still reads once the number at `at` in it, of four bytes, low byte first, is `value`.
+inline bool ReadsPatched(const Mobj& object, size_t at, int32_t value) {
+  orvex::Bytes bytes = WriteMobjRecord(object);
+  for (int byte = 0; byte < 4; ++byte) bytes[at + byte] = static_cast<uint8_t>(value >> (8 * byte));
+  orvex::ByteReader in(bytes);
+  return CreateMobjFromRecord(in, kNewestRecordVersion) != nullptr;
+}
+
 inline constexpr int kMillimetres = 3;
 inline constexpr int kMicrometres = 4;
 

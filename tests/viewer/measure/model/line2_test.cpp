@@ -258,18 +258,12 @@ TEST_F(Line2Test, RecordsKeepEveryKindAndRefuseCountsItCannotHave) {
 
   // Where the tail starts: after the head, the kind and the count.
   const size_t tail = kRecordHeadSize;
-  const auto patched = [&](const std::unique_ptr<Line2Mobj>& object, size_t at, int32_t value) {
-    orvex::Bytes bytes = WriteMobjRecord(*object);
-    for (int byte = 0; byte < 4; ++byte) bytes[at + byte] = static_cast<uint8_t>(value >> (8 * byte));
-    orvex::ByteReader in(bytes);
-    return CreateMobjFromRecord(in, kNewestRecordVersion) != nullptr;
-  };
-  EXPECT_FALSE(patched(four, tail, 9)) << "no such kind";
-  EXPECT_FALSE(patched(four, tail + 4, 9)) << "four parallels have eight points";
-  EXPECT_FALSE(patched(four, tail + 4, -1));
-  EXPECT_FALSE(patched(any, tail + 4, 3)) << "a list keeps its points in the list";
-  EXPECT_FALSE(patched(any, tail + 100, 1)) << "a list without its base";
-  EXPECT_FALSE(patched(any, tail + 100, 0x10000000)) << "more points than the record holds";
+  EXPECT_FALSE(ReadsPatched(*four, tail, 9)) << "no such kind";
+  EXPECT_FALSE(ReadsPatched(*four, tail + 4, 9)) << "four parallels have eight points";
+  EXPECT_FALSE(ReadsPatched(*four, tail + 4, -1));
+  EXPECT_FALSE(ReadsPatched(*any, tail + 4, 3)) << "a list keeps its points in the list";
+  EXPECT_FALSE(ReadsPatched(*any, tail + 100, 1)) << "a list without its base";
+  EXPECT_FALSE(ReadsPatched(*any, tail + 100, 0x10000000)) << "more points than the record holds";
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "viewer/measure/model/lua_patterns.h"
 
-#include <gtest/gtest.h>
-
-#include <lua.hpp>
-#include <memory>
 #include <string>
+
+#include "tests/viewer/measure/model/lua_harness.h"
 
 namespace skylarq {
 namespace {
@@ -31,13 +29,9 @@ constexpr const char* kHarness = R"(
   end
 )";
 
-void Unlimited(lua_State*) {}
-
-class LuaPatternsTest : public testing::Test {
+class LuaPatternsTest : public LuaHarnessTest {
  protected:
-  LuaPatternsTest() {
-    luaL_openlibs(lua_.get());
-    EXPECT_EQ(luaL_dostring(lua_.get(), kHarness), 0) << lua_tostring(lua_.get(), -1);
+  LuaPatternsTest() : LuaHarnessTest(kHarness) {
     OpenPatternFunctions(lua_.get(), Unlimited);
     EXPECT_EQ(luaL_dostring(lua_.get(),
                             "ours = {find = string.find, match = string.match, gmatch = string.gmatch, "
@@ -60,11 +54,6 @@ class LuaPatternsTest : public testing::Test {
     EXPECT_EQ(ours, Evaluate("call(builtin, '" + function + "', " + arguments + ")"))
         << function << "(" << arguments << ")";
   }
-
-  struct Closer {
-    void operator()(lua_State* lua) const { lua_close(lua); }
-  };
-  std::unique_ptr<lua_State, Closer> lua_{luaL_newstate()};
 };
 
 TEST_F(LuaPatternsTest, FindAndMatchAnswerAsTheBuiltInOnes) {

@@ -1,10 +1,8 @@
 #include "viewer/measure/model/lua_sort.h"
 
-#include <gtest/gtest.h>
-
-#include <lua.hpp>
-#include <memory>
 #include <string>
+
+#include "tests/viewer/measure/model/lua_harness.h"
 
 namespace skylarq {
 namespace {
@@ -38,13 +36,9 @@ constexpr const char* kHarness = R"(
   end
 )";
 
-void Unlimited(lua_State*) {}
-
-class LuaSortTest : public testing::Test {
+class LuaSortTest : public LuaHarnessTest {
  protected:
-  LuaSortTest() {
-    luaL_openlibs(lua_.get());
-    EXPECT_EQ(luaL_dostring(lua_.get(), kHarness), 0) << lua_tostring(lua_.get(), -1);
+  LuaSortTest() : LuaHarnessTest(kHarness) {
     OpenSortFunction(lua_.get(), Unlimited);
     EXPECT_EQ(luaL_dostring(lua_.get(), "ours = table.sort"), 0);
   }
@@ -70,11 +64,6 @@ class LuaSortTest : public testing::Test {
     EXPECT_EQ(outcome.ours, outcome.builtin) << setup;
     EXPECT_EQ(outcome.ourError, outcome.builtinError) << setup;
   }
-
-  struct Closer {
-    void operator()(lua_State* lua) const { lua_close(lua); }
-  };
-  std::unique_ptr<lua_State, Closer> lua_{luaL_newstate()};
 };
 
 TEST_F(LuaSortTest, SortsAsTheBuiltInSort) {

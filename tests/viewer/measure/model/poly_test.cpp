@@ -14,6 +14,8 @@ namespace skylarq {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+/// How near a fitted ellipse comes to the one whose points it was given.
+constexpr double kFitError = 1e-6;
 
 class PolyTest : public ModelTest {
  protected:
@@ -125,18 +127,19 @@ TEST_F(PolyTest, TwoContourRatiosTakeTheAreasInEitherOrder) {
 }
 
 TEST_F(PolyTest, FivePointsFitTheirEllipseAndFiveOnACircleGiveAngleZero) {
-  const auto on = [](double a, double b, double theta, double t) {
-    const double x = a * std::cos(t), y = b * std::sin(t);
-    return QPointF(100 + x * std::cos(theta) - y * std::sin(theta), 80 + x * std::sin(theta) + y * std::cos(theta));
+  constexpr double kMajor = 40, kMinor = 20, kAngle = 0.5;
+  const QPointF centre(100, 80);
+  const auto on = [&](double t) {
+    const double x = kMajor * std::cos(t), y = kMinor * std::sin(t);
+    return centre + QPointF(x * std::cos(kAngle) - y * std::sin(kAngle), x * std::sin(kAngle) + y * std::cos(kAngle));
   };
-  const auto fit = EllipseFromFivePoints(on(40, 20, 0.5, 0), on(40, 20, 0.5, 1), on(40, 20, 0.5, 2), on(40, 20, 0.5, 3),
-                                         on(40, 20, 0.5, 4));
+  const auto fit = EllipseFromFivePoints(on(0), on(1), on(2), on(3), on(4));
   ASSERT_TRUE(fit);
-  EXPECT_NEAR(fit->major, 40, 1e-6);
-  EXPECT_NEAR(fit->minor, 20, 1e-6);
-  EXPECT_NEAR(fit->angle, 0.5, 1e-6);
-  EXPECT_NEAR(fit->centre.x(), 100, 1e-6);
-  EXPECT_NEAR(PointDistance(fit->focus1, fit->centre), std::sqrt(40.0 * 40 - 20 * 20), 1e-6);
+  EXPECT_NEAR(fit->major, kMajor, kFitError);
+  EXPECT_NEAR(fit->minor, kMinor, kFitError);
+  EXPECT_NEAR(fit->angle, kAngle, kFitError);
+  EXPECT_NEAR(fit->centre.x(), centre.x(), kFitError);
+  EXPECT_NEAR(PointDistance(fit->focus1, fit->centre), std::sqrt(kMajor * kMajor - kMinor * kMinor), kFitError);
 
   const auto circle = EllipseFromFivePoints({10, 0}, {0, 10}, {-10, 0}, {0, -10}, {6, 8});
   ASSERT_TRUE(circle) << "a circle is an ellipse";
@@ -180,7 +183,7 @@ TEST_F(PolyTest, AnEllipseWithoutAFitHasOnlyItsCentreAndIsHitNearItsPoints) {
   EXPECT_FALSE(five.fit);
   ASSERT_TRUE(five.ApplyPointEdit(4, {6, 8})) << "an edit of a point fits the ellipse again";
   ASSERT_TRUE(five.fit);
-  EXPECT_NEAR(*five.Area(), kPi * 100, 1e-6);
+  EXPECT_NEAR(*five.Area(), kPi * 100, kFitError);
   EXPECT_TRUE(five.HitTest({7.07, 7.07}));
   EXPECT_FALSE(five.HitTest({0, 0})) << "unfilled: only the outline";
 }
