@@ -1,6 +1,8 @@
 #include "viewer/formats/fits_keywords.h"
 
 #include <QSet>
+#include <cmath>
+#include <optional>
 
 #include "viewer/base/oem_config.h"
 
@@ -131,19 +133,31 @@ bool IsOpenText(const QByteArray& card) {
   return true;
 }
 
+/// The number that a card's value field holds; none for a text, a truth value, one left out or one that is malformed.
+std::optional<double> NumberOf(const char* value) {
+  char type = 0;
+  int status = 0;
+  fits_get_keytype(value, &type, &status);
+  if (status > 0 || (type != 'I' && type != 'F')) return std::nullopt;
+  bool isNumber = false;
+  const double number = QByteArray(value).replace('D', 'E').toDouble(&isNumber);  // "D" marks a double's exponent
+  return isNumber ? std::optional(number) : std::nullopt;
+}
+
 /// The card as it holds for samples that zero padding shifted up by `shift` bits: a level of theirs shifted with them,
-/// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number.
+/// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number or
+/// that grows beyond what a number of the header can hold.
 QByteArray InScaleOfSamples(const QByteArray& card, int shift) {
   const QByteArray keyword = KeywordOf(card);
   if (shift == 0 || (keyword != "SATURATE" && keyword != "BUNIT")) return card;
   char value[FLEN_VALUE] = "";
   char comment[FLEN_COMMENT] = "";
-  char type = 0;
   int status = 0;
   fits_parse_value(QByteArray(card).data(), value, comment, &status);
-  fits_get_keytype(value, &type, &status);
-  if (keyword == "BUNIT" || status > 0 || (type != 'I' && type != 'F')) return {};
-  const double level = std::ldexp(QByteArray(value).replace('D', 'E').toDouble(), shift);
+  const std::optional<double> number = NumberOf(value);
+  if (keyword == "BUNIT" || status > 0 || !number) return {};
+  const double level = std::ldexp(*number, shift);
+  if (!std::isfinite(level)) return {};
   QByteArray shifted = QByteArray::number(level, 'G', kLevelDigits);
   char rescaled[FLEN_CARD] = "";
   fits_make_key(keyword.constData(), shifted.data(), comment, rescaled, &status);

@@ -342,6 +342,7 @@ TEST_F(FitsTest, ALevelOfTheSamplesFollowsThemWhenZeroPaddingShiftsThem) {
   } cases[] = {
       {"4095", ZeroPadding::Low, "65520", false},  {"4000.5", ZeroPadding::Low, "64008", false},
       {"4.0E3", ZeroPadding::Low, "64000", false}, {"'high'", ZeroPadding::Low, nullptr, false},
+      {"4O95", ZeroPadding::Low, nullptr, false},  {"1.5E308", ZeroPadding::Low, nullptr, false},
       {"4095", ZeroPadding::High, "4095", true},
   };
   for (const auto& [saturate, padding, saved, keepsUnit] : cases) {
