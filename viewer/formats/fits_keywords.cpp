@@ -15,6 +15,7 @@ constexpr int kLevelDigits = 15;
 constexpr const char* kCreatorComment = "the name of the software task that created the file";
 constexpr qsizetype kCardLength = FLEN_CARD - 1;
 constexpr qsizetype kKeywordLength = 8;
+constexpr const char* kGainKeyword = "GAIN";
 
 /// Writes the keywords of automatic fields: each when its field is enabled and its value is known.
 class AutomaticKeywords {
@@ -144,6 +145,28 @@ std::optional<double> NumberOf(const char* value) {
   return isNumber ? std::optional(number) : std::nullopt;
 }
 
+/// The camera's analog gain is a whole number. Another program may write any value under its keyword: one that no
+/// camera gives is not the picture's gain, and a save keeps that file's card as it stands.
+std::optional<uint32_t> GainOf(const char* value) {
+  const std::optional<double> gain = NumberOf(value);
+  const bool fits = gain && *gain >= 0 && *gain <= std::numeric_limits<uint32_t>::max();
+  return fits && *gain == std::trunc(*gain) ? std::optional(static_cast<uint32_t>(*gain)) : std::nullopt;
+}
+
+/// Whether the file's gain, when it has one, is the picture's: the writer then owns the keyword.
+bool HasCameraGain(const QByteArray& cards) {
+  for (qsizetype at = 0; at + kCardLength <= cards.size(); at += kCardLength) {
+    QByteArray card = cards.mid(at, kCardLength);
+    if (KeywordOf(card) != kGainKeyword) continue;
+    char value[FLEN_VALUE] = "";
+    char comment[FLEN_COMMENT] = "";
+    int status = 0;
+    fits_parse_value(card.data(), value, comment, &status);
+    return status <= 0 && GainOf(value);
+  }
+  return true;
+}
+
 /// The card as it holds for samples that zero padding shifted up by `shift` bits: a level of theirs shifted with them,
 /// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number or
 /// that grows beyond what a number of the header can hold.
@@ -173,6 +196,7 @@ void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataField
   for (const MetadataField& field : fields.Builtins()) {
     if (field.type == FieldType::Automatic) keywords.insert(field.fitsKeyword);
   }
+  if (!HasCameraGain(cards)) keywords.remove(kGainKeyword);
   QSet<QByteArray> commentary;
   int count = 0;
   fits_get_hdrspace(file.handle, &count, nullptr, &file.status);
@@ -221,6 +245,15 @@ QByteArray ReadKeptCards(const FitsFile& file) {
   return cards;
 }
 
+/// Zero for a file without a camera's gain.
+uint32_t ReadGain(const FitsFile& file) {
+  char value[FLEN_VALUE] = "";
+  char comment[FLEN_COMMENT] = "";
+  int status = file.status;
+  fits_read_keyword(file.handle, kGainKeyword, value, comment, &status);
+  return status > 0 ? 0 : GainOf(value).value_or(0);
+}
+
 }  // namespace
 
 void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields, int shift) {
@@ -266,7 +299,7 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
 
 ImageInfo ReadFitsInfo(const FitsFile& file) {
   ImageInfo info{
-      .gain = ReadAmount<uint32_t>(file, "GAIN"),
+      .gain = ReadGain(file),
       .binning = ReadAmount<int32_t>(file, "XBINNING"),
       .pixelWidth = ReadAmount<float>(file, "XPIXSZ"),
       .pixelHeight = ReadAmount<float>(file, "YPIXSZ"),
