@@ -1,6 +1,8 @@
 #include "viewer/formats/fits_keywords.h"
 
 #include <QSet>
+#include <cmath>
+#include <optional>
 
 #include "viewer/base/oem_config.h"
 
@@ -13,6 +15,7 @@ constexpr int kLevelDigits = 15;
 constexpr const char* kCreatorComment = "the name of the software task that created the file";
 constexpr qsizetype kCardLength = FLEN_CARD - 1;
 constexpr qsizetype kKeywordLength = 8;
+constexpr const char* kGainKeyword = "GAIN";
 
 /// Writes the keywords of automatic fields: each when its field is enabled and its value is known.
 class AutomaticKeywords {
@@ -131,19 +134,53 @@ bool IsOpenText(const QByteArray& card) {
   return true;
 }
 
+/// The number that a card's value field holds; none for a text, a truth value, one left out or one that is malformed.
+std::optional<double> NumberOf(const char* value) {
+  char type = 0;
+  int status = 0;
+  fits_get_keytype(value, &type, &status);
+  if (status > 0 || (type != 'I' && type != 'F')) return std::nullopt;
+  bool isNumber = false;
+  const double number = QByteArray(value).replace('D', 'E').toDouble(&isNumber);  // "D" marks a double's exponent
+  return isNumber ? std::optional(number) : std::nullopt;
+}
+
+/// The camera's analog gain is a whole number. Another program may write any value under its keyword: one that no
+/// camera gives is not the picture's gain, and a save keeps that file's card as it stands.
+std::optional<uint32_t> GainOf(const char* value) {
+  const std::optional<double> gain = NumberOf(value);
+  const bool fits = gain && *gain >= 0 && *gain <= std::numeric_limits<uint32_t>::max();
+  return fits && *gain == std::trunc(*gain) ? std::optional(static_cast<uint32_t>(*gain)) : std::nullopt;
+}
+
+/// Whether the file's gain, when it has one, is the picture's: the writer then owns the keyword.
+bool HasCameraGain(const QByteArray& cards) {
+  for (qsizetype at = 0; at + kCardLength <= cards.size(); at += kCardLength) {
+    QByteArray card = cards.mid(at, kCardLength);
+    if (KeywordOf(card) != kGainKeyword) continue;
+    char value[FLEN_VALUE] = "";
+    char comment[FLEN_COMMENT] = "";
+    int status = 0;
+    fits_parse_value(card.data(), value, comment, &status);
+    return status <= 0 && GainOf(value);
+  }
+  return true;
+}
+
 /// The card as it holds for samples that zero padding shifted up by `shift` bits: a level of theirs shifted with them,
-/// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number.
+/// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number or
+/// that grows beyond what a number of the header can hold.
 QByteArray InScaleOfSamples(const QByteArray& card, int shift) {
   const QByteArray keyword = KeywordOf(card);
   if (shift == 0 || (keyword != "SATURATE" && keyword != "BUNIT")) return card;
   char value[FLEN_VALUE] = "";
   char comment[FLEN_COMMENT] = "";
-  char type = 0;
   int status = 0;
   fits_parse_value(QByteArray(card).data(), value, comment, &status);
-  fits_get_keytype(value, &type, &status);
-  if (keyword == "BUNIT" || status > 0 || (type != 'I' && type != 'F')) return {};
-  const double level = std::ldexp(QByteArray(value).replace('D', 'E').toDouble(), shift);
+  const std::optional<double> number = NumberOf(value);
+  if (keyword == "BUNIT" || status > 0 || !number) return {};
+  const double level = std::ldexp(*number, shift);
+  if (!std::isfinite(level)) return {};
   QByteArray shifted = QByteArray::number(level, 'G', kLevelDigits);
   char rescaled[FLEN_CARD] = "";
   fits_make_key(keyword.constData(), shifted.data(), comment, rescaled, &status);
@@ -159,6 +196,7 @@ void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataField
   for (const MetadataField& field : fields.Builtins()) {
     if (field.type == FieldType::Automatic) keywords.insert(field.fitsKeyword);
   }
+  if (!HasCameraGain(cards)) keywords.remove(kGainKeyword);
   QSet<QByteArray> commentary;
   int count = 0;
   fits_get_hdrspace(file.handle, &count, nullptr, &file.status);
@@ -207,6 +245,15 @@ QByteArray ReadKeptCards(const FitsFile& file) {
   return cards;
 }
 
+/// Zero for a file without a camera's gain.
+uint32_t ReadGain(const FitsFile& file) {
+  char value[FLEN_VALUE] = "";
+  char comment[FLEN_COMMENT] = "";
+  int status = file.status;
+  fits_read_keyword(file.handle, kGainKeyword, value, comment, &status);
+  return status > 0 ? 0 : GainOf(value).value_or(0);
+}
+
 }  // namespace
 
 void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields, int shift) {
@@ -252,7 +299,7 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
 
 ImageInfo ReadFitsInfo(const FitsFile& file) {
   ImageInfo info{
-      .gain = ReadAmount<uint32_t>(file, "GAIN"),
+      .gain = ReadGain(file),
       .binning = ReadAmount<int32_t>(file, "XBINNING"),
       .pixelWidth = ReadAmount<float>(file, "XPIXSZ"),
       .pixelHeight = ReadAmount<float>(file, "YPIXSZ"),

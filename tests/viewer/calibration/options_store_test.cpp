@@ -166,13 +166,15 @@ TEST_F(OptionsStoreTest, AMagnificationChosenHereGoesOnTopOfWhatAnotherCopySaved
     const char* name;
     int chosenHere;  ///< -1: none
     const char* removedThere;
+    const char* movedFirstThere;
     const char* currentAfter;
   } cases[] = {
-      {"chosen here", 1, "", "10X"},
-      {"chosen here, gone there", 1, "10X", "20X"},
-      {"none chosen here", -1, "", "20X"},
+      {"chosen here", 1, "", "", "10X"},
+      {"chosen here, moved there", 1, "", "10X", "10X"},
+      {"chosen here, gone there", 1, "10X", "", "20X"},
+      {"none chosen here", -1, "", "", "20X"},
   };
-  for (const auto& [name, chosenHere, removedThere, currentAfter] : cases) {
+  for (const auto& [name, chosenHere, removedThere, movedFirstThere, currentAfter] : cases) {
     SCOPED_TRACE(name);
     QFile::remove(SettingsFilePath(kMagnificationFileExtension));
     MagnificationTable table;
@@ -185,6 +187,7 @@ TEST_F(OptionsStoreTest, AMagnificationChosenHereGoesOnTopOfWhatAnotherCopySaved
 
     table.Add({"20X", 5e6, "um"});
     if (const int removed = table.IndexOf(removedThere); removed >= 0) table.Remove(removed);
+    if (const int moved = table.IndexOf(movedFirstThere); moved >= 0) table.Swap(0, moved);
     table.SetCurrent(table.IndexOf("20X"));
     ASSERT_TRUE(there.SetMagnifications(table));
     QSignalSpy elsewhere(&here, &OptionsStore::ChangedElsewhere);

@@ -342,6 +342,7 @@ TEST_F(FitsTest, ALevelOfTheSamplesFollowsThemWhenZeroPaddingShiftsThem) {
   } cases[] = {
       {"4095", ZeroPadding::Low, "65520", false},  {"4000.5", ZeroPadding::Low, "64008", false},
       {"4.0E3", ZeroPadding::Low, "64000", false}, {"'high'", ZeroPadding::Low, nullptr, false},
+      {"4O95", ZeroPadding::Low, nullptr, false},  {"1.5E308", ZeroPadding::Low, nullptr, false},
       {"4095", ZeroPadding::High, "4095", true},
   };
   for (const auto& [saturate, padding, saved, keepsUnit] : cases) {
@@ -357,6 +358,30 @@ TEST_F(FitsTest, ALevelOfTheSamplesFollowsThemWhenZeroPaddingShiftsThem) {
     EXPECT_EQ(keywords["SITENAME"], "Kitt");
     const int written = padding == ZeroPadding::Low ? 64000 : 4000;
     EXPECT_EQ(ColourAt(LoadImageFile(TempPath("a.fit")).image, 1, 1), (Colour{written, written, written}));
+    EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
+  }
+}
+
+TEST_F(FitsTest, AGainThatNoCameraGivesIsNotThePicturesAndStaysAsTheFileHadIt) {
+  UseAstronomyMode();
+  const struct {
+    const char* card;
+    uint32_t gain;
+    const char* saved;
+  } cases[] = {
+      {"1.5 / e-/ADU", 0, "1.5"},      {"'high'", 0, "high"}, {"-2", 0, "-2"},
+      {"4294967296", 0, "4294967296"}, {"12", 12, "12"},      {"1.2D1", 12, "12"},
+  };
+  for (const auto& [card, gain, saved] : cases) {
+    SCOPED_TRACE(card);
+    const LoadedImage loaded = LoadHandMade(16, {QString("GAIN=") + card}, 0x8000);
+    ASSERT_TRUE(Succeeds(loaded.status));
+    EXPECT_EQ(loaded.metadata.info.gain, gain);
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.fit"), loaded.image, loaded.metadata)));
+    const QStringList gains = ReadFitsHeader(TempPath("a.fit")).filter(QRegularExpression("^GAIN "));
+    ASSERT_EQ(gains.size(), 1) << gains.join('\n').toStdString();
+    EXPECT_EQ(Keywords("a.fit")["GAIN"], QString(saved));
+    EXPECT_EQ(gains[0].contains("e-/ADU"), QString(card).contains("e-/ADU"));
     EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
   }
 }
