@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "viewer/base/oem_config.h"
