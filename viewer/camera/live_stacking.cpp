@@ -19,10 +19,15 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
   LiveSession* const target = &session;
   stack_ = std::make_unique<pixwerk::LiveStack>(
       choice.mode, choice.target,
-      [this, target, counts = counts_](pixwerk::LiveStackStatus status, const SharedImage& stacked) {
+      [this, target, counts = counts_, mode = choice.mode](pixwerk::LiveStackStatus status, const SharedImage& stacked,
+                                                           int frames) {
         if (stacked) {
           const uint32_t output = ++counts->output;
-          target->InjectFrame({.image = stacked, .info = kavrel::DescribeFrame(*stacked, output)}, HookStage::Mark);
+          // A sum was exposed as long as its frames together, an average as long as one of them.
+          const uint32_t exposures = mode == pixwerk::LiveStackMode::Additive ? static_cast<uint32_t>(frames) : 1;
+          target->InjectFrame(
+              {.image = stacked, .info = kavrel::DescribeFrame(*stacked, output), .exposures = exposures},
+              HookStage::Mark);
         }
         if (counts->status.exchange(static_cast<int>(status)) == static_cast<int>(status)) return;
         QMetaObject::invokeMethod(

@@ -32,6 +32,7 @@ constexpr uint64_t kSnapTag = 0x534E4150;
 constexpr uint64_t kQuickSaveTag = 0x51534156;
 constexpr int64_t kMegabyte = 1 << 20;
 constexpr int kMaxBatchInterval = 36000;
+constexpr int32_t kMillisecondsPerSecond = 1000;
 
 QString Created(const QString& folder) {
   QDir().mkpath(folder);
@@ -78,6 +79,13 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
     if (int tenths = 0; camera->get_TECTarget(&tenths) >= 0) {
       info.temperatureSetPoint = QString::number(tenths / 10.0, 'f', 1);
     }
+  }
+  // A picture that adds up several frames was exposed for all of them; beyond what microseconds hold, in milliseconds.
+  if (info.HasExposure() && frame.exposures > 1) {
+    const int64_t total = int64_t{info.exposureNumerator} * frame.exposures;
+    const bool fits = total <= std::numeric_limits<int32_t>::max();
+    info.exposureNumerator = static_cast<int32_t>(fits ? total : total / kMillisecondsPerSecond);
+    info.exposureDenominator = fits ? info.exposureDenominator : kMillisecondsPerSecond;
   }
   if ((raw.flag & ORVEX_FRAMEINFO_TIMESTAMP) != 0) info.timestamp = raw.timestamp;
   if ((raw.flag & ORVEX_FRAMEINFO_SEQ) != 0) info.sequence = raw.seq;

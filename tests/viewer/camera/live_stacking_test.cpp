@@ -33,6 +33,8 @@ TEST_F(LiveStackingTest, TheStackTakesTheFramesPlaceDownTheChain) {
   for (int frame = 0; frame < 3; ++frame) {
     source.Deliver(40);
     ASSERT_TRUE(WaitFor([&] { return stacking.Output() == static_cast<uint32_t>(frame + 1); }));
+    // The sum was exposed for as long as the frames in it together.
+    ASSERT_TRUE(WaitFor([&] { return session->CurrentFrame().exposures == static_cast<uint32_t>(frame + 1); }));
   }
   ASSERT_TRUE(WaitFor([&] { return Level() == 120; }));
   EXPECT_EQ(stacking.Input(), 3U);
@@ -46,6 +48,15 @@ TEST_F(LiveStackingTest, TheStackTakesTheFramesPlaceDownTheChain) {
   source.Deliver(40);
   ASSERT_TRUE(WaitFor([&] { return session->DeliveredFrames() == 4; }));
   ASSERT_TRUE(WaitFor([&] { return Level() == 40; }));
+}
+
+TEST_F(LiveStackingTest, AnAverageIsExposedAsLongAsOneFrame) {
+  stacking.Start(*session, {.mode = LiveStackMode::Average, .number = 3, .align = false});
+  for (int frame = 0; frame < 2; ++frame) source.Deliver(40);
+  // The second picture of the run, which holds two frames.
+  ASSERT_TRUE(WaitFor([&] { return session->CurrentFrame().info.seq == 2; }));
+  EXPECT_EQ(Level(), 40);
+  EXPECT_EQ(session->CurrentFrame().exposures, 1U);
 }
 
 TEST_F(LiveStackingTest, LosingTheCameraWhileFramesAreStackedEndsItCleanly) {

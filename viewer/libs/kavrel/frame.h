@@ -19,6 +19,8 @@ struct Frame {
   OrvexFrameInfoExt info{};
   std::chrono::system_clock::time_point time = std::chrono::system_clock::now();  ///< of its arrival
   uint64_t tag = 0;  ///< of a still: the value that it was asked for with
+  /// Exposures that the picture adds up, as a live stack sums its frames: it was exposed for that many frame times.
+  uint32_t exposures = 1;
 
   /// The picture in this format, or else the one that there is.
   const SharedImage& In(CaptureFormat format) const {

@@ -151,7 +151,7 @@ void LiveStack::Take(const ImageDib& frame) {
     picture.SetDensity(frame.Density());
     result = Share(std::move(picture));
   }
-  if (stacked_) stacked_(status, std::move(result));
+  if (stacked_) stacked_(status, std::move(result), frames_);
 }
 
 void LiveStack::Begin(const cv::Mat& frame) {

@@ -34,8 +34,8 @@ enum class LiveStackStatus {
 class LiveStack {
  public:
   /// Called on the worker's thread for each frame taken; `stacked` is the picture so far when the frame went in, and
-  /// null otherwise.
-  using Stacked = std::function<void(LiveStackStatus status, SharedImage stacked)>;
+  /// null otherwise, and `frames` the number of frames that it holds.
+  using Stacked = std::function<void(LiveStackStatus status, SharedImage stacked, int frames)>;
 
   static constexpr int kLeastStars = 8;
 

@@ -34,6 +34,7 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/live_stacking.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
@@ -894,6 +895,19 @@ TEST_F(CameraPaneTest, TheSharedExposureSetsTheExposureOfVideoOnlyWhileTheCamera
   EXPECT_EQ(automatic, 0);
   EXPECT_EQ(ExposureTime(), videoTime + 1000);
   EXPECT_EQ(gainOfCamera(), otherGain);
+}
+
+TEST_F(CameraPaneTest, AStillOfAnAdditiveStackIsExposedForAllItsFrames) {
+  LiveSession& session = Open(false);
+  LiveStacking stacking;
+  stacking.Start(session, {.mode = pixwerk::LiveStackMode::Additive, .number = 99, .align = false});
+  ASSERT_TRUE(WaitFor([&] { return session.CurrentFrame().exposures > 1; }));
+  // The still is a copy of the frame on the screen, made before the next one can take its place.
+  const uint32_t frames = session.CurrentFrame().exposures;
+  ShownButton(*Pane().Section(GroupId::Capture), "Snap")->click();
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  EXPECT_DOUBLE_EQ(shell->StillDocuments().front()->Info().ExposureSeconds(), frames * ExposureTime() / 1e6);
+  stacking.Stop();
 }
 
 TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {

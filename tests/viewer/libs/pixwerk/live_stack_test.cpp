@@ -85,7 +85,7 @@ struct Stacking {
 Stacking StackFrames(LiveStackTarget target, LiveStackMode mode, int frames,
                      const std::function<SharedImage(int)>& frame) {
   Stacking run;
-  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked) {
+  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int) {
     run.statuses.push_back(status);
     if (stacked) run.last = std::move(stacked);
   });
@@ -199,9 +199,12 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   grey.copyTo(MatView(image));
   const SharedImage flat = Share(std::move(image));
   std::vector<int> levels;
-  LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet, [&](LiveStackStatus, const SharedImage& stacked) {
-    levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
-  });
+  std::vector<int> held;
+  LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet,
+                  [&](LiveStackStatus, const SharedImage& stacked, int frames) {
+                    levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
+                    held.push_back(frames);
+                  });
   ASSERT_TRUE(stack.SetNumber(3));
   EXPECT_FALSE(stack.SetNumber(0));
   EXPECT_FALSE(stack.SetNumber(100));
@@ -211,13 +214,14 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
     stack.Settle();
   }
   EXPECT_EQ(levels, (std::vector<int>{50, 100, 150, 50, 100, 150, 50}));
+  EXPECT_EQ(held, (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
 }
 
 TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
   std::atomic<bool> release = false;
   std::atomic<int> calls = 0;
   {
-    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet, [&](LiveStackStatus, const SharedImage&) {
+    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet, [&](LiveStackStatus, const SharedImage&, int) {
       ++calls;
       while (!release) std::this_thread::yield();
     });
