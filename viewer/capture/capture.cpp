@@ -83,8 +83,9 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
   // A picture that adds up several frames was exposed for all of them; beyond what microseconds hold, in milliseconds.
   if (info.HasExposure() && frame.exposures > 1) {
     const int64_t total = int64_t{info.exposureNumerator} * frame.exposures;
-    const bool fits = total <= std::numeric_limits<int32_t>::max();
-    info.exposureNumerator = static_cast<int32_t>(fits ? total : total / kMillisecondsPerSecond);
+    constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+    const bool fits = total <= kMost;
+    info.exposureNumerator = static_cast<int32_t>(fits ? total : std::min(total / kMillisecondsPerSecond, kMost));
     info.exposureDenominator = fits ? info.exposureDenominator : kMillisecondsPerSecond;
   }
   if ((raw.flag & ORVEX_FRAMEINFO_TIMESTAMP) != 0) info.timestamp = raw.timestamp;
