@@ -34,7 +34,7 @@ inline orvex::Bytes MakeSeed(const QString& name, ImageFormat format, const Save
 /// The input, read as edits to one of the seeds, in a file; returns its path.
 inline QString WriteEdited(const std::vector<orvex::Bytes>& seeds, orvex::ByteReader& input) {
   const orvex::Bytes bytes = EditedSeed(seeds, input);
-  const QString path = FuzzPath("input");
+  QString path = FuzzPath("input");
   const orvex::File file = orvex::OpenFile(ToStdPath(path), "wb");
   Require(file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size());
   return path;
