@@ -1,10 +1,11 @@
 #!/bin/bash
 # scripts/tidy.sh [FILE...]   runs clang-tidy with the project's .clang-tidy over every source of the linux preset,
 #                             or over the named ones, and prints each finding once
-# TIDY_PRESET=P scripts/tidy.sh [FILE...]   does the same with another preset's sources: windows, android, macos, fuzz
+# TIDY_PRESET, if set, names another preset whose sources to check instead, such as windows, android, macos or fuzz.
 # CMAKE_BUILD_PARALLEL_LEVEL, if set, limits the build and clang-tidy to that many jobs.
-# Third-party sources, the build folder and files generated into the tree are not checked, nor the headers of the
-# cross compilers' platforms. It needs the preset built, whose generated sources the others include, and builds it first.
+# Third-party sources, the build folder and files generated into the tree are not checked, and findings in headers
+# outside the tree, such as a cross compiler's platform headers, do not count. It needs the preset built, whose
+# generated sources the others include, and builds it first.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$root"
