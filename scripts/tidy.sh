@@ -23,7 +23,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The compilation database, without GCC's precompiled headers, which clang cannot read: each translation unit includes
-# a plain copy of its header instead. A cross compiler is named for its target, which clang is told, and lends clang its
+# a plain copy of its header instead. Nor does clang take GCC's choice of ARM's half-precision format, whose IEEE form
+# is the only one that clang knows. A cross compiler is named for its target, which clang is told, and lends clang its
 # C++ library, which clang cannot find for every target by itself. The warnings that the project's flags ask of clang
 # count as findings too.
 python3 - "build/$preset/compile_commands.json" "$scratch" "$root" "$@" <<'EOF'
@@ -54,7 +55,7 @@ for entry in json.load(open(database)):
             copy.parent.mkdir(parents=True, exist_ok=True)
             copy.write_text(header.read_text())
             arguments[i + 1] = str(copy)
-    arguments = [a for a in arguments if a != "-Winvalid-pch"]
+    arguments = [a for a in arguments if a not in ("-Winvalid-pch", "-mfp16-format=ieee")]
     arguments[1:1] = cross_arguments(arguments[0], "c" if path.suffix == ".c" else "c++")
     entry["command"] = shlex.join(arguments)
     entries.append(entry)
