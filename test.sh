@@ -1,7 +1,8 @@
 #!/bin/bash
 # ./test.sh                  checks the formatting, then builds and tests every preset
 # ./test.sh PRESET [LABEL]   builds one preset and runs its tests, or those of one folder: ./test.sh linux kernels
-# ./test.sh tidy [FILE...]   runs clang-tidy over the linux preset's sources, or the named ones (scripts/tidy.sh)
+# ./test.sh tidy [FILE...]   runs clang-tidy over the linux preset's sources, or the named ones (scripts/tidy.sh);
+#                            TIDY_PRESET=windows, android, macos or fuzz checks that preset's instead
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 cd "$root"

@@ -74,6 +74,7 @@ class Pin final : public IPin,
   ~Pin();
 
   // IUnknown: the pin lives as long as its filter and counts on it.
+  // NOLINTNEXTLINE(clang-diagnostic-overloaded-virtual): each face's own is reached through its interface
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -106,7 +107,9 @@ class Pin final : public IPin,
   HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
 
   // IKsPropertySet
+  // NOLINTNEXTLINE(clang-diagnostic-overloaded-virtual): the property faces' are reached through theirs
   HRESULT STDMETHODCALLTYPE Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
+  // NOLINTNEXTLINE(clang-diagnostic-overloaded-virtual): the property faces' are reached through theirs
   HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
                                 DWORD* returned) override;
   HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
@@ -186,13 +189,16 @@ class Filter final : public IBaseFilter,
   /// The result is a failure when the filter found no camera.
   Filter(int slot, unsigned index, HRESULT& result);
 
+  // NOLINTNEXTLINE(clang-diagnostic-overloaded-virtual): each face's own is reached through its interface
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
   ULONG STDMETHODCALLTYPE Release() override;
 
   // IPersist, IMediaFilter, IBaseFilter
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
+  // NOLINTNEXTLINE(clang-diagnostic-overloaded-virtual): ICam's Stop and Pause are reached through ICam
   HRESULT STDMETHODCALLTYPE Stop() override;
+  // NOLINTNEXTLINE(clang-diagnostic-overloaded-virtual): ICam's Stop and Pause are reached through ICam
   HRESULT STDMETHODCALLTYPE Pause() override;
   HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
   HRESULT STDMETHODCALLTYPE GetState(DWORD timeout, FILTER_STATE* state) override;

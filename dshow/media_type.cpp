@@ -127,6 +127,7 @@ class Enumerator final : public ComObject<Enumerator<Interface, Item, Traits>, I
   HRESULT STDMETHODCALLTYPE Clone(Interface** clone) override {
     if (!clone) return E_POINTER;
     std::vector<Item> copies;
+    copies.reserve(items_.size());
     for (const Item& item : items_) copies.push_back(Traits::Keep(item));
     *clone = new Enumerator(owner_, std::move(copies), position_);
     return S_OK;

@@ -372,9 +372,12 @@ HRESULT Pin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) {
   if (const HRESULT hr = camera->get_Resolution(index, &width, &height); FAILED(hr)) return hr;
   AM_MEDIA_TYPE built{};
   if (const HRESULT hr = BuildVideoInfo(width, height, FrameRateOf(camera, index), built); FAILED(hr)) return hr;
-  if (type && !(*type = NewMediaType(built))) {
-    FreeMediaType(built);
-    return E_OUTOFMEMORY;
+  if (type) {
+    *type = NewMediaType(built);
+    if (!*type) {
+      FreeMediaType(built);
+      return E_OUTOFMEMORY;
+    }
   }
   if (caps) {
     auto* config = reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps);

@@ -1,23 +1,45 @@
 #!/bin/bash
 # scripts/tidy.sh [FILE...]   runs clang-tidy with the project's .clang-tidy over every source of the linux preset,
 #                             or over the named ones, and prints each finding once
+# TIDY_PRESET, if set, names another preset whose sources to check instead, such as windows, android, macos or fuzz.
 # CMAKE_BUILD_PARALLEL_LEVEL, if set, limits the build and clang-tidy to that many jobs.
-# Third-party sources, the build folder and files generated into the tree are not checked. It needs a built linux preset,
-# whose generated sources the others include, and builds it first.
+# Third-party sources, the build folder and files generated into the tree are not checked, and findings in headers
+# outside the tree, such as a cross compiler's platform headers, do not count. It needs the preset built, whose
+# generated sources the others include, and builds it first.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$root"
 
-require_packages build sdk simulator viewer test bench
-build linux
+preset=${TIDY_PRESET:-linux}
+packages=(build sdk simulator viewer test bench)
+case $preset in
+windows | android) packages+=(cross) ;;
+fuzz) packages+=(fuzz) ;;
+esac
+require_packages "${packages[@]}"
+build "$preset"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The compilation database, without GCC's precompiled headers, which clang cannot read: each translation unit includes
-# a plain copy of its header instead. The warnings that the project's flags ask of clang count as findings too.
-python3 - build/linux/compile_commands.json "$scratch" "$root" "$@" <<'EOF'
-import json, pathlib, re, shlex, sys
+# a plain copy of its header instead. Nor does clang take GCC's choice of ARM's half-precision format, whose IEEE form
+# is the only one that clang knows. A cross compiler is named for its target, which clang is told, and lends clang its
+# C++ library, which clang cannot find for every target by itself. The warnings that the project's flags ask of clang
+# count as findings too.
+python3 - "build/$preset/compile_commands.json" "$scratch" "$root" "$@" <<'EOF'
+import functools, json, os, pathlib, re, shlex, subprocess, sys
+
+@functools.cache
+def cross_arguments(compiler, language):
+    target = subprocess.run([compiler, "-dumpmachine"], capture_output=True, text=True, check=True).stdout.strip()
+    if not pathlib.Path(compiler).name.startswith(target + "-"):
+        return []
+    search = subprocess.run([compiler, "-x", language, "-E", "-v", os.devnull], capture_output=True, text=True,
+                            check=True).stderr
+    folders = search.split("#include <...> search starts here:\n")[1].split("End of search list.")[0].split()
+    library = [f"-isystem{os.path.normpath(f)}" for f in folders if "/include/c++" in f]
+    return [f"--target={target}", *(["-nostdinc++"] if library else []), *library]
 
 database, scratch, root, *wanted = sys.argv[1:]
 scratch = pathlib.Path(scratch)
@@ -33,7 +55,8 @@ for entry in json.load(open(database)):
             copy.parent.mkdir(parents=True, exist_ok=True)
             copy.write_text(header.read_text())
             arguments[i + 1] = str(copy)
-    arguments = [a for a in arguments if a != "-Winvalid-pch"]
+    arguments = [a for a in arguments if a not in ("-Winvalid-pch", "-mfp16-format=ieee")]
+    arguments[1:1] = cross_arguments(arguments[0], "c" if path.suffix == ".c" else "c++")
     entry["command"] = shlex.join(arguments)
     entries.append(entry)
     inside = path.is_relative_to(root) and not path.is_relative_to(pathlib.Path(root) / "build")
@@ -48,12 +71,15 @@ json.dump(entries, open(scratch / "compile_commands.json", "w"))
 EOF
 
 # One log per translation unit; a header's findings appear once for every unit that includes it. A unit that clang-tidy
-# could not process at all fails the run even when it left no finding to print.
+# could not process at all fails the run even when it left no finding to print; its findings alone, which the next step
+# counts, do not fail the unit.
 status=0
-xargs -0 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -I{} sh -c 'clang-tidy-16 --quiet -p "$1" --extra-arg=-Wno-error \
-  --extra-arg=-Wno-unknown-warning-option "$2" >"$1/$(echo "$2" | md5sum | cut -c1-32).log" 2>&1' \
+xargs -0 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -I{} sh -c 'clang-tidy-16 --quiet -p "$1" --warnings-as-errors=-* \
+  --extra-arg=-Wno-error --extra-arg=-Wno-unknown-warning-option "$2" >"$1/$(echo "$2" | md5sum | cut -c1-32).log" 2>&1' \
   sh "$scratch" {} <"$scratch/files" || status=$?
 
+# A finding in a header outside the tree is not one in our code, even when clang-tidy keeps it for a note that points
+# into the tree: the Windows headers, for one, define again the result codes that sdk/base/result.h may define first.
 python3 - "$scratch" "$root" <<'EOF'
 import pathlib, re, sys
 
@@ -64,7 +90,7 @@ for log in sorted(scratch.glob("*.log")):
     block = []
     for line in log.read_text(errors="replace").splitlines() + [""]:
         if finding.match(line) or not line or re.match(r"^\d+ (warnings?|errors?) (generated|treated)", line):
-            if block and block[0] not in seen and finding.match(block[0]):
+            if block and block[0].startswith(root) and block[0] not in seen and finding.match(block[0]):
                 seen.add(block[0])
                 count += 1
                 print("\n".join(block).replace(root, ""))

@@ -185,7 +185,7 @@ uint16_t CapGet(Capability& cap, const CapEntry& entry) {
 }
 
 CapEntry Entry(uint16_t id, uint16_t type, uint16_t getContainer, uint32_t operations, std::vector<Item> allowed,
-               std::vector<Item> defaults) {
+               const std::vector<Item>& defaults) {
   const uint16_t current = getContainer == kConArray ? kConArray : kConOneValue;
   return {id, type, getContainer, current, operations, std::move(allowed), defaults, defaults};
 }
@@ -245,6 +245,7 @@ uint32_t ItemSize(uint16_t type) {
 }
 
 Fix32 ToFix32(float value) {
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): hosts have always been told -1000.0 as whole -1000 and fraction 1
   const auto fixed = static_cast<int32_t>(static_cast<double>(value) * kFix32One + 0.5);
   return {static_cast<int16_t>(fixed >> 16), static_cast<uint16_t>(fixed & 0xFFFF)};
 }
@@ -255,6 +256,7 @@ CapTable::CapTable() {
   const Item yes = U16(1);
   const Item no = U16(0);
   std::vector<Item> supported;
+  supported.reserve(kSupportedCaps.size());
   for (const uint16_t id : kSupportedCaps) supported.push_back(U16(id));
   std::vector<Item> counts{I16(-1)};
   for (int16_t count = 1; count <= 25; ++count) counts.push_back(I16(count));

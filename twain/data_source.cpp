@@ -213,8 +213,10 @@ void DataSource::NotifyDsm(uint16_t msg) {
   static constexpr std::array<const wchar_t*, 3> kManagers{L"twaindsm.dll", L"twain_64.dll", L"twain_32.dll"};
   HMODULE manager = nullptr;
   bool loaded = false;
-  for (const wchar_t* name : kManagers)
-    if ((manager = GetModuleHandleW(name))) break;
+  for (const wchar_t* name : kManagers) {
+    manager = GetModuleHandleW(name);
+    if (manager) break;
+  }
   for (size_t index = 0; !manager && index < kManagers.size(); ++index) {
     manager = LoadLibraryW(kManagers[index]);
     loaded = manager != nullptr;

@@ -82,7 +82,7 @@ INT_PTR CALLBACK NameBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
   const auto update = [box] {
     wchar_t text[PresetRecord::kNameChars] = {};
     GetDlgItemTextW(box, kIdPresetName, text, PresetRecord::kNameChars);
-    const std::u16string typed(text, text + wcslen(text));
+    std::u16string typed(text, text + wcslen(text));
     EnableWindow(GetDlgItem(box, IDOK), ConfirmPresetName(typed).has_value());
     return typed;
   };

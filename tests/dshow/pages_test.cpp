@@ -514,7 +514,7 @@ TEST_F(ColourPages, TheColourPageSetsTheIntervalOfContinuousWhiteBalanceAndReset
   RECT thumb{}, channel{};
   SendMessageW(frame.Control(kIdHue), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
   SendMessageW(frame.Control(kIdHue), TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
-  EXPECT_NEAR((thumb.left + thumb.right) / 2, (channel.left + channel.right) / 2, 3);
+  EXPECT_NEAR((thumb.left + thumb.right) / 2.0, (channel.left + channel.right) / 2.0, 3);
   frame.Check(kIdContinuous, true);
   EXPECT_GE(interval(), 100);
   {

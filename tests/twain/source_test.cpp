@@ -93,7 +93,7 @@ void MoveSlider(HWND page, int id, int position) {
 std::wstring FreshTempFile(const wchar_t* name) {
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
-  const std::wstring path = std::wstring(folder) + name;
+  std::wstring path = std::wstring(folder) + name;
   DeleteFileW(path.c_str());
   return path;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "sdk/base/log.h"
 #include "sdk/base/model.h"
@@ -146,7 +147,12 @@ std::vector<std::string> DeviceNodes::DevNodeChain() const {
     std::string name;
     if (tree_.ReadText(*node, NodeProperty::HardwareId, hardwareId) != kConfigSuccess) break;
     if (!ReadName(tree_, *node, name)) break;
-    chain.push_back(name + '[' + DriverText(tree_, *node) + ';' + hardwareId + ']');
+    name += '[';
+    name += DriverText(tree_, *node);
+    name += ';';
+    name += hardwareId;
+    name += ']';
+    chain.push_back(std::move(name));
     if (hardwareId.starts_with("ACPI")) break;
   }
   return chain;

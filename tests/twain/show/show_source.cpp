@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ void Expand(const std::string& pages) {
   RegCloseKey(key);
 }
 
-int main(int argc, char** argv) {
+int Show(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: show-source PICTURE.bmp [ORDERS] [PAGES]\n");
     return 2;
@@ -107,4 +108,13 @@ int main(int argc, char** argv) {
   entry(&app, kDgControl, kDatUserInterface, kMsgDisableDs, &ui);
   entry(&app, kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
   return saved ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Show(argc, argv);
+  } catch (const std::exception& problem) {
+    std::fprintf(stderr, "show-source: %s\n", problem.what());
+    return 1;
+  }
 }

@@ -19,6 +19,7 @@ std::vector<std::string> ListedIds() {
   std::vector<OrvexDeviceEntry> devices(ORVEX_MAX_DEVICES);
   devices.resize(Orvex_EnumV2(devices.data()));
   std::vector<std::string> ids;
+  ids.reserve(devices.size());
   for (const OrvexDeviceEntry& device : devices) ids.emplace_back(device.id, device.id + std::wcslen(device.id));
   return ids;
 }

@@ -59,6 +59,7 @@ std::array<QByteArray, kDefinitionFiles.size()> FilesOf(const Definitions& defin
 /// The columns of the set-up's preset, laid out, as the result list takes them.
 void LayOut(const Definitions& definitions) {
   std::vector<std::string> userColumns;
+  userColumns.reserve(definitions.columns.size());
   for (const ColumnType& column : definitions.columns) userColumns.push_back(column.id);
   for (const ColumnPreset& preset : definitions.presets) {
     if (const std::optional<ColumnLayout> layout = LayoutOfPreset(preset, definitions)) {

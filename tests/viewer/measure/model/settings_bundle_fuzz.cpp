@@ -51,6 +51,7 @@ void skylarq::FuzzInput(orvex::ByteReader& input) {
     if (!bytes->isEmpty() && !ParseDefinitionFile(kind, *bytes, next)) return;
   }
   std::vector<std::string> userColumns;
+  userColumns.reserve(next.columns.size());
   for (const ColumnType& column : next.columns) userColumns.push_back(column.id);
   if (const std::optional<ColumnLayout> named = LayoutOfTables(bundle.columns, userColumns)) {
     ValidateColumnLayout(FitUserColumns(*named, userColumns, false), userColumns);
