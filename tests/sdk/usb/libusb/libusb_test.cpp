@@ -7,14 +7,13 @@
 #include "sdk/usb/usb_devices.h"
 #include "sdk/usb/usb_id.h"
 #include "tests/sdk/usb/attached.h"
+#include "tests/support/simulator_order.h"
 #include "tests/support/usb/camera_test.h"
 
 namespace orvex {
 namespace {
 
 constexpr auto kQuick = OpenCamera::Preset::Quick;
-
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
 
 TEST(OverLibusb, ThePictureIsUprightAndInItsColours) {
   OpenCamera camera(IdOf(kColourCamera), kQuick);

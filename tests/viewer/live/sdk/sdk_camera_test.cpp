@@ -1,5 +1,6 @@
 // The viewer, the real SDK and simulated cameras together.
 
+#include "tests/support/simulator_order.h"
 #include "tests/viewer/support/live/gestures.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/panes/histogram_pane.h"
@@ -8,6 +9,7 @@ namespace skylarq {
 namespace {
 
 using kavrel::CaptureFormat;
+using orvex::Order;
 
 class SdkCameraTest : public LiveTest {
  protected:
@@ -41,8 +43,6 @@ class SdkCameraTest : public LiveTest {
 
 /// A difference of two pictures' green samples that is clearly more than the noise between frames.
 constexpr int kClearDifference = 60;
-
-void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
 
 /// Where two pictures differ clearly, to within a few pixels.
 QRect DifferenceOf(const ImageDib& one, const ImageDib& other) {
