@@ -910,6 +910,28 @@ TEST_F(CameraPaneTest, AStillOfAnAdditiveStackIsExposedForAllItsFrames) {
   stacking.Stop();
 }
 
+TEST_F(CameraPaneTest, ASumLongerThanMicrosecondsHoldIsExposedInMilliseconds) {
+  LiveSession& session = Open(false);
+  Camera().put_AutoExpoEnable(0);
+  Camera().put_ExpoTime(30'000);
+  ASSERT_TRUE(WaitFor([&] { return session.CurrentFrame().image != nullptr; }));
+  // Held, so that the sum stays on the screen until the snap.
+  ASSERT_GE(session.SetPaused(true), ORVEX_S_OK);
+  // Frames that together were exposed for longer than microseconds in the record can hold: milliseconds take over.
+  constexpr uint32_t kFrames = 1'000'000;
+  constexpr int32_t kPerSecondInMilliseconds = 1000;
+  ASSERT_GT(int64_t{ExposureTime()} * kFrames, std::numeric_limits<int32_t>::max());
+  kavrel::Frame sum = session.CurrentFrame();
+  sum.exposures = kFrames;
+  session.InjectFrame(std::move(sum));
+  ASSERT_TRUE(WaitFor([&] { return session.CurrentFrame().exposures == kFrames; }));
+  ShownButton(*Pane().Section(GroupId::Capture), "Snap")->click();
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  const ImageInfo& info = shell->StillDocuments().front()->Info();
+  EXPECT_EQ(info.exposureDenominator, kPerSecondInMilliseconds);
+  EXPECT_DOUBLE_EQ(info.ExposureSeconds(), kFrames * (ExposureTime() / 1e6));
+}
+
 TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
