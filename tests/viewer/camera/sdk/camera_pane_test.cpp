@@ -899,6 +899,8 @@ TEST_F(CameraPaneTest, TheSharedExposureSetsTheExposureOfVideoOnlyWhileTheCamera
 
 TEST_F(CameraPaneTest, AStillOfAnAdditiveStackIsExposedForAllItsFrames) {
   LiveSession& session = Open(false);
+  // The exposure is read after the still, so it must hold still meanwhile.
+  Camera().put_AutoExpoEnable(0);
   LiveStacking stacking;
   stacking.Start(session, {.mode = pixwerk::LiveStackMode::Additive, .number = 99, .align = false});
   ASSERT_TRUE(WaitFor([&] { return session.CurrentFrame().exposures > 1; }));
