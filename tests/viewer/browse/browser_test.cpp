@@ -37,6 +37,15 @@ class BrowserTest : public ShellTest {
 
   BrowserWindow& Open() { return ShowBrowser(*shell, folder); }
 
+  /// The pane of folders, shown, of a shell started anew in `start`; null when it has none.
+  QDockWidget* ShowFolderPane(const QString& start) {
+    shell->Service<Browser>().Go(start);
+    StartShell({RegisterBrowser});
+    auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+    if (dock) dock->show();
+    return dock;
+  }
+
   static QStringList Names(const BrowserWindow& window) {
     QStringList names;
     for (const BrowseItem& item : window.Items()) names << item.FileName();
@@ -263,11 +272,8 @@ TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
   const QString many = quiet.filePath("many");
   for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
   const QString remembered = many + "/f250";
-  shell->Service<Browser>().Go(remembered);
-  StartShell({RegisterBrowser});
-  auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+  QDockWidget* dock = ShowFolderPane(remembered);
   ASSERT_TRUE(dock);
-  dock->show();
   auto* tree = dock->findChild<QTreeView*>();
   ASSERT_TRUE(tree);
   // Its row, that is: so far down, its name may start beyond the pane's width.
@@ -292,11 +298,8 @@ TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
   QString deep = quiet.path();
   for (int level = 0; level < kLevels; ++level) deep += QString("/level %1").arg(level);
   ASSERT_TRUE(QDir().mkpath(deep));
-  shell->Service<Browser>().Go(deep);
-  StartShell({RegisterBrowser});
-  auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+  QDockWidget* dock = ShowFolderPane(deep);
   ASSERT_TRUE(dock);
-  dock->show();
   dock->setMaximumWidth(kNarrowPane);
   auto* tree = dock->findChild<QTreeView*>();
   ASSERT_TRUE(tree);
@@ -355,11 +358,8 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
     ASSERT_TRUE(quiet.isValid());
     const QString many = quiet.filePath("many");
     for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
-    shell->Service<Browser>().Go(many + "/f250");
-    StartShell({RegisterBrowser});
-    auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+    QDockWidget* dock = ShowFolderPane(many + "/f250");
     ASSERT_TRUE(dock);
-    dock->show();
     // Wide enough for the rows so far down to be clicked.
     dock->setMinimumWidth(kWidePane);
     auto* tree = dock->findChild<QTreeView*>();
