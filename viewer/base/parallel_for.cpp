@@ -40,14 +40,15 @@ void TakeIndices(Shared& shared) {
 
 }  // namespace
 
-void ParallelFor(int count, const void* work, RunOne run, QThreadPool& pool) {
+void ParallelFor(int count, const void* work, RunOne run, int threads, QThreadPool& pool) {
   if (count <= 0) return;
   std::shared_ptr<Shared> shared;
   try {
-    if (count > 1) shared = std::make_shared<Shared>(count, work, run);
+    const int helpers = std::min({count, threads, pool.maxThreadCount() + 1}) - 1;
+    if (helpers > 0) shared = std::make_shared<Shared>(count, work, run);
     // Only threads that are free now, as a busy pool would only start them once this thread is done. A thread that
     // the pool accepts but cannot start never takes an index, and so is never waited for.
-    for (int helpers = std::min(count - 1, pool.maxThreadCount()); shared && helpers > 0; --helpers) {
+    for (int started = 0; started < helpers; ++started) {
       if (!pool.tryStart([shared] { TakeIndices(*shared); })) break;
     }
   } catch (const std::bad_alloc&) {

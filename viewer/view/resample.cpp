@@ -19,6 +19,11 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "A pixel's samples are read as the lanes of one word.");
 
 constexpr int kBandRows = 32;
+// The work of scaling, in source samples weighed: an output pixel costs about as much as this many.
+constexpr int64_t kPixelWork = 11;
+// About two milliseconds of work. A thread woken for less costs more in its waking than it saves, which for live video
+// at a few dozen frames a second is a good part of the scaling's share.
+constexpr int64_t kWorkPerThread = int64_t{14} << 20;
 constexpr int kMostUnrolledTaps = 8;
 constexpr int kLanes = 4;
 constexpr int kLaneBits = 16;
@@ -197,13 +202,20 @@ void Resample(const ImageDib& image, QSize scaledSize, QPoint origin, Interpolat
   const QRect used(columns.Begin(), rows.Begin(), columns.Length(), rows.Length());
   const ImageDib colours = indexed ? CropDibTo32(image, used) : ImageDib();
   if (indexed && colours.IsNull()) return target.fill(Qt::black);
-  const Scaler scaler(indexed ? colours : image, indexed ? used.topLeft() : QPoint(), columns, rows, sums);
+  const ImageDib& source = indexed ? colours : image;
+  const Scaler scaler(source, indexed ? used.topLeft() : QPoint(), columns, rows, sums);
 
+  // Each output row weighs its source rows across the columns used, and then makes its pixels of them.
+  const int64_t work = int64_t{target.height()} *
+                       (int64_t{rows.count} * columns.Length() * source.Channels() + kPixelWork * target.width());
+  const int threads = static_cast<int>(std::min<int64_t>(work / kWorkPerThread + 1, kAnyThreads));
   uchar* const pixels = target.bits();
-  ParallelFor((target.height() + kBandRows - 1) / kBandRows, [&](int band) {
-    const int row = band * kBandRows;
-    scaler.Render(row, std::min(row + kBandRows, target.height()), pixels, target.bytesPerLine());
-  });
+  ParallelFor((target.height() + kBandRows - 1) / kBandRows,
+              [&](int band) {
+                const int row = band * kBandRows;
+                scaler.Render(row, std::min(row + kBandRows, target.height()), pixels, target.bytesPerLine());
+              },
+              threads);
 }
 
 }  // namespace skylarq

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -21,6 +23,25 @@ TEST(ParallelFor, DoesEveryIndexExactlyOnce) {
     std::vector<std::atomic<int>> done(std::max(count, 0));
     ParallelFor(count, [&](int index) { ++done.at(index); });
     for (int index = 0; index < count; ++index) EXPECT_EQ(done[index], 1) << index << " of " << count;
+  }
+}
+
+TEST(ParallelFor, RunsOnNoMoreThreadsThanAskedFor) {
+  constexpr int kCount = 200;
+  for (const int threads : {1, 2}) {
+    std::mutex lock;
+    std::set<std::thread::id> used;
+    ParallelFor(
+        kCount,
+        [&](int) {
+          // Long enough for every idle thread of the pool to take some indices if it were woken.
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          const std::scoped_lock locked(lock);
+          used.insert(std::this_thread::get_id());
+        },
+        threads);
+    EXPECT_LE(used.size(), size_t(threads));
+    EXPECT_TRUE(used.contains(std::this_thread::get_id()));
   }
 }
 
@@ -66,7 +87,7 @@ TEST(ParallelFor, FinishesOnTheCallingThreadWhenNoThreadOfThePoolCanStart) {
     // On a thread of its own, so that a call that waits for ever fails the test rather than hanging it.
     std::thread([done, pool, finished = std::move(finished)]() mutable {
       ParallelFor(
-          kCount, [&](int index) { ++(*done)[index]; }, *pool);
+          kCount, [&](int index) { ++(*done)[index]; }, kAnyThreads, *pool);
       finished.set_value();
     }).detach();
     ASSERT_EQ(returned.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the call never returned";
