@@ -34,6 +34,7 @@ const char* StatusKey(LiveStackStatus status) {
     case LiveStackStatus::NewSize: return "ids_livestackvalfail";
     case LiveStackStatus::FewStars: return "ids_livestacknostars";
     case LiveStackStatus::NoMatch: return "ids_livestacknomatches";
+    case LiveStackStatus::NewField: return "ids_livestacknewfield";
   }
   return "";
 }

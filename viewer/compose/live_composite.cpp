@@ -55,26 +55,27 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
   const DyeColour tint = tint_.load();
   const SharedImage& image = frame.image;
   if (!image) return;
-  // Only 24-bit frames of the video's size take part: after a change of resolution the channels no longer fit. The
-  // frames are followed also while no channel waits, so that an Add right after one does knows of a change meanwhile.
-  const bool fits = image->Form() == ImageForm::Colour && image->Width() == width_ && image->Height() == height_;
-  if (tint == kNoNextChannel || !fits) {
-    videoFits_.store(fits);
+  // Only 24-bit frames of the video's size take part: after a change of resolution the channels no longer fit.
+  if (image->Form() != ImageForm::Colour || image->Width() != width_ || image->Height() != height_) {
+    videoFits_.store(false);
     return;
   }
+  // The frames are kept also while no channel waits, so that an Add right after one does takes the video of now, and
+  // not the frame kept when the last channel was filled, before any change of the scene or of the resolution since.
   // The source reuses its frames, so the composite keeps a copy of its own rather than holding on to them.
+  const bool waits = tint != kNoNextChannel;
   if (std::shared_ptr<ImageDib> copy = framePool_.Take(image->Size(), image->Format())) {
     std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());
     {
       const std::scoped_lock lock(mutex_);
       frame_ = std::move(copy);
-      recompose_ = true;
+      if (waits) recompose_ = true;
     }
-    wake_.notify_one();
+    if (waits) wake_.notify_one();
+    // Only once the frame is kept: what Add takes after it is never the frame from before the change.
+    videoFits_.store(true);
   }
-  // Only once the frame is kept: what Add takes after it is never the frame from before the change.
-  videoFits_.store(true);
-  if ((tint & kWhiteDye) != kWhiteDye) TintFrame(frame, tintPool_, tint);
+  if (waits && (tint & kWhiteDye) != kWhiteDye) TintFrame(frame, tintPool_, tint);
 }
 
 void LiveComposite::Work() {

@@ -158,38 +158,37 @@ void LiveStack::Begin(const cv::Mat& frame) {
   size_ = frame.size();
   frame.convertTo(sum_, CV_32FC3);
   frames_ = 1;
-  referenceGrey_.release();
-  stars_.clear();
+  reference_ = {};
+  elsewhere_ = {};
+  elsewhereFrames_ = 0;
   alignedRun_ = align_;
   if (!alignedRun_) return;
-  if (target_ == LiveStackTarget::Planet) {
-    referenceGrey_ = FloatLuminance(frame);
-    if (window_.size() != size_) cv::createHanningWindow(window_, size_, CV_32F);
-  } else {
-    cv::Mat grey;
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-    stars_ = StarCentres(grey);
-  }
+  if (target_ == LiveStackTarget::Planet && window_.size() != size_) cv::createHanningWindow(window_, size_, CV_32F);
+  reference_ = ReferenceOf(frame);
 }
 
-LiveStackStatus LiveStack::Alignment(const cv::Mat& frame, cv::Mat& transform) {
+LiveStack::Reference LiveStack::ReferenceOf(const cv::Mat& frame) const {
+  if (target_ == LiveStackTarget::Planet) return {.grey = FloatLuminance(frame), .stars = {}};
+  cv::Mat grey;
+  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+  return {.grey = {}, .stars = StarCentres(grey)};
+}
+
+LiveStackStatus LiveStack::Alignment(const Reference& frame, const Reference& onto, cv::Mat& transform) const {
   if (target_ == LiveStackTarget::Planet) {
     double response = 0;
     // The shift that moves the reference onto the frame, so the frame goes back by it.
-    const cv::Point2d shift = cv::phaseCorrelate(referenceGrey_, FloatLuminance(frame), window_, &response);
+    const cv::Point2d shift = cv::phaseCorrelate(onto.grey, frame.grey, window_, &response);
     if (!(response > kLeastCorrelation) || !std::isfinite(shift.x) || !std::isfinite(shift.y)) {
       return LiveStackStatus::NoMatch;
     }
     transform = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);
     return LiveStackStatus::Stacked;
   }
-  cv::Mat grey;
-  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-  const std::vector<cv::Point2f> stars = StarCentres(grey);
-  if (stars.size() < kLeastStars || stars_.size() < kLeastStars) return LiveStackStatus::FewStars;
+  if (frame.stars.size() < kLeastStars || onto.stars.size() < kLeastStars) return LiveStackStatus::FewStars;
   std::vector<cv::Point2f> from;
   std::vector<cv::Point2f> to;
-  MatchStars(stars, stars_, from, to);
+  MatchStars(frame.stars, onto.stars, from, to);
   if (from.size() < kLeastStars) return LiveStackStatus::NoMatch;
   std::vector<uchar> inliers;
   transform = cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, kRansacThreshold);
@@ -199,6 +198,25 @@ LiveStackStatus LiveStack::Alignment(const cv::Mat& frame, cv::Mat& transform) {
   const double degrees = std::atan2(transform.at<double>(1, 0), transform.at<double>(0, 0)) * 180 / CV_PI;
   if (std::abs(scale - 1) > kMostScaleChange || std::abs(degrees) > kMostTurnDegrees) return LiveStackStatus::NoMatch;
   return LiveStackStatus::Stacked;
+}
+
+LiveStackStatus LiveStack::TurnAway(const cv::Mat& frame, Reference taken, LiveStackStatus status) {
+  if (status != LiveStackStatus::NoMatch) {
+    elsewhereFrames_ = 0;
+    return status;
+  }
+  cv::Mat transform;
+  if (elsewhereFrames_ > 0 && Alignment(taken, elsewhere_, transform) == LiveStackStatus::Stacked) {
+    ++elsewhereFrames_;
+  } else {
+    elsewhere_ = std::move(taken);
+    elsewhereFrames_ = 1;
+  }
+  if (elsewhereFrames_ < kNewFieldFrames) return status;
+  // Frames that keep matching each other and not the run are of another field, where the mount has gone: the run
+  // would turn away all that follow.
+  Begin(frame);
+  return LiveStackStatus::NewField;
 }
 
 LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
@@ -216,18 +234,22 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
     ++frames_;
     return LiveStackStatus::Stacked;
   }
+  Reference taken = ReferenceOf(frame);
   cv::Mat transform;
-  const LiveStackStatus status = Alignment(frame, transform);
+  const LiveStackStatus status = Alignment(taken, reference_, transform);
   if (status != LiveStackStatus::Stacked) {
     // A run of its first frame alone gives way when that frame is the poor one: one taken through clouds, or of
     // another field than the frames after it, would hold up the stack for good. A cloudy frame after a good first
     // one only stays out.
-    const bool poorFirst = target_ == LiveStackTarget::DeepSky && stars_.size() < kLeastStars;
-    if (frames_ > 1 || !(poorFirst || status == LiveStackStatus::NoMatch)) return status;
+    const bool poorFirst = target_ == LiveStackTarget::DeepSky && reference_.stars.size() < kLeastStars;
+    if (frames_ > 1 || !(poorFirst || status == LiveStackStatus::NoMatch)) {
+      return TurnAway(frame, std::move(taken), status);
+    }
     Begin(frame);
-    const bool withoutStars = target_ == LiveStackTarget::DeepSky && stars_.size() < kLeastStars;
+    const bool withoutStars = target_ == LiveStackTarget::DeepSky && reference_.stars.size() < kLeastStars;
     return withoutStars ? LiveStackStatus::FewStars : LiveStackStatus::Stacked;
   }
+  elsewhereFrames_ = 0;
   cv::Mat aligned;
   cv::warpAffine(frame, aligned, transform, size_, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   cv::accumulate(aligned, sum_);

@@ -26,11 +26,14 @@ enum class LiveStackStatus {
   NewSize = 1,   ///< it has another size than the run: a new run starts with it
   FewStars = 2,  ///< it shows fewer stars than alignment needs
   NoMatch = 3,   ///< its stars match none of the run's
+  NewField = 4,  ///< it ends a row of frames that match each other but not the run: a new run starts with it
 };
 
 /// One worker with a queue of two frames; a frame that comes while it is full is dropped, so the camera never waits.
 /// Frames are 24-bit colour. After the number of frames a run holds, the next frame begins a new run; so does a frame
-/// that a run of one frame cannot be aligned with, when that one frame lacks stars or matches none of the new one's.
+/// that a run of one frame cannot be aligned with, when that one frame lacks stars or matches none of the new one's;
+/// and so does the last of `kNewFieldFrames` frames in a row that match none of the run's stars but each other's: the
+/// mount has moved to another field. Frames without enough stars, as through clouds, break such a row.
 class LiveStack {
  public:
   /// Called on the worker's thread for each frame taken; `stacked` is the picture so far when the frame went in, and
@@ -38,6 +41,7 @@ class LiveStack {
   using Stacked = std::function<void(LiveStackStatus status, SharedImage stacked, int frames)>;
 
   static constexpr int kLeastStars = 8;
+  static constexpr int kNewFieldFrames = 3;
 
   LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked);
   LiveStack(const LiveStack&) = delete;
@@ -54,10 +58,19 @@ class LiveStack {
   void Settle() { worker_.Settle(); }
 
  private:
+  /// What a frame is aligned by: its luminance for the planet's correlation, its stars, brightest first, otherwise.
+  struct Reference {
+    cv::Mat grey;
+    std::vector<cv::Point2f> stars;
+  };
+
   void Take(const ImageDib& frame);
   LiveStackStatus Stack(const cv::Mat& frame);
-  /// The transform that lays the frame over the run's first, or the status that says why there is none.
-  LiveStackStatus Alignment(const cv::Mat& frame, cv::Mat& transform);
+  Reference ReferenceOf(const cv::Mat& frame) const;
+  /// The transform that lays the frame over the reference, or the status that says why there is none.
+  LiveStackStatus Alignment(const Reference& frame, const Reference& onto, cv::Mat& transform) const;
+  /// A frame that stays out of a run of more than one: it may be one more of a row of another field.
+  LiveStackStatus TurnAway(const cv::Mat& frame, Reference taken, LiveStackStatus status);
   void Begin(const cv::Mat& frame);
 
   const LiveStackMode mode_;
@@ -68,10 +81,11 @@ class LiveStack {
 
   // The worker's own: the run so far.
   cv::Size size_;
-  cv::Mat sum_;                     ///< 32-bit float colour
-  cv::Mat referenceGrey_;           ///< the first frame's luminance, for the planet's correlation
-  cv::Mat window_;                  ///< Hann window of the frame's size
-  std::vector<cv::Point2f> stars_;  ///< the first frame's stars, brightest first
+  cv::Mat sum_;          ///< 32-bit float colour
+  cv::Mat window_;       ///< Hann window of the frame's size
+  Reference reference_;  ///< the first frame's
+  Reference elsewhere_;  ///< the first of the row of frames that match none of the run's
+  int elsewhereFrames_ = 0;
   int frames_ = 0;
   bool alignedRun_ = false;  ///< whether the run took its references; switching alignment begins a new run
   FrameWorker worker_;       ///< last, so that it ends before what it works on

@@ -1927,7 +1927,8 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   Pane().resize(300, 700);
   QApplication::processEvents();
   const int width = Pane().viewport()->width();
-  for (const char* key : {"ids_livestackvalfail", "ids_livestacknostars", "ids_livestacknomatches"}) {
+  for (const char* key :
+       {"ids_livestackvalfail", "ids_livestacknostars", "ids_livestacknomatches", "ids_livestacknewfield"}) {
     status->setText(Tr(key));
     // The groups take their new heights over a few turns of the event loop.
     EXPECT_TRUE(WaitFor([&] {

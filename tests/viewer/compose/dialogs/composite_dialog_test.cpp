@@ -82,6 +82,14 @@ class CompositeDialogTest : public LiveTest {
     return name;
   }
 
+  /// Waits until a frame every sample of which is `level` is the current one.
+  void NextFrameOf(uint8_t level) {
+    LiveSession& session = *Live().Session();
+    const uint64_t wanted = session.ShownFrames() + 1;
+    Fake().Deliver(level);
+    ASSERT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+  }
+
   ImageDib Composite() { return ImageDib(shell->Service<CompositeWindows>().Result()->Image()->Clone()); }
 
   CompositeDialog* dialog = nullptr;
@@ -345,6 +353,36 @@ TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelW
   Button("Add")->click();
   EXPECT_FALSE(dialog->Session().Channels()[0].image) << "the frame kept is one from before the change";
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_compositelivesize", size.width(), size.height())});
+}
+
+TEST_F(CompositeDialogTest, AddTakesTheFrameOfNowAfterTheResolutionChangedAndCameBackWhileNoChannelWaited) {
+  const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  constexpr uint8_t kBefore = 40, kAfter = 90;
+  ASSERT_NO_FATAL_FAILURE(NextFrameOf(kBefore));
+  Button("Add")->click();
+  ASSERT_TRUE(dialog->Session().Channels()[0].image);
+  ASSERT_FALSE(dialog->Session().NextChannel(false));
+
+  const QSize size = Fake().geometry.FrameSize();
+  Fake().geometry.sensor = size / 2;
+  ASSERT_NE(NextFrame().image->Size(), size);
+  Fake().geometry.sensor = size;
+  ASSERT_NO_FATAL_FAILURE(NextFrameOf(kAfter));
+  QMenu* const items = Button("Item")->menu();
+  emit items->aboutToShow();
+  items->actions().at(0)->menu()->actions().at(3)->trigger();  // delete all images
+  ASSERT_FALSE(dialog->Session().Channels()[0].image);
+  Button("Add")->click();
+  const SharedImage stored = dialog->Session().Channels()[0].image;
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Size(), size);
+  EXPECT_EQ(Pixel(*stored, 0, 0), (std::array<int, 3>{kAfter, kAfter, kAfter})) << "not the frame from before";
+  EXPECT_TRUE(dialogs.Messages().empty());
 }
 
 TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompositeIsOpenAtATime) {

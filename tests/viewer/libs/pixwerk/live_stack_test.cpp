@@ -80,14 +80,17 @@ double NoiseOf(const ImageDib& picture, const cv::Mat& scene) {
 struct Stacking {
   std::vector<LiveStackStatus> statuses;
   SharedImage last;
+  int frames = 0;  ///< in the last picture
 };
 
 Stacking StackFrames(LiveStackTarget target, LiveStackMode mode, int frames,
                      const std::function<SharedImage(int)>& frame) {
   Stacking run;
-  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int) {
+  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int held) {
     run.statuses.push_back(status);
-    if (stacked) run.last = std::move(stacked);
+    if (!stacked) return;
+    run.last = std::move(stacked);
+    run.frames = held;
   });
   for (int index = 0; index < frames; ++index) {
     EXPECT_TRUE(stack.Add(frame(index)));
@@ -179,6 +182,38 @@ TEST(LiveStack, CloudyFramesBetweenGoodOnesStayOut) {
   EXPECT_EQ(run.statuses, expected);
   ASSERT_TRUE(run.last);
   EXPECT_LT(NoiseOf(*run.last, field), NoiseOf(*Frame(field, {}, 0, 99), field) / 2) << "the five good frames averaged";
+}
+
+// After the mount slews to another field, a row of frames that match each other and none of the run's begins a new
+// run on that field; a frame of another field or of clouds between good ones only stays out.
+TEST(LiveStack, ARowOfFramesOfAnotherFieldBeginsANewRun) {
+  const cv::Mat field = StarField(40);
+  cv::Mat elsewhere;
+  cv::flip(field, elsewhere, -1);
+  const cv::Mat cloudy = StarField(4);
+  constexpr LiveStackStatus kIn = LiveStackStatus::Stacked;
+  constexpr LiveStackStatus kOut = LiveStackStatus::NoMatch;
+  constexpr LiveStackStatus kCloud = LiveStackStatus::FewStars;
+  constexpr LiveStackStatus kNew = LiveStackStatus::NewField;
+  struct Case {
+    std::string frames;  ///< `a` of the first field, `b` of another, `c` through clouds
+    std::vector<LiveStackStatus> statuses;
+    int held;  ///< frames in the last picture
+  };
+  for (const Case& test : {
+           Case{"aaabbbbb", {kIn, kIn, kIn, kOut, kOut, kNew, kIn, kIn}, 3},
+           Case{"aaabaa", {kIn, kIn, kIn, kOut, kIn, kIn}, 5},
+           Case{"aaabbabb", {kIn, kIn, kIn, kOut, kOut, kIn, kOut, kOut}, 4},
+           Case{"aaabcbbb", {kIn, kIn, kIn, kOut, kCloud, kOut, kOut, kNew}, 3},
+       }) {
+    const Stacking run = StackFrames(
+        LiveStackTarget::DeepSky, LiveStackMode::Average, static_cast<int>(test.frames.size()), [&](int index) {
+          const char kind = test.frames[index];
+          return Frame(kind == 'a' ? field : kind == 'b' ? elsewhere : cloudy, {0.5F * index, 0}, 0, 10 + index);
+        });
+    EXPECT_EQ(run.statuses, test.statuses) << test.frames;
+    EXPECT_EQ(run.frames, test.held) << test.frames;
+  }
 }
 
 // Over the many pixels of a large frame, noise must not pass for stars: a sparse field has too few to align on.
