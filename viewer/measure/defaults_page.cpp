@@ -359,10 +359,13 @@ void DefaultsPage::Apply() {
       defaults_.SetLabelMask(type.prefix, mask);
       const auto setting =
           std::ranges::find(working.labelGroups, std::string_view(type.key ? type.key : ""), &LabelGroupSetting::group);
-      if (setting != working.labelGroups.end()) {
-        setting->labels = LabelItemsOf(Ticked(*family.label, family.scripts, family.builtInOptions));
+      std::vector<LabelOption> ticked = Ticked(*family.label, family.scripts, family.builtInOptions);
+      // Only ticks the user changed are a change: what the grid was built with may have been changed since by another
+      // copy of the program.
+      if (setting != working.labelGroups.end() && LabelItemsOf(ticked) != LabelItemsOf(family.scripts)) {
+        setting->labels = LabelItemsOf(ticked);
       }
-      family.scripts = Ticked(*family.label, family.scripts, family.builtInOptions);
+      family.scripts = std::move(ticked);
     }
     for (Editor& editor : family.editors) {
       if (editor.property == DefaultProperty::Font) {
@@ -383,12 +386,21 @@ void DefaultsPage::Apply() {
   for (CustomGroup& custom : customGroups_) {
     const auto type = std::ranges::find(working.customTypes, custom.typeId, &CustomMeaType::id);
     if (type == working.customTypes.end()) continue;
-    custom.options = Ticked(*custom.label, custom.options, 0);
-    type->labels = LabelItemsOf(custom.options);
-    type->showSubLabels = custom.showSubLabels->currentData().toInt() != 0;
-    custom.shownSubLabels = type->showSubLabels;
+    std::vector<LabelOption> ticked = Ticked(*custom.label, custom.options, 0);
+    if (LabelItemsOf(ticked) != LabelItemsOf(custom.options)) type->labels = LabelItemsOf(ticked);
+    custom.options = std::move(ticked);
+    const bool showSubLabels = custom.showSubLabels->currentData().toInt() != 0;
+    if (showSubLabels != custom.shownSubLabels) type->showSubLabels = showSubLabels;
+    custom.shownSubLabels = showSubLabels;
   }
-  store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes});
+  if (!store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes})) return;
+  // What another copy of the program saved came along with the change: the grid shows it, so that the next change
+  // goes on top of it rather than taking it back.
+  const Definitions& kept = store_.Get();
+  if (kept.labelGroups != working.labelGroups || kept.customTypes != working.customTypes ||
+      kept.scripts != working.scripts) {
+    Rebuild();
+  }
 }
 
 void DefaultsPage::ResetToBuiltIn() {

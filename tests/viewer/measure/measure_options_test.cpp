@@ -320,7 +320,7 @@ TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceA
   EXPECT_FALSE(dynamic_cast<CheckComboBox*>(grid.itemWidget(again->child(0), 1))->IsChecked(1));
 }
 
-TEST_F(MeasureOptionsTest, AChangeRefusedOverWhatAnotherCopySavedShowsThatAndKeepsItWhenMadeAgain) {
+TEST_F(MeasureOptionsTest, AChangeOverWhatAnotherCopySavedKeepsBothAndShowsTheirs) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();
   definitions.columns = {{.id = "c1", .name = "Twice"}};
@@ -339,25 +339,24 @@ TEST_F(MeasureOptionsTest, AChangeRefusedOverWhatAnotherCopySavedShowsThatAndKee
   }
   ASSERT_TRUE(other.Replace(theirs));
 
-  const auto tickPointScript = [&options] {
-    auto* label = DefaultsEditor<CheckComboBox>(options, "POINT", "ids_labeltype");
-    ASSERT_TRUE(label);
-    label->SetCheck(label->count() - 1, true);
-  };
-  tickPointScript();
-  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
-  EXPECT_FALSE(options.Apply()) << "the dialog stays open";
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_optionsfilechanged", SettingsFilePath(".jdw"))});
+  auto* point = DefaultsEditor<CheckComboBox>(options, "POINT", "ids_labeltype");
+  ASSERT_TRUE(point);
+  point->SetCheck(point->count() - 1, true);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
   auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
   ASSERT_TRUE(line);
   EXPECT_TRUE(line->IsChecked(line->count() - 1)) << "the page shows what the other copy saved";
 
-  tickPointScript();
+  // A later change of the page's does not take theirs back.
+  point = DefaultsEditor<CheckComboBox>(options, "POINT", "ids_labeltype");
+  ASSERT_TRUE(point);
+  point->SetCheck(point->count() - 1, false);
   ASSERT_TRUE(options.Apply());
   DefinitionStore next;
   next.Load();
   EXPECT_EQ(DefaultScriptKeys(MeaType::Line, next.Get()), std::vector<std::string>{"s1"}) << "theirs stays";
-  EXPECT_EQ(DefaultScriptKeys(MeaType::Point, next.Get()), std::vector<std::string>{"s2"});
+  EXPECT_TRUE(DefaultScriptKeys(MeaType::Point, next.Get()).empty());
 }
 
 TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirUnitsAndKeepsItWhenMadeAgain) {

@@ -421,7 +421,7 @@ TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
   EXPECT_EQ(store.Get().columns.size(), 1u);
 }
 
-TEST_F(ResultsPaneTest, APresetOrAnImportRefusedOverWhatAnotherCopySavedIsToldOnce) {
+TEST_F(ResultsPaneTest, APresetOrAnImportOverWhatAnotherCopySavedKeepsTheirsBeside) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   const auto keepElsewhere = [](const char* name) {
     DefinitionStore other;
@@ -430,15 +430,19 @@ TEST_F(ResultsPaneTest, APresetOrAnImportRefusedOverWhatAnotherCopySavedIsToldOn
     theirs.presets.push_back({.name = name, .items = {{0, 40, 1, ""}}});
     ASSERT_TRUE(other.Replace(theirs));
   };
-  const QStringList told{Tr("ids_optionsfilechanged", SettingsFilePath(".jct"))};
+  const auto names = [](const DefinitionStore& kept) {
+    QStringList listed;
+    for (const ColumnPreset& preset : kept.Get().presets) listed << preset.name;
+    return listed;
+  };
   keepElsewhere("Theirs");
   dialogs.Then([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText("Mine");
     dialog.accept();
   });
-  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   pane->SavePreset();
-  EXPECT_EQ(dialogs.Messages(), told);
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+  EXPECT_EQ(names(store), (QStringList{"Theirs", "Mine"}));
 
   const QString bundle = TempPath("mine.jmt");
   ASSERT_TRUE(ExportMeasureSettings(store, bundle, CurrentColumnLayout(store.Get())));
@@ -446,9 +450,11 @@ TEST_F(ResultsPaneTest, APresetOrAnImportRefusedOverWhatAnotherCopySavedIsToldOn
   mine.presets.clear();
   ASSERT_TRUE(store.Replace(mine));
   keepElsewhere("Again");
-  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
-  EXPECT_FALSE(ImportMeasureSettings(store, bundle));
-  EXPECT_EQ(dialogs.Messages(), told + told);
+  EXPECT_TRUE(ImportMeasureSettings(store, bundle));
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+  DefinitionStore next;
+  next.Load();
+  EXPECT_EQ(names(next), (QStringList{"Again", "Theirs", "Mine"})) << "what the import brings after theirs";
 }
 
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,56 @@ QByteArray OnDisk(DefinitionFile file, const Definitions& kept) {
   return bytes && !bytes->isEmpty() ? *bytes : BuildDefinitionFile(file, kept);
 }
 
+/// The lists that files of these contents hold (empty for no file, the others readable), read in order and completed
+/// as after reading them again.
+Definitions ListsOf(std::span<const QByteArray, kDefinitionFiles.size()> contents) {
+  Definitions lists;
+  for (const DefinitionFile file : kDefinitionFiles) {
+    if (const QByteArray& bytes = contents[IndexOf(file)]; !bytes.isEmpty()) ParseDefinitionFile(file, bytes, lists);
+  }
+  CompleteLabelGroups(lists);
+  DropOrphanScripts(lists);
+  return lists;
+}
+
+/// Makes `mine` what another copy made of a list since `base`, as `theirs` holds it, with the records that this copy
+/// added, changed or removed as this copy left them, this copy's own after the other's. A list that the other copy
+/// left alone stays as this copy has it, its order included.
+template <typename Record, typename Key>
+void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& mine,
+                      Key key) {
+  if (theirs == base) return;
+  const auto find = [key](const std::vector<Record>& records, const Record& record) {
+    return std::ranges::find(records, std::invoke(key, record), key);
+  };
+  const auto changedHere = [&](const Record& record) {
+    const auto before = find(base, record);
+    return before == base.end() || !(*before == record);
+  };
+  std::vector<Record> merged;
+  for (const Record& their : theirs) {
+    const auto own = find(mine, their);
+    if (own != mine.end()) {
+      merged.push_back(changedHere(*own) ? *own : their);
+    } else if (find(base, their) == base.end()) {
+      merged.push_back(their);  // else removed here
+    }
+  }
+  for (const Record& own : mine) {
+    if (find(theirs, own) == theirs.end() && changedHere(own)) merged.push_back(own);
+  }
+  mine = std::move(merged);
+}
+
+void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine) {
+  TakeTheirChanges(base.labelGroups, theirs.labelGroups, mine.labelGroups, &LabelGroupSetting::group);
+  TakeTheirChanges(base.customTypes, theirs.customTypes, mine.customTypes, &CustomMeaType::id);
+  TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id);
+  TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id);
+  TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id);
+  TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name);
+}
+
 }  // namespace
 
 void DefinitionStore::Load() {
@@ -58,6 +109,31 @@ void DefinitionStore::Load() {
 bool DefinitionStore::Replace(Definitions next) {
   CompleteLabelGroups(next);
   DropOrphanScripts(next);
+  // Writing over what another copy saved would lose it without a word: this copy's changes since it last read or
+  // wrote the files go on top of what they hold now. Every file the other copy changed is taken, not only those to be
+  // written: the scripts would otherwise be dropped for want of the custom types, columns and rows they are for.
+  std::vector<DefinitionFile> elsewhere, unreadable;
+  std::array<QByteArray, kDefinitionFiles.size()> now = seen_;
+  for (const DefinitionFile file : kDefinitionFiles) {
+    if (blocked_[IndexOf(file)] || !IsChangedElsewhere(file)) continue;
+    elsewhere.push_back(file);
+    const QByteArray bytes =
+        QFile::exists(PathOf(file)) ? ReadWholeFile(PathOf(file)).value_or(seen_[IndexOf(file)]) : QByteArray();
+    if (Definitions scratch; bytes.isEmpty() || ParseDefinitionFile(file, bytes, scratch)) {
+      now[IndexOf(file)] = bytes;
+    } else {
+      unreadable.push_back(file);
+    }
+  }
+  // What the files hold now, as this copy reads them.
+  std::optional<Definitions> theirs;
+  if (!elsewhere.empty()) {
+    theirs = ListsOf(now);
+    TakeTheirChanges(ListsOf(seen_), *theirs, next);
+    CompleteLabelGroups(next);
+    DropOrphanScripts(next);
+  }
+  const Definitions& onDisk = theirs ? *theirs : *definitions_;
   struct Write {
     DefinitionFile file;
     QByteArray before, after;
@@ -65,21 +141,18 @@ bool DefinitionStore::Replace(Definitions next) {
   std::vector<Write> writes;
   for (const DefinitionFile file : kDefinitionFiles) {
     QByteArray after = BuildDefinitionFile(file, next);
-    if (BuildDefinitionFile(file, *definitions_) == after) continue;
+    if (BuildDefinitionFile(file, onDisk) == after) continue;
     if (blocked_[IndexOf(file)]) {
       emit NotSaved(PathOf(file));
       return false;
     }
-    writes.push_back({file, OnDisk(file, *definitions_), std::move(after)});
+    writes.push_back({file, OnDisk(file, onDisk), std::move(after)});
   }
-  // Writing over what another copy saved would lose it without a word: its files are read again, and the user, told,
-  // can make the change anew over them. Every file it changed is read, not only those to be written: its scripts
-  // would otherwise be dropped for want of the custom types, columns and rows they are for.
-  if (std::ranges::any_of(writes, [this](const Write& write) { return IsChangedElsewhere(write.file); })) {
-    std::vector<DefinitionFile> elsewhere;
-    for (const DefinitionFile file : kDefinitionFiles) {
-      if (!blocked_[IndexOf(file)] && IsChangedElsewhere(file)) elsewhere.push_back(file);
-    }
+  // Nor can this copy's changes go on top of a file it cannot read: the files are read again, and the user, told, can
+  // make the change anew over them.
+  if (std::ranges::any_of(writes, [&unreadable](const Write& write) {
+        return std::ranges::find(unreadable, write.file) != unreadable.end();
+      })) {
     QStringList paths;
     for (const DefinitionFile file : elsewhere) paths << PathOf(file);
     Reread(elsewhere);
@@ -95,6 +168,7 @@ bool DefinitionStore::Replace(Definitions next) {
     }
     return false;
   }
+  for (const DefinitionFile file : elsewhere) seen_[IndexOf(file)] = now[IndexOf(file)];
   for (const Write& write : writes) seen_[IndexOf(write.file)] = write.after;
   // The lists that are not stored (the types of label groups, which columns are shown) come along as well.
   const bool changed = next != *definitions_;

@@ -12,8 +12,9 @@ namespace skylarq {
 
 /// The user's definitions for the run, with their six files in the user's data folder. `shell.Service<...>()`.
 /// A file that cannot be read is set aside and reported once the window is up; a file that could not even be set
-/// aside is never written over, so that the user keeps what it held. Nor is a file that another copy of the program
-/// changed since this one last read or wrote it: it is read again instead, so that what the other copy saved stays.
+/// aside is never written over, so that the user keeps what it held. Files that another copy of the program changed
+/// since this one last read or wrote them are read again before a change is written, and this copy's own changes go
+/// on top of what the other copy saved, so that neither is lost.
 class DefinitionStore : public QObject {
   Q_OBJECT
 
@@ -28,8 +29,10 @@ class DefinitionStore : public QObject {
   std::shared_ptr<const Definitions> Shared() const { return definitions_; }
 
   /// Takes `next` and writes every file whose content changes, deleting those left empty; all of it or, when a file
-  /// cannot be written or was changed by another copy of the program, none of it (the files already written are put
-  /// back; then every file changed elsewhere is read again). Scripts whose target went are dropped.
+  /// cannot be written, none of it (the files already written are put back). Where another copy of the program
+  /// changed the files, what it added, changed or removed is taken as well, but for the records that `next` added,
+  /// changed or removed too, which keep this change; when a file to be written holds what this copy cannot read, none
+  /// of it, and every file changed elsewhere is read again. Scripts whose target went are dropped.
   bool Replace(Definitions next);
   /// The same for the lists of `files` only; the others keep theirs.
   bool Replace(const Definitions& next, std::span<const DefinitionFile> files);
@@ -41,7 +44,8 @@ class DefinitionStore : public QObject {
   void Changed();
   /// A change was refused because the file at `path` could not be written (or was damaged and is still in place).
   void NotSaved(const QString& path);
-  /// A change was refused because another copy of the program changed the files at `paths`, which were read again.
+  /// A change was refused because another copy of the program changed the files at `paths` into what this one cannot
+  /// read; they were read again.
   void ChangedElsewhere(const QStringList& paths);
 
  private:

@@ -264,43 +264,56 @@ TEST_F(DefinitionStoreTest, AFailedWriteLeavesEveryFileAsItWasOnDisk) {
   EXPECT_EQ(*ReadWholeFile(PathOf(F::Scripts)), scripts);
 }
 
-TEST_F(DefinitionStoreTest, WhatAnotherCopyOfTheProgramSavedIsReadAgainNotWrittenOver) {
+TEST_F(DefinitionStoreTest, AChangeGoesOnTopOfWhatAnotherCopySavedAndWinsWhereBothChangedARecord) {
+  {
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+  }
   DefinitionStore first, second;
   first.Load();
   second.Load();
-  const auto withType = [](const DefinitionStore& store, const char* id, const char* name) {
-    Definitions next = store.Get();
-    next.customTypes.push_back({.id = id, .name = name, .steps = {T::Point}});
-    return next;
-  };
-  ASSERT_TRUE(first.Replace(withType(first, kLc, "A")));
+  Definitions theirs = first.Get();
+  theirs.customTypes.push_back({.id = "theirs", .name = "Theirs", .steps = {T::Point}});
+  theirs.columns[0].name = "Renamed there";
+  theirs.rows.clear();
+  theirs.presets[0].items[1].width = 120;
+  ASSERT_TRUE(first.Replace(theirs));
 
+  Definitions mine = second.Get();
+  mine.customTypes[0].name = "Renamed here";
+  mine.rows.push_back({.id = "mine", .name = "Mine"});
+  mine.scripts.pop_back();
+  mine.presets[0].items[1].width = 60;
   QSignalSpy elsewhere(&second, &DefinitionStore::ChangedElsewhere);
-  QSignalSpy changed(&second, &DefinitionStore::Changed);
-  EXPECT_FALSE(second.Replace(withType(second, kTwice, "B")));
-  ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
-  EXPECT_EQ(elsewhere[0][0].toStringList(), QStringList{PathOf(F::CustomTypes)});
-  EXPECT_EQ(changed.size(), 1);
-  EXPECT_EQ(second.Get().customTypes, first.Get().customTypes) << "read again";
-
-  ASSERT_TRUE(second.Replace(withType(second, kTwice, "B")));
+  ASSERT_TRUE(second.Replace(mine));
+  EXPECT_TRUE(elsewhere.empty()) << "nothing was refused";
   DefinitionStore next;
   next.Load();
-  ASSERT_EQ(next.Get().customTypes.size(), 2u);
-  EXPECT_EQ(next.Get().customTypes[0].name, "A");
-  EXPECT_EQ(next.Get().customTypes[1].name, "B");
+  EXPECT_EQ(next.Get(), second.Get()) << "this copy shows what it saved";
+  const Definitions& both = next.Get();
+  ASSERT_EQ(both.customTypes.size(), 2u);
+  EXPECT_EQ(both.customTypes[0].name, "Renamed here");
+  EXPECT_EQ(both.customTypes[1].name, "Theirs");
+  EXPECT_EQ(both.columns[0].name, "Renamed there");
+  EXPECT_EQ(both.rows, (std::vector<RowType>{{.id = "mine", .name = "Mine"}})) << "removed there, added here";
+  ASSERT_EQ(both.scripts.size(), 1u);
+  EXPECT_EQ(both.scripts[0].id, kLineScript);
+  EXPECT_EQ(both.presets[0].items[1].width, 60) << "changed in both: this copy's change wins";
 
-  // The first copy has not seen "B" yet; once it has, a file it deletes with the list it empties is as much a change.
-  Definitions none;
-  EXPECT_FALSE(first.Replace(none));
-  EXPECT_EQ(first.Get().customTypes.size(), 2u);
-  ASSERT_TRUE(first.Replace(none));
-  EXPECT_FALSE(second.Replace(withType(second, kRow, "C")));
-  EXPECT_TRUE(second.Get().customTypes.empty());
-  EXPECT_FALSE(QFile::exists(PathOf(F::CustomTypes)));
+  // The first copy has not read the second's change: its next change goes on top of that as well.
+  Definitions later = first.Get();
+  later.columns.push_back({.id = "later", .name = "Later"});
+  ASSERT_TRUE(first.Replace(later));
+  Definitions expected = both;
+  expected.columns.push_back({.id = "later", .name = "Later"});
+  EXPECT_EQ(first.Get(), expected);
+  DefinitionStore last;
+  last.Load();
+  EXPECT_EQ(last.Get(), expected);
 }
 
-TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedAreReadAgainWithTheListsTheyLinkTo) {
+TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedStayWithTheListsTheyLinkTo) {
   DefinitionStore first, second;
   first.Load();
   second.Load();
@@ -308,19 +321,37 @@ TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedAreReadAgainWithTheListsTheyL
 
   Definitions mine = second.Get();
   mine.scripts = {{.id = "mine", .script = "function main(o) return 1 end", .column = 4, .objectType = T::Point}};
-  QSignalSpy elsewhere(&second, &DefinitionStore::ChangedElsewhere);
-  EXPECT_FALSE(second.Replace(mine)) << "only the scripts were to be written";
-  ASSERT_EQ(elsewhere.size(), 1);
-  EXPECT_TRUE(elsewhere[0][0].toStringList().contains(PathOf(F::CustomTypes)));
-  EXPECT_EQ(second.Get().scripts, Sample().scripts) << "with the custom type and the column they are for";
-
-  mine = second.Get();
-  mine.scripts.push_back(
-      {.id = "mine", .script = "function main(o) return 1 end", .column = 4, .objectType = T::Point});
-  ASSERT_TRUE(second.Replace(mine));
+  ASSERT_TRUE(second.Replace(mine)) << "only the scripts were to be written";
+  std::vector<ScriptDefinition> scripts = Sample().scripts;
+  scripts.push_back(mine.scripts[0]);
+  EXPECT_EQ(second.Get().scripts, scripts) << "with the custom type and the column they are for";
+  EXPECT_EQ(DefaultScriptKeys(T::Line, second.Get()), std::vector<std::string>{kLineScript});
   DefinitionStore next;
   next.Load();
-  EXPECT_EQ(next.Get().scripts.size(), 3u) << "the other copy's scripts stay";
+  EXPECT_EQ(next.Get().scripts, scripts);
+  EXPECT_EQ(next.Get().customTypes, Sample().customTypes);
+}
+
+TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) {
+  DefinitionStore store;
+  store.Load();
+  ASSERT_TRUE(store.Replace(Sample()));
+  // As a later version might keep its scripts.
+  QByteArray scripts = *ReadWholeFile(PathOf(F::Scripts));
+  scripts.replace("\"code\"", "\"program\"");
+  ASSERT_TRUE(WriteFileAtomically(PathOf(F::Scripts), scripts));
+
+  Definitions next = store.Get();
+  next.presets[0].name = "Long";
+  ASSERT_TRUE(store.Replace(next)) << "it does not stand in the way of a change to another file";
+  next = store.Get();
+  next.scripts[0].script = "function main(o) return 2 end";
+  QSignalSpy elsewhere(&store, &DefinitionStore::ChangedElsewhere);
+  EXPECT_FALSE(store.Replace(next));
+  ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
+  EXPECT_EQ(elsewhere[0][0].toStringList(), QStringList{PathOf(F::Scripts)});
+  EXPECT_EQ(*ReadWholeFile(PathOf(F::Scripts)), scripts);
+  EXPECT_EQ(store.Get().scripts, Sample().scripts);
 }
 
 TEST(Definitions, LabelItemsKeepOnlyScriptsTheyCanShow) {
