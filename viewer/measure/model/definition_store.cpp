@@ -42,6 +42,8 @@ Definitions ListsOf(std::span<const QByteArray, kDefinitionFiles.size()> content
   }
   CompleteLabelGroups(lists);
   DropOrphanScripts(lists);
+  // As the lists were loaded: a label whose script went is not read as one this copy removed.
+  ResolveLabelReferences(lists);
   return lists;
 }
 
