@@ -119,10 +119,12 @@ bool DefinitionStore::Replace(Definitions next) {
   for (const DefinitionFile file : kDefinitionFiles) {
     if (blocked_[IndexOf(file)] || !IsChangedElsewhere(file)) continue;
     elsewhere.push_back(file);
-    const QByteArray bytes =
-        QFile::exists(PathOf(file)) ? ReadWholeFile(PathOf(file)).value_or(seen_[IndexOf(file)]) : QByteArray();
-    if (Definitions scratch; bytes.isEmpty() || ParseDefinitionFile(file, bytes, scratch)) {
-      now[IndexOf(file)] = bytes;
+    // A file that is there is read as loading reads it: one that reads empty or not at all is damaged, not a list
+    // the other copy emptied.
+    const bool gone = !QFile::exists(PathOf(file));
+    const std::optional<QByteArray> bytes = gone ? QByteArray() : ReadWholeFile(PathOf(file));
+    if (Definitions scratch; bytes && (gone || ParseDefinitionFile(file, *bytes, scratch))) {
+      now[IndexOf(file)] = *bytes;
     } else {
       unreadable.push_back(file);
     }
