@@ -335,6 +335,30 @@ TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedStayWithTheListsTheyLinkTo) {
   EXPECT_EQ(next.Get().customTypes, Sample().customTypes);
 }
 
+TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
+  DefinitionStore store;
+  store.Load();
+  ASSERT_TRUE(store.Replace(Sample()));
+  const ColumnPreset added{.name = "Theirs", .items = {{0, 40, 1, ""}}};
+  {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    theirs.columns[0].name = "Renamed there";
+    theirs.customTypes.clear();  // and its script with it
+    theirs.presets.push_back(added);
+    ASSERT_TRUE(other.Replace(theirs));
+  }
+  constexpr std::array brought{F::CustomTypes, F::Columns, F::Rows, F::Scripts, F::Presets};
+  ASSERT_TRUE(store.Bring(Sample(), brought));
+  Definitions expected = Completed(Sample());
+  expected.presets.push_back(added);
+  EXPECT_EQ(store.Get(), expected);
+  DefinitionStore next;
+  next.Load();
+  EXPECT_EQ(next.Get(), expected);
+}
+
 TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) {
   const auto keysRenamed = [] {
     // As a later version might keep its scripts.
