@@ -395,12 +395,8 @@ void DefaultsPage::Apply() {
   }
   if (!store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes})) return;
   // What another copy of the program saved came along with the change: the grid shows it, so that the next change
-  // goes on top of it rather than taking it back.
-  const Definitions& kept = store_.Get();
-  if (kept.labelGroups != working.labelGroups || kept.customTypes != working.customTypes ||
-      kept.scripts != working.scripts) {
-    Rebuild();
-  }
+  // goes on top of it rather than taking it back, and the scripts by their columns' names.
+  if (store_.Get() != working) Rebuild();
 }
 
 void DefaultsPage::ResetToBuiltIn() {

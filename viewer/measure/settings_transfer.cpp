@@ -74,7 +74,7 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   // The layout is kept first, so that the lists that follow the store's change show the bundle's columns.
   const ColumnLayout before = CurrentColumnLayout(store.Get());
   SaveColumnLayout(*columns);
-  if (store.Replace(next, kBundleFiles)) return true;
+  if (store.Bring(next, kBundleFiles)) return true;
   // The store has told why it refused.
   SaveColumnLayout(before);
   return false;

@@ -348,11 +348,22 @@ TEST_F(MeasureOptionsTest, AChangeOverWhatAnotherCopySavedKeepsBothAndShowsTheir
   ASSERT_TRUE(line);
   EXPECT_TRUE(line->IsChecked(line->count() - 1)) << "the page shows what the other copy saved";
 
-  // A later change of the page's does not take theirs back.
+  // A later change of the page's does not take theirs back, and shows their names.
+  {
+    DefinitionStore renamer;
+    renamer.Load();
+    Definitions renamed = renamer.Get();
+    renamed.columns[0].name = "Thrice";
+    ASSERT_TRUE(renamer.Replace(renamed));
+  }
   point = DefaultsEditor<CheckComboBox>(options, "POINT", "ids_labeltype");
   ASSERT_TRUE(point);
   point->SetCheck(point->count() - 1, false);
   ASSERT_TRUE(options.Apply());
+  line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->itemText(line->count() - 1), QString("Thrice"))
+      << "the scripts by their columns' names as saved there";
   DefinitionStore next;
   next.Load();
   EXPECT_EQ(DefaultScriptKeys(MeaType::Line, next.Get()), std::vector<std::string>{"s1"}) << "theirs stays";

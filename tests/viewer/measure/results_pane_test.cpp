@@ -455,6 +455,16 @@ TEST_F(ResultsPaneTest, APresetOrAnImportOverWhatAnotherCopySavedKeepsTheirsBesi
   DefinitionStore next;
   next.Load();
   EXPECT_EQ(names(next), (QStringList{"Again", "Theirs", "Mine"})) << "what the import brings after theirs";
+
+  {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    std::erase_if(theirs.presets, [](const ColumnPreset& preset) { return preset.name == "Mine"; });
+    ASSERT_TRUE(other.Replace(theirs));
+  }
+  EXPECT_TRUE(ImportMeasureSettings(store, bundle));
+  EXPECT_EQ(names(store), (QStringList{"Theirs", "Mine"})) << "what the bundle holds, though removed there";
 }
 
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {

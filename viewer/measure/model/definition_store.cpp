@@ -48,18 +48,19 @@ Definitions ListsOf(std::span<const QByteArray, kDefinitionFiles.size()> content
 }
 
 /// Makes `mine` what another copy made of a list since `base`, as `theirs` holds it, with the records that this copy
-/// added, changed or removed as this copy left them, this copy's own after the other's. A list that the other copy
-/// left alone stays as this copy has it, its order included.
+/// added, changed or removed as this copy left them, this copy's own after the other's; with every record of `mine` as
+/// it is for a list that this copy `brought` whole. A list that the other copy left alone stays as this copy has it,
+/// its order included.
 template <typename Record, typename Key>
 void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& mine,
-                      Key key) {
+                      Key key, bool brought) {
   if (theirs == base) return;
   const auto find = [key](const std::vector<Record>& records, const Record& record) {
     return std::ranges::find(records, std::invoke(key, record), key);
   };
   const auto changedHere = [&](const Record& record) {
     const auto before = find(base, record);
-    return before == base.end() || !(*before == record);
+    return brought || before == base.end() || !(*before == record);
   };
   std::vector<Record> merged;
   for (const Record& their : theirs) {
@@ -76,13 +77,17 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
   mine = std::move(merged);
 }
 
-void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine) {
-  TakeTheirChanges(base.labelGroups, theirs.labelGroups, mine.labelGroups, &LabelGroupSetting::group);
-  TakeTheirChanges(base.customTypes, theirs.customTypes, mine.customTypes, &CustomMeaType::id);
-  TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id);
-  TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id);
-  TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id);
-  TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name);
+void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
+                      std::span<const DefinitionFile> brought) {
+  const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
+  TakeTheirChanges(base.labelGroups, theirs.labelGroups, mine.labelGroups, &LabelGroupSetting::group,
+                   whole(DefinitionFile::LabelGroups));
+  TakeTheirChanges(base.customTypes, theirs.customTypes, mine.customTypes, &CustomMeaType::id,
+                   whole(DefinitionFile::CustomTypes));
+  TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id, whole(DefinitionFile::Columns));
+  TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows));
+  TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
+  TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
 }
 
 }  // namespace
@@ -108,7 +113,9 @@ void DefinitionStore::Load() {
   emit Changed();
 }
 
-bool DefinitionStore::Replace(Definitions next) {
+bool DefinitionStore::Replace(Definitions next) { return Write(std::move(next), {}); }
+
+bool DefinitionStore::Write(Definitions next, std::span<const DefinitionFile> brought) {
   CompleteLabelGroups(next);
   DropOrphanScripts(next);
   // Writing over what another copy saved would lose it without a word: this copy's changes since it last read or
@@ -119,10 +126,12 @@ bool DefinitionStore::Replace(Definitions next) {
   for (const DefinitionFile file : kDefinitionFiles) {
     if (blocked_[IndexOf(file)] || !IsChangedElsewhere(file)) continue;
     elsewhere.push_back(file);
-    const QByteArray bytes =
-        QFile::exists(PathOf(file)) ? ReadWholeFile(PathOf(file)).value_or(seen_[IndexOf(file)]) : QByteArray();
-    if (Definitions scratch; bytes.isEmpty() || ParseDefinitionFile(file, bytes, scratch)) {
-      now[IndexOf(file)] = bytes;
+    // A file that is there is read as loading reads it: one that reads empty or not at all is damaged, not a list
+    // the other copy emptied.
+    const bool gone = !QFile::exists(PathOf(file));
+    const std::optional<QByteArray> bytes = gone ? QByteArray() : ReadWholeFile(PathOf(file));
+    if (Definitions scratch; bytes && (gone || ParseDefinitionFile(file, *bytes, scratch))) {
+      now[IndexOf(file)] = *bytes;
     } else {
       unreadable.push_back(file);
     }
@@ -131,7 +140,7 @@ bool DefinitionStore::Replace(Definitions next) {
   std::optional<Definitions> theirs;
   if (!elsewhere.empty()) {
     theirs = ListsOf(now);
-    TakeTheirChanges(ListsOf(seen_), *theirs, next);
+    TakeTheirChanges(ListsOf(seen_), *theirs, next, brought);
     CompleteLabelGroups(next);
     DropOrphanScripts(next);
   }
@@ -209,7 +218,13 @@ void DefinitionStore::Reread(std::span<const DefinitionFile> files) {
 bool DefinitionStore::Replace(const Definitions& next, std::span<const DefinitionFile> files) {
   Definitions merged = *definitions_;
   CopyLists(next, merged, files);
-  return Replace(std::move(merged));
+  return Write(std::move(merged), {});
+}
+
+bool DefinitionStore::Bring(const Definitions& next, std::span<const DefinitionFile> files) {
+  Definitions merged = *definitions_;
+  CopyLists(next, merged, files);
+  return Write(std::move(merged), files);
 }
 
 void CopyLists(const Definitions& from, Definitions& into, std::span<const DefinitionFile> files) {

@@ -36,6 +36,9 @@ class DefinitionStore : public QObject {
   bool Replace(Definitions next);
   /// The same for the lists of `files` only; the others keep theirs.
   bool Replace(const Definitions& next, std::span<const DefinitionFile> files);
+  /// The same, as a settings bundle brings the lists of `files`: every record of them as `next` has it, even where
+  /// another copy of the program changed or removed it meanwhile; what that copy added to them stays.
+  bool Bring(const Definitions& next, std::span<const DefinitionFile> files);
 
   /// What went wrong while reading, for the message after start-up.
   const QStringList& Problems() const { return problems_; }
@@ -50,6 +53,8 @@ class DefinitionStore : public QObject {
 
  private:
   std::shared_ptr<const Definitions> definitions_ = std::make_shared<const Definitions>();
+  /// `Replace`, with the records of the lists of `brought` kept as `next` has them over another copy's changes.
+  bool Write(Definitions next, std::span<const DefinitionFile> brought);
   /// Whether the file holds other bytes than this store last read from it or wrote into it.
   bool IsChangedElsewhere(DefinitionFile file) const;
   /// Reads the files again into the definitions, each replacing its list.

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <array>
+#include <functional>
+#include <utility>
 
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
@@ -332,26 +335,64 @@ TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedStayWithTheListsTheyLinkTo) {
   EXPECT_EQ(next.Get().customTypes, Sample().customTypes);
 }
 
-TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) {
+TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
   ASSERT_TRUE(store.Replace(Sample()));
-  // As a later version might keep its scripts.
-  QByteArray scripts = *ReadWholeFile(PathOf(F::Scripts));
-  scripts.replace("\"code\"", "\"program\"");
-  ASSERT_TRUE(WriteFileAtomically(PathOf(F::Scripts), scripts));
+  const ColumnPreset added{.name = "Theirs", .items = {{0, 40, 1, ""}}};
+  {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    theirs.columns[0].name = "Renamed there";
+    theirs.customTypes.clear();  // and its script with it
+    theirs.presets.push_back(added);
+    ASSERT_TRUE(other.Replace(theirs));
+  }
+  constexpr std::array brought{F::CustomTypes, F::Columns, F::Rows, F::Scripts, F::Presets};
+  ASSERT_TRUE(store.Bring(Sample(), brought));
+  Definitions expected = Completed(Sample());
+  expected.presets.push_back(added);
+  EXPECT_EQ(store.Get(), expected);
+  DefinitionStore next;
+  next.Load();
+  EXPECT_EQ(next.Get(), expected);
+}
 
-  Definitions next = store.Get();
-  next.presets[0].name = "Long";
-  ASSERT_TRUE(store.Replace(next)) << "it does not stand in the way of a change to another file";
-  next = store.Get();
-  next.scripts[0].script = "function main(o) return 2 end";
-  QSignalSpy elsewhere(&store, &DefinitionStore::ChangedElsewhere);
-  EXPECT_FALSE(store.Replace(next));
-  ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
-  EXPECT_EQ(elsewhere[0][0].toStringList(), QStringList{PathOf(F::Scripts)});
-  EXPECT_EQ(*ReadWholeFile(PathOf(F::Scripts)), scripts);
-  EXPECT_EQ(store.Get().scripts, Sample().scripts);
+TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) {
+  const auto keysRenamed = [] {
+    // As a later version might keep its scripts.
+    QByteArray scripts = *ReadWholeFile(PathOf(F::Scripts));
+    return scripts.replace("\"code\"", "\"program\"");
+  };
+  // A file that is there but empty is as damaged as when loading, not a list emptied.
+  const std::array<std::pair<const char*, std::function<QByteArray()>>, 2> cases{
+      {{"renamed keys", keysRenamed}, {"emptied", [] { return QByteArray(); }}}};
+  for (const auto& [what, content] : cases) {
+    SCOPED_TRACE(what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+    const QByteArray scripts = content();
+    QFile file(PathOf(F::Scripts));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(scripts), scripts.size());
+    file.close();
+
+    Definitions next = store.Get();
+    next.presets[0].name = "Long";
+    ASSERT_TRUE(store.Replace(next)) << "it does not stand in the way of a change to another file";
+    ASSERT_EQ(store.Get().scripts, Sample().scripts) << "nor are the scripts taken as removed there";
+    next = store.Get();
+    next.scripts[0].script = "function main(o) return 2 end";
+    QSignalSpy elsewhere(&store, &DefinitionStore::ChangedElsewhere);
+    EXPECT_FALSE(store.Replace(next));
+    ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
+    EXPECT_EQ(elsewhere[0][0].toStringList(), QStringList{PathOf(F::Scripts)});
+    EXPECT_EQ(*ReadWholeFile(PathOf(F::Scripts)), scripts);
+    EXPECT_EQ(store.Get().scripts, Sample().scripts);
+  }
 }
 
 TEST(Definitions, LabelItemsKeepOnlyScriptsTheyCanShow) {
