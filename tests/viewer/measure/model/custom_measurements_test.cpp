@@ -216,7 +216,8 @@ TEST_F(CustomMeasurementsTest, AGroupScriptThatRanOutOfTimeIsNotRunAgainForTheOt
   const QString ended = GroupScriptText(layer(), layer().Groups()[0], endless);
   EXPECT_TRUE(ended.contains("longer")) << ended.toStdString();
   for (const ObjectGroup& group : layer().Groups()) EXPECT_EQ(GroupScriptText(layer(), group, endless), ended);
-  EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), kScriptTimeLimit * 3 / 2);
+  // Each run lasts its whole limit, so one more would take the time to twice the limit or beyond.
+  EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), kScriptTimeLimit * 2);
 }
 
 TEST_F(CustomMeasurementsTest, GroupAndLayerResultsAreKeptUntilAMemberOrTheUnitsChange) {

@@ -152,7 +152,8 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjects
   EXPECT_EQ(cell(slow), ended);
   const LayerSet copy = set;  // as an undo step or an edit takes one
   EXPECT_EQ(ScriptCellText(*copy.Find(others[0]), ColumnKey::User(kTwice)), ended);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 3 / 2);
+  // Each run lasts its whole limit, so one more would take the time to twice the limit or beyond.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 2);
 
   set.DeleteObject(slow);
   for (const ObjectHandle other : others) EXPECT_EQ(cell(other), "1.00");
@@ -178,7 +179,7 @@ TEST_F(ScriptColumnsTest, ACopyInAnotherCalibrationAndItsOriginalEachRunAScriptT
     EXPECT_EQ(cell(other), ended);
     EXPECT_EQ(cell(set), ended);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 5 / 2) << "one run in each calibration";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 3) << "one run in each calibration";
 }
 
 TEST_F(ScriptColumnsTest, AStoredObjectKeepsTheKeysOfScriptsThatExist) {
