@@ -28,6 +28,11 @@ constexpr double kRegistrationPixels = 0.6e6;
 constexpr double kSeamPixels = 0.1e6;
 constexpr int kLeastFeatures = 500;
 constexpr int kFeaturesPerStrength = 40;
+// A feature's best match is kept when it is nearer than the second best by a margin, as a share of the second best's
+// distance. Binary features lie closer together than the floating-point ones that a margin of 0.65 suits, so the
+// default Match Confidence gives them 0.3: with the wider margin, tiles of one scene at different exposures, whose
+// faint detail and noise differ, kept too few matches to be joined.
+constexpr float kDefaultMatchMargin = 0.3F;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
 
@@ -121,7 +126,8 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
     cvd::computeImageFeatures(finder, copies[i], found[i]);
     found[i].img_idx = static_cast<int>(i);
   }
-  const float matchConfidence = static_cast<float>(options.matchConfidence) / 100;
+  const float matchConfidence = kDefaultMatchMargin * static_cast<float>(options.matchConfidence) /
+                                static_cast<float>(StitchOptions{}.matchConfidence);
   cv::Ptr<cvd::FeaturesMatcher> matcher;
   if (flat) {
     matcher = cv::makePtr<cvd::AffineBestOf2NearestMatcher>(false, false, matchConfidence);
