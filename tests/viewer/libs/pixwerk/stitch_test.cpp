@@ -187,6 +187,27 @@ TEST(Stitch, TilesOfOneFieldAtDifferentExposuresJoinInPlace) {
   }
 }
 
+TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
+  // Turned views straightened level fit two tiles one above the other only by spreading them over more pixels than any
+  // memory holds; they join as tiles.
+  const cv::Size tile(816, 683);
+  constexpr int kApart = 333;
+  const cv::Size whole(tile.width, tile.height + kApart);
+  const cv::Mat field = StarField(whole.width, whole.height);
+  const cv::Mat slide = Slide(whole.width, whole.height);
+  const ImageDib stars[] = {Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1),
+                            Exposed(field, cv::Rect(cv::Point(0, kApart), tile), 1, 2)};
+  const ImageDib cells[] = {Tile(slide, cv::Rect(cv::Point(0, 0), tile), 24),
+                            Tile(slide, cv::Rect(cv::Point(0, kApart), tile), 24)};
+  for (const ImageDib* pair : {stars, cells}) {
+    const ImageDib* pointers[] = {&pair[0], &pair[1]};
+    const ImageDib panorama = Stitch(pointers, {});
+    ASSERT_FALSE(panorama.IsNull()) << (pair == stars ? "stars" : "cells");
+    EXPECT_NEAR(panorama.Width(), whole.width, 2) << (pair == stars ? "stars" : "cells");
+    EXPECT_NEAR(panorama.Height(), whole.height, 2) << (pair == stars ? "stars" : "cells");
+  }
+}
+
 TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const cv::Mat slide = Slide(340, 255);
   const std::vector<ImageDib> tiles = Tiles(slide, 24);
