@@ -76,6 +76,12 @@ TEST(AtomicFile, AFullDiskOrAKillLeavesTheOldFile) {
                            [&] { return watch.Changed(); }));
   const std::string left = Contents(path);
   EXPECT_TRUE(left == "old" || left == replacement) << left.size() << " bytes";
+
+  // The killed writer's temporary file stays; the next save neither trips over it nor leaves one of its own.
+  const auto entries = std::distance(fs::directory_iterator(folder.Path()), {});
+  EXPECT_FALSE(WriteFileAtomically(path, AsBytes("next")));
+  EXPECT_EQ(Contents(path), "next");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), entries);
 }
 #endif
 

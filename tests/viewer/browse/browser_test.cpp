@@ -186,6 +186,11 @@ TEST_F(BrowserTest, AColourCompositeStopsAtAFileThatOpensAsVideo) {
 TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
   Write("a.png", {20, 20});
   Write("b.png", {20, 20});
+  // What a save or a copy killed midway leaves beside its target is no picture.
+  for (const char* unfinished : {".0123456789abcdef.tmp", "c.png.part"}) {
+    QFile file(folder + '/' + unfinished);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
   BrowserWindow& window = Open();
   ASSERT_EQ(Names(window), (QStringList{"a.png", "b.png"}));
 

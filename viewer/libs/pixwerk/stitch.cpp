@@ -28,6 +28,15 @@ constexpr double kRegistrationPixels = 0.6e6;
 constexpr double kSeamPixels = 0.1e6;
 constexpr int kLeastFeatures = 500;
 constexpr int kFeaturesPerStrength = 40;
+// A feature's best match is kept when it is nearer than the second best by a margin, as a share of the second best's
+// distance. Binary features lie closer together than the floating-point ones that a margin of 0.65 suits, so the
+// default Match Confidence gives them 0.3: with the wider margin, tiles of one scene at different exposures, whose
+// faint detail and noise differ, kept too few matches to be joined.
+constexpr float kDefaultMatchMargin = 0.3F;
+// A panorama covers at most this many times the pixels of its pictures. A model that fits the matches but not the
+// scene, as turned views fit tiles shifted across the straightening, spreads the pictures over an area that no memory
+// holds.
+constexpr double kLargestSpread = 4;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
 
@@ -106,6 +115,40 @@ cv::Mat BlendCopy(const ImageDib& image) {
   return copy;
 }
 
+/// The warper of a model: shifted tiles stay flat, turned views are projected.
+cv::Ptr<cv::WarperCreator> ModelWarper(bool flat, Projection projection) {
+  return flat ? cv::Ptr<cv::WarperCreator>(cv::makePtr<cv::AffineWarper>()) : MakeWarper(projection);
+}
+
+double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
+  std::vector<double> focals;
+  focals.reserve(cameras.size());
+  for (const cvd::CameraParams& camera : cameras) focals.push_back(camera.focal);
+  std::sort(focals.begin(), focals.end());
+  const size_t middle = focals.size() / 2;
+  return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
+}
+
+/// Whether the cameras lay the pictures, of `sizes`, out over no more than `kLargestSpread` times their pixels.
+bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Size>& sizes, bool flat,
+                     Projection projection) {
+  const cv::Ptr<cvd::RotationWarper> warper =
+      ModelWarper(flat, projection)->create(static_cast<float>(MedianFocal(cameras)));
+  std::vector<cv::Point> corners;
+  std::vector<cv::Size> warped;
+  double pixels = 0;
+  for (size_t k = 0; k < cameras.size(); ++k) {
+    cv::Mat K;
+    cameras[k].K().convertTo(K, CV_32F);
+    const cv::Rect area = warper->warpRoi(sizes[k], K, cameras[k].R);
+    corners.push_back(area.tl());
+    warped.push_back(area.size());
+    pixels += static_cast<double>(sizes[k].area());
+  }
+  const cv::Rect whole = cvd::resultRoi(corners, warped);
+  return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
+}
+
 struct Registration {
   std::vector<cvd::CameraParams> cameras;
   std::vector<int> kept;  ///< the indices of the pictures that stay in the panorama
@@ -121,7 +164,8 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
     cvd::computeImageFeatures(finder, copies[i], found[i]);
     found[i].img_idx = static_cast<int>(i);
   }
-  const float matchConfidence = static_cast<float>(options.matchConfidence) / 100;
+  const float matchConfidence = kDefaultMatchMargin * static_cast<float>(options.matchConfidence) /
+                                static_cast<float>(StitchOptions{}.matchConfidence);
   cv::Ptr<cvd::FeaturesMatcher> matcher;
   if (flat) {
     matcher = cv::makePtr<cvd::AffineBestOf2NearestMatcher>(false, false, matchConfidence);
@@ -164,17 +208,12 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
                      options.straighten == Straighten::Horizontal ? cvd::WAVE_CORRECT_HORIZ : cvd::WAVE_CORRECT_VERT);
     for (size_t i = 0; i < rotations.size(); ++i) result.cameras[i].R = rotations[i];
   }
+  std::vector<cv::Size> sizes;
+  sizes.reserve(result.kept.size());
+  for (const int index : result.kept) sizes.push_back(copies[static_cast<size_t>(index)].size());
+  if (!SpreadsSensibly(result.cameras, sizes, flat, options.projection)) return false;
   result.flat = flat;
   return true;
-}
-
-double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
-  std::vector<double> focals;
-  focals.reserve(cameras.size());
-  for (const cvd::CameraParams& camera : cameras) focals.push_back(camera.focal);
-  std::sort(focals.begin(), focals.end());
-  const size_t middle = focals.size() / 2;
-  return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
 }
 
 /// Cuts the masks where the pictures meet. The cut is found on small copies, as a cut through every pixel costs far
@@ -252,10 +291,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       camera.ppy /= scale;
     }
     const float warpScale = static_cast<float>(MedianFocal(cameras));
-    const cv::Ptr<cv::WarperCreator> creator = registration.flat
-                                                   ? cv::Ptr<cv::WarperCreator>(cv::makePtr<cv::AffineWarper>())
-                                                   : MakeWarper(options.projection);
-    const cv::Ptr<cvd::RotationWarper> warper = creator->create(warpScale);
+    const cv::Ptr<cvd::RotationWarper> warper = ModelWarper(registration.flat, options.projection)->create(warpScale);
     const size_t kept = registration.kept.size();
     std::vector<cv::Point> corners(kept);
     std::vector<cv::Size> sizes(kept);

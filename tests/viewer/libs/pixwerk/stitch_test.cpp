@@ -44,6 +44,44 @@ std::vector<ImageDib> Tiles(const cv::Mat& slide, int bitCount) {
   return tiles;
 }
 
+/// A star field in linear light: a faint sky, stars of every brightness, and a wide glow of nebula across the middle.
+cv::Mat StarField(int width, int height) {
+  constexpr float kSky = 4;
+  constexpr float kSeeing = 2.6F;  // the width of a star's core
+  constexpr int kReach = 8;
+  cv::Mat field(height, width, CV_32FC3, cv::Scalar::all(kSky));
+  cv::RNG random(5);
+  for (int i = 0; i < width * height / 600; ++i) {
+    const cv::Point2f centre(random.uniform(0.F, static_cast<float>(width)),
+                             random.uniform(0.F, static_cast<float>(height)));
+    // Each step down in brightness brings several times as many stars.
+    const float brightness = std::min(5 / random.uniform(1e-3F, 1.F), 2000.F);
+    for (int y = std::max(0, cvFloor(centre.y) - kReach); y <= std::min(height - 1, cvFloor(centre.y) + kReach); ++y) {
+      for (int x = std::max(0, cvFloor(centre.x) - kReach); x <= std::min(width - 1, cvFloor(centre.x) + kReach); ++x) {
+        const float dx = static_cast<float>(x) + 0.5F - centre.x;
+        const float dy = static_cast<float>(y) + 0.5F - centre.y;
+        const float falloff = 1 + (dx * dx + dy * dy) / (kSeeing * kSeeing);
+        field.at<cv::Vec3f>(y, x) += cv::Vec3f(1, 0.8F, 0.6F) * (brightness / (falloff * falloff));
+      }
+    }
+  }
+  cv::Mat glow(field.size(), CV_32FC3, cv::Scalar::all(0));
+  cv::ellipse(glow, cv::Point(width / 2, height / 2), cv::Size(width / 4, height / 3), 20, 0, 360,
+              cv::Scalar(60, 50, 90), cv::FILLED);
+  cv::GaussianBlur(glow, glow, cv::Size(0, 0), height / 14.0);
+  return field + glow;
+}
+
+/// A 24-bit picture of `part` of a field in linear light, `exposure` times as bright, with the camera's noise and
+/// clipped as the camera clips.
+ImageDib Exposed(const cv::Mat& field, const cv::Rect& part, float exposure, uint64_t seed) {
+  cv::Mat noise(part.size(), CV_32FC3);
+  cv::RNG(seed).fill(noise, cv::RNG::NORMAL, 0, 3);
+  cv::Mat samples;
+  cv::Mat(field(part) * exposure + noise).convertTo(samples, CV_8U);
+  return Tile(samples, cv::Rect(cv::Point(), part.size()), 24);
+}
+
 TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
   const cv::Mat slide = Slide(680, 510);
   for (const int bitCount : {24, 48}) {
@@ -112,6 +150,62 @@ TEST(Stitch, ADiagonalRunOfTilesKeepsEveryTileOrNamesThoseLeftOut) {
   std::vector<size_t> leftOut;
   EXPECT_FALSE(Stitch(withStranger, {.projection = Projection::Plane}, {}, &leftOut).IsNull());
   EXPECT_EQ(leftOut, std::vector<size_t>{1});
+}
+
+TEST(Stitch, TilesOfOneFieldAtDifferentExposuresJoinInPlace) {
+  // Two frames of the camera 1,000 pixels apart, at the third of their size that registration works on. The automatic
+  // exposure of the second went to 2.6 times the first's: its faint stars stand out of the noise, and its bright ones
+  // and the glow clip where those of the first do not.
+  const cv::Size tile(816, 683);
+  constexpr int kApart = 333;
+  const cv::Mat field = StarField(tile.width + kApart, tile.height);
+  const ImageDib first = Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1);
+  const ImageDib second = Exposed(field, cv::Rect(cv::Point(kApart, 0), tile), 2.6F, 2);
+  const ImageDib* pair[] = {&first, &second};
+  cv::Mat seen;
+  cv::cvtColor(MatView(Exposed(field, cv::Rect(cv::Point(), field.size()), 1, 3)), seen, cv::COLOR_BGR2GRAY);
+  for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
+    const ImageDib panorama = Stitch(pair, {.projection = projection});
+    ASSERT_FALSE(panorama.IsNull()) << static_cast<int>(projection);
+    EXPECT_NEAR(panorama.Width(), field.cols, 2) << static_cast<int>(projection);
+    EXPECT_NEAR(panorama.Height(), field.rows, 2) << static_cast<int>(projection);
+
+    // What only the first tile shows and what only the second shows are each where the field has them.
+    cv::Mat joined;
+    cv::cvtColor(MatView(panorama), joined, cv::COLOR_BGR2GRAY);
+    const cv::Size window(kApart - 10, tile.height / 2);
+    for (const cv::Point origin : {cv::Point(5, tile.height / 4), cv::Point(tile.width + 5, tile.height / 4)}) {
+      cv::Mat a;
+      cv::Mat b;
+      joined(cv::Rect(origin, window)).convertTo(a, CV_32F);
+      seen(cv::Rect(origin, window)).convertTo(b, CV_32F);
+      double response = 0;
+      const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
+      EXPECT_LT(std::hypot(shift.x, shift.y), 1.5) << static_cast<int>(projection) << " " << origin << " " << shift;
+      EXPECT_GT(response, 0.2) << static_cast<int>(projection) << " " << origin;
+    }
+  }
+}
+
+TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
+  // Turned views straightened level fit two tiles one above the other only by spreading them over more pixels than any
+  // memory holds; they join as tiles.
+  const cv::Size tile(816, 683);
+  constexpr int kApart = 333;
+  const cv::Size whole(tile.width, tile.height + kApart);
+  const cv::Mat field = StarField(whole.width, whole.height);
+  const cv::Mat slide = Slide(whole.width, whole.height);
+  const ImageDib stars[] = {Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1),
+                            Exposed(field, cv::Rect(cv::Point(0, kApart), tile), 1, 2)};
+  const ImageDib cells[] = {Tile(slide, cv::Rect(cv::Point(0, 0), tile), 24),
+                            Tile(slide, cv::Rect(cv::Point(0, kApart), tile), 24)};
+  for (const ImageDib* pair : {stars, cells}) {
+    const ImageDib* pointers[] = {&pair[0], &pair[1]};
+    const ImageDib panorama = Stitch(pointers, {});
+    ASSERT_FALSE(panorama.IsNull()) << (pair == stars ? "stars" : "cells");
+    EXPECT_NEAR(panorama.Width(), whole.width, 2) << (pair == stars ? "stars" : "cells");
+    EXPECT_NEAR(panorama.Height(), whole.height, 2) << (pair == stars ? "stars" : "cells");
+  }
 }
 
 TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
