@@ -33,9 +33,9 @@ constexpr int kFeaturesPerStrength = 40;
 // default Match Confidence gives them 0.3: with the wider margin, tiles of one scene at different exposures, whose
 // faint detail and noise differ, kept too few matches to be joined.
 constexpr float kDefaultMatchMargin = 0.3F;
-// A panorama covers at most this many times the pixels of its pictures. A model that fits the matches but not the
-// scene, as turned views fit tiles shifted across the straightening, spreads the pictures over an area that no memory
-// holds.
+// A panorama of turned views covers at most this many times the pixels of its pictures. That model can fit the matches
+// but not the scene, as it fits tiles shifted across the straightening, and then spreads the pictures over an area that
+// no memory holds. Shifted tiles lie where their matches put them, however sparse their layout.
 constexpr double kLargestSpread = 4;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
@@ -129,21 +129,22 @@ double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
   return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
 }
 
-/// Whether the cameras lay the pictures, of `sizes`, out over no more than `kLargestSpread` times their pixels.
-bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Size>& sizes, bool flat,
-                     Projection projection) {
-  const cv::Ptr<cvd::RotationWarper> warper =
-      ModelWarper(flat, projection)->create(static_cast<float>(MedianFocal(cameras)));
+/// Whether the cameras of turned views lay the pictures of `kept` out over no more than `kLargestSpread` times their
+/// pixels.
+bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Mat>& copies,
+                     const std::vector<int>& kept, Projection projection) {
+  const cv::Ptr<cvd::RotationWarper> warper = MakeWarper(projection)->create(static_cast<float>(MedianFocal(cameras)));
   std::vector<cv::Point> corners;
   std::vector<cv::Size> warped;
   double pixels = 0;
   for (size_t k = 0; k < cameras.size(); ++k) {
     cv::Mat K;
     cameras[k].K().convertTo(K, CV_32F);
-    const cv::Rect area = warper->warpRoi(sizes[k], K, cameras[k].R);
+    const cv::Size size = copies[static_cast<size_t>(kept[k])].size();
+    const cv::Rect area = warper->warpRoi(size, K, cameras[k].R);
     corners.push_back(area.tl());
     warped.push_back(area.size());
-    pixels += static_cast<double>(sizes[k].area());
+    pixels += static_cast<double>(size.area());
   }
   const cv::Rect whole = cvd::resultRoi(corners, warped);
   return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
@@ -208,10 +209,7 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
                      options.straighten == Straighten::Horizontal ? cvd::WAVE_CORRECT_HORIZ : cvd::WAVE_CORRECT_VERT);
     for (size_t i = 0; i < rotations.size(); ++i) result.cameras[i].R = rotations[i];
   }
-  std::vector<cv::Size> sizes;
-  sizes.reserve(result.kept.size());
-  for (const int index : result.kept) sizes.push_back(copies[static_cast<size_t>(index)].size());
-  if (!SpreadsSensibly(result.cameras, sizes, flat, options.projection)) return false;
+  if (!flat && !SpreadsSensibly(result.cameras, copies, result.kept, options.projection)) return false;
   result.flat = flat;
   return true;
 }

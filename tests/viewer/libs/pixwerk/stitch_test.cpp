@@ -208,6 +208,26 @@ TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
   }
 }
 
+TEST(Stitch, ALongDiagonalRunOfTilesJoinsThoughItCoversLittleOfItsBox) {
+  // Sixteen tiles down a diagonal, each overlapping the next by a quarter: their panorama's box holds four and a half
+  // times their pixels, all but the run black.
+  constexpr int kTiles = 16;
+  const cv::Size tile(300, 300);
+  constexpr int kStep = 150;
+  const int side = tile.width + (kTiles - 1) * kStep;
+  const cv::Mat slide = Slide(side, side);
+  std::vector<ImageDib> tiles;
+  for (int i = 0; i < kTiles; ++i) tiles.push_back(Tile(slide, cv::Rect(cv::Point(i * kStep, i * kStep), tile), 24));
+  std::vector<const ImageDib*> pointers;
+  for (const ImageDib& each : tiles) pointers.push_back(&each);
+  std::vector<size_t> leftOut{99};
+  const ImageDib panorama = Stitch(pointers, {.projection = Projection::Plane}, {}, &leftOut);
+  ASSERT_FALSE(panorama.IsNull());
+  EXPECT_TRUE(leftOut.empty()) << leftOut.size() << " left out";
+  EXPECT_NEAR(panorama.Width(), side, 20);
+  EXPECT_NEAR(panorama.Height(), side, 20);
+}
+
 TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const cv::Mat slide = Slide(340, 255);
   const std::vector<ImageDib> tiles = Tiles(slide, 24);
