@@ -54,6 +54,22 @@ class CompositeDialogTest : public LiveTest {
     presets->actions().last()->trigger();
   }
 
+  /// Opens the camera and the dialog on it with a preset of one green channel.
+  void OpenLiveCompositeOfOneChannel() {
+    const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
+    StoreCompositePresets(std::span(&preset, 1));
+    StartLiveShell({RegisterCompose});
+    OpenCamera();
+    NextFrame();
+    ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  }
+
+  void DeleteAllImages() {
+    QMenu* const items = Button("Item")->menu();
+    emit items->aboutToShow();
+    items->actions().at(0)->menu()->actions().at(3)->trigger();
+  }
+
   QPushButton* Button(const QString& text) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
       if (button->text() == text) return button;
@@ -331,12 +347,7 @@ TEST_F(CompositeDialogTest, SwitchingOffTheChannelToCaptureMovesItsMarkWhenDisab
 }
 
 TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelWaited) {
-  const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartLiveShell({RegisterCompose});
-  OpenCamera();
-  NextFrame();
-  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  ASSERT_NO_FATAL_FAILURE(OpenLiveCompositeOfOneChannel());
   NextFrame();
   Button("Add")->click();
   ASSERT_TRUE(dialog->Session().Channels()[0].image);
@@ -345,9 +356,7 @@ TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelW
   const QSize size = Fake().geometry.FrameSize();
   Fake().geometry.sensor = size / 2;
   ASSERT_NE(NextFrame().image->Size(), size);
-  QMenu* const items = Button("Item")->menu();
-  emit items->aboutToShow();
-  items->actions().at(0)->menu()->actions().at(3)->trigger();  // delete all images
+  DeleteAllImages();
   ASSERT_FALSE(dialog->Session().Channels()[0].image);
   dialogs.Press("OK");
   Button("Add")->click();
@@ -356,12 +365,7 @@ TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelW
 }
 
 TEST_F(CompositeDialogTest, AddTakesTheFrameOfNowAfterTheResolutionChangedAndCameBackWhileNoChannelWaited) {
-  const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartLiveShell({RegisterCompose});
-  OpenCamera();
-  NextFrame();
-  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  ASSERT_NO_FATAL_FAILURE(OpenLiveCompositeOfOneChannel());
   constexpr uint8_t kBefore = 40, kAfter = 90;
   ASSERT_NO_FATAL_FAILURE(NextFrameOf(kBefore));
   Button("Add")->click();
@@ -373,9 +377,7 @@ TEST_F(CompositeDialogTest, AddTakesTheFrameOfNowAfterTheResolutionChangedAndCam
   ASSERT_NE(NextFrame().image->Size(), size);
   Fake().geometry.sensor = size;
   ASSERT_NO_FATAL_FAILURE(NextFrameOf(kAfter));
-  QMenu* const items = Button("Item")->menu();
-  emit items->aboutToShow();
-  items->actions().at(0)->menu()->actions().at(3)->trigger();  // delete all images
+  DeleteAllImages();
   ASSERT_FALSE(dialog->Session().Channels()[0].image);
   Button("Add")->click();
   const SharedImage stored = dialog->Session().Channels()[0].image;

@@ -217,8 +217,10 @@ TEST(Stitch, ALongDiagonalRunOfTilesJoinsThoughItCoversLittleOfItsBox) {
   const int side = tile.width + (kTiles - 1) * kStep;
   const cv::Mat slide = Slide(side, side);
   std::vector<ImageDib> tiles;
+  tiles.reserve(kTiles);
   for (int i = 0; i < kTiles; ++i) tiles.push_back(Tile(slide, cv::Rect(cv::Point(i * kStep, i * kStep), tile), 24));
   std::vector<const ImageDib*> pointers;
+  pointers.reserve(kTiles);
   for (const ImageDib& each : tiles) pointers.push_back(&each);
   std::vector<size_t> leftOut{99};
   const ImageDib panorama = Stitch(pointers, {.projection = Projection::Plane}, {}, &leftOut);
