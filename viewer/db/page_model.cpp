@@ -1,5 +1,6 @@
 #include "viewer/db/page_model.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 #include "viewer/files/properties_dialog.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QLabel>

@@ -2,6 +2,8 @@
 
 #include "viewer/process/preview.h"
 
+class QComboBox;
+
 namespace skylarq {
 
 class ThresholdPanel;
@@ -28,7 +30,7 @@ class ThresholdDialog : public ProcessDialog {
 
  private:
   ThresholdPanel* panel_;
-  class QComboBox* output_;
+  QComboBox* output_;
   /// The work is the result, not the tinted preview.
   bool applying_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
