@@ -35,7 +35,9 @@ constexpr int kFeaturesPerStrength = 40;
 constexpr float kDefaultMatchMargin = 0.3F;
 // A panorama of turned views covers at most this many times the pixels of its pictures. That model can fit the matches
 // but not the scene, as it fits tiles shifted across the straightening, and then spreads the pictures over an area that
-// no memory holds. Shifted tiles lie where their matches put them, however sparse their layout.
+// no memory holds. Shifted tiles lie where their matches put them, however sparse their layout; but tiles that each
+// overlap another, at the one scale of a stage, reach no farther than their widths and their heights laid end to end. A
+// layout beyond that comes of matches that chance gave, and blows the pictures up past what memory holds.
 constexpr double kLargestSpread = 4;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
@@ -129,14 +131,16 @@ double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
   return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
 }
 
-/// Whether the cameras of turned views lay the pictures of `kept` out over no more than `kLargestSpread` times their
-/// pixels.
+/// Whether the cameras lay the pictures of `kept` out sensibly: turned views over no more than `kLargestSpread` times
+/// their pixels, shifted tiles within their widths and their heights laid end to end.
 bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Mat>& copies,
-                     const std::vector<int>& kept, Projection projection) {
-  const cv::Ptr<cvd::RotationWarper> warper = MakeWarper(projection)->create(static_cast<float>(MedianFocal(cameras)));
+                     const std::vector<int>& kept, bool flat, Projection projection) {
+  const cv::Ptr<cvd::RotationWarper> warper =
+      ModelWarper(flat, projection)->create(static_cast<float>(MedianFocal(cameras)));
   std::vector<cv::Point> corners;
   std::vector<cv::Size> warped;
   double pixels = 0;
+  cv::Size2d laidOut;
   for (size_t k = 0; k < cameras.size(); ++k) {
     cv::Mat K;
     cameras[k].K().convertTo(K, CV_32F);
@@ -145,8 +149,10 @@ bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::v
     corners.push_back(area.tl());
     warped.push_back(area.size());
     pixels += static_cast<double>(size.area());
+    laidOut += cv::Size2d(size);
   }
   const cv::Rect whole = cvd::resultRoi(corners, warped);
+  if (flat) return whole.width <= laidOut.width && whole.height <= laidOut.height;
   return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
 }
 
@@ -209,7 +215,7 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
                      options.straighten == Straighten::Horizontal ? cvd::WAVE_CORRECT_HORIZ : cvd::WAVE_CORRECT_VERT);
     for (size_t i = 0; i < rotations.size(); ++i) result.cameras[i].R = rotations[i];
   }
-  if (!flat && !SpreadsSensibly(result.cameras, copies, result.kept, options.projection)) return false;
+  if (!SpreadsSensibly(result.cameras, copies, result.kept, flat, options.projection)) return false;
   result.flat = flat;
   return true;
 }

@@ -230,6 +230,24 @@ TEST(Stitch, ALongDiagonalRunOfTilesJoinsThoughItCoversLittleOfItsBox) {
   EXPECT_NEAR(panorama.Height(), side, 20);
 }
 
+TEST(Stitch, UnrelatedPicturesJoinedOnChanceMatchesStayWithinTheirExtent) {
+  // At a low Panorama Confidence, matches that chance gives between two unrelated pictures may pass. Shifted tiles so
+  // laid out do not reach past the two pictures side by side and one above the other, however the matches fall.
+  const cv::Mat first = Slide(400, 300);
+  cv::Mat second;
+  cv::transpose(Slide(300, 400), second);
+  const ImageDib pictures[] = {Tile(first, cv::Rect(0, 0, 400, 300), 24), Tile(second, cv::Rect(0, 0, 400, 300), 24)};
+  const ImageDib* pair[] = {&pictures[0], &pictures[1]};
+  for (const int confidence : {10, 5, 2, 1}) {
+    for (int run = 0; run < 3; ++run) {
+      const ImageDib panorama = Stitch(pair, {.panoramaConfidence = confidence});
+      if (panorama.IsNull()) continue;
+      EXPECT_LE(panorama.Width(), 2 * 400) << confidence << " " << panorama.Height();
+      EXPECT_LE(panorama.Height(), 2 * 300) << confidence << " " << panorama.Width();
+    }
+  }
+}
+
 TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const cv::Mat slide = Slide(340, 255);
   const std::vector<ImageDib> tiles = Tiles(slide, 24);
