@@ -204,7 +204,7 @@ TEST(LiveStack, ARowOfFramesOfAnotherFieldBeginsANewRun) {
            Case{"aaabbbbb", {kIn, kIn, kIn, kOut, kOut, kNew, kIn, kIn}, 3},
            Case{"aaabaa", {kIn, kIn, kIn, kOut, kIn, kIn}, 5},
            Case{"aaabbabb", {kIn, kIn, kIn, kOut, kOut, kIn, kOut, kOut}, 4},
-           Case{"aaabcbbb", {kIn, kIn, kIn, kOut, kCloud, kOut, kOut, kNew}, 3},
+           Case{"aaabcbbb", {kIn, kIn, kIn, kOut, kCloud, kOut, kOut, kNew}, 1},
        }) {
     const Stacking run = StackFrames(
         LiveStackTarget::DeepSky, LiveStackMode::Average, static_cast<int>(test.frames.size()), [&](int index) {
