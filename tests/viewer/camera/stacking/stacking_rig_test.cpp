@@ -99,9 +99,10 @@ TEST_F(StackingRigTest, TenFramesOfTheNoisyCameraHalveItsNoise) {
   LiveStacking stacking;
   std::mutex lock;
   SharedImage tenth;
-  // The stacked pictures come down the chain in the frames' place; the tenth holds all ten.
+  // The stacked pictures come down the chain in the frames' place, numbered from one; the tenth holds all ten. A
+  // camera frame that was past the engine's hook as stacking began comes by as it was, with the camera's number.
   const auto mark = session->AddFrameHook(HookStage::Mark, [&](kavrel::Frame& stacked) {
-    if (stacked.image && stacked.info.seq == 10) {
+    if (stacked.image && stacked.info.seq == 10 && stacking.Output() == 10) {
       const std::scoped_lock hold(lock);
       tenth = stacked.image;
     }
