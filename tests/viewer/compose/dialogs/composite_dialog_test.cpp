@@ -64,6 +64,17 @@ class CompositeDialogTest : public LiveTest {
     ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
   }
 
+  /// Adds the current frame to the one channel, which leaves none waiting, and halves the frames; `size` is theirs
+  /// before.
+  void FillTheChannelAndHalveTheResolution(QSize& size) {
+    Button("Add")->click();
+    ASSERT_TRUE(dialog->Session().Channels()[0].image);
+    ASSERT_FALSE(dialog->Session().NextChannel(false));
+    size = Fake().geometry.FrameSize();
+    Fake().geometry.sensor = size / 2;
+    ASSERT_NE(NextFrame().image->Size(), size);
+  }
+
   void DeleteAllImages() {
     QMenu* const items = Button("Item")->menu();
     emit items->aboutToShow();
@@ -349,13 +360,8 @@ TEST_F(CompositeDialogTest, SwitchingOffTheChannelToCaptureMovesItsMarkWhenDisab
 TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelWaited) {
   ASSERT_NO_FATAL_FAILURE(OpenLiveCompositeOfOneChannel());
   NextFrame();
-  Button("Add")->click();
-  ASSERT_TRUE(dialog->Session().Channels()[0].image);
-  ASSERT_FALSE(dialog->Session().NextChannel(false));
-
-  const QSize size = Fake().geometry.FrameSize();
-  Fake().geometry.sensor = size / 2;
-  ASSERT_NE(NextFrame().image->Size(), size);
+  QSize size;
+  ASSERT_NO_FATAL_FAILURE(FillTheChannelAndHalveTheResolution(size));
   DeleteAllImages();
   ASSERT_FALSE(dialog->Session().Channels()[0].image);
   dialogs.Press("OK");
@@ -368,13 +374,8 @@ TEST_F(CompositeDialogTest, AddTakesTheFrameOfNowAfterTheResolutionChangedAndCam
   ASSERT_NO_FATAL_FAILURE(OpenLiveCompositeOfOneChannel());
   constexpr uint8_t kBefore = 40, kAfter = 90;
   ASSERT_NO_FATAL_FAILURE(NextFrameOf(kBefore));
-  Button("Add")->click();
-  ASSERT_TRUE(dialog->Session().Channels()[0].image);
-  ASSERT_FALSE(dialog->Session().NextChannel(false));
-
-  const QSize size = Fake().geometry.FrameSize();
-  Fake().geometry.sensor = size / 2;
-  ASSERT_NE(NextFrame().image->Size(), size);
+  QSize size;
+  ASSERT_NO_FATAL_FAILURE(FillTheChannelAndHalveTheResolution(size));
   Fake().geometry.sensor = size;
   ASSERT_NO_FATAL_FAILURE(NextFrameOf(kAfter));
   DeleteAllImages();
