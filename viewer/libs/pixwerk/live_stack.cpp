@@ -143,9 +143,9 @@ void LiveStack::Take(const ImageDib& frame) {
     return;
   }
   SharedImage result;
-  // A frame that begins the run of another field went in: the window shows that field from it on, not the stack of
-  // the field left behind for one frame more.
-  if (status == LiveStackStatus::Stacked || status == LiveStackStatus::NewField) {
+  // A frame that begins the run of another field or size went in: the window shows that run from it on, not the stack
+  // left behind for one frame more.
+  if (status == LiveStackStatus::Stacked || status == LiveStackStatus::NewField || status == LiveStackStatus::NewSize) {
     ImageDib picture = ImageDib::Create(size_.width, size_.height, {24});
     if (picture.IsNull()) return;
     const double scale = mode_ == LiveStackMode::Average ? 1.0 / frames_ : 1.0;

@@ -144,6 +144,24 @@ TEST(LiveStack, SaysWhyAFrameStayedOut) {
                                                         LiveStackStatus::NewSize, LiveStackStatus::NewSize}));
 }
 
+// The window shows the run that a frame of another size begins at once, not the stack of the old size.
+TEST(LiveStack, AFrameOfANewSizeComesOutAsThePictureOfItsRun) {
+  const cv::Size small(160, 120);
+  constexpr uint8_t kLevel = 40;
+  const Stacking run = StackFrames(LiveStackTarget::Planet, LiveStackMode::Average, 3, [&](int index) {
+    if (index < 2) return Frame(Planet(), {}, 0, index + 1);
+    ImageDib image = ImageDib::Create(small.width, small.height, {24});
+    MatView(image).setTo(cv::Scalar::all(kLevel));
+    return Share(std::move(image));
+  });
+  EXPECT_EQ(run.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::Stacked,
+                                                        LiveStackStatus::NewSize}));
+  ASSERT_TRUE(run.last);
+  EXPECT_EQ(run.last->Size(), QSize(small.width, small.height));
+  EXPECT_EQ(run.frames, 1);
+  EXPECT_EQ(MatView(*run.last).at<cv::Vec3b>(10, 10)[0], kLevel);
+}
+
 // A first frame taken through clouds or while the mount still moved must not hold up the run: as long as the run
 // holds that frame alone, a frame that cannot be laid over it begins the run again.
 TEST(LiveStack, APoorFirstFrameGivesWayToTheNext) {
