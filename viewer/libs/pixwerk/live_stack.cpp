@@ -156,14 +156,14 @@ void LiveStack::Take(const ImageDib& frame) {
   if (stacked_) stacked_(status, std::move(result), frames_);
 }
 
-void LiveStack::Begin(const cv::Mat& frame) {
+void LiveStack::Begin(const cv::Mat& frame, bool align) {
   size_ = frame.size();
   frame.convertTo(sum_, CV_32FC3);
   frames_ = 1;
   reference_ = {};
   elsewhere_ = {};
   elsewhereFrames_ = 0;
-  alignedRun_ = align_;
+  alignedRun_ = align;
   if (!alignedRun_) return;
   if (target_ == LiveStackTarget::Planet && window_.size() != size_) cv::createHanningWindow(window_, size_, CV_32F);
   reference_ = ReferenceOf(frame);
@@ -217,21 +217,23 @@ LiveStackStatus LiveStack::TurnAway(const cv::Mat& frame, Reference taken, LiveS
   if (elsewhereFrames_ < kNewFieldFrames) return status;
   // Frames that keep matching each other and not the run are of another field, where the mount has gone: the run
   // would turn away all that follow.
-  Begin(frame);
+  Begin(frame, alignedRun_);
   return LiveStackStatus::NewField;
 }
 
 LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
+  // Read once: the user may switch alignment while the frame is worked on, which must not leave it half aligned.
+  const bool align = align_;
   if (frame.size() != size_) {
     const bool first = size_.empty();
-    Begin(frame);
+    Begin(frame, align);
     return first ? LiveStackStatus::Stacked : LiveStackStatus::NewSize;
   }
-  if (frames_ >= number_ || align_ != alignedRun_) {
-    Begin(frame);
+  if (frames_ >= number_ || align != alignedRun_) {
+    Begin(frame, align);
     return LiveStackStatus::Stacked;
   }
-  if (!align_) {
+  if (!align) {
     cv::accumulate(frame, sum_);
     ++frames_;
     return LiveStackStatus::Stacked;
@@ -247,7 +249,7 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
     if (frames_ > 1 || !(poorFirst || status == LiveStackStatus::NoMatch)) {
       return TurnAway(frame, std::move(taken), status);
     }
-    Begin(frame);
+    Begin(frame, align);
     const bool withoutStars = target_ == LiveStackTarget::DeepSky && reference_.stars.size() < kLeastStars;
     return withoutStars ? LiveStackStatus::FewStars : LiveStackStatus::Stacked;
   }

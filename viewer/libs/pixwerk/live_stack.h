@@ -49,7 +49,7 @@ class LiveStack {
 
   /// Frames in a run, 1..99; others are refused. Takes effect with the next frame.
   bool SetNumber(int frames);
-  /// Whether frames are aligned before they are summed.
+  /// Whether frames are aligned before they are summed. A change begins a new run with the next frame.
   void SetAlign(bool align) { align_ = align; }
 
   /// False when the frame was dropped: the queue is full, or the frame is not 24-bit colour.
@@ -71,7 +71,8 @@ class LiveStack {
   LiveStackStatus Alignment(const Reference& frame, const Reference& onto, cv::Mat& transform) const;
   /// A frame that stays out of a run of more than one: it may be one more of a row of another field.
   LiveStackStatus TurnAway(const cv::Mat& frame, Reference taken, LiveStackStatus status);
-  void Begin(const cv::Mat& frame);
+  /// Begins a run with the frame, aligned or not.
+  void Begin(const cv::Mat& frame, bool align);
 
   const LiveStackMode mode_;
   const LiveStackTarget target_;
