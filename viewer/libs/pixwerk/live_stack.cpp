@@ -134,7 +134,20 @@ bool LiveStack::SetNumber(int frames) {
   return true;
 }
 
+bool LiveStack::Add(SharedImage frame, uint32_t exposure) {
+  // The worker, which takes the exposure off the front as it takes the frame, waits until it is there.
+  const std::scoped_lock lock(exposuresMutex_);
+  if (!worker_.Offer(std::move(frame))) return false;
+  exposures_.push_back(exposure);
+  return true;
+}
+
 void LiveStack::Take(const ImageDib& frame) {
+  {
+    const std::scoped_lock lock(exposuresMutex_);
+    frameExposure_ = exposures_.front();
+    exposures_.pop_front();
+  }
   LiveStackStatus status = LiveStackStatus::NoMatch;
   try {
     status = Stack(MatView(frame));
@@ -153,13 +166,20 @@ void LiveStack::Take(const ImageDib& frame) {
     picture.SetDensity(frame.Density());
     result = Share(std::move(picture));
   }
-  if (stacked_) stacked_(status, std::move(result), frames_);
+  if (stacked_) stacked_(status, std::move(result), frames_, exposure_);
+}
+
+void LiveStack::Accumulate(const cv::Mat& frame) {
+  cv::accumulate(frame, sum_);
+  ++frames_;
+  exposure_ = exposure_ > 0 && frameExposure_ > 0 ? exposure_ + frameExposure_ : 0;
 }
 
 void LiveStack::Begin(const cv::Mat& frame, bool align) {
   size_ = frame.size();
   frame.convertTo(sum_, CV_32FC3);
   frames_ = 1;
+  exposure_ = frameExposure_;
   reference_ = {};
   elsewhere_ = {};
   elsewhereFrames_ = 0;
@@ -234,8 +254,7 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
     return LiveStackStatus::Stacked;
   }
   if (!align) {
-    cv::accumulate(frame, sum_);
-    ++frames_;
+    Accumulate(frame);
     return LiveStackStatus::Stacked;
   }
   Reference taken = ReferenceOf(frame);
@@ -256,8 +275,7 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
   elsewhereFrames_ = 0;
   cv::Mat aligned;
   cv::warpAffine(frame, aligned, transform, size_, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  cv::accumulate(aligned, sum_);
-  ++frames_;
+  Accumulate(aligned);
   return LiveStackStatus::Stacked;
 }
 

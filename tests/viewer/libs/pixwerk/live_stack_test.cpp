@@ -86,7 +86,7 @@ struct Stacking {
 Stacking StackFrames(LiveStackTarget target, LiveStackMode mode, int frames,
                      const std::function<SharedImage(int)>& frame) {
   Stacking run;
-  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int held) {
+  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int held, uint64_t) {
     run.statuses.push_back(status);
     if (!stacked) return;
     run.last = std::move(stacked);
@@ -253,31 +253,37 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   const SharedImage flat = Share(std::move(image));
   std::vector<int> levels;
   std::vector<int> held;
+  std::vector<uint64_t> exposures;
   LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet,
-                  [&](LiveStackStatus, const SharedImage& stacked, int frames) {
+                  [&](LiveStackStatus, const SharedImage& stacked, int frames, uint64_t exposure) {
                     levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
                     held.push_back(frames);
+                    exposures.push_back(exposure);
                   });
   ASSERT_TRUE(stack.SetNumber(3));
   EXPECT_FALSE(stack.SetNumber(0));
   EXPECT_FALSE(stack.SetNumber(100));
   stack.SetAlign(false);
-  for (int frame = 0; frame < 7; ++frame) {
-    ASSERT_TRUE(stack.Add(flat));
+  // The exposure changes during the runs; the fifth frame's is unknown.
+  const std::vector<uint32_t> frameExposures{1000, 2000, 4000, 1000, 0, 3000, 500};
+  for (const uint32_t exposure : frameExposures) {
+    ASSERT_TRUE(stack.Add(flat, exposure));
     stack.Settle();
   }
   EXPECT_EQ(levels, (std::vector<int>{50, 100, 150, 50, 100, 150, 50}));
   EXPECT_EQ(held, (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
+  EXPECT_EQ(exposures, (std::vector<uint64_t>{1000, 3000, 7000, 1000, 0, 0, 500}));
 }
 
 TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
   std::atomic<bool> release = false;
   std::atomic<int> calls = 0;
   {
-    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet, [&](LiveStackStatus, const SharedImage&, int) {
-      ++calls;
-      while (!release) std::this_thread::yield();
-    });
+    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet,
+                    [&](LiveStackStatus, const SharedImage&, int, uint64_t) {
+                      ++calls;
+                      while (!release) std::this_thread::yield();
+                    });
     const SharedImage frame = Frame(Planet(), {}, 0, 1);
     EXPECT_TRUE(stack.Add(frame));
     while (calls == 0) std::this_thread::yield();  // the first is in work
