@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -23,6 +24,7 @@ constexpr double kRansacThreshold = 2;   ///< pixels
 constexpr double kLeastCorrelation = 0;  ///< phase correlation's peak below this finds no shift
 constexpr double kMostScaleChange = 0.02;
 constexpr double kMostTurnDegrees = 20;
+constexpr double kWhite = std::numeric_limits<uint8_t>::max();
 
 /// Pairs of a star of the frame and of the reference that share the most common shift between them.
 void MatchStars(const std::vector<cv::Point2f>& frame, const std::vector<cv::Point2f>& reference,
@@ -163,6 +165,12 @@ void LiveStack::Take(const ImageDib& frame) {
     if (picture.IsNull()) return;
     const double scale = mode_ == LiveStackMode::Average ? 1.0 / frames_ : 1.0;
     sum_.convertTo(MatView(picture), CV_8UC3, scale);
+    // An average stays within its frames' range; a sum of bright frames may go past white, which the status says.
+    if (status == LiveStackStatus::Stacked && mode_ == LiveStackMode::Additive) {
+      double brightest = 0;
+      cv::minMaxLoc(sum_.reshape(1), nullptr, &brightest);
+      if (brightest > kWhite) status = LiveStackStatus::Clipped;
+    }
     picture.SetDensity(frame.Density());
     result = Share(std::move(picture));
   }

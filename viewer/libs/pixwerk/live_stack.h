@@ -30,6 +30,7 @@ enum class LiveStackStatus {
   FewStars = 2,  ///< it shows fewer stars than alignment needs
   NoMatch = 3,   ///< its stars match none of the run's
   NewField = 4,  ///< it ends a row of frames that match each other but not the run: a new run starts with it
+  Clipped = 5,   ///< it went into a sum brighter than white in places, which the picture cuts off at white
 };
 
 /// One worker with a queue of two frames; a frame that comes while it is full is dropped, so the camera never waits.

@@ -275,6 +275,37 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   EXPECT_EQ(exposures, (std::vector<uint64_t>{1000, 3000, 7000, 1000, 0, 0, 500}));
 }
 
+TEST(LiveStack, SaysWhenASumGoesPastWhite) {
+  ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
+  MatView(image).setTo(cv::Scalar::all(100));
+  const SharedImage flat = Share(std::move(image));
+  constexpr LiveStackStatus kIn = LiveStackStatus::Stacked;
+  struct Case {
+    LiveStackMode mode;
+    std::vector<LiveStackStatus> statuses;
+    std::vector<int> levels;
+  };
+  for (const Case& test :
+       {Case{LiveStackMode::Additive, {kIn, kIn, LiveStackStatus::Clipped, kIn}, {100, 200, 255, 100}},
+        Case{LiveStackMode::Average, {kIn, kIn, kIn, kIn}, {100, 100, 100, 100}}}) {
+    std::vector<LiveStackStatus> statuses;
+    std::vector<int> levels;
+    LiveStack stack(test.mode, LiveStackTarget::Planet,
+                    [&](LiveStackStatus status, const SharedImage& stacked, int, uint64_t) {
+                      statuses.push_back(status);
+                      levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
+                    });
+    ASSERT_TRUE(stack.SetNumber(3));
+    stack.SetAlign(false);
+    for (int frame = 0; frame < 4; ++frame) {
+      ASSERT_TRUE(stack.Add(flat));
+      stack.Settle();
+    }
+    EXPECT_EQ(statuses, test.statuses) << static_cast<int>(test.mode);
+    EXPECT_EQ(levels, test.levels) << static_cast<int>(test.mode);
+  }
+}
+
 TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
   std::atomic<bool> release = false;
   std::atomic<int> calls = 0;
