@@ -47,7 +47,7 @@ const Case kStack("viewer/stack", [] {
   const std::vector<SharedImage>& frames = Frames();
   int stacked = 0;
   skylarq::pixwerk::LiveStack stack(skylarq::pixwerk::LiveStackMode::Average, skylarq::pixwerk::LiveStackTarget::Planet,
-                                    [&](skylarq::pixwerk::LiveStackStatus, const SharedImage& image, int) {
+                                    [&](skylarq::pixwerk::LiveStackStatus, const SharedImage& image, int, uint64_t) {
                                       if (image) ++stacked;
                                     });
   stack.SetNumber(99);

@@ -35,6 +35,7 @@ const char* StatusKey(LiveStackStatus status) {
     case LiveStackStatus::FewStars: return "ids_livestacknostars";
     case LiveStackStatus::NoMatch: return "ids_livestacknomatches";
     case LiveStackStatus::NewField: return "ids_livestacknewfield";
+    case LiveStackStatus::Clipped: return "ids_livestackclipped";
   }
   return "";
 }

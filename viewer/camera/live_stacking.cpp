@@ -1,5 +1,7 @@
 #include "viewer/camera/live_stacking.h"
 
+#include <cmath>
+
 #include "viewer/document/live_session.h"
 
 namespace skylarq {
@@ -20,14 +22,20 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
   stack_ = std::make_unique<pixwerk::LiveStack>(
       choice.mode, choice.target,
       [this, target, counts = counts_, mode = choice.mode](pixwerk::LiveStackStatus status, const SharedImage& stacked,
-                                                           int frames) {
+                                                           int frames, uint64_t exposure) {
         if (stacked) {
           const uint32_t output = ++counts->output;
           // A sum was exposed as long as its frames together, an average as long as one of them.
           const uint32_t exposures = mode == pixwerk::LiveStackMode::Additive ? static_cast<uint32_t>(frames) : 1;
-          target->InjectFrame(
-              {.image = stacked, .info = kavrel::DescribeFrame(*stacked, output), .exposures = exposures},
-              HookStage::Mark);
+          kavrel::Frame picture{
+              .image = stacked, .info = kavrel::DescribeFrame(*stacked, output), .exposures = exposures};
+          // When each frame told its own exposure, which may have changed during the run, one frame time is their mean:
+          // the sum's is theirs together. Otherwise the camera's exposure of now stands for it.
+          if (exposure > 0) {
+            picture.info.flag |= ORVEX_FRAMEINFO_EXPO_TIME;
+            picture.info.expoTime = static_cast<uint32_t>(std::llround(static_cast<double>(exposure) / frames));
+          }
+          target->InjectFrame(std::move(picture), HookStage::Mark);
         }
         if (counts->status.exchange(static_cast<int>(status)) == static_cast<int>(status)) return;
         QMetaObject::invokeMethod(
@@ -38,7 +46,8 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
   hook_ = session.AddFrameHook(HookStage::Process, [stack = stack_.get(), counts = counts_](kavrel::Frame& frame) {
     if (!frame.image) return;
     ++counts->input;
-    stack->Add(std::move(frame.image));
+    const bool timed = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_TIME) != 0;
+    stack->Add(std::move(frame.image), timed ? frame.info.expoTime : 0);
     // The frame ends here, stacked or dropped: what follows sees the stack in its place.
     frame.image = {};
   });

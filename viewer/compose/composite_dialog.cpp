@@ -110,6 +110,8 @@ CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, LiveSes
     connect(live_.get(), &LiveComposite::Composed, this, [this] {
       shell_.Service<CompositeWindows>().Publish(live_->Canvas(), session_.Resolution(), kKeepLiveActive.Get());
       emit Recomposed();
+      // While a channel waits the composite is made again from every new frame, which an Add may wait for.
+      TakeAwaitedFrame();
     });
     connect(live_.get(), &LiveComposite::LevelsFitted, this, [this](Levels levels) {
       session_.GlobalLevels() = levels;
@@ -303,7 +305,8 @@ void CompositeDialog::Fill() {
 QString CompositeDialog::ChannelText(const CompositeChannel& channel, int index) const {
   if (!live_) return channel.name;
   if (channel.image) return PlainText(Tr("ids_yes"));
-  return NextChannel() == index ? QStringLiteral("*") : QString();
+  if (NextChannel() != index) return QString();
+  return addWaits_ ? Tr("ids_compositeaddwaits") : QStringLiteral("*");
 }
 
 QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
@@ -334,7 +337,7 @@ void CompositeDialog::Refresh() {
   sourcesButton_->setEnabled(session_.Channels().size() > 1);
   const std::optional<int> selected = Selected();
   if (live_) {
-    add_->setEnabled(NextChannel().has_value());
+    add_->setEnabled(NextChannel().has_value() && !addWaits_);
     dye_->setEnabled(true);
   } else {
     add_->setEnabled(hasSources);
@@ -397,8 +400,11 @@ void CompositeDialog::SelectNextChannel() {
   const DyeColour tint = channel.background ? kWhiteDye : channel.colour;
   const bool moved = live_->Tint() != tint || lastNext_ != next;
   live_->SetTint(tint);
-  if (moved && exposureReadable_ && kApplyExposure.Get() && channel.HasExposure())
+  if (moved && exposureReadable_ && kApplyExposure.Get() && channel.HasExposure()) {
     shell_.Service<camera::CameraExposure>().ApplyExposure(channel.exposureTime, channel.gain, channel.autoExposure);
+    // The frames kept so far were exposed for the channel before.
+    usedFrame_ = live_->Frame().number;
+  }
   lastNext_ = next;
 }
 
@@ -410,8 +416,26 @@ void CompositeDialog::StoreFrame() {
     ShowWarning(Tr("ids_compositelivesize", live_->Size().width(), live_->Size().height()));
     return;
   }
-  const SharedImage frame = live_->Frame();
-  if (!frame) return;
+  addWaits_ = true;
+  TakeAwaitedFrame();
+  if (!addWaits_) return;
+  // No frame came since the last Add, or since the camera took this channel's exposure: this Add takes the next one,
+  // and the list says that it waits.
+  Fill();
+  Refresh();
+}
+
+void CompositeDialog::TakeAwaitedFrame() {
+  if (!addWaits_) return;
+  const std::optional<int> next = NextChannel();
+  if (!next) {
+    addWaits_ = false;
+    return;
+  }
+  const LiveComposite::KeptFrame frame = live_->Frame();
+  if (!frame.image || frame.number <= usedFrame_ || !live_->VideoFits()) return;
+  addWaits_ = false;
+  usedFrame_ = frame.number;
   CompositeChannel& channel = session_.Channels()[*next];
   channel.colour = channel.background ? kWhiteDye : live_->Tint();
   const std::optional<camera::ExposureState> exposure =
@@ -419,7 +443,7 @@ void CompositeDialog::StoreFrame() {
   channel.autoExposure = exposure && exposure->automatic;
   channel.exposureTime = exposure ? exposure->timeUs : 0;
   channel.gain = exposure ? exposure->gain : 0;
-  channel.image = frame;
+  channel.image = frame.image;
   const int stored = *next;
   Rebuild();
   if (kExportAdded.Get()) {
@@ -666,6 +690,7 @@ void CompositeDialog::ApplyPreset(const CompositePreset& preset) {
   // Live, the preset starts a new composite: the windows of the old one keep what they show.
   if (live_) shell_.Service<CompositeWindows>().ReleaseAll();
   lastNext_.reset();
+  addWaits_ = false;
   if (!session_.ApplyPreset(preset)) return;
   sources_->setCurrentIndex(0);
   Rebuild();

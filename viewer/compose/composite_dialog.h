@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -61,7 +62,10 @@ class CompositeDialog : public QDialog {
   /// Live mode: tints the video for the next channel and gives the camera that channel's exposure.
   void SelectNextChannel();
   std::optional<int> NextChannel() const;
+  /// Live "Add": stores a frame that came after the one the last Add stored in the next channel, or waits for it.
   void StoreFrame();
+  /// Stores the frame that an Add waits for, once it has come.
+  void TakeAwaitedFrame();
   void DyeNextChannel();
   void QuickSave();
   void PrepareLiveItemMenu(QMenu& menu);
@@ -92,6 +96,10 @@ class CompositeDialog : public QDialog {
   std::unique_ptr<LiveComposite> live_;
   bool exposureReadable_ = false;
   std::optional<int> lastNext_;  ///< the channel whose exposure the camera was last given
+  /// The number of the frame that the last Add stored, or of the last one kept before the camera was given another
+  /// exposure: an Add takes only a later one.
+  uint64_t usedFrame_ = 0;
+  bool addWaits_ = false;  ///< an Add waits for a frame later than `usedFrame_`
   std::vector<CompositePreset> presets_;
   std::map<DyeColour, QString> dyeNames_;
 

@@ -32,7 +32,7 @@ void LiveComposite::Update(const CompositeSession& composite) {
   wake_.notify_one();
 }
 
-SharedImage LiveComposite::Frame() const {
+LiveComposite::KeptFrame LiveComposite::Frame() const {
   const std::scoped_lock lock(mutex_);
   return frame_;
 }
@@ -68,7 +68,7 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
     std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());
     {
       const std::scoped_lock lock(mutex_);
-      frame_ = std::move(copy);
+      frame_ = {.image = std::move(copy), .number = frame_.number + 1};
       if (waits) recompose_ = true;
     }
     if (waits) wake_.notify_one();
@@ -89,7 +89,7 @@ void LiveComposite::Work() {
       if (stop_) return;
       recompose_ = false;
       composite = composite_;
-      frame = frame_;
+      frame = frame_.image;
       std::swap(fit, fit_);
     }
     if (fit && composite.BestFit(CompositeScope::All, std::nullopt, frame)) {

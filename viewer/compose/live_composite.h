@@ -3,6 +3,7 @@
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -32,8 +33,13 @@ class LiveComposite : public QObject {
   /// The colour that the video is tinted in, or `kNoNextChannel` to leave frames alone and compose none.
   void SetTint(DyeColour colour) { tint_.store(colour); }
   DyeColour Tint() const { return tint_.load(); }
-  /// The latest untinted frame of the video's size; null before the first.
-  SharedImage Frame() const;
+  /// A frame kept from the video, and how many were kept up to it: a larger number is a later frame.
+  struct KeptFrame {
+    SharedImage image;
+    uint64_t number = 0;
+  };
+  /// The latest untinted frame of the video's size; null, of number 0, before the first.
+  KeptFrame Frame() const;
   /// Whether the video still sends the frames that the composite takes, of its size in 24-bit colour: after a change
   /// of resolution `Frame` is one from before it.
   bool VideoFits() const { return videoFits_.load(); }
@@ -61,7 +67,7 @@ class LiveComposite : public QObject {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   CompositeSession composite_;
-  SharedImage frame_;
+  KeptFrame frame_;
   SharedImage canvas_;
   bool recompose_ = false;
   bool fit_ = false;

@@ -1,6 +1,7 @@
 #include "viewer/camera/live_stacking.h"
 
 #include <QSignalSpy>
+#include <mutex>
 #include <thread>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -57,6 +58,37 @@ TEST_F(LiveStackingTest, AnAverageIsExposedAsLongAsOneFrame) {
   ASSERT_TRUE(WaitFor([&] { return session->CurrentFrame().info.seq == 2; }));
   EXPECT_EQ(Level(), 40);
   EXPECT_EQ(session->CurrentFrame().exposures, 1U);
+}
+
+// The exposure changed between the frames: what the pictures say they were exposed for is the frames' own.
+TEST_F(LiveStackingTest, APictureIsExposedForItsFramesOwnExposures) {
+  std::mutex mutex;
+  std::vector<std::pair<uint32_t, uint32_t>> pictures;  ///< frame time and frames of each
+  const auto mark = session->AddFrameHook(HookStage::Mark, [&](kavrel::Frame& frame) {
+    if (!frame.image) return;
+    const std::scoped_lock lock(mutex);
+    EXPECT_NE(frame.info.flag & ORVEX_FRAMEINFO_EXPO_TIME, 0U);
+    pictures.emplace_back(frame.info.expoTime, frame.exposures);
+  });
+  const auto count = [&] {
+    const std::scoped_lock lock(mutex);
+    return pictures.size();
+  };
+  for (const LiveStackMode mode : {LiveStackMode::Additive, LiveStackMode::Average}) {
+    stacking.Start(*session, {.mode = mode, .number = 3, .align = false});
+    for (const uint32_t exposure : {20000U, 40000U}) {
+      kavrel::Frame frame{.image = FlatImage(source.geometry.FrameSize(), 40)};
+      frame.info.flag = ORVEX_FRAMEINFO_EXPO_TIME;
+      frame.info.expoTime = exposure;
+      const size_t before = count();
+      source.Deliver(std::move(frame));
+      ASSERT_TRUE(WaitFor([&] { return count() > before; }));
+    }
+    stacking.Stop();
+  }
+  // A sum of two frames is exposed for two of their mean, 60 ms; their average for one.
+  const std::scoped_lock lock(mutex);
+  EXPECT_EQ(pictures, (std::vector<std::pair<uint32_t, uint32_t>>{{20000, 1}, {30000, 2}, {20000, 1}, {30000, 1}}));
 }
 
 TEST_F(LiveStackingTest, LosingTheCameraWhileFramesAreStackedEndsItCleanly) {

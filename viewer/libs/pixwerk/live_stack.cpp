@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -23,6 +24,7 @@ constexpr double kRansacThreshold = 2;   ///< pixels
 constexpr double kLeastCorrelation = 0;  ///< phase correlation's peak below this finds no shift
 constexpr double kMostScaleChange = 0.02;
 constexpr double kMostTurnDegrees = 20;
+constexpr double kWhite = std::numeric_limits<uint8_t>::max();
 
 /// Pairs of a star of the frame and of the reference that share the most common shift between them.
 void MatchStars(const std::vector<cv::Point2f>& frame, const std::vector<cv::Point2f>& reference,
@@ -134,7 +136,20 @@ bool LiveStack::SetNumber(int frames) {
   return true;
 }
 
+bool LiveStack::Add(SharedImage frame, uint32_t exposure) {
+  // The worker, which takes the exposure off the front as it takes the frame, waits until it is there.
+  const std::scoped_lock lock(exposuresMutex_);
+  if (!worker_.Offer(std::move(frame))) return false;
+  exposures_.push_back(exposure);
+  return true;
+}
+
 void LiveStack::Take(const ImageDib& frame) {
+  {
+    const std::scoped_lock lock(exposuresMutex_);
+    frameExposure_ = exposures_.front();
+    exposures_.pop_front();
+  }
   LiveStackStatus status = LiveStackStatus::NoMatch;
   try {
     status = Stack(MatView(frame));
@@ -143,27 +158,40 @@ void LiveStack::Take(const ImageDib& frame) {
     return;
   }
   SharedImage result;
-  // A frame that begins the run of another field went in: the window shows that field from it on, not the stack of
-  // the field left behind for one frame more.
-  if (status == LiveStackStatus::Stacked || status == LiveStackStatus::NewField) {
+  // A frame that begins the run of another field or size went in: the window shows that run from it on, not the stack
+  // left behind for one frame more.
+  if (status == LiveStackStatus::Stacked || status == LiveStackStatus::NewField || status == LiveStackStatus::NewSize) {
     ImageDib picture = ImageDib::Create(size_.width, size_.height, {24});
     if (picture.IsNull()) return;
     const double scale = mode_ == LiveStackMode::Average ? 1.0 / frames_ : 1.0;
     sum_.convertTo(MatView(picture), CV_8UC3, scale);
+    // An average stays within its frames' range; a sum of bright frames may go past white, which the status says.
+    if (status == LiveStackStatus::Stacked && mode_ == LiveStackMode::Additive) {
+      double brightest = 0;
+      cv::minMaxLoc(sum_.reshape(1), nullptr, &brightest);
+      if (brightest > kWhite) status = LiveStackStatus::Clipped;
+    }
     picture.SetDensity(frame.Density());
     result = Share(std::move(picture));
   }
-  if (stacked_) stacked_(status, std::move(result), frames_);
+  if (stacked_) stacked_(status, std::move(result), frames_, exposure_);
 }
 
-void LiveStack::Begin(const cv::Mat& frame) {
+void LiveStack::Accumulate(const cv::Mat& frame) {
+  cv::accumulate(frame, sum_);
+  ++frames_;
+  exposure_ = exposure_ > 0 && frameExposure_ > 0 ? exposure_ + frameExposure_ : 0;
+}
+
+void LiveStack::Begin(const cv::Mat& frame, bool align) {
   size_ = frame.size();
   frame.convertTo(sum_, CV_32FC3);
   frames_ = 1;
+  exposure_ = frameExposure_;
   reference_ = {};
   elsewhere_ = {};
   elsewhereFrames_ = 0;
-  alignedRun_ = align_;
+  alignedRun_ = align;
   if (!alignedRun_) return;
   if (target_ == LiveStackTarget::Planet && window_.size() != size_) cv::createHanningWindow(window_, size_, CV_32F);
   reference_ = ReferenceOf(frame);
@@ -217,23 +245,24 @@ LiveStackStatus LiveStack::TurnAway(const cv::Mat& frame, Reference taken, LiveS
   if (elsewhereFrames_ < kNewFieldFrames) return status;
   // Frames that keep matching each other and not the run are of another field, where the mount has gone: the run
   // would turn away all that follow.
-  Begin(frame);
+  Begin(frame, alignedRun_);
   return LiveStackStatus::NewField;
 }
 
 LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
+  // Read once: the user may switch alignment while the frame is worked on, which must not leave it half aligned.
+  const bool align = align_;
   if (frame.size() != size_) {
     const bool first = size_.empty();
-    Begin(frame);
+    Begin(frame, align);
     return first ? LiveStackStatus::Stacked : LiveStackStatus::NewSize;
   }
-  if (frames_ >= number_ || align_ != alignedRun_) {
-    Begin(frame);
+  if (frames_ >= number_ || align != alignedRun_) {
+    Begin(frame, align);
     return LiveStackStatus::Stacked;
   }
-  if (!align_) {
-    cv::accumulate(frame, sum_);
-    ++frames_;
+  if (!align) {
+    Accumulate(frame);
     return LiveStackStatus::Stacked;
   }
   Reference taken = ReferenceOf(frame);
@@ -247,15 +276,14 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
     if (frames_ > 1 || !(poorFirst || status == LiveStackStatus::NoMatch)) {
       return TurnAway(frame, std::move(taken), status);
     }
-    Begin(frame);
+    Begin(frame, align);
     const bool withoutStars = target_ == LiveStackTarget::DeepSky && reference_.stars.size() < kLeastStars;
     return withoutStars ? LiveStackStatus::FewStars : LiveStackStatus::Stacked;
   }
   elsewhereFrames_ = 0;
   cv::Mat aligned;
   cv::warpAffine(frame, aligned, transform, size_, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  cv::accumulate(aligned, sum_);
-  ++frames_;
+  Accumulate(aligned);
   return LiveStackStatus::Stacked;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -27,6 +30,7 @@ enum class LiveStackStatus {
   FewStars = 2,  ///< it shows fewer stars than alignment needs
   NoMatch = 3,   ///< its stars match none of the run's
   NewField = 4,  ///< it ends a row of frames that match each other but not the run: a new run starts with it
+  Clipped = 5,   ///< it went into a sum brighter than white in places, which the picture cuts off at white
 };
 
 /// One worker with a queue of two frames; a frame that comes while it is full is dropped, so the camera never waits.
@@ -37,8 +41,9 @@ enum class LiveStackStatus {
 class LiveStack {
  public:
   /// Called on the worker's thread for each frame taken; `stacked` is the picture so far when the frame went in, and
-  /// null otherwise, and `frames` the number of frames that it holds.
-  using Stacked = std::function<void(LiveStackStatus status, SharedImage stacked, int frames)>;
+  /// null otherwise, `frames` the number of frames that it holds and `exposure` their exposures together in
+  /// microseconds, 0 when that of one of them is unknown.
+  using Stacked = std::function<void(LiveStackStatus status, SharedImage stacked, int frames, uint64_t exposure)>;
 
   static constexpr int kLeastStars = 8;
   static constexpr int kNewFieldFrames = 3;
@@ -49,11 +54,12 @@ class LiveStack {
 
   /// Frames in a run, 1..99; others are refused. Takes effect with the next frame.
   bool SetNumber(int frames);
-  /// Whether frames are aligned before they are summed.
+  /// Whether frames are aligned before they are summed. A change begins a new run with the next frame.
   void SetAlign(bool align) { align_ = align; }
 
-  /// False when the frame was dropped: the queue is full, or the frame is not 24-bit colour.
-  bool Add(SharedImage frame) { return worker_.Offer(std::move(frame)); }
+  /// False when the frame was dropped: the queue is full, or the frame is not 24-bit colour. `exposure` is the frame's
+  /// own in microseconds, 0 when unknown.
+  bool Add(SharedImage frame, uint32_t exposure = 0);
   /// Waits until the frames added so far are stacked. For tests.
   void Settle() { worker_.Settle(); }
 
@@ -65,19 +71,24 @@ class LiveStack {
   };
 
   void Take(const ImageDib& frame);
+  /// Adds the frame, aligned when the run is, to the run.
+  void Accumulate(const cv::Mat& frame);
   LiveStackStatus Stack(const cv::Mat& frame);
   Reference ReferenceOf(const cv::Mat& frame) const;
   /// The transform that lays the frame over the reference, or the status that says why there is none.
   LiveStackStatus Alignment(const Reference& frame, const Reference& onto, cv::Mat& transform) const;
   /// A frame that stays out of a run of more than one: it may be one more of a row of another field.
   LiveStackStatus TurnAway(const cv::Mat& frame, Reference taken, LiveStackStatus status);
-  void Begin(const cv::Mat& frame);
+  /// Begins a run with the frame, aligned or not.
+  void Begin(const cv::Mat& frame, bool align);
 
   const LiveStackMode mode_;
   const LiveStackTarget target_;
   const Stacked stacked_;
   std::atomic<int> number_ = 10;
   std::atomic<bool> align_ = true;
+  std::mutex exposuresMutex_;
+  std::deque<uint32_t> exposures_;  ///< of the frames that the worker holds, in their order
 
   // The worker's own: the run so far.
   cv::Size size_;
@@ -87,8 +98,10 @@ class LiveStack {
   Reference elsewhere_;  ///< the first of the row of frames that match none of the run's
   int elsewhereFrames_ = 0;
   int frames_ = 0;
-  bool alignedRun_ = false;  ///< whether the run took its references; switching alignment begins a new run
-  FrameWorker worker_;       ///< last, so that it ends before what it works on
+  uint32_t frameExposure_ = 0;  ///< the frame's in work
+  uint64_t exposure_ = 0;       ///< the run's frames' together; 0 once one of them is unknown
+  bool alignedRun_ = false;     ///< whether the run took its references; switching alignment begins a new run
+  FrameWorker worker_;          ///< last, so that it ends before what it works on
 };
 
 /// The luminance of a 24-bit colour image in 32-bit floats, as correlation takes it.

@@ -1909,6 +1909,10 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
     if (box->text() == Tr("ids_enable")) enable = box;
   }
   ASSERT_TRUE(enable);
+  // A sum of the simulator's frames soon goes past white, which the status would say in place of stacking.
+  for (QRadioButton* radio : group->findChildren<QRadioButton*>()) {
+    if (radio->text() == Tr("ids_livestackaverage")) radio->click();
+  }
   enable->click();
   EXPECT_TRUE(session.IsDoing(Activity::Stacking));
   const auto shows = [group](const QString& text) {
@@ -1927,8 +1931,8 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   Pane().resize(300, 700);
   QApplication::processEvents();
   const int width = Pane().viewport()->width();
-  for (const char* key :
-       {"ids_livestackvalfail", "ids_livestacknostars", "ids_livestacknomatches", "ids_livestacknewfield"}) {
+  for (const char* key : {"ids_livestackvalfail", "ids_livestacknostars", "ids_livestacknomatches",
+                          "ids_livestacknewfield", "ids_livestackclipped"}) {
     status->setText(Tr(key));
     // The groups take their new heights over a few turns of the event loop.
     EXPECT_TRUE(WaitFor([&] {

@@ -310,6 +310,7 @@ TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
     return Pixel(composite, 0, 0) == std::array<int, 3>{0, plain[1], plain[2]};
   })) << "the stored red and the live frame in green";
   Button("Add")->click();
+  EXPECT_EQ(next(), (std::array<int, 3>{plain[0], 0, 0})) << "then blue";
   Button("Add")->click();
   EXPECT_FALSE(dialog->Session().NextChannel(false));
   EXPECT_EQ(next(), plain) << "nothing waits, so nothing is tinted";
@@ -355,6 +356,33 @@ TEST_F(CompositeDialogTest, SwitchingOffTheChannelToCaptureMovesItsMarkWhenDisab
     list->topLevelItem(0)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(marks(), (QStringList{"*", "", ""}));
   }
+}
+
+TEST_F(CompositeDialogTest, AnAddBeforeTheNextFrameWaitsForItAndSaysSo) {
+  const CompositePreset preset{.name = "two", .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  auto* const list = dialog->findChild<QTreeWidget*>();
+  constexpr uint8_t kFirst = 40, kSecond = 90;
+  ASSERT_NO_FATAL_FAILURE(NextFrameOf(kFirst));
+
+  Button("Add")->click();
+  Button("Add")->click();
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  ASSERT_TRUE(channels[0].image);
+  EXPECT_FALSE(channels[1].image) << "the frame that the first Add took is not taken again";
+  EXPECT_EQ(list->topLevelItem(1)->text(2), Tr("ids_compositeaddwaits"));
+  EXPECT_FALSE(Button("Add")->isEnabled());
+
+  ASSERT_NO_FATAL_FAILURE(NextFrameOf(kSecond));
+  ASSERT_TRUE(WaitFor([&] { return channels[1].image != nullptr; }));
+  EXPECT_EQ(Pixel(*channels[0].image, 0, 0), (std::array<int, 3>{kFirst, kFirst, kFirst}));
+  EXPECT_EQ(Pixel(*channels[1].image, 0, 0), (std::array<int, 3>{kSecond, kSecond, kSecond}));
+  EXPECT_EQ(list->topLevelItem(1)->text(2), PlainText(Tr("ids_yes")));
+  EXPECT_TRUE(dialogs.Messages().empty());
 }
 
 TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelWaited) {

@@ -86,7 +86,7 @@ struct Stacking {
 Stacking StackFrames(LiveStackTarget target, LiveStackMode mode, int frames,
                      const std::function<SharedImage(int)>& frame) {
   Stacking run;
-  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int held) {
+  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int held, uint64_t) {
     run.statuses.push_back(status);
     if (!stacked) return;
     run.last = std::move(stacked);
@@ -142,6 +142,24 @@ TEST(LiveStack, SaysWhyAFrameStayedOut) {
   EXPECT_EQ(run.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::Stacked,
                                                         LiveStackStatus::FewStars, LiveStackStatus::NoMatch,
                                                         LiveStackStatus::NewSize, LiveStackStatus::NewSize}));
+}
+
+// The window shows the run that a frame of another size begins at once, not the stack of the old size.
+TEST(LiveStack, AFrameOfANewSizeComesOutAsThePictureOfItsRun) {
+  const cv::Size small(160, 120);
+  constexpr uint8_t kLevel = 40;
+  const Stacking run = StackFrames(LiveStackTarget::Planet, LiveStackMode::Average, 3, [&](int index) {
+    if (index < 2) return Frame(Planet(), {}, 0, index + 1);
+    ImageDib image = ImageDib::Create(small.width, small.height, {24});
+    MatView(image).setTo(cv::Scalar::all(kLevel));
+    return Share(std::move(image));
+  });
+  EXPECT_EQ(run.statuses, (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::Stacked,
+                                                        LiveStackStatus::NewSize}));
+  ASSERT_TRUE(run.last);
+  EXPECT_EQ(run.last->Size(), QSize(small.width, small.height));
+  EXPECT_EQ(run.frames, 1);
+  EXPECT_EQ(MatView(*run.last).at<cv::Vec3b>(10, 10)[0], kLevel);
 }
 
 // A first frame taken through clouds or while the mount still moved must not hold up the run: as long as the run
@@ -235,31 +253,68 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   const SharedImage flat = Share(std::move(image));
   std::vector<int> levels;
   std::vector<int> held;
+  std::vector<uint64_t> exposures;
   LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet,
-                  [&](LiveStackStatus, const SharedImage& stacked, int frames) {
+                  [&](LiveStackStatus, const SharedImage& stacked, int frames, uint64_t exposure) {
                     levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
                     held.push_back(frames);
+                    exposures.push_back(exposure);
                   });
   ASSERT_TRUE(stack.SetNumber(3));
   EXPECT_FALSE(stack.SetNumber(0));
   EXPECT_FALSE(stack.SetNumber(100));
   stack.SetAlign(false);
-  for (int frame = 0; frame < 7; ++frame) {
-    ASSERT_TRUE(stack.Add(flat));
+  // The exposure changes during the runs; the fifth frame's is unknown.
+  const std::vector<uint32_t> frameExposures{1000, 2000, 4000, 1000, 0, 3000, 500};
+  for (const uint32_t exposure : frameExposures) {
+    ASSERT_TRUE(stack.Add(flat, exposure));
     stack.Settle();
   }
   EXPECT_EQ(levels, (std::vector<int>{50, 100, 150, 50, 100, 150, 50}));
   EXPECT_EQ(held, (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
+  EXPECT_EQ(exposures, (std::vector<uint64_t>{1000, 3000, 7000, 1000, 0, 0, 500}));
+}
+
+TEST(LiveStack, SaysWhenASumGoesPastWhite) {
+  ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
+  MatView(image).setTo(cv::Scalar::all(100));
+  const SharedImage flat = Share(std::move(image));
+  constexpr LiveStackStatus kIn = LiveStackStatus::Stacked;
+  struct Case {
+    LiveStackMode mode;
+    std::vector<LiveStackStatus> statuses;
+    std::vector<int> levels;
+  };
+  for (const Case& test :
+       {Case{LiveStackMode::Additive, {kIn, kIn, LiveStackStatus::Clipped, kIn}, {100, 200, 255, 100}},
+        Case{LiveStackMode::Average, {kIn, kIn, kIn, kIn}, {100, 100, 100, 100}}}) {
+    std::vector<LiveStackStatus> statuses;
+    std::vector<int> levels;
+    LiveStack stack(test.mode, LiveStackTarget::Planet,
+                    [&](LiveStackStatus status, const SharedImage& stacked, int, uint64_t) {
+                      statuses.push_back(status);
+                      levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
+                    });
+    ASSERT_TRUE(stack.SetNumber(3));
+    stack.SetAlign(false);
+    for (int frame = 0; frame < 4; ++frame) {
+      ASSERT_TRUE(stack.Add(flat));
+      stack.Settle();
+    }
+    EXPECT_EQ(statuses, test.statuses) << static_cast<int>(test.mode);
+    EXPECT_EQ(levels, test.levels) << static_cast<int>(test.mode);
+  }
 }
 
 TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
   std::atomic<bool> release = false;
   std::atomic<int> calls = 0;
   {
-    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet, [&](LiveStackStatus, const SharedImage&, int) {
-      ++calls;
-      while (!release) std::this_thread::yield();
-    });
+    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet,
+                    [&](LiveStackStatus, const SharedImage&, int, uint64_t) {
+                      ++calls;
+                      while (!release) std::this_thread::yield();
+                    });
     const SharedImage frame = Frame(Planet(), {}, 0, 1);
     EXPECT_TRUE(stack.Add(frame));
     while (calls == 0) std::this_thread::yield();  // the first is in work
