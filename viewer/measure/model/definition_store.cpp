@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -47,21 +48,25 @@ Definitions ListsOf(std::span<const QByteArray, kDefinitionFiles.size()> content
   return lists;
 }
 
+/// Whether this copy added or changed the record since `base`, or brought its list whole.
+template <typename Record, typename Key>
+bool IsChangedHere(const std::vector<Record>& base, const Record& record, Key key, bool brought) {
+  const auto before = std::ranges::find(base, std::invoke(key, record), key);
+  return brought || before == base.end() || !(*before == record);
+}
+
 /// Makes `mine` what another copy made of a list since `base`, as `theirs` holds it, with the records that this copy
 /// added, changed or removed as this copy left them, this copy's own after the other's; with every record of `mine` as
-/// it is for a list that this copy `brought` whole. A list that the other copy left alone stays as this copy has it,
-/// its order included.
-template <typename Record, typename Key>
+/// it is for a list that this copy `brought` whole, and those that `needed` holds, even where the other copy removed
+/// them. A list that the other copy left alone stays as this copy has it, its order included.
+template <typename Record, typename Key, typename Needed>
 void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& mine,
-                      Key key, bool brought) {
+                      Key key, bool brought, Needed needed) {
   if (theirs == base) return;
   const auto find = [key](const std::vector<Record>& records, const Record& record) {
     return std::ranges::find(records, std::invoke(key, record), key);
   };
-  const auto changedHere = [&](const Record& record) {
-    const auto before = find(base, record);
-    return brought || before == base.end() || !(*before == record);
-  };
+  const auto changedHere = [&](const Record& record) { return IsChangedHere(base, record, key, brought); };
   std::vector<Record> merged;
   for (const Record& their : theirs) {
     const auto own = find(mine, their);
@@ -72,20 +77,39 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
     }
   }
   for (const Record& own : mine) {
-    if (find(theirs, own) == theirs.end() && changedHere(own)) merged.push_back(own);
+    if (find(theirs, own) == theirs.end() && (changedHere(own) || needed(own))) merged.push_back(own);
   }
   mine = std::move(merged);
+}
+
+template <typename Record, typename Key>
+void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& mine,
+                      Key key, bool brought) {
+  TakeTheirChanges(base, theirs, mine, key, brought, [](const Record&) { return false; });
 }
 
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
                       std::span<const DefinitionFile> brought) {
   const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
+  // A script that this copy changed wins over the other copy's removal of it, and keeps the custom type, column and
+  // row it is for as this copy has them, though the other copy removed those: it would be dropped for want of them.
+  std::vector<ScriptDefinition> changedScripts;
+  std::ranges::copy_if(mine.scripts, std::back_inserter(changedScripts), [&](const ScriptDefinition& script) {
+    return IsChangedHere(base.scripts, script, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
+  });
+  const auto neededBy = [&changedScripts](std::string ScriptDefinition::*link) {
+    return [&changedScripts, link](const auto& record) {
+      return std::ranges::find(changedScripts, record.id, link) != changedScripts.end();
+    };
+  };
   TakeTheirChanges(base.labelGroups, theirs.labelGroups, mine.labelGroups, &LabelGroupSetting::group,
                    whole(DefinitionFile::LabelGroups));
   TakeTheirChanges(base.customTypes, theirs.customTypes, mine.customTypes, &CustomMeaType::id,
-                   whole(DefinitionFile::CustomTypes));
-  TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id, whole(DefinitionFile::Columns));
-  TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows));
+                   whole(DefinitionFile::CustomTypes), neededBy(&ScriptDefinition::customTypeId));
+  TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id, whole(DefinitionFile::Columns),
+                   neededBy(&ScriptDefinition::columnId));
+  TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),
+                   neededBy(&ScriptDefinition::rowId));
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
   TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
 }

@@ -335,6 +335,49 @@ TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedStayWithTheListsTheyLinkTo) {
   EXPECT_EQ(next.Get().customTypes, Sample().customTypes);
 }
 
+TEST_F(DefinitionStoreTest, AScriptChangedHereKeepsWhatItIsForThoughAnotherCopyRemovedIt) {
+  constexpr const char* kRowScript = "5a6b7c8d-9e0f-4a1b-8c2d-3e4f5a6b7c8d";
+  Definitions sample = Sample();
+  sample.scripts.push_back({.id = kRowScript, .script = "function main(o) return #o end", .column = 4, .rowId = kRow});
+  struct Case {
+    const char* changed;  ///< the script that this copy changes
+    std::function<bool(const Definitions&)> keeps;
+  };
+  const Case cases[] = {
+      {kScript, [](const Definitions& d) { return d.customTypes == Sample().customTypes; }},
+      {kLineScript, [](const Definitions& d) { return d.columns == Sample().columns; }},
+      {kRowScript, [](const Definitions& d) { return d.rows == Sample().rows; }},
+  };
+  for (const auto& [changed, keeps] : cases) {
+    SCOPED_TRACE(changed);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(sample));
+    {
+      DefinitionStore other;
+      other.Load();
+      Definitions theirs = other.Get();
+      theirs.customTypes.clear();
+      theirs.columns.clear();
+      theirs.rows.clear();  // and every script with them
+      ASSERT_TRUE(other.Replace(theirs));
+    }
+    Definitions mine = store.Get();
+    ScriptDefinition& script = *std::ranges::find(mine.scripts, std::string(changed), &ScriptDefinition::id);
+    script.script = "function main(o) return 3 end";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+      EXPECT_EQ(kept->scripts, std::vector{script}) << "the others went with what they are for";
+      EXPECT_TRUE(keeps(*kept)) << "what it is for stays";
+      const size_t stayed = kept->customTypes.size() + kept->columns.size() + kept->rows.size();
+      EXPECT_EQ(stayed, 1u) << "what no changed script is for goes";
+    }
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
