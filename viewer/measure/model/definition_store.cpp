@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "viewer/base/paths.h"
@@ -88,6 +89,30 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
   TakeTheirChanges(base, theirs, mine, key, brought, [](const Record&) { return false; });
 }
 
+/// Presets are known by their names: one that this copy renamed would otherwise look removed here, and the other
+/// copy's change of it under the old name would go. A preset new here whose columns are those of the one preset gone
+/// here, and of no other new one, is that preset renamed, and takes the other copy's change of it.
+void FollowRenames(const std::vector<ColumnPreset>& base, const std::vector<ColumnPreset>& theirs,
+                   std::vector<ColumnPreset>& mine) {
+  const auto has = [](const std::vector<ColumnPreset>& presets, const QString& name) {
+    return std::ranges::find(presets, name, &ColumnPreset::name) != presets.end();
+  };
+  const auto added = [&](const ColumnPreset& preset) { return !has(base, preset.name); };
+  // Taken once all are known, so that one taken does not change what the others are told by.
+  std::vector<std::pair<ColumnPreset*, std::vector<ColumnPresetItem>>> taken;
+  for (ColumnPreset& renamed : mine) {
+    if (!added(renamed)) continue;
+    const auto sameColumns = [&renamed](const ColumnPreset& preset) { return preset.items == renamed.items; };
+    const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !has(mine, preset.name); };
+    const auto newHere = [&](const ColumnPreset& preset) { return sameColumns(preset) && added(preset); };
+    if (std::ranges::count_if(base, gone) != 1 || std::ranges::count_if(mine, newHere) != 1) continue;
+    const ColumnPreset& before = *std::ranges::find_if(base, gone);
+    const auto their = std::ranges::find(theirs, before.name, &ColumnPreset::name);
+    if (their != theirs.end() && their->items != before.items) taken.emplace_back(&renamed, their->items);
+  }
+  for (auto& [renamed, items] : taken) renamed->items = std::move(items);
+}
+
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
                       std::span<const DefinitionFile> brought) {
   const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
@@ -111,6 +136,7 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
   TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),
                    neededBy(&ScriptDefinition::rowId));
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
+  if (!whole(DefinitionFile::Presets)) FollowRenames(base.presets, theirs.presets, mine.presets);
   TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
 }
 

@@ -378,6 +378,34 @@ TEST_F(DefinitionStoreTest, AScriptChangedHereKeepsWhatItIsForThoughAnotherCopyR
   }
 }
 
+TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderItsOldName) {
+  DefinitionStore store;
+  store.Load();
+  Definitions sample = Sample();
+  sample.presets.push_back({.name = "Wide", .items = {{0, 60, 1, ""}}});
+  ASSERT_TRUE(store.Replace(sample));
+  {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    theirs.presets[0].items[1].width = 120;
+    theirs.presets[1].items[0].width = 90;
+    ASSERT_TRUE(other.Replace(theirs));
+  }
+  Definitions mine = store.Get();
+  mine.presets[0].name = "Long";
+  mine.presets.pop_back();
+  ASSERT_TRUE(store.Replace(mine));
+  ColumnPreset renamed = Sample().presets[0];
+  renamed.name = "Long";
+  renamed.items[1].width = 120;
+  DefinitionStore next;
+  next.Load();
+  for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+    EXPECT_EQ(kept->presets, std::vector{renamed}) << "the one removed here stays removed";
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
