@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -56,10 +57,25 @@ bool IsChangedHere(const std::vector<Record>& base, const Record& record, Key ke
   return brought || before == base.end() || !(*before == record);
 }
 
+/// Whether this copy moved records of the list since `base`: those that both have stand in another order.
+template <typename Record, typename Key>
+bool IsReordered(const std::vector<Record>& base, const std::vector<Record>& mine, Key key) {
+  std::ptrdiff_t last = -1;
+  for (const Record& own : mine) {
+    const auto before = std::ranges::find(base, std::invoke(key, own), key);
+    if (before == base.end()) continue;
+    if (before - base.begin() < last) return true;
+    last = before - base.begin();
+  }
+  return false;
+}
+
 /// Makes `mine` what another copy made of a list since `base`, as `theirs` holds it, with the records that this copy
 /// added, changed or removed as this copy left them, this copy's own after the other's; with every record of `mine` as
 /// it is for a list that this copy `brought` whole, and those that `needed` holds, even where the other copy removed
-/// them. A list that the other copy left alone stays as this copy has it, its order included.
+/// them. A list that the other copy left alone stays as this copy has it, its order included; so does the order of
+/// one whose records this copy moved, or brought in another order, with what the other copy added before the record
+/// after it there, or last.
 template <typename Record, typename Key, typename Needed>
 void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& mine,
                       Key key, bool brought, Needed needed) {
@@ -79,6 +95,22 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
   }
   for (const Record& own : mine) {
     if (find(theirs, own) == theirs.end() && (changedHere(own) || needed(own))) merged.push_back(own);
+  }
+  if (IsReordered(base, mine, key)) {
+    std::vector<Record> ordered;
+    for (const Record& own : mine) {
+      if (const auto kept = find(merged, own); kept != merged.end()) ordered.push_back(*kept);
+    }
+    for (auto their = theirs.begin(); their != theirs.end(); ++their) {
+      const auto kept = find(merged, *their);
+      if (kept == merged.end() || find(mine, *their) != mine.end()) continue;
+      auto at = ordered.cend();
+      for (auto later = std::next(their); later != theirs.end() && at == ordered.cend(); ++later) {
+        at = find(ordered, *later);
+      }
+      ordered.insert(at, *kept);
+    }
+    merged = std::move(ordered);
   }
   mine = std::move(merged);
 }

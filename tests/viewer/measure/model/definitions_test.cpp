@@ -430,6 +430,52 @@ TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChanged
   EXPECT_EQ(next.Get(), expected);
 }
 
+TEST_F(DefinitionStoreTest, AListTakesTheOrderOfTheCopyThatMovedItsRecordsWithTheOtherCopysAdditionsInPlace) {
+  using Columns = std::vector<ColumnType>;
+  const ColumnType a{.id = "a", .name = "A"}, b{.id = "b", .name = "B"}, c{.id = "c", .name = "C"};
+  const ColumnType d{.id = "d", .name = "D"}, e{.id = "e", .name = "E"}, renamed{.id = "c", .name = "C there"};
+  struct Case {
+    const char* what;
+    Columns theirs, mine;
+    bool brought;
+    Columns expected;
+  };
+  const Case cases[] = {
+      {"moved here", {d, a, e, b, renamed}, {c, b, a}, false, {renamed, e, b, d, a}},
+      {"brought in another order", {a, b, c, d}, {c, a, b}, true, {c, a, b, d}},
+      {"moved there", {c, b, a}, {a, b, c, e}, false, {c, b, a, e}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions base;
+    base.columns = {a, b, c};
+    ASSERT_TRUE(store.Replace(base));
+    {
+      DefinitionStore other;
+      other.Load();
+      Definitions theirs = other.Get();
+      theirs.columns = test.theirs;
+      ASSERT_TRUE(other.Replace(theirs));
+    }
+    Definitions mine = store.Get();
+    mine.columns = test.mine;
+    ASSERT_TRUE(test.brought ? store.Bring(mine, std::array{F::Columns}) : store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    const auto names = [](const Columns& columns) {
+      QStringList list;
+      for (const ColumnType& column : columns) list << column.name;
+      return list;
+    };
+    EXPECT_EQ(names(store.Get().columns), names(test.expected));
+    EXPECT_EQ(store.Get().columns, test.expected);
+    EXPECT_EQ(next.Get().columns, store.Get().columns) << "as saved";
+  }
+}
+
 TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) {
   const auto keysRenamed = [] {
     // As a later version might keep its scripts.
