@@ -242,10 +242,13 @@ void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
   customGroups_.push_back(std::move(custom));
 }
 
-void DefaultsPage::Rebuild() {
+void DefaultsPage::Rebuild() { Build(Edited()); }
+
+void DefaultsPage::Reread() { Build({}); }
+
+void DefaultsPage::Build(const Unapplied& edited) {
   // Showing the kept values is no edit.
   const QSignalBlocker quiet(&Edits());
-  const Unapplied edited = Edited();
   grid_->clear();
   families_.clear();
   customGroups_.clear();
@@ -359,13 +362,12 @@ void DefaultsPage::Apply() {
       defaults_.SetLabelMask(type.prefix, mask);
       const auto setting =
           std::ranges::find(working.labelGroups, std::string_view(type.key ? type.key : ""), &LabelGroupSetting::group);
-      std::vector<LabelOption> ticked = Ticked(*family.label, family.scripts, family.builtInOptions);
+      const std::vector<LabelOption> ticked = Ticked(*family.label, family.scripts, family.builtInOptions);
       // Only ticks the user changed are a change: what the grid was built with may have been changed since by another
       // copy of the program.
       if (setting != working.labelGroups.end() && LabelItemsOf(ticked) != LabelItemsOf(family.scripts)) {
         setting->labels = LabelItemsOf(ticked);
       }
-      family.scripts = std::move(ticked);
     }
     for (Editor& editor : family.editors) {
       if (editor.property == DefaultProperty::Font) {
@@ -386,14 +388,20 @@ void DefaultsPage::Apply() {
   for (CustomGroup& custom : customGroups_) {
     const auto type = std::ranges::find(working.customTypes, custom.typeId, &CustomMeaType::id);
     if (type == working.customTypes.end()) continue;
-    std::vector<LabelOption> ticked = Ticked(*custom.label, custom.options, 0);
+    const std::vector<LabelOption> ticked = Ticked(*custom.label, custom.options, 0);
     if (LabelItemsOf(ticked) != LabelItemsOf(custom.options)) type->labels = LabelItemsOf(ticked);
-    custom.options = std::move(ticked);
     const bool showSubLabels = custom.showSubLabels->currentData().toInt() != 0;
     if (showSubLabels != custom.shownSubLabels) type->showSubLabels = showSubLabels;
-    custom.shownSubLabels = showSubLabels;
   }
+  // Ticks that were not kept stay edits, to be kept by the next Apply.
   if (!store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes})) return;
+  for (Family& family : families_) {
+    if (family.label) family.scripts = Ticked(*family.label, family.scripts, family.builtInOptions);
+  }
+  for (CustomGroup& custom : customGroups_) {
+    custom.options = Ticked(*custom.label, custom.options, 0);
+    custom.shownSubLabels = custom.showSubLabels->currentData().toInt() != 0;
+  }
   // What another copy of the program saved came along with the change: the grid shows it, so that the next change
   // goes on top of it rather than taking it back, and the scripts by their columns' names.
   if (store_.Get() != working) Rebuild();

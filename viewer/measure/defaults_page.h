@@ -32,6 +32,8 @@ class DefaultsPage final : public MeasureOptionsPage {
   /// Shows the scripts and custom types as they are now, with the kept values and, over them, the edits not yet
   /// applied of every row that is still there.
   void Rebuild() override;
+  /// Shows what was read again as it is: the ticks refused over it go, to be made anew.
+  void Reread() override;
   /// Sets every editor to the built-in value; nothing is kept before Apply.
   void ResetToBuiltIn();
 
@@ -67,6 +69,8 @@ class DefaultsPage final : public MeasureOptionsPage {
     std::map<std::string, bool> subLabels;
   };
 
+  /// Builds the grid from what is kept, with `edited` over it.
+  void Build(const Unapplied& edited);
   QTreeWidgetItem* AddRow(QTreeWidgetItem* group, const QString& caption, QWidget* editor);
   void AddFamily(const MeasureTypeDefaults& type);
   void AddCustomGroup(const CustomMeaType& type);

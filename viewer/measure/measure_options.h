@@ -50,7 +50,8 @@ class MeasureOptionsDialog final : public QDialog {
   void ShowPage(Page page);
   /// False, with the objecting page shown and its objection told, when a page refuses; then nothing is kept. False
   /// as well when the definitions or the units were refused because another copy of the program had changed them:
-  /// the rest is kept, and the pages show what was read again.
+  /// the rest is kept, and the pages show what was read again. False too when a file of the definitions could not be
+  /// written: the rest is kept, and the pages keep the user's entries for another try.
   bool Apply();
 
  private:
@@ -64,6 +65,7 @@ class MeasureOptionsDialog final : public QDialog {
   QPushButton* apply_ = nullptr;  ///< enabled while a page is modified
   bool applying_ = false;         ///< the pages' own changes rebuild none of them
   bool refused_ = false;          ///< another copy of the program had changed what the pages applied
+  bool notSaved_ = false;         ///< a file of what the pages applied could not be written
 };
 
 /// Opens the measurement options at a page.

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -368,6 +370,50 @@ TEST_F(MeasureOptionsTest, AChangeOverWhatAnotherCopySavedKeepsBothAndShowsTheir
   next.Load();
   EXPECT_EQ(DefaultScriptKeys(MeaType::Line, next.Get()), std::vector<std::string>{"s1"}) << "theirs stays";
   EXPECT_TRUE(DefaultScriptKeys(MeaType::Point, next.Get()).empty());
+}
+
+TEST_F(MeasureOptionsTest, ADefinitionsFileThatCannotBeWrittenKeepsTheDialogOpenWithTheEntriesForAnotherTry) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {
+      {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+  options.show();
+  auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_TRUE(line);
+  const int script = line->count() - 1;
+  line->SetCheck(script, true);
+  // A folder where the label settings belong cannot be written over.
+  const QString labels = SettingsFilePath(".jdw");
+  ASSERT_TRUE(QDir().mkpath(labels));
+
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  options.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_optionsfilenotsaved", labels)) << "the user is told";
+  EXPECT_TRUE(options.isVisible()) << "the dialog stays open";
+  EXPECT_TRUE(line->IsChecked(script)) << "with what the user entered";
+  EXPECT_TRUE(options.findChild<QPushButton*>("apply")->isEnabled());
+  EXPECT_TRUE(DefaultScriptKeys(MeaType::Line, store.Get()).empty()) << "nothing of it was kept";
+
+  ASSERT_TRUE(QDir().rmdir(labels));
+  ASSERT_TRUE(options.Apply()) << "tried again once the file can be written";
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, store.Get()), std::vector<std::string>{"s1"});
+  DefinitionStore next;
+  next.Load();
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, next.Get()), std::vector<std::string>{"s1"});
+
+  // Unlike a change refused over a file that another copy left unreadable here: the page shows what was read again.
+  QFile emptied(labels);
+  ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  emptied.close();
+  line->SetCheck(script, false);
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(options.Apply());
+  EXPECT_EQ(dialogs.Messages().value(1), Tr("ids_optionsfilechanged", labels));
+  line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  EXPECT_TRUE(line->IsChecked(script)) << "the refused tick is to be made anew";
 }
 
 TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirUnitsAndKeepsItWhenMadeAgain) {

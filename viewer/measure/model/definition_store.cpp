@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "viewer/base/paths.h"
@@ -47,21 +50,40 @@ Definitions ListsOf(std::span<const QByteArray, kDefinitionFiles.size()> content
   return lists;
 }
 
+/// Whether this copy added or changed the record since `base`, or brought its list whole.
+template <typename Record, typename Key>
+bool IsChangedHere(const std::vector<Record>& base, const Record& record, Key key, bool brought) {
+  const auto before = std::ranges::find(base, std::invoke(key, record), key);
+  return brought || before == base.end() || !(*before == record);
+}
+
+/// Whether this copy moved records of the list since `base`: those that both have stand in another order.
+template <typename Record, typename Key>
+bool IsReordered(const std::vector<Record>& base, const std::vector<Record>& mine, Key key) {
+  std::ptrdiff_t last = -1;
+  for (const Record& own : mine) {
+    const auto before = std::ranges::find(base, std::invoke(key, own), key);
+    if (before == base.end()) continue;
+    if (before - base.begin() < last) return true;
+    last = before - base.begin();
+  }
+  return false;
+}
+
 /// Makes `mine` what another copy made of a list since `base`, as `theirs` holds it, with the records that this copy
 /// added, changed or removed as this copy left them, this copy's own after the other's; with every record of `mine` as
-/// it is for a list that this copy `brought` whole. A list that the other copy left alone stays as this copy has it,
-/// its order included.
-template <typename Record, typename Key>
+/// it is for a list that this copy `brought` whole, and those that `needed` holds, even where the other copy removed
+/// them. A list that the other copy left alone stays as this copy has it, its order included; so does the order of
+/// one whose records this copy moved, or brought in another order, with what the other copy added before the record
+/// after it there, or last.
+template <typename Record, typename Key, typename Needed>
 void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& mine,
-                      Key key, bool brought) {
+                      Key key, bool brought, Needed needed) {
   if (theirs == base) return;
   const auto find = [key](const std::vector<Record>& records, const Record& record) {
     return std::ranges::find(records, std::invoke(key, record), key);
   };
-  const auto changedHere = [&](const Record& record) {
-    const auto before = find(base, record);
-    return brought || before == base.end() || !(*before == record);
-  };
+  const auto changedHere = [&](const Record& record) { return IsChangedHere(base, record, key, brought); };
   std::vector<Record> merged;
   for (const Record& their : theirs) {
     const auto own = find(mine, their);
@@ -72,21 +94,81 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
     }
   }
   for (const Record& own : mine) {
-    if (find(theirs, own) == theirs.end() && changedHere(own)) merged.push_back(own);
+    if (find(theirs, own) == theirs.end() && (changedHere(own) || needed(own))) merged.push_back(own);
+  }
+  if (IsReordered(base, mine, key)) {
+    std::vector<Record> ordered;
+    for (const Record& own : mine) {
+      if (const auto kept = find(merged, own); kept != merged.end()) ordered.push_back(*kept);
+    }
+    for (auto their = theirs.begin(); their != theirs.end(); ++their) {
+      const auto kept = find(merged, *their);
+      if (kept == merged.end() || find(mine, *their) != mine.end()) continue;
+      auto at = ordered.cend();
+      for (auto later = std::next(their); later != theirs.end() && at == ordered.cend(); ++later) {
+        at = find(ordered, *later);
+      }
+      ordered.insert(at, *kept);
+    }
+    merged = std::move(ordered);
   }
   mine = std::move(merged);
+}
+
+template <typename Record, typename Key>
+void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& mine,
+                      Key key, bool brought) {
+  TakeTheirChanges(base, theirs, mine, key, brought, [](const Record&) { return false; });
+}
+
+/// Presets are known by their names: one that this copy renamed would otherwise look removed here, and the other
+/// copy's change of it under the old name would go. A preset new here whose columns are those of the one preset gone
+/// here, and of no other new one, is that preset renamed, and takes the other copy's change of it.
+void FollowRenames(const std::vector<ColumnPreset>& base, const std::vector<ColumnPreset>& theirs,
+                   std::vector<ColumnPreset>& mine) {
+  const auto has = [](const std::vector<ColumnPreset>& presets, const QString& name) {
+    return std::ranges::find(presets, name, &ColumnPreset::name) != presets.end();
+  };
+  const auto added = [&](const ColumnPreset& preset) { return !has(base, preset.name); };
+  // Taken once all are known, so that one taken does not change what the others are told by.
+  std::vector<std::pair<ColumnPreset*, std::vector<ColumnPresetItem>>> taken;
+  for (ColumnPreset& renamed : mine) {
+    if (!added(renamed)) continue;
+    const auto sameColumns = [&renamed](const ColumnPreset& preset) { return preset.items == renamed.items; };
+    const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !has(mine, preset.name); };
+    const auto newHere = [&](const ColumnPreset& preset) { return sameColumns(preset) && added(preset); };
+    if (std::ranges::count_if(base, gone) != 1 || std::ranges::count_if(mine, newHere) != 1) continue;
+    const ColumnPreset& before = *std::ranges::find_if(base, gone);
+    const auto their = std::ranges::find(theirs, before.name, &ColumnPreset::name);
+    if (their != theirs.end() && their->items != before.items) taken.emplace_back(&renamed, their->items);
+  }
+  for (auto& [renamed, items] : taken) renamed->items = std::move(items);
 }
 
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
                       std::span<const DefinitionFile> brought) {
   const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
+  // A script that this copy changed wins over the other copy's removal of it, and keeps the custom type, column and
+  // row it is for as this copy has them, though the other copy removed those: it would be dropped for want of them.
+  std::vector<ScriptDefinition> changedScripts;
+  std::ranges::copy_if(mine.scripts, std::back_inserter(changedScripts), [&](const ScriptDefinition& script) {
+    return IsChangedHere(base.scripts, script, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
+  });
+  const auto neededBy = [&changedScripts](std::string ScriptDefinition::*link) {
+    return [&changedScripts, link](const auto& record) {
+      return std::ranges::find(changedScripts, record.id, link) != changedScripts.end();
+    };
+  };
   TakeTheirChanges(base.labelGroups, theirs.labelGroups, mine.labelGroups, &LabelGroupSetting::group,
                    whole(DefinitionFile::LabelGroups));
   TakeTheirChanges(base.customTypes, theirs.customTypes, mine.customTypes, &CustomMeaType::id,
-                   whole(DefinitionFile::CustomTypes));
-  TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id, whole(DefinitionFile::Columns));
-  TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows));
+                   whole(DefinitionFile::CustomTypes), neededBy(&ScriptDefinition::customTypeId));
+  TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id, whole(DefinitionFile::Columns),
+                   neededBy(&ScriptDefinition::columnId));
+  TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),
+                   neededBy(&ScriptDefinition::rowId));
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
+  if (!whole(DefinitionFile::Presets)) FollowRenames(base.presets, theirs.presets, mine.presets);
   TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
 }
 

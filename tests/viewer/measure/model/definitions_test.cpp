@@ -335,6 +335,77 @@ TEST_F(DefinitionStoreTest, ScriptsAnotherCopySavedStayWithTheListsTheyLinkTo) {
   EXPECT_EQ(next.Get().customTypes, Sample().customTypes);
 }
 
+TEST_F(DefinitionStoreTest, AScriptChangedHereKeepsWhatItIsForThoughAnotherCopyRemovedIt) {
+  constexpr const char* kRowScript = "5a6b7c8d-9e0f-4a1b-8c2d-3e4f5a6b7c8d";
+  Definitions sample = Sample();
+  sample.scripts.push_back({.id = kRowScript, .script = "function main(o) return #o end", .column = 4, .rowId = kRow});
+  struct Case {
+    const char* changed;  ///< the script that this copy changes
+    std::function<bool(const Definitions&)> keeps;
+  };
+  const Case cases[] = {
+      {kScript, [](const Definitions& d) { return d.customTypes == Sample().customTypes; }},
+      {kLineScript, [](const Definitions& d) { return d.columns == Sample().columns; }},
+      {kRowScript, [](const Definitions& d) { return d.rows == Sample().rows; }},
+  };
+  for (const auto& [changed, keeps] : cases) {
+    SCOPED_TRACE(changed);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(sample));
+    {
+      DefinitionStore other;
+      other.Load();
+      Definitions theirs = other.Get();
+      theirs.customTypes.clear();
+      theirs.columns.clear();
+      theirs.rows.clear();  // and every script with them
+      ASSERT_TRUE(other.Replace(theirs));
+    }
+    Definitions mine = store.Get();
+    ScriptDefinition& script = *std::ranges::find(mine.scripts, std::string(changed), &ScriptDefinition::id);
+    script.script = "function main(o) return 3 end";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+      EXPECT_EQ(kept->scripts, std::vector{script}) << "the others went with what they are for";
+      EXPECT_TRUE(keeps(*kept)) << "what it is for stays";
+      const size_t stayed = kept->customTypes.size() + kept->columns.size() + kept->rows.size();
+      EXPECT_EQ(stayed, 1u) << "what no changed script is for goes";
+    }
+  }
+}
+
+TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderItsOldName) {
+  DefinitionStore store;
+  store.Load();
+  Definitions sample = Sample();
+  sample.presets.push_back({.name = "Wide", .items = {{0, 60, 1, ""}}});
+  ASSERT_TRUE(store.Replace(sample));
+  {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    theirs.presets[0].items[1].width = 120;
+    theirs.presets[1].items[0].width = 90;
+    ASSERT_TRUE(other.Replace(theirs));
+  }
+  Definitions mine = store.Get();
+  mine.presets[0].name = "Long";
+  mine.presets.pop_back();
+  ASSERT_TRUE(store.Replace(mine));
+  ColumnPreset renamed = Sample().presets[0];
+  renamed.name = "Long";
+  renamed.items[1].width = 120;
+  DefinitionStore next;
+  next.Load();
+  for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+    EXPECT_EQ(kept->presets, std::vector{renamed}) << "the one removed here stays removed";
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
@@ -357,6 +428,52 @@ TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChanged
   DefinitionStore next;
   next.Load();
   EXPECT_EQ(next.Get(), expected);
+}
+
+TEST_F(DefinitionStoreTest, AListTakesTheOrderOfTheCopyThatMovedItsRecordsWithTheOtherCopysAdditionsInPlace) {
+  using Columns = std::vector<ColumnType>;
+  const ColumnType a{.id = "a", .name = "A"}, b{.id = "b", .name = "B"}, c{.id = "c", .name = "C"};
+  const ColumnType d{.id = "d", .name = "D"}, e{.id = "e", .name = "E"}, renamed{.id = "c", .name = "C there"};
+  struct Case {
+    const char* what;
+    Columns theirs, mine;
+    bool brought;
+    Columns expected;
+  };
+  const Case cases[] = {
+      {"moved here", {d, a, e, b, renamed}, {c, b, a}, false, {renamed, e, b, d, a}},
+      {"brought in another order", {a, b, c, d}, {c, a, b}, true, {c, a, b, d}},
+      {"moved there", {c, b, a}, {a, b, c, e}, false, {c, b, a, e}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions base;
+    base.columns = {a, b, c};
+    ASSERT_TRUE(store.Replace(base));
+    {
+      DefinitionStore other;
+      other.Load();
+      Definitions theirs = other.Get();
+      theirs.columns = test.theirs;
+      ASSERT_TRUE(other.Replace(theirs));
+    }
+    Definitions mine = store.Get();
+    mine.columns = test.mine;
+    ASSERT_TRUE(test.brought ? store.Bring(mine, std::array{F::Columns}) : store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    const auto names = [](const Columns& columns) {
+      QStringList list;
+      for (const ColumnType& column : columns) list << column.name;
+      return list;
+    };
+    EXPECT_EQ(names(store.Get().columns), names(test.expected));
+    EXPECT_EQ(store.Get().columns, test.expected);
+    EXPECT_EQ(next.Get().columns, store.Get().columns) << "as saved";
+  }
 }
 
 TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) {
