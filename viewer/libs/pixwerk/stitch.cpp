@@ -14,6 +14,7 @@
 #include <opencv2/stitching/detail/util.hpp>
 #include <opencv2/stitching/detail/warpers.hpp>
 #include <opencv2/stitching/warpers.hpp>
+#include <set>
 #include <vector>
 
 #include "viewer/libs/pixwerk/views.h"
@@ -117,6 +118,50 @@ cv::Mat BlendCopy(const ImageDib& image) {
   return copy;
 }
 
+/// Two pictures' features that match: each one's nearest in the other picture, nearer by `margin` of the distance than
+/// the second nearest, looked for both ways. The search is exhaustive, so that the same pictures always give the same
+/// matches: an approximate search draws its tables from shared random state.
+class NearestPairs : public cvd::FeaturesMatcher {
+ public:
+  explicit NearestPairs(float margin) : FeaturesMatcher(true), margin_(margin) {}
+
+ protected:
+  void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
+    found.matches.clear();
+    const cv::BFMatcher search(cv::NORM_HAMMING);
+    std::set<std::pair<int, int>> forward;
+    std::vector<std::vector<cv::DMatch>> nearest;
+    search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
+    for (const std::vector<cv::DMatch>& two : nearest) {
+      if (!Distinct(two)) continue;
+      found.matches.push_back(two[0]);
+      forward.emplace(two[0].queryIdx, two[0].trainIdx);
+    }
+    search.knnMatch(second.descriptors, first.descriptors, nearest, 2);
+    for (const std::vector<cv::DMatch>& two : nearest) {
+      if (!Distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
+      found.matches.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
+    }
+  }
+
+ private:
+  bool Distinct(const std::vector<cv::DMatch>& two) const {
+    return two.size() == 2 && two[0].distance < (1 - margin_) * two[1].distance;
+  }
+
+  float margin_;
+};
+
+/// A matcher of OpenCV's that judges the matches of `NearestPairs`.
+template <class Judge>
+class Exhaustive : public Judge {
+ public:
+  template <class... Arguments>
+  explicit Exhaustive(float margin, Arguments... arguments) : Judge(arguments...) {
+    this->impl_ = cv::makePtr<NearestPairs>(margin);
+  }
+};
+
 /// The warper of a model: shifted tiles stay flat, turned views are projected.
 cv::Ptr<cv::WarperCreator> ModelWarper(bool flat, Projection projection) {
   return flat ? cv::Ptr<cv::WarperCreator>(cv::makePtr<cv::AffineWarper>()) : MakeWarper(projection);
@@ -175,9 +220,9 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
                                 static_cast<float>(StitchOptions{}.matchConfidence);
   cv::Ptr<cvd::FeaturesMatcher> matcher;
   if (flat) {
-    matcher = cv::makePtr<cvd::AffineBestOf2NearestMatcher>(false, false, matchConfidence);
+    matcher = cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(matchConfidence);
   } else {
-    matcher = cv::makePtr<cvd::BestOf2NearestMatcher>(false, matchConfidence);
+    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(matchConfidence);
   }
   std::vector<cvd::MatchesInfo> pairs;
   (*matcher)(found, pairs);

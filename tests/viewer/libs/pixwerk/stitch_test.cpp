@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "viewer/libs/pixwerk/views.h"
@@ -118,6 +119,23 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
       const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
       EXPECT_LT(std::hypot(shift.x, shift.y), 2) << bitCount << " " << origin << " " << shift;
       EXPECT_GT(response, 0.2) << bitCount << " " << origin;
+    }
+  }
+}
+
+TEST(Stitch, TheSamePicturesGiveTheSamePanoramaEveryTime) {
+  const cv::Mat slide = Slide(680, 510);
+  const std::vector<ImageDib> tiles = Tiles(slide, 24);
+  std::vector<const ImageDib*> pointers;
+  pointers.reserve(tiles.size());
+  for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+  for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
+    const ImageDib first = Stitch(pointers, {.projection = projection});
+    ASSERT_FALSE(first.IsNull()) << static_cast<int>(projection);
+    for (int run = 1; run < 3; ++run) {
+      const ImageDib again = Stitch(pointers, {.projection = projection});
+      ASSERT_EQ(again.Size(), first.Size()) << static_cast<int>(projection) << " run " << run;
+      EXPECT_TRUE(std::ranges::equal(again.Bytes(), first.Bytes())) << static_cast<int>(projection) << " run " << run;
     }
   }
 }
