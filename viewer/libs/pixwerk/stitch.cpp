@@ -14,6 +14,7 @@
 #include <opencv2/stitching/detail/util.hpp>
 #include <opencv2/stitching/detail/warpers.hpp>
 #include <opencv2/stitching/warpers.hpp>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -199,6 +200,20 @@ bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::v
   const cv::Rect whole = cvd::resultRoi(corners, warped);
   if (flat) return whole.width <= laidOut.width && whole.height <= laidOut.height;
   return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
+}
+
+/// The turn that sets a panorama of turned views upright, if it needs one. Straightening a vertical run lines the
+/// panorama up with the run, and so lays the pictures' rows along the panorama's height.
+std::optional<cv::RotateFlags> UprightTurn(const std::vector<cvd::CameraParams>& cameras) {
+  // Where the pictures' rows run in the panorama: its width is x, its height y.
+  cv::Point2d rows;
+  for (const cvd::CameraParams& camera : cameras) {
+    cv::Mat R;
+    camera.R.convertTo(R, CV_64F);
+    rows += cv::Point2d(R.at<double>(0, 0), R.at<double>(1, 0));
+  }
+  if (std::abs(rows.y) <= std::abs(rows.x)) return std::nullopt;
+  return rows.y < 0 ? cv::ROTATE_90_CLOCKWISE : cv::ROTATE_90_COUNTERCLOCKWISE;
 }
 
 struct Registration {
@@ -402,6 +417,10 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     cv::Mat blended;
     cv::Mat blendedMask;
     blender->blend(blended, blendedMask);
+    if (const std::optional<cv::RotateFlags> turn = registration.flat ? std::nullopt : UprightTurn(cameras)) {
+      cv::rotate(blended, blended, *turn);
+      cv::rotate(blendedMask, blendedMask, *turn);
+    }
 
     ImageDib result = ImageDib::Create(blended.cols, blended.rows, first.Format());
     if (result.IsNull()) return {};

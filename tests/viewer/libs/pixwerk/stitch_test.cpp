@@ -226,6 +226,37 @@ TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
   }
 }
 
+TEST(Stitch, StraightenedVerticallyThePanoramaStaysUpright) {
+  // Straightening a vertical run lines the panorama up with the run; the pictures in it stay as they were taken, for
+  // a run down as for a run across.
+  const cv::Size tile(816, 683);
+  constexpr int kApart = 333;
+  for (const cv::Point step : {cv::Point(0, kApart), cv::Point(kApart, 0)}) {
+    const cv::Mat slide = Slide(tile.width + step.x, tile.height + step.y);
+    const ImageDib pair[] = {Tile(slide, cv::Rect(cv::Point(), tile), 24), Tile(slide, cv::Rect(step, tile), 24)};
+    const ImageDib* pointers[] = {&pair[0], &pair[1]};
+    for (const Projection projection : {Projection::Cylindrical, Projection::Spherical}) {
+      const ImageDib panorama = Stitch(pointers, {.straighten = Straighten::Vertical, .projection = projection});
+      ASSERT_FALSE(panorama.IsNull()) << step << " " << static_cast<int>(projection);
+      ASSERT_NEAR(panorama.Width(), slide.cols, 4) << step << " " << static_cast<int>(projection);
+      ASSERT_NEAR(panorama.Height(), slide.rows, 4) << step << " " << static_cast<int>(projection);
+
+      // The middle of the panorama shows the middle of the slide, the right way up.
+      const cv::Rect middle(slide.cols / 4, slide.rows / 4, slide.cols / 2, slide.rows / 2);
+      cv::Mat a;
+      cv::Mat b;
+      cv::cvtColor(MatView(panorama)(middle), a, cv::COLOR_BGR2GRAY);
+      cv::cvtColor(slide(middle), b, cv::COLOR_BGR2GRAY);
+      a.convertTo(a, CV_32F);
+      b.convertTo(b, CV_32F);
+      double response = 0;
+      const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
+      EXPECT_LT(std::hypot(shift.x, shift.y), 3) << step << " " << static_cast<int>(projection) << " " << shift;
+      EXPECT_GT(response, 0.2) << step << " " << static_cast<int>(projection);
+    }
+  }
+}
+
 TEST(Stitch, ALongDiagonalRunOfTilesJoinsThoughItCoversLittleOfItsBox) {
   // Sixteen tiles down a diagonal, each overlapping the next by a quarter: their panorama's box holds four and a half
   // times their pixels, all but the run black.
