@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/autocalib.hpp>
@@ -41,6 +42,8 @@ constexpr float kDefaultMatchMargin = 0.3F;
 // overlap another, at the one scale of a stage, reach no farther than their widths and their heights laid end to end. A
 // layout beyond that comes of matches that chance gave, and blows the pictures up past what memory holds.
 constexpr double kLargestSpread = 4;
+// Pictures whose rows turn less than this, in radians, give no horizon to straighten by.
+constexpr double kLeastRowTurn = 1e-3;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
 
@@ -61,13 +64,70 @@ class Stopper {
   bool stopped_ = false;
 };
 
+/// A projection about the middle of the scene, as a lens aimed at it: a ray lies in the direction it leans from the
+/// axis, at a distance that `Radius` gives for its angle from the axis. Pictures near the middle keep their size and
+/// their orientation.
+template <class Radius>
+struct AzimuthalProjector : cvd::ProjectorBase {
+  void mapForward(float x, float y, float& u, float& v) const {
+    const float x_ = r_kinv[0] * x + r_kinv[1] * y + r_kinv[2];
+    const float y_ = r_kinv[3] * x + r_kinv[4] * y + r_kinv[5];
+    const float z_ = r_kinv[6] * x + r_kinv[7] * y + r_kinv[8];
+    const float lean = std::hypot(x_, y_);
+    const float radius = lean > 0 ? scale * Radius::Of(std::atan2(lean, z_)) / lean : scale;
+    u = radius * x_;
+    v = radius * y_;
+  }
+
+  void mapBackward(float u, float v, float& x, float& y) const {
+    const float radius = std::hypot(u, v) / scale;
+    const float angle = Radius::AngleOf(radius);
+    x = y = -1;
+    if (!(angle < std::numbers::pi_v<float>)) return;
+    const float lean = radius > 0 ? std::sin(angle) / (radius * scale) : 1 / scale;
+    const float x_ = u * lean;
+    const float y_ = v * lean;
+    const float z_ = std::cos(angle);
+    const float z = k_rinv[6] * x_ + k_rinv[7] * y_ + k_rinv[8] * z_;
+    if (z <= 0) return;
+    x = (k_rinv[0] * x_ + k_rinv[1] * y_ + k_rinv[2] * z_) / z;
+    y = (k_rinv[3] * x_ + k_rinv[4] * y_ + k_rinv[5] * z_) / z;
+  }
+};
+
+/// A fisheye's distance from the middle: as the angle.
+struct Equidistant {
+  static float Of(float angle) { return angle; }
+  static float AngleOf(float radius) { return radius; }
+};
+
+/// A stereographic one: keeps shapes, and grows without bound towards the back.
+struct Stereographic {
+  static float Of(float angle) { return 2 * std::tan(angle / 2); }
+  static float AngleOf(float radius) { return 2 * std::atan(radius / 2); }
+};
+
+template <class Radius>
+class AzimuthalWarper : public cvd::RotationWarperBase<AzimuthalProjector<Radius>> {
+ public:
+  explicit AzimuthalWarper(float scale) { this->projector_.scale = scale; }
+};
+
+template <class Radius>
+class AzimuthalWarperCreator : public cv::WarperCreator {
+ public:
+  cv::Ptr<cvd::RotationWarper> create(float scale) const override {
+    return cv::makePtr<AzimuthalWarper<Radius>>(scale);
+  }
+};
+
 cv::Ptr<cv::WarperCreator> MakeWarper(Projection projection) {
   switch (projection) {
     case Projection::Plane: return cv::makePtr<cv::PlaneWarper>();
     case Projection::Cylindrical: return cv::makePtr<cv::CylindricalWarper>();
     case Projection::Spherical: return cv::makePtr<cv::SphericalWarper>();
-    case Projection::Fisheye: return cv::makePtr<cv::FisheyeWarper>();
-    case Projection::Stereographic: return cv::makePtr<cv::StereographicWarper>();
+    case Projection::Fisheye: return cv::makePtr<AzimuthalWarperCreator<Equidistant>>();
+    case Projection::Stereographic: return cv::makePtr<AzimuthalWarperCreator<Stereographic>>();
     case Projection::Mercator: return cv::makePtr<cv::MercatorWarper>();
     case Projection::TransverseMercator: return cv::makePtr<cv::TransverseMercatorWarper>();
   }
@@ -216,6 +276,23 @@ std::optional<cv::RotateFlags> UprightTurn(const std::vector<cvd::CameraParams>&
   return rows.y < 0 ? cv::ROTATE_90_CLOCKWISE : cv::ROTATE_90_COUNTERCLOCKWISE;
 }
 
+/// Whether the pictures' rows turn enough to level them by. Straightening level takes the horizon for the plane that
+/// the rows lie in; the rows of pictures that only tilt, one above the other, lie along one line, and then chance picks
+/// the plane and sets the pictures at a slant, or looking up.
+bool RowsTurn(const std::vector<cvd::CameraParams>& cameras) {
+  cv::Mat moment = cv::Mat::zeros(3, 3, CV_64F);
+  for (const cvd::CameraParams& camera : cameras) {
+    cv::Mat row;
+    camera.R.col(0).convertTo(row, CV_64F);
+    moment += row * row.t();
+  }
+  // The second of the spreads, largest first: how far the rows turn away from their common line.
+  cv::Mat spreads;
+  cv::eigen(moment, spreads);
+  const double turn = std::sin(kLeastRowTurn);
+  return spreads.at<double>(1) > static_cast<double>(cameras.size()) * turn * turn;
+}
+
 struct Registration {
   std::vector<cvd::CameraParams> cameras;
   std::vector<int> kept;  ///< the indices of the pictures that stay in the panorama
@@ -267,7 +344,8 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
   for (const cvd::CameraParams& camera : result.cameras) {
     if (!cv::checkRange(camera.R) || !std::isfinite(camera.focal) || camera.focal <= 0) return false;
   }
-  if (!flat && options.straighten != Straighten::None) {
+  if (!flat && (options.straighten == Straighten::Vertical ||
+                (options.straighten == Straighten::Horizontal && RowsTurn(result.cameras)))) {
     std::vector<cv::Mat> rotations;
     rotations.reserve(result.cameras.size());
     for (const cvd::CameraParams& camera : result.cameras) rotations.push_back(camera.R.clone());

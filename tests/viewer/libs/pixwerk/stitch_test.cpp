@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "viewer/libs/pixwerk/views.h"
 
@@ -206,8 +207,8 @@ TEST(Stitch, TilesOfOneFieldAtDifferentExposuresJoinInPlace) {
 }
 
 TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
-  // Turned views straightened level fit two tiles one above the other only by spreading them over more pixels than any
-  // memory holds; they join as tiles.
+  // Two tiles one above the other give no horizon to straighten level by; they join in place, rather than spread over
+  // more pixels than any memory holds.
   const cv::Size tile(816, 683);
   constexpr int kApart = 333;
   const cv::Size whole(tile.width, tile.height + kApart);
@@ -226,20 +227,32 @@ TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
   }
 }
 
-TEST(Stitch, StraightenedVerticallyThePanoramaStaysUpright) {
+TEST(Stitch, TwoTilesComeOutAsTakenWhateverTheProjectionAndStraightening) {
   // Straightening a vertical run lines the panorama up with the run; the pictures in it stay as they were taken, for
-  // a run down as for a run across.
+  // a run down as for a run across. A fisheye or stereographic panorama of so narrow a view is all but flat, and a run
+  // that only tilts gives no horizon to straighten level by.
+  struct Case {
+    Straighten straighten;
+    Projection projection;
+  };
+  const Case cases[] = {
+      {Straighten::Vertical, Projection::Cylindrical},     {Straighten::Vertical, Projection::Spherical},
+      {Straighten::Horizontal, Projection::Fisheye},       {Straighten::Vertical, Projection::Fisheye},
+      {Straighten::Horizontal, Projection::Stereographic}, {Straighten::Vertical, Projection::Stereographic}};
   const cv::Size tile(816, 683);
   constexpr int kApart = 333;
   for (const cv::Point step : {cv::Point(0, kApart), cv::Point(kApart, 0)}) {
     const cv::Mat slide = Slide(tile.width + step.x, tile.height + step.y);
     const ImageDib pair[] = {Tile(slide, cv::Rect(cv::Point(), tile), 24), Tile(slide, cv::Rect(step, tile), 24)};
     const ImageDib* pointers[] = {&pair[0], &pair[1]};
-    for (const Projection projection : {Projection::Cylindrical, Projection::Spherical}) {
-      const ImageDib panorama = Stitch(pointers, {.straighten = Straighten::Vertical, .projection = projection});
-      ASSERT_FALSE(panorama.IsNull()) << step << " " << static_cast<int>(projection);
-      ASSERT_NEAR(panorama.Width(), slide.cols, 4) << step << " " << static_cast<int>(projection);
-      ASSERT_NEAR(panorama.Height(), slide.rows, 4) << step << " " << static_cast<int>(projection);
+    for (const Case& each : cases) {
+      const ImageDib panorama = Stitch(pointers, {.straighten = each.straighten, .projection = each.projection});
+      const std::string what = testing::PrintToString(step) + " straighten " +
+                               std::to_string(static_cast<int>(each.straighten)) + " projection " +
+                               std::to_string(static_cast<int>(each.projection));
+      ASSERT_FALSE(panorama.IsNull()) << what;
+      ASSERT_NEAR(panorama.Width(), slide.cols, 4) << what;
+      ASSERT_NEAR(panorama.Height(), slide.rows, 4) << what;
 
       // The middle of the panorama shows the middle of the slide, the right way up.
       const cv::Rect middle(slide.cols / 4, slide.rows / 4, slide.cols / 2, slide.rows / 2);
@@ -251,8 +264,8 @@ TEST(Stitch, StraightenedVerticallyThePanoramaStaysUpright) {
       b.convertTo(b, CV_32F);
       double response = 0;
       const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
-      EXPECT_LT(std::hypot(shift.x, shift.y), 3) << step << " " << static_cast<int>(projection) << " " << shift;
-      EXPECT_GT(response, 0.2) << step << " " << static_cast<int>(projection);
+      EXPECT_LT(std::hypot(shift.x, shift.y), 3) << what << " " << shift;
+      EXPECT_GT(response, 0.2) << what;
     }
   }
 }
