@@ -36,6 +36,9 @@ constexpr int kFeaturesPerStrength = 40;
 // default Match Confidence gives them 0.3: with the wider margin, tiles of one scene at different exposures, whose
 // faint detail and noise differ, kept too few matches to be joined.
 constexpr float kDefaultMatchMargin = 0.3F;
+// OpenCV's matchers trust a pair of pictures by the share of its inliers in this bar: a base and a part of every match.
+constexpr double kBarBase = 8;
+constexpr double kBarPerMatch = 0.3;
 // A panorama of turned views covers at most this many times the pixels of its pictures. That model can fit the matches
 // but not the scene, as it fits tiles shifted across the straightening, and then spreads the pictures over an area that
 // no memory holds. Shifted tiles lie where their matches put them, however sparse their layout; but tiles that each
@@ -182,45 +185,70 @@ cv::Mat BlendCopy(const ImageDib& image) {
 /// Two pictures' features that match: each one's nearest in the other picture, nearer by `margin` of the distance than
 /// the second nearest, looked for both ways. The search is exhaustive, so that the same pictures always give the same
 /// matches: an approximate search draws its tables from shared random state.
-class NearestPairs : public cvd::FeaturesMatcher {
+std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, float margin) {
+  const auto distinct = [margin](const std::vector<cv::DMatch>& two) {
+    return two.size() == 2 && two[0].distance < (1 - margin) * two[1].distance;
+  };
+  const cv::BFMatcher search(cv::NORM_HAMMING);
+  std::vector<cv::DMatch> pairs;
+  std::set<std::pair<int, int>> forward;
+  std::vector<std::vector<cv::DMatch>> nearest;
+  search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
+  for (const std::vector<cv::DMatch>& two : nearest) {
+    if (!distinct(two)) continue;
+    pairs.push_back(two[0]);
+    forward.emplace(two[0].queryIdx, two[0].trainIdx);
+  }
+  search.knnMatch(second.descriptors, first.descriptors, nearest, 2);
+  for (const std::vector<cv::DMatch>& two : nearest) {
+    if (!distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
+    pairs.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
+  }
+  return pairs;
+}
+
+/// Matches by `NearestPairs`, on any number of threads.
+class NearestPairsMatcher : public cvd::FeaturesMatcher {
  public:
-  explicit NearestPairs(float margin) : FeaturesMatcher(true), margin_(margin) {}
+  explicit NearestPairsMatcher(float margin) : FeaturesMatcher(true), margin_(margin) {}
 
  protected:
   void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
-    found.matches.clear();
-    const cv::BFMatcher search(cv::NORM_HAMMING);
-    std::set<std::pair<int, int>> forward;
-    std::vector<std::vector<cv::DMatch>> nearest;
-    search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
-    for (const std::vector<cv::DMatch>& two : nearest) {
-      if (!Distinct(two)) continue;
-      found.matches.push_back(two[0]);
-      forward.emplace(two[0].queryIdx, two[0].trainIdx);
-    }
-    search.knnMatch(second.descriptors, first.descriptors, nearest, 2);
-    for (const std::vector<cv::DMatch>& two : nearest) {
-      if (!Distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
-      found.matches.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
-    }
+    found.matches = NearestPairs(first, second, margin_);
   }
 
  private:
-  bool Distinct(const std::vector<cv::DMatch>& two) const {
-    return two.size() == 2 && two[0].distance < (1 - margin_) * two[1].distance;
-  }
-
   float margin_;
 };
 
-/// A matcher of OpenCV's that judges the matches of `NearestPairs`.
+/// A matcher of OpenCV's that judges the matches of `NearestPairs`. It trusts a pair as far as the inliers of its
+/// matches clear a bar that grows with their number. The weaker matches that a margin below the default lets in are
+/// mostly chance ones and raise the bar more than the inliers: the pair is trusted, too, as far as the inliers among
+/// the matches of the default margin clear theirs, so that a lower Match Confidence gives a pair more matches to fit
+/// and takes none of its trust away.
 template <class Judge>
 class Exhaustive : public Judge {
  public:
-  template <class... Arguments>
-  explicit Exhaustive(float margin, Arguments... arguments) : Judge(arguments...) {
-    this->impl_ = cv::makePtr<NearestPairs>(margin);
+  explicit Exhaustive(float margin) : margin_(margin) { this->impl_ = cv::makePtr<NearestPairsMatcher>(margin); }
+
+ protected:
+  void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
+    Judge::match(first, second, found);
+    if (margin_ >= kDefaultMatchMargin || found.confidence <= 0) return;
+    std::set<std::pair<int, int>> sure;
+    for (const cv::DMatch& pair : NearestPairs(first, second, kDefaultMatchMargin)) {
+      sure.emplace(pair.queryIdx, pair.trainIdx);
+    }
+    int inliers = 0;
+    for (size_t i = 0; i < found.matches.size() && i < found.inliers_mask.size(); ++i) {
+      if (found.inliers_mask[i] && sure.contains({found.matches[i].queryIdx, found.matches[i].trainIdx})) ++inliers;
+    }
+    found.confidence =
+        std::max(found.confidence, inliers / (kBarBase + kBarPerMatch * static_cast<double>(sure.size())));
   }
+
+ private:
+  float margin_;
 };
 
 /// The warper of a model: shifted tiles stay flat, turned views are projected.

@@ -206,6 +206,29 @@ TEST(Stitch, TilesOfOneFieldAtDifferentExposuresJoinInPlace) {
   }
 }
 
+TEST(Stitch, AGenuinePairJoinsAtEveryMatchConfidenceAndUnrelatedPicturesAtNone) {
+  // The pair of exposures whose faint detail differs keeps few sure matches; a lower Match Confidence lets in many
+  // weaker ones, most of them chance ones.
+  const cv::Size tile(816, 683);
+  constexpr int kApart = 333;
+  const cv::Mat field = StarField(tile.width + kApart, tile.height);
+  const ImageDib stars[] = {Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1),
+                            Exposed(field, cv::Rect(cv::Point(kApart, 0), tile), 2.6F, 2)};
+  cv::Mat noise(tile.height, tile.width, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  const ImageDib unrelated[] = {Tile(Slide(tile.width, tile.height), cv::Rect(cv::Point(), tile), 24),
+                                Tile(noise, cv::Rect(cv::Point(), tile), 24)};
+  const ImageDib* genuine[] = {&stars[0], &stars[1]};
+  const ImageDib* apart[] = {&unrelated[0], &unrelated[1]};
+  for (const int confidence : {1, 20, 47, 65, 100}) {
+    const ImageDib panorama = Stitch(genuine, {.matchConfidence = confidence});
+    ASSERT_FALSE(panorama.IsNull()) << confidence;
+    EXPECT_NEAR(panorama.Width(), field.cols, 3) << confidence;
+    EXPECT_NEAR(panorama.Height(), field.rows, 3) << confidence;
+    EXPECT_TRUE(Stitch(apart, {.matchConfidence = confidence}).IsNull()) << confidence;
+  }
+}
+
 TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
   // Two tiles one above the other give no horizon to straighten level by; they join in place, rather than spread over
   // more pixels than any memory holds.
