@@ -73,13 +73,13 @@ class Stopper {
 template <class Radius>
 struct AzimuthalProjector : cvd::ProjectorBase {
   void mapForward(float x, float y, float& u, float& v) const {
-    const float x_ = r_kinv[0] * x + r_kinv[1] * y + r_kinv[2];
-    const float y_ = r_kinv[3] * x + r_kinv[4] * y + r_kinv[5];
-    const float z_ = r_kinv[6] * x + r_kinv[7] * y + r_kinv[8];
-    const float lean = std::hypot(x_, y_);
-    const float radius = lean > 0 ? scale * Radius::Of(std::atan2(lean, z_)) / lean : scale;
-    u = radius * x_;
-    v = radius * y_;
+    const float rayX = r_kinv[0] * x + r_kinv[1] * y + r_kinv[2];
+    const float rayY = r_kinv[3] * x + r_kinv[4] * y + r_kinv[5];
+    const float rayZ = r_kinv[6] * x + r_kinv[7] * y + r_kinv[8];
+    const float lean = std::hypot(rayX, rayY);
+    const float radius = lean > 0 ? scale * Radius::Of(std::atan2(lean, rayZ)) / lean : scale;
+    u = radius * rayX;
+    v = radius * rayY;
   }
 
   void mapBackward(float u, float v, float& x, float& y) const {
@@ -88,13 +88,13 @@ struct AzimuthalProjector : cvd::ProjectorBase {
     x = y = -1;
     if (!(angle < std::numbers::pi_v<float>)) return;
     const float lean = radius > 0 ? std::sin(angle) / (radius * scale) : 1 / scale;
-    const float x_ = u * lean;
-    const float y_ = v * lean;
-    const float z_ = std::cos(angle);
-    const float z = k_rinv[6] * x_ + k_rinv[7] * y_ + k_rinv[8] * z_;
+    const float rayX = u * lean;
+    const float rayY = v * lean;
+    const float rayZ = std::cos(angle);
+    const float z = k_rinv[6] * rayX + k_rinv[7] * rayY + k_rinv[8] * rayZ;
     if (z <= 0) return;
-    x = (k_rinv[0] * x_ + k_rinv[1] * y_ + k_rinv[2] * z_) / z;
-    y = (k_rinv[3] * x_ + k_rinv[4] * y_ + k_rinv[5] * z_) / z;
+    x = (k_rinv[0] * rayX + k_rinv[1] * rayY + k_rinv[2] * rayZ) / z;
+    y = (k_rinv[3] * rayX + k_rinv[4] * rayY + k_rinv[5] * rayZ) / z;
   }
 };
 
