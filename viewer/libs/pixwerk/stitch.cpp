@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/autocalib.hpp>
@@ -14,6 +15,8 @@
 #include <opencv2/stitching/detail/util.hpp>
 #include <opencv2/stitching/detail/warpers.hpp>
 #include <opencv2/stitching/warpers.hpp>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "viewer/libs/pixwerk/views.h"
@@ -33,12 +36,17 @@ constexpr int kFeaturesPerStrength = 40;
 // default Match Confidence gives them 0.3: with the wider margin, tiles of one scene at different exposures, whose
 // faint detail and noise differ, kept too few matches to be joined.
 constexpr float kDefaultMatchMargin = 0.3F;
+// OpenCV's matchers trust a pair of pictures by the share of its inliers in this bar: a base and a part of every match.
+constexpr double kBarBase = 8;
+constexpr double kBarPerMatch = 0.3;
 // A panorama of turned views covers at most this many times the pixels of its pictures. That model can fit the matches
 // but not the scene, as it fits tiles shifted across the straightening, and then spreads the pictures over an area that
 // no memory holds. Shifted tiles lie where their matches put them, however sparse their layout; but tiles that each
 // overlap another, at the one scale of a stage, reach no farther than their widths and their heights laid end to end. A
 // layout beyond that comes of matches that chance gave, and blows the pictures up past what memory holds.
 constexpr double kLargestSpread = 4;
+// Pictures whose rows turn less than this, in radians, give no horizon to straighten by.
+constexpr double kLeastRowTurn = 1e-3;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
 
@@ -59,13 +67,70 @@ class Stopper {
   bool stopped_ = false;
 };
 
+/// A projection about the middle of the scene, as a lens aimed at it: a ray lies in the direction it leans from the
+/// axis, at a distance that `Radius` gives for its angle from the axis. Pictures near the middle keep their size and
+/// their orientation.
+template <class Radius>
+struct AzimuthalProjector : cvd::ProjectorBase {
+  void mapForward(float x, float y, float& u, float& v) const {
+    const float rayX = r_kinv[0] * x + r_kinv[1] * y + r_kinv[2];
+    const float rayY = r_kinv[3] * x + r_kinv[4] * y + r_kinv[5];
+    const float rayZ = r_kinv[6] * x + r_kinv[7] * y + r_kinv[8];
+    const float lean = std::hypot(rayX, rayY);
+    const float radius = lean > 0 ? scale * Radius::Of(std::atan2(lean, rayZ)) / lean : scale;
+    u = radius * rayX;
+    v = radius * rayY;
+  }
+
+  void mapBackward(float u, float v, float& x, float& y) const {
+    const float radius = std::hypot(u, v) / scale;
+    const float angle = Radius::AngleOf(radius);
+    x = y = -1;
+    if (!(angle < std::numbers::pi_v<float>)) return;
+    const float lean = radius > 0 ? std::sin(angle) / (radius * scale) : 1 / scale;
+    const float rayX = u * lean;
+    const float rayY = v * lean;
+    const float rayZ = std::cos(angle);
+    const float z = k_rinv[6] * rayX + k_rinv[7] * rayY + k_rinv[8] * rayZ;
+    if (z <= 0) return;
+    x = (k_rinv[0] * rayX + k_rinv[1] * rayY + k_rinv[2] * rayZ) / z;
+    y = (k_rinv[3] * rayX + k_rinv[4] * rayY + k_rinv[5] * rayZ) / z;
+  }
+};
+
+/// A fisheye's distance from the middle: as the angle.
+struct Equidistant {
+  static float Of(float angle) { return angle; }
+  static float AngleOf(float radius) { return radius; }
+};
+
+/// A stereographic one: keeps shapes, and grows without bound towards the back.
+struct Stereographic {
+  static float Of(float angle) { return 2 * std::tan(angle / 2); }
+  static float AngleOf(float radius) { return 2 * std::atan(radius / 2); }
+};
+
+template <class Radius>
+class AzimuthalWarper : public cvd::RotationWarperBase<AzimuthalProjector<Radius>> {
+ public:
+  explicit AzimuthalWarper(float scale) { this->projector_.scale = scale; }
+};
+
+template <class Radius>
+class AzimuthalWarperCreator : public cv::WarperCreator {
+ public:
+  cv::Ptr<cvd::RotationWarper> create(float scale) const override {
+    return cv::makePtr<AzimuthalWarper<Radius>>(scale);
+  }
+};
+
 cv::Ptr<cv::WarperCreator> MakeWarper(Projection projection) {
   switch (projection) {
     case Projection::Plane: return cv::makePtr<cv::PlaneWarper>();
     case Projection::Cylindrical: return cv::makePtr<cv::CylindricalWarper>();
     case Projection::Spherical: return cv::makePtr<cv::SphericalWarper>();
-    case Projection::Fisheye: return cv::makePtr<cv::FisheyeWarper>();
-    case Projection::Stereographic: return cv::makePtr<cv::StereographicWarper>();
+    case Projection::Fisheye: return cv::makePtr<AzimuthalWarperCreator<Equidistant>>();
+    case Projection::Stereographic: return cv::makePtr<AzimuthalWarperCreator<Stereographic>>();
     case Projection::Mercator: return cv::makePtr<cv::MercatorWarper>();
     case Projection::TransverseMercator: return cv::makePtr<cv::TransverseMercatorWarper>();
   }
@@ -117,6 +182,75 @@ cv::Mat BlendCopy(const ImageDib& image) {
   return copy;
 }
 
+/// Two pictures' features that match: each one's nearest in the other picture, nearer by `margin` of the distance than
+/// the second nearest, looked for both ways. The search is exhaustive, so that the same pictures always give the same
+/// matches: an approximate search draws its tables from shared random state.
+std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, float margin) {
+  const auto distinct = [margin](const std::vector<cv::DMatch>& two) {
+    return two.size() == 2 && two[0].distance < (1 - margin) * two[1].distance;
+  };
+  const cv::BFMatcher search(cv::NORM_HAMMING);
+  std::vector<cv::DMatch> pairs;
+  std::set<std::pair<int, int>> forward;
+  std::vector<std::vector<cv::DMatch>> nearest;
+  search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
+  for (const std::vector<cv::DMatch>& two : nearest) {
+    if (!distinct(two)) continue;
+    pairs.push_back(two[0]);
+    forward.emplace(two[0].queryIdx, two[0].trainIdx);
+  }
+  search.knnMatch(second.descriptors, first.descriptors, nearest, 2);
+  for (const std::vector<cv::DMatch>& two : nearest) {
+    if (!distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
+    pairs.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
+  }
+  return pairs;
+}
+
+/// Matches by `NearestPairs`, on any number of threads.
+class NearestPairsMatcher : public cvd::FeaturesMatcher {
+ public:
+  explicit NearestPairsMatcher(float margin) : FeaturesMatcher(true), margin_(margin) {}
+
+ protected:
+  void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
+    found.matches = NearestPairs(first, second, margin_);
+  }
+
+ private:
+  float margin_;
+};
+
+/// A matcher of OpenCV's that judges the matches of `NearestPairs`. It trusts a pair as far as the inliers of its
+/// matches clear a bar that grows with their number. The weaker matches that a margin below the default lets in are
+/// mostly chance ones and raise the bar more than the inliers: the pair is trusted, too, as far as the inliers among
+/// the matches of the default margin clear theirs, so that a lower Match Confidence gives a pair more matches to fit
+/// and takes none of its trust away.
+template <class Judge>
+class Exhaustive : public Judge {
+ public:
+  explicit Exhaustive(float margin) : margin_(margin) { this->impl_ = cv::makePtr<NearestPairsMatcher>(margin); }
+
+ protected:
+  void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
+    Judge::match(first, second, found);
+    if (margin_ >= kDefaultMatchMargin || found.confidence <= 0) return;
+    std::set<std::pair<int, int>> sure;
+    for (const cv::DMatch& pair : NearestPairs(first, second, kDefaultMatchMargin)) {
+      sure.emplace(pair.queryIdx, pair.trainIdx);
+    }
+    int inliers = 0;
+    for (size_t i = 0; i < found.matches.size() && i < found.inliers_mask.size(); ++i) {
+      if (found.inliers_mask[i] && sure.contains({found.matches[i].queryIdx, found.matches[i].trainIdx})) ++inliers;
+    }
+    found.confidence =
+        std::max(found.confidence, inliers / (kBarBase + kBarPerMatch * static_cast<double>(sure.size())));
+  }
+
+ private:
+  float margin_;
+};
+
 /// The warper of a model: shifted tiles stay flat, turned views are projected.
 cv::Ptr<cv::WarperCreator> ModelWarper(bool flat, Projection projection) {
   return flat ? cv::Ptr<cv::WarperCreator>(cv::makePtr<cv::AffineWarper>()) : MakeWarper(projection);
@@ -156,6 +290,37 @@ bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::v
   return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
 }
 
+/// The turn that sets a panorama of turned views upright, if it needs one. Straightening a vertical run lines the
+/// panorama up with the run, and so lays the pictures' rows along the panorama's height.
+std::optional<cv::RotateFlags> UprightTurn(const std::vector<cvd::CameraParams>& cameras) {
+  // Where the pictures' rows run in the panorama: its width is x, its height y.
+  cv::Point2d rows;
+  for (const cvd::CameraParams& camera : cameras) {
+    cv::Mat R;
+    camera.R.convertTo(R, CV_64F);
+    rows += cv::Point2d(R.at<double>(0, 0), R.at<double>(1, 0));
+  }
+  if (std::abs(rows.y) <= std::abs(rows.x)) return std::nullopt;
+  return rows.y < 0 ? cv::ROTATE_90_CLOCKWISE : cv::ROTATE_90_COUNTERCLOCKWISE;
+}
+
+/// Whether the pictures' rows turn enough to level them by. Straightening level takes the horizon for the plane that
+/// the rows lie in; the rows of pictures that only tilt, one above the other, lie along one line, and then chance picks
+/// the plane and sets the pictures at a slant, or looking up.
+bool RowsTurn(const std::vector<cvd::CameraParams>& cameras) {
+  cv::Mat moment = cv::Mat::zeros(3, 3, CV_64F);
+  for (const cvd::CameraParams& camera : cameras) {
+    cv::Mat row;
+    camera.R.col(0).convertTo(row, CV_64F);
+    moment += row * row.t();
+  }
+  // The second of the spreads, largest first: how far the rows turn away from their common line.
+  cv::Mat spreads;
+  cv::eigen(moment, spreads);
+  const double turn = std::sin(kLeastRowTurn);
+  return spreads.at<double>(1) > static_cast<double>(cameras.size()) * turn * turn;
+}
+
 struct Registration {
   std::vector<cvd::CameraParams> cameras;
   std::vector<int> kept;  ///< the indices of the pictures that stay in the panorama
@@ -175,9 +340,9 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
                                 static_cast<float>(StitchOptions{}.matchConfidence);
   cv::Ptr<cvd::FeaturesMatcher> matcher;
   if (flat) {
-    matcher = cv::makePtr<cvd::AffineBestOf2NearestMatcher>(false, false, matchConfidence);
+    matcher = cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(matchConfidence);
   } else {
-    matcher = cv::makePtr<cvd::BestOf2NearestMatcher>(false, matchConfidence);
+    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(matchConfidence);
   }
   std::vector<cvd::MatchesInfo> pairs;
   (*matcher)(found, pairs);
@@ -207,7 +372,8 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
   for (const cvd::CameraParams& camera : result.cameras) {
     if (!cv::checkRange(camera.R) || !std::isfinite(camera.focal) || camera.focal <= 0) return false;
   }
-  if (!flat && options.straighten != Straighten::None) {
+  if (!flat && (options.straighten == Straighten::Vertical ||
+                (options.straighten == Straighten::Horizontal && RowsTurn(result.cameras)))) {
     std::vector<cv::Mat> rotations;
     rotations.reserve(result.cameras.size());
     for (const cvd::CameraParams& camera : result.cameras) rotations.push_back(camera.R.clone());
@@ -357,6 +523,10 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     cv::Mat blended;
     cv::Mat blendedMask;
     blender->blend(blended, blendedMask);
+    if (const std::optional<cv::RotateFlags> turn = registration.flat ? std::nullopt : UprightTurn(cameras)) {
+      cv::rotate(blended, blended, *turn);
+      cv::rotate(blendedMask, blendedMask, *turn);
+    }
 
     ImageDib result = ImageDib::Create(blended.cols, blended.rows, first.Format());
     if (result.IsNull()) return {};

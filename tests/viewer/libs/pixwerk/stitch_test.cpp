@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "viewer/libs/pixwerk/views.h"
 
@@ -122,6 +124,23 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
   }
 }
 
+TEST(Stitch, TheSamePicturesGiveTheSamePanoramaEveryTime) {
+  const cv::Mat slide = Slide(680, 510);
+  const std::vector<ImageDib> tiles = Tiles(slide, 24);
+  std::vector<const ImageDib*> pointers;
+  pointers.reserve(tiles.size());
+  for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+  for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
+    const ImageDib first = Stitch(pointers, {.projection = projection});
+    ASSERT_FALSE(first.IsNull()) << static_cast<int>(projection);
+    for (int run = 1; run < 3; ++run) {
+      const ImageDib again = Stitch(pointers, {.projection = projection});
+      ASSERT_EQ(again.Size(), first.Size()) << static_cast<int>(projection) << " run " << run;
+      EXPECT_TRUE(std::ranges::equal(again.Bytes(), first.Bytes())) << static_cast<int>(projection) << " run " << run;
+    }
+  }
+}
+
 TEST(Stitch, ADiagonalRunOfTilesKeepsEveryTileOrNamesThoseLeftOut) {
   // Three tiles down a diagonal, each overlapping only the next: the first and the last share nothing.
   const cv::Mat slide = Slide(960, 720);
@@ -187,9 +206,32 @@ TEST(Stitch, TilesOfOneFieldAtDifferentExposuresJoinInPlace) {
   }
 }
 
+TEST(Stitch, AGenuinePairJoinsAtEveryMatchConfidenceAndUnrelatedPicturesAtNone) {
+  // The pair of exposures whose faint detail differs keeps few sure matches; a lower Match Confidence lets in many
+  // weaker ones, most of them chance ones.
+  const cv::Size tile(816, 683);
+  constexpr int kApart = 333;
+  const cv::Mat field = StarField(tile.width + kApart, tile.height);
+  const ImageDib stars[] = {Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1),
+                            Exposed(field, cv::Rect(cv::Point(kApart, 0), tile), 2.6F, 2)};
+  cv::Mat noise(tile.height, tile.width, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  const ImageDib unrelated[] = {Tile(Slide(tile.width, tile.height), cv::Rect(cv::Point(), tile), 24),
+                                Tile(noise, cv::Rect(cv::Point(), tile), 24)};
+  const ImageDib* genuine[] = {&stars[0], &stars[1]};
+  const ImageDib* apart[] = {&unrelated[0], &unrelated[1]};
+  for (const int confidence : {1, 20, 47, 65, 100}) {
+    const ImageDib panorama = Stitch(genuine, {.matchConfidence = confidence});
+    ASSERT_FALSE(panorama.IsNull()) << confidence;
+    EXPECT_NEAR(panorama.Width(), field.cols, 3) << confidence;
+    EXPECT_NEAR(panorama.Height(), field.rows, 3) << confidence;
+    EXPECT_TRUE(Stitch(apart, {.matchConfidence = confidence}).IsNull()) << confidence;
+  }
+}
+
 TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
-  // Turned views straightened level fit two tiles one above the other only by spreading them over more pixels than any
-  // memory holds; they join as tiles.
+  // Two tiles one above the other give no horizon to straighten level by; they join in place, rather than spread over
+  // more pixels than any memory holds.
   const cv::Size tile(816, 683);
   constexpr int kApart = 333;
   const cv::Size whole(tile.width, tile.height + kApart);
@@ -205,6 +247,49 @@ TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
     ASSERT_FALSE(panorama.IsNull()) << (pair == stars ? "stars" : "cells");
     EXPECT_NEAR(panorama.Width(), whole.width, 2) << (pair == stars ? "stars" : "cells");
     EXPECT_NEAR(panorama.Height(), whole.height, 2) << (pair == stars ? "stars" : "cells");
+  }
+}
+
+TEST(Stitch, TwoTilesComeOutAsTakenWhateverTheProjectionAndStraightening) {
+  // Straightening a vertical run lines the panorama up with the run; the pictures in it stay as they were taken, for
+  // a run down as for a run across. A fisheye or stereographic panorama of so narrow a view is all but flat, and a run
+  // that only tilts gives no horizon to straighten level by.
+  struct Case {
+    Straighten straighten;
+    Projection projection;
+  };
+  const Case cases[] = {
+      {Straighten::Vertical, Projection::Cylindrical},     {Straighten::Vertical, Projection::Spherical},
+      {Straighten::Horizontal, Projection::Fisheye},       {Straighten::Vertical, Projection::Fisheye},
+      {Straighten::Horizontal, Projection::Stereographic}, {Straighten::Vertical, Projection::Stereographic}};
+  const cv::Size tile(816, 683);
+  constexpr int kApart = 333;
+  for (const cv::Point step : {cv::Point(0, kApart), cv::Point(kApart, 0)}) {
+    const cv::Mat slide = Slide(tile.width + step.x, tile.height + step.y);
+    const ImageDib pair[] = {Tile(slide, cv::Rect(cv::Point(), tile), 24), Tile(slide, cv::Rect(step, tile), 24)};
+    const ImageDib* pointers[] = {&pair[0], &pair[1]};
+    for (const Case& each : cases) {
+      const ImageDib panorama = Stitch(pointers, {.straighten = each.straighten, .projection = each.projection});
+      const std::string what = testing::PrintToString(step) + " straighten " +
+                               std::to_string(static_cast<int>(each.straighten)) + " projection " +
+                               std::to_string(static_cast<int>(each.projection));
+      ASSERT_FALSE(panorama.IsNull()) << what;
+      ASSERT_NEAR(panorama.Width(), slide.cols, 4) << what;
+      ASSERT_NEAR(panorama.Height(), slide.rows, 4) << what;
+
+      // The middle of the panorama shows the middle of the slide, the right way up.
+      const cv::Rect middle(slide.cols / 4, slide.rows / 4, slide.cols / 2, slide.rows / 2);
+      cv::Mat a;
+      cv::Mat b;
+      cv::cvtColor(MatView(panorama)(middle), a, cv::COLOR_BGR2GRAY);
+      cv::cvtColor(slide(middle), b, cv::COLOR_BGR2GRAY);
+      a.convertTo(a, CV_32F);
+      b.convertTo(b, CV_32F);
+      double response = 0;
+      const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
+      EXPECT_LT(std::hypot(shift.x, shift.y), 3) << what << " " << shift;
+      EXPECT_GT(response, 0.2) << what;
+    }
   }
 }
 
