@@ -169,9 +169,8 @@ bool HasCameraGain(const QByteArray& cards) {
 }
 
 /// The card as it holds for samples shifted up by `shift` bits, by zero padding or to a depth that pictures have: a
-/// level of theirs shifted with them,
-/// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number or
-/// that grows beyond what a number of the header can hold.
+/// level of theirs shifted with them, and their unit, which they no longer have, not at all (empty then), as neither
+/// does a level that is no number or that grows beyond what a number of the header can hold.
 QByteArray InScaleOfSamples(const QByteArray& card, int shift) {
   const QByteArray keyword = KeywordOf(card);
   if (shift == 0 || (keyword != "SATURATE" && keyword != "BUNIT")) return card;
