@@ -168,9 +168,9 @@ bool HasCameraGain(const QByteArray& cards) {
   return true;
 }
 
-/// The card as it holds for samples that zero padding shifted up by `shift` bits: a level of theirs shifted with them,
-/// and their unit, which they no longer have, not at all (empty then), as neither does a level that is no number or
-/// that grows beyond what a number of the header can hold.
+/// The card as it holds for samples shifted up by `shift` bits, by zero padding or to a depth that pictures have: a
+/// level of theirs shifted with them, and their unit, which they no longer have, not at all (empty then), as neither
+/// does a level that is no number or that grows beyond what a number of the header can hold.
 QByteArray InScaleOfSamples(const QByteArray& card, int shift) {
   const QByteArray keyword = KeywordOf(card);
   if (shift == 0 || (keyword != "SATURATE" && keyword != "BUNIT")) return card;
@@ -185,7 +185,7 @@ QByteArray InScaleOfSamples(const QByteArray& card, int shift) {
   QByteArray shifted = QByteArray::number(level, 'G', kLevelDigits);
   char rescaled[FLEN_CARD] = "";
   fits_make_key(keyword.constData(), shifted.data(), comment, rescaled, &status);
-  return status > 0 ? QByteArray() : QByteArray(rescaled);
+  return status > 0 ? QByteArray() : QByteArray(rescaled).leftJustified(kCardLength);
 }
 
 /// The cards that the file brought, after the program's own and where the header lacks them. A card that continues a
@@ -227,8 +227,9 @@ void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataField
 }
 
 /// The cards of the file's header but those that describe its samples, which a save writes anew, and those that the
-/// library could not write again or that would spoil the saved header.
-QByteArray ReadKeptCards(const FitsFile& file) {
+/// library could not write again or that would spoil the saved header; in the scale of the picture, whose samples are
+/// those of the file shifted up by `shift` bits.
+QByteArray ReadKeptCards(const FitsFile& file, int shift) {
   char* header = nullptr;
   int count = 0;
   int status = file.status;
@@ -238,8 +239,12 @@ QByteArray ReadKeptCards(const FitsFile& file) {
   bool isKept = false;
   for (int index = 0; index < count && status <= 0; ++index) {
     const QByteArray card(header + static_cast<ptrdiff_t>(index) * kCardLength, kCardLength);
-    if (!IsContinuation(card)) isKept = !DescribesTheData(card) && HasLegalName(card);
-    if (isKept && !IsOpenText(card)) cards += card;
+    QByteArray kept = card;
+    if (!IsContinuation(card)) {
+      kept = InScaleOfSamples(card, shift);
+      isKept = !DescribesTheData(card) && HasLegalName(card) && !kept.isEmpty();
+    }
+    if (isKept && !IsOpenText(card)) cards += kept;
   }
   int ignored = 0;
   fits_free_memory(header, &ignored);
@@ -298,7 +303,7 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
   WriteKeptCards(file, info.fitsCards, fields, shift);
 }
 
-ImageInfo ReadFitsInfo(const FitsFile& file) {
+ImageInfo ReadFitsInfo(const FitsFile& file, int shift) {
   ImageInfo info{
       .gain = ReadGain(file),
       .binning = ReadAmount<int32_t>(file, "XBINNING"),
@@ -319,7 +324,7 @@ ImageInfo ReadFitsInfo(const FitsFile& file) {
       .imageType = file.Text("IMAGETYP"),
   };
   ReadExposure(file, info);
-  info.fitsCards = ReadKeptCards(file);
+  info.fitsCards = ReadKeptCards(file, shift);
   return info;
 }
 

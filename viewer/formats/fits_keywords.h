@@ -9,6 +9,7 @@ namespace skylarq {
 /// The samples are written shifted up by `shift` bits.
 void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields, int shift);
 
-ImageInfo ReadFitsInfo(const FitsFile& file);
+/// The picture's samples are the file's shifted up by `shift` bits.
+ImageInfo ReadFitsInfo(const FitsFile& file, int shift);
 
 }  // namespace skylarq

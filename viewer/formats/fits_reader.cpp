@@ -60,10 +60,12 @@ LoadedImage LoadFits(const QString& path) {
     ReadPlane(file, index, plane);
     if (!file.Ok()) return {FileError::Damaged, file.Message()};
   }
-  ImageInfo info = ReadFitsInfo(file);
-  info.monochrome = axes == 2 && bayer == BayerCode::Mono;
-  LoadedImage developed = DevelopPlanes(planes, TrueDepth(planes, ClaimedDepth(file, planes.size())));
-  developed.metadata.info = info;
+  const int depth = TrueDepth(planes, ClaimedDepth(file, planes.size()));
+  LoadedImage developed = DevelopPlanes(planes, depth);
+  if (!developed) return developed;
+  // Samples of a depth that no picture has, and a mosaic kept as it is, are shifted up to one that has.
+  developed.metadata.info = ReadFitsInfo(file, developed.image.SampleBits() - depth);
+  developed.metadata.info.monochrome = axes == 2 && bayer == BayerCode::Mono;
   return developed;
 }
 

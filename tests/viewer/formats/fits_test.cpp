@@ -332,23 +332,28 @@ TEST_F(FitsTest, ASavedFileKeepsTheHeaderOfTheFileItCameFrom) {
                                    "BITPIX  =                    8"));
 }
 
-TEST_F(FitsTest, ALevelOfTheSamplesFollowsThemWhenZeroPaddingShiftsThem) {
+TEST_F(FitsTest, ALevelOfTheSamplesFollowsThemWhenZeroPaddingOrReadingShiftsThem) {
   UseAstronomyMode();
+  // 13-bit samples are read as 14-bit ones, twice as large.
   const struct {
+    int depth;
     const char* saturate;
     ZeroPadding padding;
     const char* saved;  ///< nullptr: none
     bool keepsUnit;
+    int written;
   } cases[] = {
-      {"4095", ZeroPadding::Low, "65520", false},  {"4000.5", ZeroPadding::Low, "64008", false},
-      {"4.0E3", ZeroPadding::Low, "64000", false}, {"'high'", ZeroPadding::Low, nullptr, false},
-      {"4O95", ZeroPadding::Low, nullptr, false},  {"1.5E308", ZeroPadding::Low, nullptr, false},
-      {"4095", ZeroPadding::High, "4095", true},
+      {12, "4095", ZeroPadding::Low, "65520", false, 64000},  {12, "4000.5", ZeroPadding::Low, "64008", false, 64000},
+      {12, "4.0E3", ZeroPadding::Low, "64000", false, 64000}, {12, "'high'", ZeroPadding::Low, nullptr, false, 64000},
+      {12, "4O95", ZeroPadding::Low, nullptr, false, 64000},  {12, "1.5E308", ZeroPadding::Low, nullptr, false, 64000},
+      {12, "4095", ZeroPadding::High, "4095", true, 4000},    {13, "8191", ZeroPadding::High, "16382", false, 8000},
+      {13, "8191", ZeroPadding::Low, "65528", false, 32000},
   };
-  for (const auto& [saturate, padding, saved, keepsUnit] : cases) {
-    SCOPED_TRACE(saturate);
+  for (const auto& [depth, saturate, padding, saved, keepsUnit, written] : cases) {
+    SCOPED_TRACE(QString("%1 bits, %2").arg(depth).arg(saturate).toStdString());
+    const QString bits = "BITDEPTH=" + QString::number(depth);
     const LoadedImage loaded =
-        LoadHandMade(16, {"BITDEPTH=12", QString("SATURATE=") + saturate, "BUNIT='ADU'", "SITENAME='Kitt'"}, 4000);
+        LoadHandMade(16, {bits, QString("SATURATE=") + saturate, "BUNIT='ADU'", "SITENAME='Kitt'"}, 4000);
     ASSERT_TRUE(Succeeds(loaded.status));
     ASSERT_TRUE(
         Succeeds(SaveImageFile(TempPath("a.fit"), loaded.image, loaded.metadata, {.fits = {.padding = padding}})));
@@ -356,7 +361,6 @@ TEST_F(FitsTest, ALevelOfTheSamplesFollowsThemWhenZeroPaddingShiftsThem) {
     EXPECT_EQ(keywords.value("SATURATE", "none"), saved ? saved : "none");
     EXPECT_EQ(keywords.contains("BUNIT"), keepsUnit);
     EXPECT_EQ(keywords["SITENAME"], "Kitt");
-    const int written = padding == ZeroPadding::Low ? 64000 : 4000;
     EXPECT_EQ(ColourAt(LoadImageFile(TempPath("a.fit")).image, 1, 1), (Colour{written, written, written}));
     EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
   }

@@ -1,5 +1,7 @@
 #include "viewer/app/frame/app_shell.h"
 
+#include <QScopedValueRollback>
+
 #include "viewer/app/frame/file_opening.h"
 #include "viewer/app/frame/recent_files.h"
 #include "viewer/app/frame/setup_commands.h"
@@ -23,6 +25,10 @@ AppShell::AppShell() {
   connect(area, &DocumentArea::ActiveChanged, this, [this](DocumentWindow* window) {
     if (window && window->Document()) emit window->Document()->Activated();
     emit ActiveWindowChanged(window);
+    // The commands follow at once: a key of the window left that stays enabled until the next poll would match the
+    // same key of the one taking over, and Qt runs neither of two. A window being added is polled for once the
+    // features have equipped it.
+    if (!isAdding_) Commands().Update();
   });
 }
 
@@ -72,8 +78,12 @@ DocumentWindow& AppShell::AddWindow(std::unique_ptr<DocumentWindow> window, Acti
   CancelTools();
   DocumentWindow* added = window.release();  // the area owns it from here on
   if (added->Document()) TrackFile(*added->Document());
-  frame_->Area().Add(added, activation == Activation::Activate);
+  {
+    const QScopedValueRollback adding(isAdding_, true);
+    frame_->Area().Add(added, activation == Activation::Activate);
+  }
   emit WindowAdded(added);
+  Commands().Update();
   return *added;
 }
 

@@ -36,6 +36,7 @@ class AppShell : public Shell {
   void Discard(DocumentWindow& window);
 
   std::unique_ptr<MainFrame> frame_;
+  bool isAdding_ = false;  ///< a window is being placed, before the features have seen it
 };
 
 }  // namespace skylarq

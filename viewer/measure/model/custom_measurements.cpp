@@ -135,11 +135,16 @@ ScriptAnswer Layer::RunScript(std::span<const Mobj* const> objects, const Script
   std::vector<OutOfTime>& runs = *outOfTime_;
   // The copies that share the runs may be in other calibrations or states: a run that does not hold here is passed
   // over, not forgotten, or each copy would run the script again after the other.
+  // An object being dragged changes at every step, and a run at each would hold the drag up as long: it counts as it
+  // was until the drag ends.
+  const auto isDragged = [this](ObjectHandle object) {
+    return set_.Editing() == object || (set_.MovingSelection() && set_.IsSelected(object));
+  };
   const auto holds = [&](const OutOfTime& run) {
     return run.scriptId == script.id && run.definitions == definitions && run.units == units &&
-           std::ranges::all_of(run.objects, [this](const std::pair<ObjectHandle, uint64_t>& object) {
+           std::ranges::all_of(run.objects, [&](const std::pair<ObjectHandle, uint64_t>& object) {
              const Mobj* found = Find(object.first);
-             return found && found->Revision() == object.second;
+             return found && (found->Revision() == object.second || isDragged(object.first));
            });
   };
   const auto ended = std::ranges::find_if(runs, holds);

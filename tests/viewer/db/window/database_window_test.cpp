@@ -100,8 +100,10 @@ class DatabaseWindowTest : public ShellTest {
     return document;
   }
 
-  DocumentWindow* ConnectForKeys() {
-    StartShell({RegisterDatabase});
+  DocumentWindow* ConnectForKeys(const std::vector<Feature>& others = {}) {
+    std::vector<Feature> features = {RegisterDatabase};
+    features.insert(features.end(), others.begin(), others.end());
+    StartShell(features);
     Answer("DIMAGE");
     RunCommand("db.connect");
     DocumentWindow* window = DatabaseWindow();
@@ -348,6 +350,39 @@ TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDelet
     EXPECT_TRUE(dialogs.IsDone());
     EXPECT_EQ(table->model()->rowCount(), --records);
   }
+}
+
+TEST_P(RecordsWindowTest, F5ReadsTheRecordsAgainAtOnceWhenTheFocusComesFromAWindowWithAnF5OfItsOwn) {
+  MakeDatabase("DIMAGE", 3);
+  // As the file browser's Refresh: a command of the main window on F5, for a window of tiles.
+  int tilesRefreshed = 0;
+  DocumentWindow* window = ConnectForKeys({[&tilesRefreshed](Shell& shell) {
+    shell.AddCommand({.id = "tiles.refresh",
+                      .text = "ids_refresh",
+                      .shortcut = "F5",
+                      .run = [&tilesRefreshed] { ++tilesRefreshed; },
+                      .enabled = [&shell] { return shell.ActiveWindowAs<TilesWindow>() != nullptr; }});
+  }});
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  // Each window's F5 works as soon as it has the focus, before the program has fallen idle: the one just opened,
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  EXPECT_EQ(tilesRefreshed, 1);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Repository repository(connection, GetDialect());
+    std::vector<StoredFile> none;
+    repository.Insert(repository.LoadColumns(), {std::string("later")}, none);
+  }
+
+  // and the one clicked into.
+  table->setFocus();
+  ASSERT_EQ(shell->ActiveWindow(), window);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  EXPECT_EQ(table->model()->rowCount(), 4);
+  EXPECT_EQ(tilesRefreshed, 1);
 }
 
 TEST_P(RecordsWindowTest, DeleteInAnOpenCellEditorDeletesNoRecord) {

@@ -159,6 +159,41 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjects
   for (const ObjectHandle other : others) EXPECT_EQ(cell(other), "1.00");
 }
 
+TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainWhileItsObjectIsDraggedButOnceAfterwards) {
+  LayerSet set;
+  MeasureDisplay display;
+  display.definitions = Twice("function main(o,u) while true do end end");
+  set.SetDisplay(display);
+  set.SetImageRect({0, 0, 640, 480});
+  set.AddLayer();
+  std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
+  line->finished = true;
+  const ObjectHandle handle = set.AddToCurrentLayer(line);
+  Mobj& object = *set.Find(handle);
+  const auto cell = [&object] { return ScriptCellText(object, ColumnKey::User(kTwice)); };
+  const std::optional<QString> ended = cell();
+  ASSERT_TRUE(ended && ended->contains("longer")) << ended.value_or("none").toStdString();
+
+  // As the selection tool drags a handle of the object, or the object among a selection, with the results shown again
+  // at each step.
+  set.Select(handle, true, false);
+  for (const bool isAlone : {true, false}) {
+    SCOPED_TRACE(isAlone ? "handle" : "selection");
+    const auto start = std::chrono::steady_clock::now();
+    set.SetEditing(isAlone ? handle : kNoObject);
+    set.SetMovingSelection(true);
+    for (int x = 10; x <= 30; x += 10) {
+      isAlone ? object.MoveHandle(2, {x, 5}, 0) : void(set.MoveSelected({x, 0}, 0));
+      EXPECT_EQ(cell(), ended);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit);
+    set.SetEditing(kNoObject);
+    set.SetMovingSelection(false);
+    EXPECT_EQ(cell(), ended);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kScriptTimeLimit) << "the moved object is tried again";
+  }
+}
+
 TEST_F(ScriptColumnsTest, ACopyInAnotherCalibrationAndItsOriginalEachRunAScriptThatRunsOutOfTimeOnce) {
   LayerSet set;
   MeasureDisplay display;
