@@ -244,7 +244,9 @@ void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
 
 void DefaultsPage::Rebuild() { Build(Edited()); }
 
-void DefaultsPage::Reread() { Build({}); }
+void DefaultsPage::Reread(const QObject& store) {
+  if (&store == &store_) Build({});
+}
 
 void DefaultsPage::Build(const Unapplied& edited) {
   // Showing the kept values is no edit.

@@ -32,8 +32,8 @@ class DefaultsPage final : public MeasureOptionsPage {
   /// Shows the scripts and custom types as they are now, with the kept values and, over them, the edits not yet
   /// applied of every row that is still there.
   void Rebuild() override;
-  /// Shows what was read again as it is: the ticks refused over it go, to be made anew.
-  void Reread() override;
+  /// Shows what the definitions read again hold as it is: the ticks refused over them go, to be made anew.
+  void Reread(const QObject& store) override;
   /// Sets every editor to the built-in value; nothing is kept before Apply.
   void ResetToBuiltIn();
 

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
 
 #include "viewer/calibration/options_store.h"
@@ -126,7 +127,9 @@ class LengthUnitPage final : public MeasureOptionsPage {
     units.angleUnit = store_.Units().angleUnit;
     store_.SetUnits(units);
   }
-  void Reread() override { units_->SetUnits(store_.Units()); }
+  void Reread(const QObject& store) override {
+    if (&store == &store_) units_->SetUnits(store_.Units());
+  }
 
  private:
   OptionsStore& store_;
@@ -316,11 +319,14 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     if (applying_) return;
     for (MeasureOptionsPage* page : pages_) page->Rebuild();
   });
-  const auto refused = [this] {
-    if (applying_) refused_ = true;
+  const auto refusedBy = [this](const QObject& refusing) {
+    return [this, &refusing] {
+      if (applying_ && std::ranges::find(refusedBy_, &refusing) == refusedBy_.end()) refusedBy_.push_back(&refusing);
+    };
   };
-  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::ChangedElsewhere, this, refused);
-  connect(&store, &OptionsStore::ChangedElsewhere, this, refused);
+  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::ChangedElsewhere, this,
+          refusedBy(shell.Service<DefinitionStore>()));
+  connect(&store, &OptionsStore::ChangedElsewhere, this, refusedBy(store));
   connect(&shell.Service<DefinitionStore>(), &DefinitionStore::NotSaved, this, [this] {
     if (applying_) notSaved_ = true;
   });
@@ -357,7 +363,7 @@ bool MeasureOptionsDialog::Apply() {
     return false;
   }
   applying_ = true;
-  refused_ = false;
+  refusedBy_.clear();
   notSaved_ = false;
   for (MeasureOptionsPage* page : pages_) page->Apply();
   applying_ = false;
@@ -368,12 +374,13 @@ bool MeasureOptionsDialog::Apply() {
   // Names, labels and the results follow what was kept at once.
   for (ResultsPane* results : shell_.MainWindow()->findChildren<ResultsPane*>()) results->ApplySettings();
   for (DocumentWindow* window : shell_.Windows()) window->update();
-  if (!refused_) return !notSaved_;
+  if (refusedBy_.empty()) return !notSaved_;
   // The files were read again instead: the pages show them, so that the change made anew does not write the other
-  // copy's over with what the pages were built from.
+  // copy's over with what the pages were built from. The pages of a store that refused nothing keep what they show,
+  // such as entries that could not be written, for another try.
   for (MeasureOptionsPage* page : pages_) {
     page->Rebuild();
-    page->Reread();
+    for (const QObject* refusing : refusedBy_) page->Reread(*refusing);
   }
   return false;
 }

@@ -25,9 +25,9 @@ class MeasureOptionsPage : public QWidget {
   virtual void Apply() = 0;
   /// The user's definitions changed while the dialog was open, by another page.
   virtual void Rebuild() {}
-  /// What the page keeps was refused and read again, as another copy of the program had changed it: the page shows
-  /// what was read.
-  virtual void Reread() {}
+  /// What the page applied to `store` was refused and read again, as another copy of the program had changed it: a
+  /// page that keeps its values there shows what was read. The other pages keep what they show.
+  virtual void Reread(const QObject& /*store*/) {}
 
   /// Says when a field of the page changed, which marks the page modified. A page that makes fields anew watches them
   /// again; one that changes what no field shows touches it.
@@ -50,8 +50,8 @@ class MeasureOptionsDialog final : public QDialog {
   void ShowPage(Page page);
   /// False, with the objecting page shown and its objection told, when a page refuses; then nothing is kept. False
   /// as well when the definitions or the units were refused because another copy of the program had changed them:
-  /// the rest is kept, and the pages show what was read again. False too when a file of the definitions could not be
-  /// written: the rest is kept, and the pages keep the user's entries for another try.
+  /// the rest is kept, and the pages of what was refused show what was read again. False too when a file of the
+  /// definitions could not be written: the rest is kept, and the pages keep the user's entries for another try.
   bool Apply();
 
  private:
@@ -64,8 +64,9 @@ class MeasureOptionsDialog final : public QDialog {
   std::vector<MeasureOptionsPage*> pages_;
   QPushButton* apply_ = nullptr;  ///< enabled while a page is modified
   bool applying_ = false;         ///< the pages' own changes rebuild none of them
-  bool refused_ = false;          ///< another copy of the program had changed what the pages applied
-  bool notSaved_ = false;         ///< a file of what the pages applied could not be written
+  /// The stores that refused what the pages applied, as another copy of the program had changed it.
+  std::vector<const QObject*> refusedBy_;
+  bool notSaved_ = false;  ///< a file of what the pages applied could not be written
 };
 
 /// Opens the measurement options at a page.

@@ -416,6 +416,41 @@ TEST_F(MeasureOptionsTest, ADefinitionsFileThatCannotBeWrittenKeepsTheDialogOpen
   EXPECT_TRUE(line->IsChecked(script)) << "the refused tick is to be made anew";
 }
 
+TEST_F(MeasureOptionsTest, EntriesThatCouldNotBeWrittenStayThoughTheUnitsOfTheSameApplyWereRefused) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {
+      {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+  OptionsStore other;
+  UnitTable theirs = other.Units();
+  ASSERT_TRUE(theirs.AddUserUnit("League", "lea", 2e-4));
+  other.SetUnits(theirs);
+  options.PageAt(MeasureOptionsDialog::Page::LengthUnit)
+      .findChild<QTreeWidget*>()
+      ->topLevelItem(2)
+      ->setCheckState(1, Qt::Checked);
+  auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_TRUE(line);
+  const int script = line->count() - 1;
+  line->SetCheck(script, true);
+  const QString labels = SettingsFilePath(".jdw");
+  ASSERT_TRUE(QDir().mkpath(labels));
+
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(options.Apply());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_optionsfilenotsaved", labels)});
+  EXPECT_EQ(shell->Service<OptionsStore>().Units(), theirs) << "their units were read again";
+  line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  EXPECT_TRUE(line->IsChecked(script)) << "the tick was refused by no other copy: it stays for another try";
+
+  ASSERT_TRUE(QDir().rmdir(labels));
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, store.Get()), std::vector<std::string>{"s1"});
+}
+
 TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirUnitsAndKeepsItWhenMadeAgain) {
   OptionsStore& store = shell->Service<OptionsStore>();
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::LengthUnit);

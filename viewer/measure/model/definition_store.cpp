@@ -97,18 +97,21 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
     if (find(theirs, own) == theirs.end() && (changedHere(own) || needed(own))) merged.push_back(own);
   }
   if (IsReordered(base, mine, key)) {
-    std::vector<Record> ordered;
+    // Every record merged is placed once, though a list may hold two by one key: this copy's in its order, each taking
+    // one of them; then the rest, which the other copy added, in that copy's order.
+    std::vector<Record> rest = std::move(merged), ordered;
     for (const Record& own : mine) {
-      if (const auto kept = find(merged, own); kept != merged.end()) ordered.push_back(*kept);
+      if (const auto kept = find(rest, own); kept != rest.end()) {
+        ordered.push_back(std::move(*kept));
+        rest.erase(kept);
+      }
     }
-    for (auto their = theirs.begin(); their != theirs.end(); ++their) {
-      const auto kept = find(merged, *their);
-      if (kept == merged.end() || find(mine, *their) != mine.end()) continue;
+    for (Record& added : rest) {
       auto at = ordered.cend();
-      for (auto later = std::next(their); later != theirs.end() && at == ordered.cend(); ++later) {
+      for (auto later = std::next(find(theirs, added)); later != theirs.end() && at == ordered.cend(); ++later) {
         at = find(ordered, *later);
       }
-      ordered.insert(at, *kept);
+      ordered.insert(at, std::move(added));
     }
     merged = std::move(ordered);
   }

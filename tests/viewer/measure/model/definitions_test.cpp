@@ -476,6 +476,44 @@ TEST_F(DefinitionStoreTest, AListTakesTheOrderOfTheCopyThatMovedItsRecordsWithTh
   }
 }
 
+TEST_F(DefinitionStoreTest, AListThatHoldsARecordTwiceKeepsBothOverAnotherCopysChange) {
+  using Columns = std::vector<ColumnType>;
+  // As a file edited by hand may hold them: two records by one id.
+  const ColumnType a{.id = "a", .name = "A"}, b{.id = "b", .name = "B"}, twice{.id = "a", .name = "A again"};
+  const ColumnType d{.id = "d", .name = "D"};
+  struct Case {
+    const char* what;
+    Columns mine, expected;
+  };
+  const Case cases[] = {
+      {"left alone here", {a, b, twice}, {a, b, twice, d}},
+      {"moved here", {b, a, twice}, {b, a, twice, d}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions base;
+    base.columns = {a, b, twice};
+    ASSERT_TRUE(store.Replace(base));
+    {
+      DefinitionStore other;
+      other.Load();
+      Definitions theirs = other.Get();
+      theirs.columns.push_back(d);
+      ASSERT_TRUE(other.Replace(theirs));
+    }
+    Definitions mine = store.Get();
+    mine.columns = test.mine;
+    ASSERT_TRUE(store.Replace(mine));
+    QStringList names;
+    for (const ColumnType& column : store.Get().columns) names << column.name;
+    EXPECT_EQ(names, (QStringList{test.expected[0].name, test.expected[1].name, "A again", "D"}));
+    EXPECT_EQ(store.Get().columns, test.expected);
+  }
+}
+
 TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) {
   const auto keysRenamed = [] {
     // As a later version might keep its scripts.
