@@ -321,9 +321,6 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   };
   connect(&shell.Service<DefinitionStore>(), &DefinitionStore::ChangedElsewhere, this, refused);
   connect(&store, &OptionsStore::ChangedElsewhere, this, refused);
-  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::NotSaved, this, [this] {
-    if (applying_) notSaved_ = true;
-  });
   FitPageListToTitles(*list_);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
@@ -358,17 +355,19 @@ bool MeasureOptionsDialog::Apply() {
   }
   applying_ = true;
   refused_ = false;
-  notSaved_ = false;
-  for (MeasureOptionsPage* page : pages_) page->Apply();
+  const bool notSaved = KeepChange(shell_.Service<DefinitionStore>(), [this] {
+                          for (MeasureOptionsPage* page : pages_) page->Apply();
+                          return true;
+                        }) == Keeping::NotSaved;
   applying_ = false;
   // The pages show what was kept, which their own changes while applying said was an edit; what could not be written
   // is still the user's to apply again.
-  SetModified(notSaved_);
+  SetModified(notSaved);
   shell_.Service<ToolDefaults>().Load();
   // Names, labels and the results follow what was kept at once.
   for (ResultsPane* results : shell_.MainWindow()->findChildren<ResultsPane*>()) results->ApplySettings();
   for (DocumentWindow* window : shell_.Windows()) window->update();
-  if (!refused_) return !notSaved_;
+  if (!refused_) return !notSaved;
   // The files were read again instead: the pages show them, so that the change made anew does not write the other
   // copy's over with what the pages were built from.
   for (MeasureOptionsPage* page : pages_) {

@@ -65,7 +65,6 @@ class MeasureOptionsDialog final : public QDialog {
   QPushButton* apply_ = nullptr;  ///< enabled while a page is modified
   bool applying_ = false;         ///< the pages' own changes rebuild none of them
   bool refused_ = false;          ///< another copy of the program had changed what the pages applied
-  bool notSaved_ = false;         ///< a file of what the pages applied could not be written
 };
 
 /// Opens the measurement options at a page.
