@@ -426,6 +426,7 @@ TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenStaysOpenWithTheEntri
   definitions.rows.push_back({.id = "r1", .name = "Sum"});
   definitions.scripts = {
       {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
+  definitions.presets = {{.name = "Short", .items = {{0, 40, 1, ""}}}};
   const QString script = TempPath("twice.lua");
   QFile file(script);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("function main(o,u) return 2 end") > 0);
@@ -471,6 +472,17 @@ TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenStaysOpenWithTheEntri
        },
        [&](QDialog& editor) { return editor.findChild<PathEdit*>()->text() == script; },
        [](const Definitions& kept) { return kept.scripts.size() == 2; }},
+      {"column presets", DefinitionFile::Presets,
+       [&] {
+         pane->ManagePresets();
+         return true;
+       },
+       [](QDialog& editor) {
+         auto& list = *editor.findChild<QTreeWidget*>();
+         list.setCurrentItem(list.topLevelItem(0));
+         ClickButton(editor, PlainText(Tr("ids_remove")));
+       },
+       listEmptied, [](const Definitions& kept) { return kept.presets.empty(); }},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(store.Replace(definitions)) << c.what;
