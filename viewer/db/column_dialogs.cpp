@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "viewer/db/session.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -120,8 +121,9 @@ class ValueListDialog : public QDialog {
 // One column's settings. `others` are the other columns, whose names and display names it must not repeat.
 class ColumnDialog : public QDialog {
  public:
-  ColumnDialog(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent)
-      : QDialog(parent), column_(std::move(column)), others_(std::move(others)), edit_(edit) {
+  ColumnDialog(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent,
+               std::function<bool(const DbColumn&)> keep = {})
+      : QDialog(parent), column_(std::move(column)), others_(std::move(others)), edit_(edit), keep_(std::move(keep)) {
     name_->setEnabled(edit == ColumnEdit::New);
     type_->setEnabled(edit == ColumnEdit::New);
     setWindowTitle(Tr("ids_dbcolumn"));
@@ -192,7 +194,7 @@ class ColumnDialog : public QDialog {
     // A fixed column is the program's own: only the name it is shown by is the user's.
     if (edit_ == ColumnEdit::Fixed) {
       column_.displayName = column.displayName;
-      return QDialog::accept();
+      return Close();
     }
     column.scale = column.type == ColumnType::Decimal ? scale_->value() : 0;
     if (!HasValueList(column.type)) {
@@ -220,10 +222,15 @@ class ColumnDialog : public QDialog {
     }
     column.hasIndex = column.type != ColumnType::File && index_->isChecked();
     column_ = std::move(column);
-    QDialog::accept();
+    Close();
   }
 
  private:
+  // The column is kept before the dialog closes: one that cannot be leaves what was entered for another try.
+  void Close() {
+    if (!keep_ || keep_(column_)) QDialog::accept();
+  }
+
   ColumnType Type() const { return ColumnType(type_->currentData().toInt()); }
 
   // The first item of the column's list that its type cannot hold.
@@ -253,6 +260,7 @@ class ColumnDialog : public QDialog {
   DbColumn column_;
   const std::vector<DbColumn> others_;
   const ColumnEdit edit_;
+  const std::function<bool(const DbColumn&)> keep_;
   QLineEdit* name_ = new QLineEdit;
   QLineEdit* display_ = new QLineEdit;
   QComboBox* type_ = new QComboBox;
@@ -393,8 +401,9 @@ class ShowColumnsDialog : public QDialog {
 
 }  // namespace
 
-std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent) {
-  ColumnDialog dialog(std::move(column), std::move(others), edit, parent);
+std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent,
+                                  const std::function<bool(const DbColumn&)>& keep) {
+  ColumnDialog dialog(std::move(column), std::move(others), edit, parent, keep);
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }

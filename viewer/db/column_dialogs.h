@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,9 +14,11 @@ namespace skylarq::db {
 // hold values of that type under that name; only the display name of a fixed one.
 enum class ColumnEdit { New, Stored, Fixed };
 
-// One column's settings. `others` are the other columns, whose names and display names it must not repeat. Nothing
-// when the user cancels.
-std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent);
+// One column's settings. `others` are the other columns, whose names and display names it must not repeat. `keep`,
+// when given, takes the column on OK; while it fails, the dialog stays open with what was entered. Nothing when the
+// user cancels.
+std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent,
+                                  const std::function<bool(const DbColumn&)>& keep = {});
 
 // The columns of a new database, the fixed ones first, in their order.
 std::optional<std::vector<DbColumn>> AskNewColumns(QWidget* parent);

@@ -260,15 +260,15 @@ void DatabaseWindow::ColumnMenu(int section, QPoint where) {
 }
 
 // The dialogs of these commands belong to the main window: this one may close while they are open, as when the
-// program is told to end, and nothing of it is used then.
+// program is told to end, and nothing of it is used then. A column is written before its dialog closes, so that one
+// that the database refuses keeps what the user entered for another try.
 
 void DatabaseWindow::AddColumn() {
   const QPointer<DatabaseWindow> self(this);
-  const std::optional<DbColumn> column =
-      AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, window());
-  if (column && self) {
-    ChangeColumns([&] { session_.repository->AddColumn(*column, int(session_.columns.size())); }, Fields::KeepListed);
-  }
+  AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, window(), [&](const DbColumn& column) {
+    return !self || ChangeColumns([&] { session_.repository->AddColumn(column, int(session_.columns.size())); },
+                                  Fields::KeepListed);
+  });
 }
 
 void DatabaseWindow::ModifyColumn(int section) {
@@ -279,11 +279,11 @@ void DatabaseWindow::ModifyColumn(int section) {
   others.erase(others.begin() + section);
   const DbColumn before = session_.columns[section];
   const QPointer<DatabaseWindow> self(this);
-  const std::optional<DbColumn> after =
-      AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, window());
-  if (after && self) {
-    ChangeColumns([&] { session_.repository->ModifyColumn(before, *after, before.order); }, Fields::KeepListed);
-  }
+  AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, window(),
+            [&](const DbColumn& after) {
+              return !self || ChangeColumns([&] { session_.repository->ModifyColumn(before, after, before.order); },
+                                            Fields::KeepListed);
+            });
 }
 
 void DatabaseWindow::DeleteColumn(int section) {
@@ -571,15 +571,15 @@ void DatabaseWindow::RememberSearch(const QString& text) {
   text_->setCurrentText(text);
 }
 
-void DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields fields) {
+bool DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields fields) {
   std::vector<std::string> listed;
   for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
     listed.push_back(session_.columns[field_->itemData(i).toInt()].name);
   }
-  RunStatements(this, "ids_dbwriting", change);
+  const bool written = RunStatements(this, "ids_dbwriting", change);
   std::vector<DbColumn> columns;
   if (!RunStatements(this, "ids_dbreading", [&] { columns = session_.repository->LoadColumns(); })) {
-    return;
+    return written;
   }
   model_.Clear();
   session_.columns = std::move(columns);
@@ -595,6 +595,7 @@ void DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields f
   FillFields(listed);
   ShowColumns();
   Go(model_.Page());
+  return written;
 }
 
 void DatabaseWindow::FillFields(const std::vector<std::string>& keep) {

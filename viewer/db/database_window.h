@@ -119,9 +119,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // Runs a change of the columns, then reads them again and shows the list as they now are. A change of which columns
   // are shown leaves the fields to search by as they were, a hidden one too, so that the field of the search that
-  // runs is still the one chosen.
+  // runs is still the one chosen. Whether the change was written.
   enum class Fields { Refill, KeepListed };
-  void ChangeColumns(const std::function<void()>& change, Fields fields = Fields::Refill);
+  bool ChangeColumns(const std::function<void()>& change, Fields fields = Fields::Refill);
   // The fields that can be searched, and the names of hidden ones that stay listed.
   void FillFields(const std::vector<std::string>& keep = {});
 

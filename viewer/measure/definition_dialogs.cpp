@@ -29,11 +29,11 @@ namespace skylarq {
 namespace {
 
 /// A list of rows with Add and Delete beside it. `add` gives the new row's cells, or none when the user cancelled;
-/// `remove` is told the position of the row that goes.
+/// `remove` is told the position of the row that goes; `keep` hands the list to the store on OK.
 class ListDialog : public QDialog {
  public:
-  ListDialog(QWidget* parent, const QString& title, const QStringList& headers)
-      : QDialog(parent), list_(new QTreeWidget(this)) {
+  ListDialog(QWidget* parent, DefinitionStore& store, const QString& title, const QStringList& headers)
+      : QDialog(parent), store_(store), list_(new QTreeWidget(this)) {
     setWindowTitle(title);
     list_->setHeaderLabels(headers);
     list_->setRootIsDecorated(false);
@@ -68,10 +68,21 @@ class ListDialog : public QDialog {
   void Append(const QStringList& cells) { list_->addTopLevelItem(new QTreeWidgetItem(cells)); }
   void OnAdd(std::function<std::optional<QStringList>()> add) { add_ = std::move(add); }
   void OnRemove(std::function<void(int)> remove) { remove_ = std::move(remove); }
+  void OnOk(std::function<bool()> keep) { keep_ = std::move(keep); }
   /// Delete asks first.
   void ConfirmRemoval() { confirmRemoval_ = true; }
   /// The columns share the list's width in these percentages when it is shown.
   void ShareColumns(std::vector<int> percents) { shares_ = std::move(percents); }
+  /// Runs the dialog: whether the list was kept.
+  bool Run() { return exec() == QDialog::Accepted && kept_; }
+
+  void accept() override {
+    const Keeping keeping = KeepChange(store_, keep_);
+    // The user's entries stay for OK again once the file can be written, or for Cancel.
+    if (keeping == Keeping::NotSaved) return;
+    kept_ = keeping == Keeping::Kept;
+    QDialog::accept();
+  }
 
  protected:
   void showEvent(QShowEvent* event) override {
@@ -83,9 +94,12 @@ class ListDialog : public QDialog {
   }
 
  private:
+  DefinitionStore& store_;
   QTreeWidget* list_;
   std::function<std::optional<QStringList>()> add_;
   std::function<void(int)> remove_;
+  std::function<bool()> keep_;
+  bool kept_ = false;
   bool confirmRemoval_ = false;
   std::vector<int> shares_;
 };
@@ -168,7 +182,7 @@ bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> 
   Definitions working = store.Get();
   std::vector<Record>& records = working.*list;
   std::erase_if(records, [](const Record& record) { return IsStatisticRowGuid(record.id); });
-  ListDialog dialog(parent, Tr(title), {Tr("ids_name")});
+  ListDialog dialog(parent, store, Tr(title), {Tr("ids_name")});
   for (const Record& record : records) dialog.Append({record.name});
   dialog.OnAdd([&]() -> std::optional<QStringList> {
     std::vector<QString> names;
@@ -185,7 +199,8 @@ bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> 
     return QStringList{records.back().name};
   });
   dialog.OnRemove([&](int position) { records.erase(records.begin() + position); });
-  return dialog.exec() == QDialog::Accepted && store.Replace(working);
+  dialog.OnOk([&] { return store.Replace(working); });
+  return dialog.Run();
 }
 
 /// A script's row in the manager: the column it fills, what it runs over and the kind of its value.
@@ -212,7 +227,7 @@ QStringList ScriptCells(const ScriptDefinition& script, const Definitions& defin
 
 bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store) {
   Definitions working = store.Get();
-  ListDialog dialog(parent, Tr("ids_scriptdefinitions"), {Tr("ids_column"), Tr("ids_cobject"), Tr("ids_type")});
+  ListDialog dialog(parent, store, Tr("ids_scriptdefinitions"), {Tr("ids_column"), Tr("ids_cobject"), Tr("ids_type")});
   for (const ScriptDefinition& script : working.scripts) dialog.Append(ScriptCells(script, working));
   dialog.OnAdd([&]() -> std::optional<QStringList> {
     // The editor checks the new script against those still in the list, so one deleted here can come back.
@@ -224,12 +239,13 @@ bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store) {
   dialog.OnRemove([&](int position) { working.scripts.erase(working.scripts.begin() + position); });
   dialog.ConfirmRemoval();
   dialog.ShareColumns({33, 33, 33});
-  return dialog.exec() == QDialog::Accepted && store.Replace(working, std::array{DefinitionFile::Scripts});
+  dialog.OnOk([&] { return store.Replace(working, std::array{DefinitionFile::Scripts}); });
+  return dialog.Run();
 }
 
 bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
   Definitions working = store.Get();
-  ListDialog dialog(parent, Tr("ids_customtypes"), {Tr("ids_name"), Tr("ids_type")});
+  ListDialog dialog(parent, store, Tr("ids_customtypes"), {Tr("ids_name"), Tr("ids_type")});
   dialog.ShareColumns({30, 70});
   for (const CustomMeaType& type : working.customTypes) dialog.Append({type.name, StepsText(type.steps)});
   dialog.OnAdd([&]() -> std::optional<QStringList> {
@@ -239,7 +255,8 @@ bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
     return QStringList{working.customTypes.back().name, StepsText(working.customTypes.back().steps)};
   });
   dialog.OnRemove([&](int position) { working.customTypes.erase(working.customTypes.begin() + position); });
-  return dialog.exec() == QDialog::Accepted && store.Replace(working);
+  dialog.OnOk([&] { return store.Replace(working); });
+  return dialog.Run();
 }
 
 bool EditColumnTypes(QWidget* parent, DefinitionStore& store) {
@@ -251,11 +268,18 @@ bool EditRowTypes(QWidget* parent, DefinitionStore& store) {
 }
 
 bool AddScriptColumn(QWidget* parent, DefinitionStore& store) {
-  std::optional<ScriptDefinition> script = AskNewScriptDefinition(parent, store.Get());
-  if (!script) return false;
-  Definitions working = store.Get();
-  working.scripts.push_back(std::move(*script));
-  return store.Replace(working);
+  // What the dialog offers and checks against, which a change written meanwhile would take from under it.
+  const Definitions offered = store.Get();
+  ScriptDefinitionDialog dialog(parent, offered);
+  bool kept = false;
+  dialog.OnOk([&](const ScriptDefinition& script) {
+    Definitions working = store.Get();
+    working.scripts.push_back(script);
+    const Keeping keeping = KeepChange(store, [&] { return store.Replace(working); });
+    kept = keeping == Keeping::Kept;
+    return keeping != Keeping::NotSaved;
+  });
+  return dialog.exec() == QDialog::Accepted && kept;
 }
 
 }  // namespace skylarq

@@ -327,9 +327,6 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   connect(&shell.Service<DefinitionStore>(), &DefinitionStore::ChangedElsewhere, this,
           refusedBy(shell.Service<DefinitionStore>()));
   connect(&store, &OptionsStore::ChangedElsewhere, this, refusedBy(store));
-  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::NotSaved, this, [this] {
-    if (applying_) notSaved_ = true;
-  });
   FitPageListToTitles(*list_);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
@@ -364,17 +361,19 @@ bool MeasureOptionsDialog::Apply() {
   }
   applying_ = true;
   refusedBy_.clear();
-  notSaved_ = false;
-  for (MeasureOptionsPage* page : pages_) page->Apply();
+  const bool notSaved = KeepChange(shell_.Service<DefinitionStore>(), [this] {
+                          for (MeasureOptionsPage* page : pages_) page->Apply();
+                          return true;
+                        }) == Keeping::NotSaved;
   applying_ = false;
   // The pages show what was kept, which their own changes while applying said was an edit; what could not be written
   // is still the user's to apply again.
-  SetModified(notSaved_);
+  SetModified(notSaved);
   shell_.Service<ToolDefaults>().Load();
   // Names, labels and the results follow what was kept at once.
   for (ResultsPane* results : shell_.MainWindow()->findChildren<ResultsPane*>()) results->ApplySettings();
   for (DocumentWindow* window : shell_.Windows()) window->update();
-  if (refusedBy_.empty()) return !notSaved_;
+  if (refusedBy_.empty()) return !notSaved;
   // The files were read again instead: the pages show them, so that the change made anew does not write the other
   // copy's over with what the pages were built from. The pages of a store that refused nothing keep what they show,
   // such as entries that could not be written, for another try.

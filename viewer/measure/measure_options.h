@@ -66,7 +66,6 @@ class MeasureOptionsDialog final : public QDialog {
   bool applying_ = false;         ///< the pages' own changes rebuild none of them
   /// The stores that refused what the pages applied, as another copy of the program had changed it.
   std::vector<const QObject*> refusedBy_;
-  bool notSaved_ = false;  ///< a file of what the pages applied could not be written
 };
 
 /// Opens the measurement options at a page.

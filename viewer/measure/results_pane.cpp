@@ -1,6 +1,7 @@
 #include "viewer/measure/results_pane.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -233,11 +234,21 @@ void ResultsPane::ManagePresets() {
         return std::min(row, static_cast<int>(presets.size()) - 1);
       }};
   auto* editor = new NamedListEditor(&dialog, std::move(actions));
+  QDialogButtonBox* buttons = MakeDialogButtons(dialog);
+  // The list is kept before the dialog closes: when its file cannot be written the user's changes stay for OK again
+  // or Cancel.
+  QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    DefinitionStore& store = shell_.Service<DefinitionStore>();
+    if (presets == Presets() || KeepChange(store, [&] { return KeepPresets(presets); }) != Keeping::NotSaved) {
+      dialog.accept();
+    }
+  });
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(editor);
-  layout->addWidget(MakeDialogButtons(dialog));
+  layout->addWidget(buttons);
   editor->Fill(presets.empty() ? std::nullopt : std::optional(0));
-  if (dialog.exec() == QDialog::Accepted && presets != Presets()) KeepPresets(std::move(presets));
+  dialog.exec();
 }
 
 const std::vector<ColumnPreset>& ResultsPane::Presets() const {

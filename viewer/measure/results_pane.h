@@ -34,7 +34,8 @@ class ResultsPane final : public DocumentPane {
   void SavePreset();
   /// Shows the columns of a preset; one that does not make a list is refused with a message and changes nothing.
   bool ApplyPreset(int index);
-  /// Renames and removes presets in a dialog; OK keeps what it shows.
+  /// Renames and removes presets in a dialog; OK keeps what it shows, and stays open with it when its file cannot be
+  /// written.
   void ManagePresets();
 
  protected:

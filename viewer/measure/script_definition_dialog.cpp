@@ -60,7 +60,9 @@ void ScriptDefinitionDialog::accept() {
     ShowInformation(refusal->message);
     return;
   }
-  result_ = std::get<ScriptDefinition>(std::move(outcome));
+  ScriptDefinition script = std::get<ScriptDefinition>(std::move(outcome));
+  if (keep_ && !keep_(script)) return;
+  result_ = std::move(script);
   QDialog::accept();
 }
 

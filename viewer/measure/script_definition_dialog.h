@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 #include "viewer/measure/model/script_form.h"
@@ -18,6 +19,8 @@ class ScriptDefinitionDialog : public QDialog {
   ScriptDefinitionDialog(QWidget* parent, const Definitions& definitions);
 
   const std::optional<ScriptDefinition>& Result() const { return result_; }
+  /// OK hands the new definition to `keep` and closes when it says so; otherwise the entries stay for another try.
+  void OnOk(std::function<bool(const ScriptDefinition&)> keep) { keep_ = std::move(keep); }
   void accept() override;
 
  private:
@@ -31,6 +34,7 @@ class ScriptDefinitionDialog : public QDialog {
   PathEdit* path_;
   QPushButton* ok_ = nullptr;
   std::optional<ScriptDefinition> result_;
+  std::function<bool(const ScriptDefinition&)> keep_;
 };
 
 /// The new definition, or none when the user cancelled.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -25,6 +26,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/current_results.h"
 #include "viewer/measure/defaults_page.h"
+#include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
@@ -449,6 +451,105 @@ TEST_F(MeasureOptionsTest, EntriesThatCouldNotBeWrittenStayThoughTheUnitsOfTheSa
   ASSERT_TRUE(QDir().rmdir(labels));
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(DefaultScriptKeys(MeaType::Line, store.Get()), std::vector<std::string>{"s1"});
+}
+
+TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenStaysOpenWithTheEntriesForAnotherTry) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.customTypes = {NewCustomType("LC", {MeaType::Line, MeaType::Circle1})};
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.rows.push_back({.id = "r1", .name = "Sum"});
+  definitions.scripts = {
+      {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
+  definitions.presets = {{.name = "Short", .items = {{0, 40, 1, ""}}}};
+  const QString script = TempPath("twice.lua");
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("function main(o,u) return 2 end") > 0);
+  file.close();
+
+  const auto removeFirst = [this](QDialog& editor, bool confirmed) {
+    auto& list = *editor.findChild<QTreeWidget*>();
+    list.setCurrentItem(list.topLevelItem(0));
+    if (confirmed) {
+      dialogs.Then([](QDialog& question) { dynamic_cast<QMessageBox&>(question).button(QMessageBox::Yes)->click(); });
+    }
+    for (QPushButton* button : editor.findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_delete")) button->click();
+    }
+  };
+  const auto listEmptied = [](QDialog& editor) { return editor.findChild<QTreeWidget*>()->topLevelItemCount() == 0; };
+  struct Case {
+    const char* what;
+    DefinitionFile file;
+    std::function<bool()> open;
+    std::function<void(QDialog&)> edit;
+    std::function<bool(QDialog&)> entered;
+    std::function<bool(const Definitions&)> kept;
+  };
+  const Case cases[] = {
+      {"custom types", DefinitionFile::CustomTypes, [&] { return EditCustomTypes(shell->MainWindow(), store); },
+       [&](QDialog& editor) { removeFirst(editor, false); }, listEmptied,
+       [](const Definitions& kept) { return kept.customTypes.empty(); }},
+      {"columns", DefinitionFile::Columns, [&] { return EditColumnTypes(shell->MainWindow(), store); },
+       [&](QDialog& editor) { removeFirst(editor, false); }, listEmptied,
+       [](const Definitions& kept) { return kept.columns.empty(); }},
+      {"rows", DefinitionFile::Rows, [&] { return EditRowTypes(shell->MainWindow(), store); },
+       [&](QDialog& editor) { removeFirst(editor, false); }, listEmptied,
+       [](const Definitions& kept) { return std::ranges::find(kept.rows, "r1", &RowType::id) == kept.rows.end(); }},
+      {"scripts", DefinitionFile::Scripts, [&] { return EditScriptDefinitions(shell->MainWindow(), store); },
+       [&](QDialog& editor) { removeFirst(editor, true); }, listEmptied,
+       [](const Definitions& kept) { return kept.scripts.empty(); }},
+      {"a script column", DefinitionFile::Scripts, [&] { return AddScriptColumn(shell->MainWindow(), store); },
+       [&](QDialog& editor) {
+         // A built-in column, which the script already there does not fill.
+         editor.findChildren<QComboBox*>().at(0)->setCurrentIndex(0);
+         editor.findChild<PathEdit*>()->setText(script);
+       },
+       [&](QDialog& editor) { return editor.findChild<PathEdit*>()->text() == script; },
+       [](const Definitions& kept) { return kept.scripts.size() == 2; }},
+      {"column presets", DefinitionFile::Presets,
+       [&] {
+         pane->ManagePresets();
+         return true;
+       },
+       [](QDialog& editor) {
+         auto& list = *editor.findChild<QTreeWidget*>();
+         list.setCurrentItem(list.topLevelItem(0));
+         ClickButton(editor, PlainText(Tr("ids_remove")));
+       },
+       listEmptied, [](const Definitions& kept) { return kept.presets.empty(); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(store.Replace(definitions)) << c.what;
+    // A folder where the file was cannot be written over, nor read as what another copy saved there.
+    const QString path = SettingsFilePath(DefinitionFileExtension(c.file));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.what;
+    const QByteArray bytes = kept.readAll();
+    kept.close();
+    ASSERT_TRUE(kept.remove() && QDir().mkpath(path)) << c.what;
+    dialogs.Then([&](QDialog& editor) {
+      c.edit(editor);
+      dialogs.Then([](QDialog& message) { message.accept(); });
+      QPushButton* ok = editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+      ok->click();
+      EXPECT_TRUE(editor.isVisible()) << "the editor stays open: " << c.what;
+      EXPECT_TRUE(c.entered(editor)) << "with what the user entered: " << c.what;
+      EXPECT_FALSE(c.kept(store.Get())) << "nothing of it was kept: " << c.what;
+      EXPECT_TRUE(QDir().rmdir(path) && kept.open(QIODevice::WriteOnly) && kept.write(bytes) == bytes.size());
+      kept.close();
+      ok->click();
+      EXPECT_FALSE(editor.isVisible()) << "kept once the file can be written: " << c.what;
+      if (editor.isVisible()) editor.reject();
+    });
+    EXPECT_TRUE(c.open()) << c.what;
+    ASSERT_TRUE(dialogs.IsDone()) << "the user was told while the editor was open: " << c.what;
+    EXPECT_EQ(dialogs.Messages().last(), Tr("ids_optionsfilenotsaved", path)) << c.what;
+    EXPECT_TRUE(c.kept(store.Get())) << c.what;
+    DefinitionStore next;
+    next.Load();
+    EXPECT_TRUE(c.kept(next.Get())) << "written: " << c.what;
+  }
 }
 
 TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirUnitsAndKeepsItWhenMadeAgain) {

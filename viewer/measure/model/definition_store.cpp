@@ -312,6 +312,16 @@ bool DefinitionStore::Bring(const Definitions& next, std::span<const DefinitionF
   return Write(std::move(merged), files);
 }
 
+Keeping KeepChange(DefinitionStore& store, const std::function<bool()>& keep) {
+  bool notSaved = false;
+  const QMetaObject::Connection told =
+      QObject::connect(&store, &DefinitionStore::NotSaved, &store, [&notSaved] { notSaved = true; });
+  const bool kept = keep();
+  QObject::disconnect(told);
+  if (notSaved) return Keeping::NotSaved;
+  return kept ? Keeping::Kept : Keeping::Refused;
+}
+
 void CopyLists(const Definitions& from, Definitions& into, std::span<const DefinitionFile> files) {
   for (const DefinitionFile file : files) {
     switch (file) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -65,6 +66,19 @@ class DefinitionStore : public QObject {
   std::array<QByteArray, kDefinitionFiles.size()> seen_{};
   QStringList problems_;
 };
+
+/// What came of a change handed to the store.
+enum class Keeping {
+  Kept,
+  /// Another copy of the program had changed the files into what this one cannot read; they were read again, for the
+  /// change to be made anew over them.
+  Refused,
+  /// A file could not be written; nothing was kept, and the same change can be handed again once it can be.
+  NotSaved,
+};
+
+/// Hands a change to `store` with `keep`, which may write more than once, and tells what came of it.
+Keeping KeepChange(DefinitionStore& store, const std::function<bool()>& keep);
 
 /// Copies the lists of `files` from `from` into `into`.
 void CopyLists(const Definitions& from, Definitions& into, std::span<const DefinitionFile> files);

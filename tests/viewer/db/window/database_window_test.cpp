@@ -134,21 +134,23 @@ class DatabaseWindowTest : public ShellTest {
     transaction.Commit();
   }
 
-  // A trigger that fails every change of a record, or every new record, and its removal.
-  void RefuseUpdates(Connection& connection, const std::string& change = "UPDATE") const {
+  // A trigger that fails every change of a record, or every new record, or the same of a column's settings, and its
+  // removal.
+  void RefuseUpdates(Connection& connection, const std::string& change = "UPDATE",
+                     const std::string& table = "TBMAINZY") const {
     if (OnServer()) {
       connection.Execute(
           "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
           "LANGUAGE plpgsql");
-      connection.Execute("CREATE TRIGGER refuse BEFORE " + change +
-                         " ON TBMAINZY FOR EACH ROW EXECUTE FUNCTION refuse()");
+      connection.Execute("CREATE TRIGGER refuse BEFORE " + change + " ON " + table +
+                         " FOR EACH ROW EXECUTE FUNCTION refuse()");
     } else {
-      connection.Execute("CREATE TRIGGER refuse BEFORE " + change +
-                         " ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+      connection.Execute("CREATE TRIGGER refuse BEFORE " + change + " ON " + table +
+                         " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
   }
-  void AllowUpdates(Connection& connection) const {
-    connection.Execute(OnServer() ? "DROP TRIGGER refuse ON TBMAINZY" : "DROP TRIGGER refuse");
+  void AllowUpdates(Connection& connection, const std::string& table = "TBMAINZY") const {
+    connection.Execute(OnServer() ? "DROP TRIGGER refuse ON " + table : std::string("DROP TRIGGER refuse"));
   }
 
   DbKind kind_ = DbKind::Sqlite;
@@ -1611,6 +1613,48 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 3");
   EXPECT_EQ(find("it%"), Tr("ids_total") + ": 3");
   EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
+}
+
+TEST_P(RecordsWindowTest, AColumnTheDatabaseRefusesKeepsItsDialogAndWhatWasEntered) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QTableView* table = DatabaseWindow()->findChild<QTableView*>();
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  const int sample = 3, weight = 4;
+  struct Case {
+    const char* what;
+    const char* change;  ///< of the column's settings, which the database refuses
+    const char* command;
+    int section, field;
+    QString typed;
+  };
+  const Case cases[] = {
+      {"a new column", "INSERT", "ids_dbaddcolumn", sample, 0, "Weight"},
+      {"a changed column", "UPDATE", "ids_dbmodifycolumn", weight, 1, "Weight g"},
+  };
+  for (const Case& c : cases) {
+    RefuseUpdates(connection, c.change, "TBCFGPZ");
+    dialogs.Then([&](QDialog& dialog) {
+      QLineEdit* field = dialog.findChildren<QLineEdit*>()[c.field];
+      field->setText(c.typed);
+      dialog.accept();
+      EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open: " << c.what;
+      EXPECT_EQ(field->text(), c.typed) << c.what;
+      AllowUpdates(connection, "TBCFGPZ");
+      dialog.accept();
+      EXPECT_FALSE(dialog.isVisible()) << "written once the database takes it: " << c.what;
+      if (dialog.isVisible()) dialog.reject();
+    });
+    dialogs.Press("OK");
+    ChooseFromHeaderMenu(*table->horizontalHeader(), c.section, Tr(c.command));
+    ASSERT_TRUE(dialogs.IsDone()) << "the refusal was shown while the dialog was open: " << c.what;
+    EXPECT_TRUE(dialogs.Messages().back().contains("refused")) << dialogs.Messages().back().toStdString();
+    ASSERT_EQ(table->model()->columnCount(), 5) << c.what;
+    EXPECT_EQ(table->model()->headerData(weight, Qt::Horizontal).toString(), c.typed) << c.what;
+  }
 }
 
 TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
