@@ -117,6 +117,10 @@ CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, LiveSes
       session_.GlobalLevels() = levels;
       Refresh();
     });
+    // Queued, so that the warning, which waits for the user, is not given from within the composite, which ends with
+    // the camera should that stop meanwhile.
+    connect(
+        live_.get(), &LiveComposite::VideoLeft, this, [this] { EndWaitForVideo(); }, Qt::QueuedConnection);
     // The composite needs the camera: when it stops, so does the composite.
     connect(live, &LiveSession::AboutToStop, this, [this] { close(); });
   }
@@ -411,14 +415,15 @@ void CompositeDialog::SelectNextChannel() {
   lastNext_ = next;
 }
 
+void CompositeDialog::WarnOfVideo() {
+  ShowWarning(Tr("ids_compositelivesize", live_->Size().width(), live_->Size().height()));
+}
+
 void CompositeDialog::StoreFrame() {
   const std::optional<int> next = NextChannel();
   if (!next) return;
   // The frame kept is one from before the change: it is not what the video shows.
-  if (!live_->VideoFits()) {
-    ShowWarning(Tr("ids_compositelivesize", live_->Size().width(), live_->Size().height()));
-    return;
-  }
+  if (!live_->VideoFits()) return WarnOfVideo();
   awaited_ = next;
   TakeAwaitedFrame();
   if (!awaited_) return;
@@ -426,6 +431,16 @@ void CompositeDialog::StoreFrame() {
   // and the list says that it waits.
   Fill();
   Refresh();
+}
+
+void CompositeDialog::EndWaitForVideo() {
+  // The video may have come back to the composite's frames meanwhile, and the wait with it.
+  if (!live_ || !awaited_ || live_->VideoFits()) return;
+  // None of the frames that the video sends now could fill the channel: the Add ends, as one made now would.
+  awaited_.reset();
+  Fill();
+  Refresh();
+  WarnOfVideo();
 }
 
 void CompositeDialog::TakeAwaitedFrame() {

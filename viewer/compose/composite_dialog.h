@@ -66,6 +66,10 @@ class CompositeDialog : public QDialog {
   void StoreFrame();
   /// Stores the frame that an Add waits for, once it has come.
   void TakeAwaitedFrame();
+  /// Ends a waiting Add, with the warning that an Add gives, once the video's frames no longer fit the composite.
+  void EndWaitForVideo();
+  /// Tells that the video's frames no longer have the composite's size and depth.
+  void WarnOfVideo();
   void DyeNextChannel();
   void QuickSave();
   void PrepareLiveItemMenu(QMenu& menu);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -441,6 +442,29 @@ TEST_F(CompositeDialogTest, AWaitingAddEndsWhenTheChannelItWaitsForIsNoLongerNex
   items->actions().last()->trigger();
   ASSERT_TRUE(dialogs.IsDone());
   takenNone("skipped from the options on");
+}
+
+// The frames that a waiting Add could take stop coming: it says so, as an Add then does, and waits no more.
+TEST_F(CompositeDialogTest, AWaitingAddEndsAndSaysSoWhenTheResolutionChanges) {
+  ASSERT_NO_FATAL_FAILURE(OpenLiveCompositeOfOneChannel());
+  Button("Add")->click();
+  ASSERT_FALSE(dialog->Session().Channels()[0].image) << "no frame came since the composite began";
+  ASSERT_FALSE(Button("Add")->isEnabled());
+  const QSize size = Fake().geometry.FrameSize();
+  Fake().geometry.sensor = size / 2;
+  dialogs.Press("OK");
+  NextFrame();
+  ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_compositelivesize", size.width(), size.height())});
+  auto* const list = dialog->findChild<QTreeWidget*>();
+  EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("*"));
+  EXPECT_TRUE(Button("Add")->isEnabled());
+
+  Fake().geometry.sensor = size;
+  const QSignalSpy composed(dialog, &CompositeDialog::Recomposed);
+  NextFrame();
+  ASSERT_TRUE(WaitFor([&] { return !composed.isEmpty(); }));
+  EXPECT_FALSE(dialog->Session().Channels()[0].image) << "a frame of the size again fills no channel by itself";
 }
 
 TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelWaited) {
