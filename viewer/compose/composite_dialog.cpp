@@ -117,6 +117,10 @@ CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, LiveSes
       session_.GlobalLevels() = levels;
       Refresh();
     });
+    // Queued, so that the warning, which waits for the user, is not given from within the composite, which ends with
+    // the camera should that stop meanwhile.
+    connect(
+        live_.get(), &LiveComposite::VideoLeft, this, [this] { EndWaitForVideo(); }, Qt::QueuedConnection);
     // The composite needs the camera: when it stops, so does the composite.
     connect(live, &LiveSession::AboutToStop, this, [this] { close(); });
   }
@@ -306,7 +310,7 @@ QString CompositeDialog::ChannelText(const CompositeChannel& channel, int index)
   if (!live_) return channel.name;
   if (channel.image) return PlainText(Tr("ids_yes"));
   if (NextChannel() != index) return QString();
-  return addWaits_ ? Tr("ids_compositeaddwaits") : QStringLiteral("*");
+  return awaited_ == index ? Tr("ids_compositeaddwaits") : QStringLiteral("*");
 }
 
 QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
@@ -337,7 +341,8 @@ void CompositeDialog::Refresh() {
   sourcesButton_->setEnabled(session_.Channels().size() > 1);
   const std::optional<int> selected = Selected();
   if (live_) {
-    add_->setEnabled(NextChannel().has_value() && !addWaits_);
+    const std::optional<int> next = NextChannel();
+    add_->setEnabled(next.has_value() && awaited_ != next);
     dye_->setEnabled(true);
   } else {
     add_->setEnabled(hasSources);
@@ -379,6 +384,8 @@ void CompositeDialog::Recompose() {
 }
 
 void CompositeDialog::Rebuild() {
+  // The channels were changed under a waiting Add: the one that it waited for may be gone, or be another's index.
+  awaited_.reset();
   Fill();
   Refresh();
   Changed();
@@ -408,33 +415,45 @@ void CompositeDialog::SelectNextChannel() {
   lastNext_ = next;
 }
 
+void CompositeDialog::WarnOfVideo() {
+  ShowWarning(Tr("ids_compositelivesize", live_->Size().width(), live_->Size().height()));
+}
+
 void CompositeDialog::StoreFrame() {
   const std::optional<int> next = NextChannel();
   if (!next) return;
   // The frame kept is one from before the change: it is not what the video shows.
-  if (!live_->VideoFits()) {
-    ShowWarning(Tr("ids_compositelivesize", live_->Size().width(), live_->Size().height()));
-    return;
-  }
-  addWaits_ = true;
+  if (!live_->VideoFits()) return WarnOfVideo();
+  awaited_ = next;
   TakeAwaitedFrame();
-  if (!addWaits_) return;
+  if (!awaited_) return;
   // No frame came since the last Add, or since the camera took this channel's exposure: this Add takes the next one,
   // and the list says that it waits.
   Fill();
   Refresh();
 }
 
+void CompositeDialog::EndWaitForVideo() {
+  // The video may have come back to the composite's frames meanwhile, and the wait with it.
+  if (!live_ || !awaited_ || live_->VideoFits()) return;
+  // None of the frames that the video sends now could fill the channel: the Add ends, as one made now would.
+  awaited_.reset();
+  Fill();
+  Refresh();
+  WarnOfVideo();
+}
+
 void CompositeDialog::TakeAwaitedFrame() {
-  if (!addWaits_) return;
+  if (!awaited_) return;
+  // Another channel is next, as when the one waited for was switched off and is skipped: the wait was for it alone.
   const std::optional<int> next = NextChannel();
-  if (!next) {
-    addWaits_ = false;
+  if (next != awaited_) {
+    awaited_.reset();
     return;
   }
   const LiveComposite::KeptFrame frame = live_->Frame();
   if (!frame.image || frame.number <= usedFrame_ || !live_->VideoFits()) return;
-  addWaits_ = false;
+  awaited_.reset();
   usedFrame_ = frame.number;
   CompositeChannel& channel = session_.Channels()[*next];
   channel.colour = channel.background ? kWhiteDye : live_->Tint();
@@ -527,7 +546,9 @@ void CompositeDialog::PrepareLiveItemMenu(QMenu& menu) {
   menu.addAction(Tr("ids_compositeoptions"), this, [this] {
     CompositeOptionsDialog dialog(this);
     if (dialog.exec() == QDialog::Accepted) {
+      // With disabled channels skipped or no longer, another channel may be next, and Add be for it.
       Fill();
+      Refresh();
       Changed();
     }
   });
@@ -690,7 +711,6 @@ void CompositeDialog::ApplyPreset(const CompositePreset& preset) {
   // Live, the preset starts a new composite: the windows of the old one keep what they show.
   if (live_) shell_.Service<CompositeWindows>().ReleaseAll();
   lastNext_.reset();
-  addWaits_ = false;
   if (!session_.ApplyPreset(preset)) return;
   sources_->setCurrentIndex(0);
   Rebuild();

@@ -66,6 +66,10 @@ class CompositeDialog : public QDialog {
   void StoreFrame();
   /// Stores the frame that an Add waits for, once it has come.
   void TakeAwaitedFrame();
+  /// Ends a waiting Add, with the warning that an Add gives, once the video's frames no longer fit the composite.
+  void EndWaitForVideo();
+  /// Tells that the video's frames no longer have the composite's size and depth.
+  void WarnOfVideo();
   void DyeNextChannel();
   void QuickSave();
   void PrepareLiveItemMenu(QMenu& menu);
@@ -99,7 +103,7 @@ class CompositeDialog : public QDialog {
   /// The number of the frame that the last Add stored, or of the last one kept before the camera was given another
   /// exposure: an Add takes only a later one.
   uint64_t usedFrame_ = 0;
-  bool addWaits_ = false;  ///< an Add waits for a frame later than `usedFrame_`
+  std::optional<int> awaited_;  ///< the channel that an Add waits for a frame later than `usedFrame_` to fill
   std::vector<CompositePreset> presets_;
   std::map<DyeColour, QString> dyeNames_;
 

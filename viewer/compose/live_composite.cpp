@@ -57,7 +57,10 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
   if (!image) return;
   // Only 24-bit frames of the video's size take part: after a change of resolution the channels no longer fit.
   if (image->Form() != ImageForm::Colour || image->Width() != width_ || image->Height() != height_) {
-    videoFits_.store(false);
+    if (videoFits_.exchange(false)) {
+      QMetaObject::invokeMethod(
+          this, [this] { emit VideoLeft(); }, Qt::QueuedConnection);
+    }
     return;
   }
   // The frames are kept also while no channel waits, so that an Add right after one does takes the video of now, and

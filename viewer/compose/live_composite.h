@@ -53,6 +53,9 @@ class LiveComposite : public QObject {
   /// A composition finished. However many finish meanwhile, the user-interface thread hears of them once per turn.
   void Composed();
   void LevelsFitted(skylarq::Levels levels);
+  /// The video stopped sending the frames that the composite takes, as `VideoFits` says; once until it sends them
+  /// again.
+  void VideoLeft();
 
  private:
   void OnFrame(kavrel::Frame& frame);

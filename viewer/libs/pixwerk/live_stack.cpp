@@ -6,6 +6,7 @@
 #include <map>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "viewer/libs/pixwerk/views.h"
 
@@ -166,10 +167,13 @@ void LiveStack::Take(const ImageDib& frame) {
     const double scale = mode_ == LiveStackMode::Average ? 1.0 / frames_ : 1.0;
     sum_.convertTo(MatView(picture), CV_8UC3, scale);
     // An average stays within its frames' range; a sum of bright frames may go past white, which the status says.
+    // The first frames of a run have not summed that far yet: after a run that clipped, the status says so until a run
+    // ends without, rather than change with every run.
     if (status == LiveStackStatus::Stacked && mode_ == LiveStackMode::Additive) {
       double brightest = 0;
       cv::minMaxLoc(sum_.reshape(1), nullptr, &brightest);
-      if (brightest > kWhite) status = LiveStackStatus::Clipped;
+      if (brightest > kWhite) runClipped_ = true;
+      if (runClipped_ || lastRunClipped_) status = LiveStackStatus::Clipped;
     }
     picture.SetDensity(frame.Density());
     result = Share(std::move(picture));
@@ -188,6 +192,7 @@ void LiveStack::Begin(const cv::Mat& frame, bool align) {
   frame.convertTo(sum_, CV_32FC3);
   frames_ = 1;
   exposure_ = frameExposure_;
+  lastRunClipped_ = std::exchange(runClipped_, false);
   reference_ = {};
   elsewhere_ = {};
   elsewhereFrames_ = 0;

@@ -30,7 +30,7 @@ enum class LiveStackStatus {
   FewStars = 2,  ///< it shows fewer stars than alignment needs
   NoMatch = 3,   ///< its stars match none of the run's
   NewField = 4,  ///< it ends a row of frames that match each other but not the run: a new run starts with it
-  Clipped = 5,   ///< it went into a sum brighter than white in places, which the picture cuts off at white
+  Clipped = 5,   ///< it went into a sum past white in places, which the picture cuts off, or into the run after one
 };
 
 /// One worker with a queue of two frames; a frame that comes while it is full is dropped, so the camera never waits.
@@ -98,10 +98,12 @@ class LiveStack {
   Reference elsewhere_;  ///< the first of the row of frames that match none of the run's
   int elsewhereFrames_ = 0;
   int frames_ = 0;
-  uint32_t frameExposure_ = 0;  ///< the frame's in work
-  uint64_t exposure_ = 0;       ///< the run's frames' together; 0 once one of them is unknown
-  bool alignedRun_ = false;     ///< whether the run took its references; switching alignment begins a new run
-  FrameWorker worker_;          ///< last, so that it ends before what it works on
+  uint32_t frameExposure_ = 0;   ///< the frame's in work
+  uint64_t exposure_ = 0;        ///< the run's frames' together; 0 once one of them is unknown
+  bool alignedRun_ = false;      ///< whether the run took its references; switching alignment begins a new run
+  bool runClipped_ = false;      ///< whether the run's sum went past white in places
+  bool lastRunClipped_ = false;  ///< whether the run before's did
+  FrameWorker worker_;           ///< last, so that it ends before what it works on
 };
 
 /// The luminance of a 24-bit colour image in 32-bit floats, as correlation takes it.

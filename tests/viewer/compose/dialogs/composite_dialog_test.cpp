@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -383,6 +385,86 @@ TEST_F(CompositeDialogTest, AnAddBeforeTheNextFrameWaitsForItAndSaysSo) {
   EXPECT_EQ(Pixel(*channels[1].image, 0, 0), (std::array<int, 3>{kSecond, kSecond, kSecond}));
   EXPECT_EQ(list->topLevelItem(1)->text(2), PlainText(Tr("ids_yes")));
   EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// An Add waits for its own channel: once the list was changed under it, or another channel is next, the next frame
+// fills no channel that no Add was made for.
+TEST_F(CompositeDialogTest, AWaitingAddEndsWhenTheChannelItWaitsForIsNoLongerNext) {
+  const CompositePreset preset{.name = "three",
+                               .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}, {.colour = 0xFF0000}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  auto* const list = dialog->findChild<QTreeWidget*>();
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  constexpr uint8_t kFirst = 40, kSecond = 90;
+  const auto waitOnTheSecond = [&] {
+    ASSERT_NO_FATAL_FAILURE(NextFrameOf(kFirst));
+    Button("Add")->click();
+    Button("Add")->click();
+    ASSERT_TRUE(channels[0].image);
+    ASSERT_EQ(list->topLevelItem(1)->text(2), Tr("ids_compositeaddwaits"));
+  };
+  const auto stored = [&] {
+    return std::ranges::count_if(channels, [](const CompositeChannel& c) { return c.image != nullptr; });
+  };
+  const auto takenNone = [&](const char* change) {
+    EXPECT_TRUE(Button("Add")->isEnabled()) << change;
+    EXPECT_TRUE(list->findItems(Tr("ids_compositeaddwaits"), Qt::MatchExactly, 2).isEmpty()) << change;
+    const auto before = stored();
+    ASSERT_NO_FATAL_FAILURE(NextFrameOf(kSecond));
+    // An Add would take the frame once it is composed, which the worker does in its own time.
+    ASSERT_TRUE(WaitFor([&] { return std::ranges::count(Pixel(Composite(), 0, 0), kSecond) > 0; }));
+    EXPECT_EQ(stored(), before) << change;
+  };
+  ASSERT_NO_FATAL_FAILURE(waitOnTheSecond());
+  DeleteAllImages();
+  takenNone("images deleted");
+
+  ASSERT_NO_FATAL_FAILURE(waitOnTheSecond());
+  kSkipDisabled.setting.Set(true);
+  list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  takenNone("switched off and skipped");
+
+  list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  kSkipDisabled.setting.Set(false);
+  DeleteAllImages();
+  list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  ASSERT_NO_FATAL_FAILURE(waitOnTheSecond()) << "a channel switched off is still taken in turn";
+  dialogs.Then([](QDialog& options) {
+    for (QCheckBox* box : options.findChildren<QCheckBox*>()) box->setChecked(box->text() == Tr(kSkipDisabled.text));
+    ClickButton(options, "OK");
+  });
+  QMenu* const items = Button("Item")->menu();
+  emit items->aboutToShow();
+  items->actions().last()->trigger();
+  ASSERT_TRUE(dialogs.IsDone());
+  takenNone("skipped from the options on");
+}
+
+// The frames that a waiting Add could take stop coming: it says so, as an Add then does, and waits no more.
+TEST_F(CompositeDialogTest, AWaitingAddEndsAndSaysSoWhenTheResolutionChanges) {
+  ASSERT_NO_FATAL_FAILURE(OpenLiveCompositeOfOneChannel());
+  Button("Add")->click();
+  ASSERT_FALSE(dialog->Session().Channels()[0].image) << "no frame came since the composite began";
+  ASSERT_FALSE(Button("Add")->isEnabled());
+  const QSize size = Fake().geometry.FrameSize();
+  Fake().geometry.sensor = size / 2;
+  dialogs.Press("OK");
+  NextFrame();
+  ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_compositelivesize", size.width(), size.height())});
+  auto* const list = dialog->findChild<QTreeWidget*>();
+  EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("*"));
+  EXPECT_TRUE(Button("Add")->isEnabled());
+
+  Fake().geometry.sensor = size;
+  const QSignalSpy composed(dialog, &CompositeDialog::Recomposed);
+  NextFrame();
+  ASSERT_TRUE(WaitFor([&] { return !composed.isEmpty(); }));
+  EXPECT_FALSE(dialog->Session().Channels()[0].image) << "a frame of the size again fills no channel by itself";
 }
 
 TEST_F(CompositeDialogTest, AddKnowsOfAChangeOfResolutionThatCameWhileNoChannelWaited) {

@@ -275,19 +275,28 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   EXPECT_EQ(exposures, (std::vector<uint64_t>{1000, 3000, 7000, 1000, 0, 0, 500}));
 }
 
+// The status says that the sum clips from the frame that takes it past white, through the next run's first frames,
+// which have not summed that far yet, until a run ends without: it does not change with every run.
 TEST(LiveStack, SaysWhenASumGoesPastWhite) {
-  ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
-  MatView(image).setTo(cv::Scalar::all(100));
-  const SharedImage flat = Share(std::move(image));
-  constexpr LiveStackStatus kIn = LiveStackStatus::Stacked;
+  const auto flat = [](int level) {
+    ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
+    MatView(image).setTo(cv::Scalar::all(level));
+    return Share(std::move(image));
+  };
+  // Runs of three: of bright frames, of frames that dim, then of dim ones.
+  const std::vector<int> frameLevels{100, 100, 100, 100, 20, 20, 20, 20, 20, 20};
+  constexpr LiveStackStatus kIn = LiveStackStatus::Stacked, kClipped = LiveStackStatus::Clipped;
   struct Case {
     LiveStackMode mode;
     std::vector<LiveStackStatus> statuses;
     std::vector<int> levels;
   };
-  for (const Case& test :
-       {Case{LiveStackMode::Additive, {kIn, kIn, LiveStackStatus::Clipped, kIn}, {100, 200, 255, 100}},
-        Case{LiveStackMode::Average, {kIn, kIn, kIn, kIn}, {100, 100, 100, 100}}}) {
+  for (const Case& test : {Case{LiveStackMode::Additive,
+                                {kIn, kIn, kClipped, kClipped, kClipped, kClipped, kIn, kIn, kIn, kIn},
+                                {100, 200, 255, 100, 120, 140, 20, 40, 60, 20}},
+                           Case{LiveStackMode::Average,
+                                {kIn, kIn, kIn, kIn, kIn, kIn, kIn, kIn, kIn, kIn},
+                                {100, 100, 100, 100, 60, 47, 20, 20, 20, 20}}}) {
     std::vector<LiveStackStatus> statuses;
     std::vector<int> levels;
     LiveStack stack(test.mode, LiveStackTarget::Planet,
@@ -297,8 +306,8 @@ TEST(LiveStack, SaysWhenASumGoesPastWhite) {
                     });
     ASSERT_TRUE(stack.SetNumber(3));
     stack.SetAlign(false);
-    for (int frame = 0; frame < 4; ++frame) {
-      ASSERT_TRUE(stack.Add(flat));
+    for (const int level : frameLevels) {
+      ASSERT_TRUE(stack.Add(flat(level)));
       stack.Settle();
     }
     EXPECT_EQ(statuses, test.statuses) << static_cast<int>(test.mode);
