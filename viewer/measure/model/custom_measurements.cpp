@@ -140,17 +140,27 @@ ScriptAnswer Layer::RunScript(std::span<const Mobj* const> objects, const Script
   const auto isDragged = [this](ObjectHandle object) {
     return set_.Editing() == object || (set_.MovingSelection() && set_.IsSelected(object));
   };
+  const auto isOfThisScript = [&](const OutOfTime& run) {
+    return run.scriptId == script.id && run.definitions == definitions && run.units == units;
+  };
   const auto holds = [&](const OutOfTime& run) {
-    return run.scriptId == script.id && run.definitions == definitions && run.units == units &&
+    return isOfThisScript(run) &&
            std::ranges::all_of(run.objects, [&](const std::pair<ObjectHandle, uint64_t>& object) {
              const Mobj* found = Find(object.first);
-             return found && (found->Revision() == object.second || isDragged(object.first));
+             return found && (found->Revision() == object.second || (run.standsForDrag && isDragged(object.first)));
            });
   };
   const auto ended = std::ranges::find_if(runs, holds);
   if (ended != runs.end()) return {.value = ended->value, .outOfTime = true};
   ScriptAnswer answer = RunLuaMeasurement(objects, script.script, context);
-  if (!answer.outOfTime) return answer;
+  if (!answer.outOfTime) {
+    // None of the runs that ran out held for the objects as they are now, which the script measures in time: a drag
+    // from here is measured as it goes.
+    for (OutOfTime& run : runs) {
+      if (isOfThisScript(run)) run.standsForDrag = false;
+    }
+    return answer;
+  }
   OutOfTime run{.scriptId = script.id, .definitions = definitions, .units = units, .value = answer.value};
   for (const Mobj* object : objects) run.objects.emplace_back(HandleOf(*object), object->Revision());
   // Only runs over objects of the list are kept; the answer of another run is as good to keep as any.

@@ -102,8 +102,8 @@ class Layer final : public MobjHost {
   QString CachedScriptText(int owner, const std::vector<int>& positions, const ScriptDefinition& script) const;
   /// Runs a script over objects of this layer in the units `units` stands for. A script that the time limit ended is
   /// not run again, for any objects, while its definitions and those units hold and neither the objects of that run
-  /// nor the layer's list changed, an object being dragged counting as unchanged until the drag ends: it gives what it
-  /// gave then, as every further run would hold the window up as long.
+  /// nor the layer's list changed, an object being dragged counting as unchanged until the drag ends unless the script
+  /// ran in time since: it gives what it gave then, as every further run would hold the window up as long.
   /// An answer that says so (`outOfTime`) is kept here, and is not one for the caller to keep.
   ScriptAnswer RunScript(std::span<const Mobj* const> objects, const ScriptDefinition& script,
                          const ScriptContext& context, const QString& units) const;
@@ -164,6 +164,7 @@ class Layer final : public MobjHost {
     QString units;
     std::vector<std::pair<ObjectHandle, uint64_t>> objects;  ///< with their revisions
     ScriptValue value;
+    bool standsForDrag = true;  ///< for objects being dragged, until the script ran in time since
   };
   std::shared_ptr<std::vector<OutOfTime>> outOfTime_ = std::make_shared<std::vector<OutOfTime>>();
 };

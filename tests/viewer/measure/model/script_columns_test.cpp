@@ -194,6 +194,35 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainWhileItsObjectIsDr
   }
 }
 
+TEST_F(ScriptColumnsTest, AnObjectWhoseScriptRanInTimeSinceItRanOutIsMeasuredAsItIsDragged) {
+  LayerSet set;
+  MeasureDisplay display;
+  display.definitions =
+      Twice("function main(o,u) if o[1].name == 'slow' then while true do end end return o[1].length end");
+  set.SetDisplay(display);
+  set.SetImageRect({0, 0, 640, 480});
+  set.AddLayer();
+  std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
+  line->name = "slow";
+  line->finished = true;
+  const ObjectHandle handle = set.AddToCurrentLayer(line);
+  Mobj& object = *set.Find(handle);
+  const auto cell = [&object] { return ScriptCellText(object, ColumnKey::User(kTwice)); };
+  ASSERT_TRUE(cell().value_or("").contains("longer"));
+  ResultItem rename;
+  rename.id = ResultItemId::Name;
+  rename.text = "quick";
+  ASSERT_TRUE(object.ApplyPropertyEdit(rename));
+  ASSERT_EQ(cell(), "0.00");
+
+  // The run that ran out describes the object as it was before the rename, not as it is dragged from.
+  set.Select(handle, true, false);
+  set.SetEditing(handle);
+  set.SetMovingSelection(true);
+  object.MoveHandle(2, {30, 0}, 0);
+  EXPECT_EQ(cell(), "30.00");
+}
+
 TEST_F(ScriptColumnsTest, ACopyInAnotherCalibrationAndItsOriginalEachRunAScriptThatRunsOutOfTimeOnce) {
   LayerSet set;
   MeasureDisplay display;
