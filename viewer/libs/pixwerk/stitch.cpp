@@ -290,8 +290,10 @@ bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::v
   return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
 }
 
-/// The turn that sets a panorama of turned views upright, if it needs one. Straightening a vertical run lines the
-/// panorama up with the run, and so lays the pictures' rows along the panorama's height.
+/// The turn that sets a panorama of turned views straightened vertically upright, if it needs one. Straightening a
+/// vertical run lines the panorama up with the run, and so lays the pictures' rows along the panorama's height, all one
+/// way. Otherwise the rows lie as they were taken, or level: those of a full turn point every way, and their sum tells
+/// nothing.
 std::optional<cv::RotateFlags> UprightTurn(const std::vector<cvd::CameraParams>& cameras) {
   // Where the pictures' rows run in the panorama: its width is x, its height y.
   cv::Point2d rows;
@@ -523,7 +525,8 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     cv::Mat blended;
     cv::Mat blendedMask;
     blender->blend(blended, blendedMask);
-    if (const std::optional<cv::RotateFlags> turn = registration.flat ? std::nullopt : UprightTurn(cameras)) {
+    const bool straightenedVertically = !registration.flat && options.straighten == Straighten::Vertical;
+    if (const std::optional<cv::RotateFlags> turn = straightenedVertically ? UprightTurn(cameras) : std::nullopt) {
       cv::rotate(blended, blended, *turn);
       cv::rotate(blendedMask, blendedMask, *turn);
     }
