@@ -45,6 +45,9 @@ constexpr double kBarPerMatch = 0.3;
 // overlap another, at the one scale of a stage, reach no farther than their widths and their heights laid end to end. A
 // layout beyond that comes of matches that chance gave, and blows the pictures up past what memory holds.
 constexpr double kLargestSpread = 4;
+// The bundle adjustment fits a few numbers to each picture, and this many of a pair's inliers fix them as well as the
+// thousands that many features give; it cannot be stopped, and every inlier makes each of its steps longer.
+constexpr int kAdjustedInliers = 300;
 // Pictures whose rows turn less than this, in radians, give no horizon to straighten by.
 constexpr double kLeastRowTurn = 1e-3;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
@@ -323,6 +326,24 @@ bool RowsTurn(const std::vector<cvd::CameraParams>& cameras) {
   return spreads.at<double>(1) > static_cast<double>(cameras.size()) * turn * turn;
 }
 
+/// The pairs for the bundle adjustment: of a pair with more than `kAdjustedInliers` inliers, that many, spread evenly
+/// over its matches.
+std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs) {
+  for (cvd::MatchesInfo& pair : pairs) {
+    if (pair.num_inliers <= kAdjustedInliers) continue;
+    int seen = 0;
+    int kept = 0;
+    for (uchar& inlier : pair.inliers_mask) {
+      if (!inlier) continue;
+      ++seen;
+      inlier = seen * kAdjustedInliers / pair.num_inliers > kept;
+      if (inlier) ++kept;
+    }
+    pair.num_inliers = kept;
+  }
+  return pairs;
+}
+
 struct Registration {
   std::vector<cvd::CameraParams> cameras;
   std::vector<int> kept;  ///< the indices of the pictures that stay in the panorama
@@ -370,7 +391,7 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
   if (!(*estimator)(found, pairs, result.cameras)) return false;
   for (cvd::CameraParams& camera : result.cameras) camera.R.convertTo(camera.R, CV_32F);
   adjuster->setConfThresh(confidence);
-  if (!(*adjuster)(found, pairs, result.cameras)) return false;
+  if (!(*adjuster)(found, ForAdjustment(pairs), result.cameras)) return false;
   for (const cvd::CameraParams& camera : result.cameras) {
     if (!cv::checkRange(camera.R) || !std::isfinite(camera.focal) || camera.focal <= 0) return false;
   }
