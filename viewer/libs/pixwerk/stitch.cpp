@@ -45,6 +45,9 @@ constexpr double kBarPerMatch = 0.3;
 // overlap another, at the one scale of a stage, reach no farther than their widths and their heights laid end to end. A
 // layout beyond that comes of matches that chance gave, and blows the pictures up past what memory holds.
 constexpr double kLargestSpread = 4;
+// The bundle adjustment fits a few numbers to each picture, and this many of a pair's inliers fix them as well as the
+// thousands that many features give; it cannot be stopped, and every inlier makes each of its steps longer.
+constexpr int kAdjustedInliers = 300;
 // Pictures whose rows turn less than this, in radians, give no horizon to straighten by.
 constexpr double kLeastRowTurn = 1e-3;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
@@ -290,8 +293,10 @@ bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::v
   return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
 }
 
-/// The turn that sets a panorama of turned views upright, if it needs one. Straightening a vertical run lines the
-/// panorama up with the run, and so lays the pictures' rows along the panorama's height.
+/// The turn that sets a panorama of turned views straightened vertically upright, if it needs one. Straightening a
+/// vertical run lines the panorama up with the run, and so lays the pictures' rows along the panorama's height, all one
+/// way. Otherwise the rows lie as they were taken, or level: those of a full turn point every way, and their sum tells
+/// nothing.
 std::optional<cv::RotateFlags> UprightTurn(const std::vector<cvd::CameraParams>& cameras) {
   // Where the pictures' rows run in the panorama: its width is x, its height y.
   cv::Point2d rows;
@@ -319,6 +324,24 @@ bool RowsTurn(const std::vector<cvd::CameraParams>& cameras) {
   cv::eigen(moment, spreads);
   const double turn = std::sin(kLeastRowTurn);
   return spreads.at<double>(1) > static_cast<double>(cameras.size()) * turn * turn;
+}
+
+/// The pairs for the bundle adjustment: of a pair with more than `kAdjustedInliers` inliers, that many, spread evenly
+/// over its matches.
+std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs) {
+  for (cvd::MatchesInfo& pair : pairs) {
+    if (pair.num_inliers <= kAdjustedInliers) continue;
+    int seen = 0;
+    int kept = 0;
+    for (uchar& inlier : pair.inliers_mask) {
+      if (!inlier) continue;
+      ++seen;
+      inlier = seen * kAdjustedInliers / pair.num_inliers > kept;
+      if (inlier) ++kept;
+    }
+    pair.num_inliers = kept;
+  }
+  return pairs;
 }
 
 struct Registration {
@@ -368,7 +391,7 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
   if (!(*estimator)(found, pairs, result.cameras)) return false;
   for (cvd::CameraParams& camera : result.cameras) camera.R.convertTo(camera.R, CV_32F);
   adjuster->setConfThresh(confidence);
-  if (!(*adjuster)(found, pairs, result.cameras)) return false;
+  if (!(*adjuster)(found, ForAdjustment(pairs), result.cameras)) return false;
   for (const cvd::CameraParams& camera : result.cameras) {
     if (!cv::checkRange(camera.R) || !std::isfinite(camera.focal) || camera.focal <= 0) return false;
   }
@@ -523,7 +546,8 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     cv::Mat blended;
     cv::Mat blendedMask;
     blender->blend(blended, blendedMask);
-    if (const std::optional<cv::RotateFlags> turn = registration.flat ? std::nullopt : UprightTurn(cameras)) {
+    const bool straightenedVertically = !registration.flat && options.straighten == Straighten::Vertical;
+    if (const std::optional<cv::RotateFlags> turn = straightenedVertically ? UprightTurn(cameras) : std::nullopt) {
       cv::rotate(blended, blended, *turn);
       cv::rotate(blendedMask, blendedMask, *turn);
     }

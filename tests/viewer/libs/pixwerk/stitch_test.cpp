@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
@@ -82,6 +83,39 @@ ImageDib Exposed(const cv::Mat& field, const cv::Rect& part, float exposure, uin
   cv::Mat samples;
   cv::Mat(field(part) * exposure + noise).convertTo(samples, CV_8U);
   return Tile(samples, cv::Rect(cv::Point(), part.size()), 24);
+}
+
+/// Views all round a scene drawn on a cylinder, `size` each, as a camera on a stand turned about the vertical takes
+/// them: looking down by `tilt` and rolled by `roll` radians, as a camera not quite level on its stand. The scene is
+/// `focal` pixels from the camera.
+std::vector<ImageDib> AllRound(int views, cv::Size size, double focal, double tilt, double roll) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  const cv::Mat scene = Slide(static_cast<int>(kTurn * focal), 2 * size.height);
+  std::vector<ImageDib> taken;
+  for (int i = 0; i < views; ++i) {
+    const double yaw = kTurn * i / views;
+    cv::Mat mapX(size, CV_32F);
+    cv::Mat mapY(size, CV_32F);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        // The ray through the pixel, rolled, tilted down, then turned.
+        const double right = x - size.width / 2.0;
+        const double below = y - size.height / 2.0;
+        const double across = std::cos(roll) * right - std::sin(roll) * below;
+        const double down = std::sin(roll) * right + std::cos(roll) * below;
+        const double up = std::cos(tilt) * down - std::sin(tilt) * focal;
+        const double ahead = std::sin(tilt) * down + std::cos(tilt) * focal;
+        const double side = std::cos(yaw) * across + std::sin(yaw) * ahead;
+        const double depth = -std::sin(yaw) * across + std::cos(yaw) * ahead;
+        mapX.at<float>(y, x) = static_cast<float>((std::atan2(side, depth) / kTurn + 0.5) * scene.cols);
+        mapY.at<float>(y, x) = static_cast<float>(scene.rows / 2.0 + focal * up / std::hypot(side, depth));
+      }
+    }
+    cv::Mat view;
+    cv::remap(scene, view, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_WRAP);
+    taken.push_back(Tile(view, cv::Rect(cv::Point(), size), 24));
+  }
+  return taken;
 }
 
 TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
@@ -290,6 +324,24 @@ TEST(Stitch, TwoTilesComeOutAsTakenWhateverTheProjectionAndStraightening) {
       EXPECT_LT(std::hypot(shift.x, shift.y), 3) << what << " " << shift;
       EXPECT_GT(response, 0.2) << what;
     }
+  }
+}
+
+TEST(Stitch, AFullTurnOfViewsRunsAcross) {
+  // Twelve views all round, looking down a little from a camera not quite level: whether straightened level or not,
+  // the panorama runs across, as wide as the turn.
+  constexpr double kFocal = 300;
+  constexpr double kDegree = std::numbers::pi / 180;
+  const std::vector<ImageDib> views = AllRound(12, cv::Size(400, 300), kFocal, 10 * kDegree, 5 * kDegree);
+  std::vector<const ImageDib*> pointers;
+  pointers.reserve(views.size());
+  for (const ImageDib& view : views) pointers.push_back(&view);
+  const double turn = 2 * std::numbers::pi * kFocal;
+  for (const Straighten straighten : {Straighten::Horizontal, Straighten::None}) {
+    const ImageDib panorama = Stitch(pointers, {.straighten = straighten});
+    ASSERT_FALSE(panorama.IsNull()) << static_cast<int>(straighten);
+    EXPECT_NEAR(panorama.Width(), turn, turn / 20) << static_cast<int>(straighten) << " " << panorama.Height();
+    EXPECT_LT(panorama.Height(), panorama.Width() / 3) << static_cast<int>(straighten);
   }
 }
 
