@@ -126,12 +126,12 @@ class HisPresetGroup final : public CameraGroup {
         .importFrom = [&copy](const QString& path) { return ReadJsonPresetFile(path, copy); },
         .exportTo = [&copy](const QString& path) { return WriteJsonPresetFile(path, copy); },
         .errorText = &PresetList::ErrorText,
+        .keep = [this, &copy] { return WriteJsonPresetFile(path_, copy); },
         .files = {Tr("ids_presetfiles"), {"*.pgt"}},
         .numbered = true,
     };
     if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
     presets_ = std::move(copy);
-    Store();
     Fill(0);
   }
 

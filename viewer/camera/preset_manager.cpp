@@ -1,7 +1,6 @@
 #include "viewer/camera/preset_manager.h"
 
 #include "viewer/libs/langpak/langpak.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
 
@@ -19,12 +18,11 @@ bool RunPresetManager(QWidget* parent, PresetList& presets) {
       .importFrom = [&presets](const QString& path) { return presets.Import(path); },
       .exportTo = [&presets](const QString& path) { return presets.Export(path); },
       .errorText = &PresetList::ErrorText,
+      .keep = [&presets] { return presets.Commit(); },
       .files = {Tr("ids_presetfiles"), {"*.pgt"}},
       .numbered = true,
   };
-  if (!RunListManager(parent, Tr("ids_presetmanagement"), list)) return false;
-  if (const int status = presets.Commit(); status < 0) ShowWarning(PresetList::ErrorText(status));
-  return true;
+  return RunListManager(parent, Tr("ids_presetmanagement"), list);
 }
 
 }  // namespace skylarq::camera

@@ -139,8 +139,10 @@ int PresetList::Export(const QString& path) const {
 int PresetList::Commit() {
   if (!store_) return Code(PresetStatus::Failed);
   const int result = store_->put_All(records_.empty() ? nullptr : records_.data(), static_cast<int>(records_.size()));
+  // A refused list stays as the user made it, for another try.
+  if (result < 0) return result;
   Reload();
-  return result < 0 ? result : Keep(Code(PresetStatus::Ok));
+  return Keep(Code(PresetStatus::Ok));
 }
 
 int PresetList::Keep(int result) const {

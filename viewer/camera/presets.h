@@ -48,7 +48,7 @@ class PresetList {
   /// Replaces the copy by the file's presets. A file of another model, or a damaged one, changes nothing.
   int Import(const QString& path);
   int Export(const QString& path) const;
-  /// Hands the copy to the camera.
+  /// Hands the copy to the camera, and reads the camera's list again once it took it; a refusal leaves the copy.
   int Commit();
 
   /// Where the viewer keeps the presets of a camera whose SDK has no store for them; empty when it has one.

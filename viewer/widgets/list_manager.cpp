@@ -66,6 +66,16 @@ class ListManagerDialog final : public QDialog {
     Fill(-1);
   }
 
+  void accept() override {
+    if (list_.keep) {
+      if (const int status = list_.keep(); status < 0) {
+        ShowWarning(list_.errorText(status));
+        return;
+      }
+    }
+    QDialog::accept();
+  }
+
  private:
   /// `keep` leaves the same entry selected afterwards; otherwise a removal clears the selection.
   QPushButton* AddButton(QVBoxLayout& column, const char* key, std::function<int(int)> action, int step,

@@ -25,6 +25,9 @@ struct ManagedList {
   std::function<int(const QString& path)> importFrom;
   std::function<int(const QString& path)> exportTo;
   std::function<QString(int code)> errorText;
+  /// Keeps the edited list when the user presses OK. A failure is told with `errorText` and the manager stays open
+  /// with the list, for OK again or Cancel. A list without it is kept by the caller once the manager has closed.
+  std::function<int()> keep;
   FileFilter files;
   /// Camera presets are shown numbered, in a column of their own beside the names.
   bool numbered = false;
@@ -74,8 +77,9 @@ std::optional<QString> AskPresetName(QWidget* parent, const PresetNameRule& rule
 /// the user cancels. Names are cut to `maxLength`.
 std::optional<QString> AskPresetRename(QWidget* parent, const QStringList& names, int index, int maxLength);
 
-/// The one dialog that manages every kind of preset list. True when the user pressed OK; the caller then stores
-/// the list. Cancel leaves the caller's own list as it was, since the dialog only edits what `list` reaches.
+/// The one dialog that manages every kind of preset list. True when the user pressed OK and the list's `keep`, if
+/// any, kept it; without one the caller then stores the list. Cancel leaves the caller's own list as it was, since
+/// the dialog only edits what `list` reaches.
 bool RunListManager(QWidget* parent, const QString& title, const ManagedList& list);
 
 }  // namespace skylarq

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <array>
 #include <map>
 
@@ -779,6 +780,42 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   EXPECT_TRUE(dialogs.IsDone()) << "the user hears that the file was moved";
   const QStringList aside = QDir(UserDataFolder()).entryList({"Family camera.hpst.unreadable-*"});
   EXPECT_EQ(aside.size(), 1);
+}
+
+TEST_F(FamilyPaneTest, AHisPresetManagementWhoseFileCannotBeWrittenStaysOpenWithTheEdits) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  GroupSection& presets = *pane.Section(GroupId::Preset);
+  for (const char* name : {"Dim", "Bright"}) {
+    dialogs.Then([name](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>()->setText(name);
+      EXPECT_TRUE(ClickButton(dialog, "OK"));
+    });
+    ASSERT_TRUE(ClickButton(presets, "Save"));
+  }
+  // A folder where the file was cannot be written over.
+  const QString file = QDir(UserDataFolder()).filePath("Family camera.hpst");
+  ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file));
+  dialogs.Then([this, &file](QDialog& manager) {
+    auto& view = *manager.findChild<QTreeWidget*>();
+    view.setCurrentItem(view.topLevelItem(0));
+    ClickButton(manager, "Remove");
+    dialogs.Press("OK");
+    ClickButton(manager, "OK");
+    EXPECT_TRUE(manager.isVisible()) << "the manager stays open";
+    EXPECT_EQ(view.topLevelItemCount(), 1) << "with the removal";
+    EXPECT_TRUE(QDir().rmdir(file));
+    ClickButton(manager, "OK");
+  });
+  ASSERT_TRUE(ClickButton(presets, "Management"));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_erropenfile")});
+  HisPresets stored;
+  ASSERT_EQ(ReadJsonPresetFile(file, stored), 0);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "Bright");
+  auto* list = presets.findChild<QComboBox*>();
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(1), "Bright");
 }
 
 TEST_F(FamilyPaneTest, ThePaneIsNeverNarrowerThanTheButtonTextsNeed) {

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <algorithm>
+#include <utility>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -40,6 +42,44 @@ TEST_F(ListManagerTest, AnExportThatFailsNamesTheFile) {
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_presetexportfail", QDir::toNativeSeparators(paths[1]))});
   EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("could not be written"));
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(ListManagerTest, AListThatCannotBeKeptStaysInTheManagerForOkAgainOrCancel) {
+  for (const bool again : {true, false}) {
+    QStringList names{"One", "Two"};
+    QStringList kept;
+    bool refuses = true;
+    const ManagedList list{
+        .names = [&names] { return names; },
+        .remove =
+            [&names](int index) {
+              names.removeAt(index);
+              return 0;
+            },
+        .errorText = [](int code) { return code == kCannotWrite ? QString("Not kept") : QString(); },
+        .keep =
+            [&] {
+              if (std::exchange(refuses, false)) return kCannotWrite;
+              kept = names;
+              return 0;
+            },
+    };
+    dialogs.Then([this, again](QDialog& manager) {
+      auto& view = *manager.findChild<QTreeWidget*>();
+      view.setCurrentItem(view.topLevelItem(0));
+      ClickButton(manager, PlainText(Tr("ids_presetremove")));
+      dialogs.Press("OK");
+      ClickButton(manager, "OK");
+      EXPECT_TRUE(manager.isVisible()) << "a refused OK keeps the manager open";
+      ASSERT_EQ(view.topLevelItemCount(), 1) << "with the removal";
+      EXPECT_EQ(view.topLevelItem(0)->text(0), "Two");
+      ClickButton(manager, again ? "OK" : "Cancel");
+    });
+    EXPECT_EQ(RunListManager(nullptr, "Presets", list), again);
+    EXPECT_EQ(kept, again ? QStringList{"Two"} : QStringList{}) << "OK again keeps the list; Cancel drops it";
+    EXPECT_TRUE(dialogs.IsDone());
+  }
+  EXPECT_EQ(dialogs.Messages(), (QStringList{"Not kept", "Not kept"}));
 }
 
 TEST_F(ListManagerTest, AListWithoutFilesOffersNeitherImportNorExport) {
