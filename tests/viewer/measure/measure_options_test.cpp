@@ -55,6 +55,28 @@ Editor* DefaultsEditor(const MeasureOptionsDialog& options, const char* prefix, 
   return nullptr;
 }
 
+/// Saves a column that a script of lines fills, which the defaults page offers to tick.
+void SaveALineScript(DefinitionStore& store) {
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {
+      {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
+  ASSERT_TRUE(store.Replace(definitions));
+}
+
+/// Ticks that script, the last entry, in the box of the lines' labels on the defaults page; null without the box.
+CheckComboBox* TickTheLineScript(const MeasureOptionsDialog& options) {
+  auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  if (line) line->SetCheck(line->count() - 1, true);
+  return line;
+}
+
+/// Puts a folder where the labels' settings file belongs, which cannot be written over; its path, empty on failure.
+QString BlockTheLabelsFile() {
+  const QString labels = SettingsFilePath(".jdw");
+  return QDir().mkpath(labels) ? labels : QString();
+}
+
 TEST_F(MeasureOptionsTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
   const int lineSlot = NamePrefixSlot(MeaType::Line);
@@ -376,20 +398,14 @@ TEST_F(MeasureOptionsTest, AChangeOverWhatAnotherCopySavedKeepsBothAndShowsTheir
 
 TEST_F(MeasureOptionsTest, ADefinitionsFileThatCannotBeWrittenKeepsTheDialogOpenWithTheEntriesForAnotherTry) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
-  Definitions definitions = store.Get();
-  definitions.columns = {{.id = "c1", .name = "Twice"}};
-  definitions.scripts = {
-      {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
-  ASSERT_TRUE(store.Replace(definitions));
+  ASSERT_NO_FATAL_FAILURE(SaveALineScript(store));
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
   options.show();
-  auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  auto* line = TickTheLineScript(options);
   ASSERT_TRUE(line);
   const int script = line->count() - 1;
-  line->SetCheck(script, true);
-  // A folder where the label settings belong cannot be written over.
-  const QString labels = SettingsFilePath(".jdw");
-  ASSERT_TRUE(QDir().mkpath(labels));
+  const QString labels = BlockTheLabelsFile();
+  ASSERT_FALSE(labels.isEmpty());
 
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   options.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -420,11 +436,7 @@ TEST_F(MeasureOptionsTest, ADefinitionsFileThatCannotBeWrittenKeepsTheDialogOpen
 
 TEST_F(MeasureOptionsTest, EntriesThatCouldNotBeWrittenStayThoughTheUnitsOfTheSameApplyWereRefused) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
-  Definitions definitions = store.Get();
-  definitions.columns = {{.id = "c1", .name = "Twice"}};
-  definitions.scripts = {
-      {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
-  ASSERT_TRUE(store.Replace(definitions));
+  ASSERT_NO_FATAL_FAILURE(SaveALineScript(store));
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
   OptionsStore other;
   UnitTable theirs = other.Units();
@@ -434,12 +446,11 @@ TEST_F(MeasureOptionsTest, EntriesThatCouldNotBeWrittenStayThoughTheUnitsOfTheSa
       .findChild<QTreeWidget*>()
       ->topLevelItem(2)
       ->setCheckState(1, Qt::Checked);
-  auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  auto* line = TickTheLineScript(options);
   ASSERT_TRUE(line);
   const int script = line->count() - 1;
-  line->SetCheck(script, true);
-  const QString labels = SettingsFilePath(".jdw");
-  ASSERT_TRUE(QDir().mkpath(labels));
+  const QString labels = BlockTheLabelsFile();
+  ASSERT_FALSE(labels.isEmpty());
 
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   EXPECT_FALSE(options.Apply());

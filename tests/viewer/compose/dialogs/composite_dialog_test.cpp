@@ -56,14 +56,18 @@ class CompositeDialogTest : public LiveTest {
     presets->actions().last()->trigger();
   }
 
-  /// Opens the camera and the dialog on it with a preset of one green channel.
-  void OpenLiveCompositeOfOneChannel() {
-    const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
+  /// Opens the camera and, once a frame came, the dialog on it with `preset`.
+  void OpenLiveComposite(const CompositePreset& preset) {
     StoreCompositePresets(std::span(&preset, 1));
     StartLiveShell({RegisterCompose});
     OpenCamera();
     NextFrame();
     ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  }
+
+  /// Opens the camera and the dialog on it with a preset of one green channel.
+  void OpenLiveCompositeOfOneChannel() {
+    ASSERT_NO_FATAL_FAILURE(OpenLiveComposite({.name = "one", .channels = {{.colour = 0x00FF00}}}));
   }
 
   /// Adds the current frame to the one channel, which leaves none waiting, and halves the frames; `size` is theirs
@@ -362,11 +366,7 @@ TEST_F(CompositeDialogTest, SwitchingOffTheChannelToCaptureMovesItsMarkWhenDisab
 
 TEST_F(CompositeDialogTest, AnAddBeforeTheNextFrameWaitsForItAndSaysSo) {
   const CompositePreset preset{.name = "two", .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartLiveShell({RegisterCompose});
-  OpenCamera();
-  NextFrame();
-  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  ASSERT_NO_FATAL_FAILURE(OpenLiveComposite(preset));
   auto* const list = dialog->findChild<QTreeWidget*>();
   constexpr uint8_t kFirst = 40, kSecond = 90;
   ASSERT_NO_FATAL_FAILURE(NextFrameOf(kFirst));
@@ -392,11 +392,7 @@ TEST_F(CompositeDialogTest, AnAddBeforeTheNextFrameWaitsForItAndSaysSo) {
 TEST_F(CompositeDialogTest, AWaitingAddEndsWhenTheChannelItWaitsForIsNoLongerNext) {
   const CompositePreset preset{.name = "three",
                                .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}, {.colour = 0xFF0000}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartLiveShell({RegisterCompose});
-  OpenCamera();
-  NextFrame();
-  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
+  ASSERT_NO_FATAL_FAILURE(OpenLiveComposite(preset));
   auto* const list = dialog->findChild<QTreeWidget*>();
   const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
   constexpr uint8_t kFirst = 40, kSecond = 90;

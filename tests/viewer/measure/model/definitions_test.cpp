@@ -173,6 +173,24 @@ TEST(Definitions, AScriptFileThatIsNotUtf8IsTakenAsLatin1) {
 class DefinitionStoreTest : public ModelTest {
  protected:
   static QString PathOf(F file) { return SettingsFilePath(DefinitionFileExtension(file)); }
+
+  /// Another copy of the program reads the files, changes what it read and saves it.
+  static void ChangeElsewhere(const std::function<void(Definitions&)>& change) {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    change(theirs);
+    ASSERT_TRUE(other.Replace(theirs));
+  }
+
+  /// Starts `store` afresh with only these columns saved.
+  static void StartWithColumns(DefinitionStore& store, std::vector<ColumnType> columns) {
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    store.Load();
+    Definitions base;
+    base.columns = std::move(columns);
+    ASSERT_TRUE(store.Replace(base));
+  }
 };
 
 TEST_F(DefinitionStoreTest, WhatIsReplacedIsThereAfterARestart) {
@@ -354,15 +372,11 @@ TEST_F(DefinitionStoreTest, AScriptChangedHereKeepsWhatItIsForThoughAnotherCopyR
     DefinitionStore store;
     store.Load();
     ASSERT_TRUE(store.Replace(sample));
-    {
-      DefinitionStore other;
-      other.Load();
-      Definitions theirs = other.Get();
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) {
       theirs.customTypes.clear();
       theirs.columns.clear();
       theirs.rows.clear();  // and every script with them
-      ASSERT_TRUE(other.Replace(theirs));
-    }
+    }));
     Definitions mine = store.Get();
     ScriptDefinition& script = *std::ranges::find(mine.scripts, std::string(changed), &ScriptDefinition::id);
     script.script = "function main(o) return 3 end";
@@ -384,14 +398,10 @@ TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderIt
   Definitions sample = Sample();
   sample.presets.push_back({.name = "Wide", .items = {{0, 60, 1, ""}}});
   ASSERT_TRUE(store.Replace(sample));
-  {
-    DefinitionStore other;
-    other.Load();
-    Definitions theirs = other.Get();
+  ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) {
     theirs.presets[0].items[1].width = 120;
     theirs.presets[1].items[0].width = 90;
-    ASSERT_TRUE(other.Replace(theirs));
-  }
+  }));
   Definitions mine = store.Get();
   mine.presets[0].name = "Long";
   mine.presets.pop_back();
@@ -411,15 +421,11 @@ TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChanged
   store.Load();
   ASSERT_TRUE(store.Replace(Sample()));
   const ColumnPreset added{.name = "Theirs", .items = {{0, 40, 1, ""}}};
-  {
-    DefinitionStore other;
-    other.Load();
-    Definitions theirs = other.Get();
+  ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) {
     theirs.columns[0].name = "Renamed there";
     theirs.customTypes.clear();  // and its script with it
     theirs.presets.push_back(added);
-    ASSERT_TRUE(other.Replace(theirs));
-  }
+  }));
   constexpr std::array brought{F::CustomTypes, F::Columns, F::Rows, F::Scripts, F::Presets};
   ASSERT_TRUE(store.Bring(Sample(), brought));
   Definitions expected = Completed(Sample());
@@ -447,19 +453,9 @@ TEST_F(DefinitionStoreTest, AListTakesTheOrderOfTheCopyThatMovedItsRecordsWithTh
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     DefinitionStore store;
-    store.Load();
-    Definitions base;
-    base.columns = {a, b, c};
-    ASSERT_TRUE(store.Replace(base));
-    {
-      DefinitionStore other;
-      other.Load();
-      Definitions theirs = other.Get();
-      theirs.columns = test.theirs;
-      ASSERT_TRUE(other.Replace(theirs));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartWithColumns(store, {a, b, c}));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.columns = test.theirs; }));
     Definitions mine = store.Get();
     mine.columns = test.mine;
     ASSERT_TRUE(test.brought ? store.Bring(mine, std::array{F::Columns}) : store.Replace(mine));
@@ -491,19 +487,9 @@ TEST_F(DefinitionStoreTest, AListThatHoldsARecordTwiceKeepsBothOverAnotherCopysC
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     DefinitionStore store;
-    store.Load();
-    Definitions base;
-    base.columns = {a, b, twice};
-    ASSERT_TRUE(store.Replace(base));
-    {
-      DefinitionStore other;
-      other.Load();
-      Definitions theirs = other.Get();
-      theirs.columns.push_back(d);
-      ASSERT_TRUE(other.Replace(theirs));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartWithColumns(store, {a, b, twice}));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.columns.push_back(d); }));
     Definitions mine = store.Get();
     mine.columns = test.mine;
     ASSERT_TRUE(store.Replace(mine));
