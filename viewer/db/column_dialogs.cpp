@@ -193,8 +193,9 @@ class ColumnDialog : public QDialog {
     }
     // A fixed column is the program's own: only the name it is shown by is the user's.
     if (edit_ == ColumnEdit::Fixed) {
-      column_.displayName = column.displayName;
-      return Close();
+      DbColumn fixed = column_;
+      fixed.displayName = std::move(column.displayName);
+      return Close(std::move(fixed));
     }
     column.scale = column.type == ColumnType::Decimal ? scale_->value() : 0;
     if (!HasValueList(column.type)) {
@@ -221,14 +222,16 @@ class ColumnDialog : public QDialog {
       }
     }
     column.hasIndex = column.type != ColumnType::File && index_->isChecked();
-    column_ = std::move(column);
-    Close();
+    Close(std::move(column));
   }
 
  private:
-  // The column is kept before the dialog closes: one that cannot be leaves what was entered for another try.
-  void Close() {
-    if (!keep_ || keep_(column_)) QDialog::accept();
+  // The column is kept before the dialog closes: one that cannot be leaves what was entered for another try, the value
+  // list too, which a type without one left out of what was handed over.
+  void Close(DbColumn column) {
+    if (keep_ && !keep_(column)) return;
+    column_ = std::move(column);
+    QDialog::accept();
   }
 
   ColumnType Type() const { return ColumnType(type_->currentData().toInt()); }

@@ -1657,6 +1657,49 @@ TEST_P(RecordsWindowTest, AColumnTheDatabaseRefusesKeepsItsDialogAndWhatWasEnter
   }
 }
 
+TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  RefuseUpdates(connection, "INSERT", "TBCFGPZ");
+  dialogs.Then([&](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[0]->setText("Grade");
+    ClickButton(dialog, PlainText(Tr("ids_dbdefine")));
+    // A type without a list is tried first; the database refuses it, and the list is still the column's.
+    QComboBox* type = dialog.findChildren<QComboBox*>()[0];
+    type->setCurrentText(Tr("ids_dbtypefile"));
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    type->setCurrentText(Tr("ids_dbtypetext"));
+    AllowUpdates(connection, "TBCFGPZ");
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    if (dialog.isVisible()) dialog.reject();
+  });
+  dialogs.Then([](QDialog& dialog) {
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    dialog.accept();
+  });
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("fine");
+    dialog.accept();
+  });
+  dialogs.Press("OK");
+  ChooseFromHeaderMenu(*DatabaseWindow()->findChild<QTableView*>()->horizontalHeader(), 3, Tr("ids_dbaddcolumn"));
+  ASSERT_TRUE(dialogs.IsDone());
+
+  RunCommand("db.disconnect");
+  Connection written = OpenFile(environment, "DIMAGE");
+  const std::vector<DbColumn> columns = Repository(written, GetDialect()).LoadColumns();
+  const auto grade = std::ranges::find(columns, std::string("Grade"), &DbColumn::name);
+  ASSERT_NE(grade, columns.end());
+  EXPECT_EQ(grade->type, ColumnType::Text);
+  EXPECT_EQ(SplitValueList(grade->valueList), std::vector<std::string>{"fine"});
+}
+
 TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Int, "Count", "Count"}},
                {{std::string("a"), std::int64_t(1)}, {std::string("b"), std::int64_t(2)}});
