@@ -576,9 +576,12 @@ bool DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields f
   for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
     listed.push_back(session_.columns[field_->itemData(i).toInt()].name);
   }
+  // The window may close while a failure is shown, as when the program is told to end.
+  const QPointer<DatabaseWindow> self(this);
   const bool written = RunStatements(this, "ids_dbwriting", change);
+  if (!self) return written;
   std::vector<DbColumn> columns;
-  if (!RunStatements(this, "ids_dbreading", [&] { columns = session_.repository->LoadColumns(); })) {
+  if (!RunStatements(this, "ids_dbreading", [&] { columns = session_.repository->LoadColumns(); }) || !self) {
     return written;
   }
   model_.Clear();

@@ -1657,6 +1657,29 @@ TEST_P(RecordsWindowTest, AColumnTheDatabaseRefusesKeepsItsDialogAndWhatWasEnter
   }
 }
 
+// The window may close while the database's refusal of a change of columns is shown, as when the program is told to
+// end: the columns are not read again into the window that is gone.
+TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedChangeOfColumnsIsShownReadsNothingMore) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QTableView* table = DatabaseWindow()->findChild<QTableView*>();
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  RefuseUpdates(connection, "UPDATE", "TBCFGPZ");
+  DocumentWindow* window = DatabaseWindow();
+  dialogs.Then([&](QDialog& message) {
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    message.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 2, Tr("ids_dbhidecolumn"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialogs.Messages().back().contains("refused")) << dialogs.Messages().back().toStdString();
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
