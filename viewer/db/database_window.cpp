@@ -519,7 +519,12 @@ void DatabaseWindow::Go(long long page) {
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
   std::tie(search_.spanFrom, search_.spanTo, search_.spanToExcluded) = Span();
+  // The window may close while a refused search or a failed read is shown, as when the program is told to end.
+  const QPointer<DatabaseWindow> self(this);
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
+  if (!self) {
+    return;
+  }
   // The page shown, from which the user types another.
   goTo_->setText(QString::number(model_.Page() + 1));
   const QString total =

@@ -1680,6 +1680,30 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedChangeOfColumnsIsShownReadsN
   EXPECT_EQ(DatabaseWindow(), nullptr);
 }
 
+// The window may close while a search that the column cannot take is refused, as when the program is told to end:
+// nothing is shown in the window that is gone.
+TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedSearchIsShownShowsNothingMore) {
+  MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "Count"}}, {{std::int64_t(1)}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  window->findChild<QComboBox*>("searchField")->setCurrentText("Count");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  text->setCurrentText("3000000000");
+  dialogs.Then([&](QDialog& message) {
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    message.accept();
+  });
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(),
+            Tr("ids_intminmax", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
