@@ -113,7 +113,12 @@ void DatabaseWindow::ChangeCellFile(const QModelIndex& cell,
     return;
   }
   if (!changed) {
+    // The window may close while this is shown, as when the program is told to end.
+    const QPointer<DatabaseWindow> self(this);
     ShowWarning(Tr("ids_dbrecordgone"));
+    if (!self) {
+      return;
+    }
   }
   Refresh();
 }

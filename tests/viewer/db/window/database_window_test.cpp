@@ -1704,6 +1704,43 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedSearchIsShownShowsNothingMor
   EXPECT_EQ(DatabaseWindow(), nullptr);
 }
 
+// The window may close while it says that the record whose file it changes is gone, as when the program is told to
+// end: the records are not read again into the window that is gone.
+TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) {
+  MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  auto* table = window->findChild<QTableView*>();
+  ASSERT_EQ(table->model()->rowCount(), 1);
+  const int scan = table->model()->columnCount() - 1;
+  ASSERT_EQ(table->model()->headerData(scan, Qt::Horizontal).toString(), "Scan");
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute("DELETE FROM TBMAINZY");
+  }
+  QTemporaryDir folder;
+  const QString chosen = folder.filePath("scan.bin");
+  {
+    QFile out(chosen);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("scan");
+  }
+  table->setCurrentIndex(table->model()->index(0, scan));
+  dialogs.ChooseFile(chosen);
+  dialogs.Then([&](QDialog& message) {
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    message.accept();
+  });
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
