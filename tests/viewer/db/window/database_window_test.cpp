@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/dialog_script.h"
@@ -1739,6 +1740,46 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) 
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// The window may close while its statements run, as when the program is told to end: they end all the same, and
+// nothing is read again into the window that is gone.
+TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
+  MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  auto* table = window->findChild<QTableView*>();
+  const int scan = table->model()->columnCount() - 1;
+  ASSERT_EQ(table->model()->headerData(scan, Qt::Horizontal).toString(), "Scan");
+  QTemporaryDir folder;
+  const QString chosen = folder.filePath("scan.bin");
+  {
+    QFile out(chosen);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("scan");
+  }
+  // Another connection holds the records until the window has closed, so that the change waits for it meanwhile.
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Transaction hold(connection);
+  connection.Execute(OnServer() ? "LOCK TABLE TBMAINZY IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  table->setCurrentIndex(table->model()->index(0, scan));
+  dialogs.ChooseFile(chosen);
+  bool closed = false;
+  dialogs.OnProgress([&](QDialog&) {
+    if (std::exchange(closed, true)) return;
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    hold.Commit();
+  });
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  dialogs.OnProgress({});
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 1);
 }
 
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
