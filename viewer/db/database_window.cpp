@@ -746,7 +746,9 @@ void DatabaseWindow::Open(const QModelIndex& index) {
     }
   }
   if (!ids.empty()) {
-    openImages(ids);
+    // A copy: the window may close while the pictures are read or a failure is shown, and its members with it.
+    const auto open = openImages;
+    open(ids);
   }
 }
 
