@@ -316,13 +316,14 @@ void DatabaseWindow::ChooseShown() {
   if (!shown || !self) {
     return;
   }
+  // The window may close while the statements run, as when the program is told to end; the session outlives it.
   ChangeColumns(
-      [&] {
-        for (std::size_t i = 0; i < session_.columns.size(); ++i) {
-          DbColumn column = session_.columns[i];
+      [&session = session_, &shown] {
+        for (std::size_t i = 0; i < session.columns.size(); ++i) {
+          DbColumn column = session.columns[i];
           if (column.visible != (*shown)[i]) {
             column.visible = (*shown)[i];
-            session_.repository->SaveColumn(column, column.order);
+            session.repository->SaveColumn(column, column.order);
           }
         }
       },
@@ -347,9 +348,10 @@ void DatabaseWindow::SaveWidths() {
       changed.push_back(column);
     }
   }
-  RunStatements(this, "ids_dbwriting", [&] {
+  // The window may close while the statements run, as when the program is told to end; the session outlives it.
+  RunStatements(this, "ids_dbwriting", [&repository = *session_.repository, &changed] {
     for (const DbColumn& column : changed) {
-      session_.repository->SaveColumn(column, column.order);
+      repository.SaveColumn(column, column.order);
     }
   });
 }
@@ -369,8 +371,10 @@ void DatabaseWindow::SaveOrder() {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     columns[i].order = header->visualIndex(int(i));
   }
-  if (RunStatements(this, "ids_dbwriting", [&] { session_.repository->SaveOrder(columns); })) {
-    session_.columns = std::move(columns);
+  // The window may close while the statements run, as when the program is told to end; the session outlives it.
+  Session& session = session_;
+  if (RunStatements(this, "ids_dbwriting", [&] { session.repository->SaveOrder(columns); })) {
+    session.columns = std::move(columns);
   }
 }
 
@@ -519,7 +523,12 @@ void DatabaseWindow::Go(long long page) {
   search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
   search_.dateOrder = DateOrderOf(kDateFormat.Get());
   std::tie(search_.spanFrom, search_.spanTo, search_.spanToExcluded) = Span();
+  // The window may close while a refused search or a failed read is shown, as when the program is told to end.
+  const QPointer<DatabaseWindow> self(this);
   model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
+  if (!self) {
+    return;
+  }
   // The page shown, from which the user types another.
   goTo_->setText(QString::number(model_.Page() + 1));
   const QString total =
@@ -737,7 +746,9 @@ void DatabaseWindow::Open(const QModelIndex& index) {
     }
   }
   if (!ids.empty()) {
-    openImages(ids);
+    // A copy: the window may close while the pictures are read or a failure is shown, and its members with it.
+    const auto open = openImages;
+    open(ids);
   }
 }
 

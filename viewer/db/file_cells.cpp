@@ -24,8 +24,9 @@ std::optional<FileCell> DatabaseWindow::CellFile(const QModelIndex& cell) const 
 std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) {
   const std::optional<FileCell> stored = CellFile(cell);
   std::optional<StoredFile> file;
-  if (!stored || !RunStatements(this, "ids_dbreading", [&] { file = session_.repository->ReadFile(stored->id); }) ||
-      !file || file->bytes.empty()) {
+  Repository& repository = *session_.repository;
+  if (!stored || !RunStatements(this, "ids_dbreading", [&] { file = repository.ReadFile(stored->id); }) || !file ||
+      file->bytes.empty()) {
     return std::nullopt;
   }
   file->fileName = stored->fileName;
@@ -52,8 +53,10 @@ void DatabaseWindow::OpenCellFile() {
 }
 
 void DatabaseWindow::SaveCellFile() {
+  // The window may close while the file is read, as when the program is told to end.
+  const QPointer<DatabaseWindow> self(this);
   const std::optional<StoredFile> file = ReadCellFile(ContextCell());
-  if (!file) {
+  if (!file || !self) {
     return;
   }
   const QString name = QString::fromStdString(file->fileName);
@@ -77,8 +80,8 @@ void DatabaseWindow::DeleteCellFile() {
   if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure")) || !self) {
     return;
   }
-  ChangeCellFile(cell, [&](std::int64_t record, const DbColumn& column) {
-    return session_.repository->ClearFile(record, column);
+  ChangeCellFile(cell, [&repository = *session_.repository](std::int64_t record, const DbColumn& column) {
+    return repository.ClearFile(record, column);
   });
 }
 
@@ -99,8 +102,8 @@ void DatabaseWindow::ReplaceCellFile() {
     return;
   }
   StoredFile file{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};
-  ChangeCellFile(cell, [&](std::int64_t record, const DbColumn& column) {
-    return session_.repository->ReplaceFile(record, column, std::move(file));
+  ChangeCellFile(cell, [&repository = *session_.repository, &file](std::int64_t record, const DbColumn& column) {
+    return repository.ReplaceFile(record, column, std::move(file));
   });
 }
 
@@ -109,11 +112,16 @@ void DatabaseWindow::ChangeCellFile(const QModelIndex& cell,
   const std::int64_t record = model_.index(cell.row(), 0).data(Qt::EditRole).toLongLong();
   const DbColumn column = model_.Column(cell.column());
   bool changed = false;
-  if (!RunStatements(this, "ids_dbwriting", [&] { changed = change(record, column); })) {
+  // The window may close while the statements run or the record's going is shown, as when the program is told to end.
+  const QPointer<DatabaseWindow> self(this);
+  if (!RunStatements(this, "ids_dbwriting", [&] { changed = change(record, column); }) || !self) {
     return;
   }
   if (!changed) {
     ShowWarning(Tr("ids_dbrecordgone"));
+    if (!self) {
+      return;
+    }
   }
   Refresh();
 }

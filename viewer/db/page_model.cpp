@@ -1,6 +1,7 @@
 #include "viewer/db/page_model.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QRegularExpression>
 #include <cstdlib>
 
@@ -136,16 +137,20 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   const std::int64_t record = rows_[index.row()][0].toLongLong();
   bool updated = false;
   std::optional<std::string> now;
+  // The window of this model may close while the statements run, as when the program is told to end; the session
+  // outlives it.
+  const QPointer<PageModel> self(this);
+  Repository& repository = *session_.repository;
   const bool ran = RunStatements(nullptr, "ids_dbwriting", [&] {
-    updated = session_.repository->UpdateField(record, column, edit.value);
+    updated = repository.UpdateField(record, column, edit.value);
     if (updated) {
-      Statement read = session_.repository->QueryField(record, column);
+      Statement read = repository.QueryField(record, column);
       if (read.Fetch()) {
         now = read.Text(0);
       }
     }
   });
-  if (!ran) {
+  if (!ran || !self) {
     return false;
   }
   if (!updated) {
@@ -176,12 +181,16 @@ bool PageModel::Show(long long page, long long rowsPerPage, const Search& search
   std::set<std::pair<int, int>> nulls;
   long long matches = 0;
   long long total = 0;
+  // The window of this model may close while the statements run, as when the program is told to end; the session
+  // outlives it.
+  const QPointer<PageModel> self(this);
+  Session& session = session_;
   const bool read = RunStatements(parent, "ids_dbreading", [&] {
-    total = session_.repository->Count(CountSql({}), {});
-    matches = session_.repository->Count(CountSql(where), where.params);
+    total = session.repository->Count(CountSql({}), {});
+    matches = session.repository->Count(CountSql(where), where.params);
     page = ClampPage(page, matches, rowsPerPage);
-    Statement result = session_.connection->Query(
-        PageSql(session_.repository->GetDialect(), where, order, page * rowsPerPage, rowsPerPage), where.params);
+    Statement result = session.connection->Query(
+        PageSql(session.repository->GetDialect(), where, order, page * rowsPerPage, rowsPerPage), where.params);
     const int count = result.ColumnCount();
     while (result.Fetch()) {
       std::vector<QString>& row = rows.emplace_back();
@@ -194,7 +203,7 @@ bool PageModel::Show(long long page, long long rowsPerPage, const Search& search
       }
     }
   });
-  if (!read) {
+  if (!read || !self) {
     return false;
   }
   beginResetModel();

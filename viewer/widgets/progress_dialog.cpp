@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,15 +65,18 @@ class ProgressDialog : public QDialog {
 bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(JobControl&)>& work,
                      Cancellable cancellable) {
   JobControl progress;
-  ProgressDialog dialog(parent, text, progress, cancellable);
+  // The parent may close while the work runs, as when the program is told to end, and take the dialog along; the
+  // work is waited for all the same.
+  const QPointer<ProgressDialog> dialog = new ProgressDialog(parent, text, progress, cancellable);
+  const auto discard = qScopeGuard([&] { delete dialog.data(); });
   QEventLoop quiet;
   // A thread of its own, because the work may wait for jobs of the pool.
   const std::unique_ptr<QThread> worker(QThread::create([&] { work(progress); }));
   bool finished = false;
-  QObject::connect(worker.get(), &QThread::finished, &dialog, [&] {
+  QObject::connect(worker.get(), &QThread::finished, &quiet, [&] {
     finished = true;
     quiet.quit();
-    dialog.accept();
+    if (dialog) dialog->accept();
   });
   worker->start();
   if (!worker->isRunning() && !worker->isFinished()) {
@@ -82,7 +87,7 @@ bool RunWithProgress(QWidget* parent, const QString& text, const std::function<v
 
   QTimer::singleShot(kQuietMs, &quiet, &QEventLoop::quit);
   quiet.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!finished) dialog.exec();
+  if (!finished && dialog) dialog->exec();
   worker->wait();
   return !progress.IsCancelled();
 }

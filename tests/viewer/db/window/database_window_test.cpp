@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/dialog_script.h"
@@ -1678,6 +1679,107 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedChangeOfColumnsIsShownReadsN
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_TRUE(dialogs.Messages().back().contains("refused")) << dialogs.Messages().back().toStdString();
   EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// The window may close while a search that the column cannot take is refused, as when the program is told to end:
+// nothing is shown in the window that is gone.
+TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedSearchIsShownShowsNothingMore) {
+  MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "Count"}}, {{std::int64_t(1)}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  window->findChild<QComboBox*>("searchField")->setCurrentText("Count");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  text->setCurrentText("3000000000");
+  dialogs.Then([&](QDialog& message) {
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    message.accept();
+  });
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(),
+            Tr("ids_intminmax", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// The window may close while it says that the record whose file it changes is gone, as when the program is told to
+// end: the records are not read again into the window that is gone.
+TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) {
+  MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  auto* table = window->findChild<QTableView*>();
+  ASSERT_EQ(table->model()->rowCount(), 1);
+  const int scan = table->model()->columnCount() - 1;
+  ASSERT_EQ(table->model()->headerData(scan, Qt::Horizontal).toString(), "Scan");
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute("DELETE FROM TBMAINZY");
+  }
+  QTemporaryDir folder;
+  const QString chosen = folder.filePath("scan.bin");
+  {
+    QFile out(chosen);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("scan");
+  }
+  table->setCurrentIndex(table->model()->index(0, scan));
+  dialogs.ChooseFile(chosen);
+  dialogs.Then([&](QDialog& message) {
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    message.accept();
+  });
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// The window may close while its statements run, as when the program is told to end: they end all the same, and
+// nothing is read again into the window that is gone.
+TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
+  MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  auto* table = window->findChild<QTableView*>();
+  const int scan = table->model()->columnCount() - 1;
+  ASSERT_EQ(table->model()->headerData(scan, Qt::Horizontal).toString(), "Scan");
+  QTemporaryDir folder;
+  const QString chosen = folder.filePath("scan.bin");
+  {
+    QFile out(chosen);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("scan");
+  }
+  // Another connection holds the records until the window has closed, so that the change waits for it meanwhile.
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Transaction hold(connection);
+  connection.Execute(OnServer() ? "LOCK TABLE TBMAINZY IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  table->setCurrentIndex(table->model()->index(0, scan));
+  dialogs.ChooseFile(chosen);
+  bool closed = false;
+  dialogs.OnProgress([&](QDialog&) {
+    if (std::exchange(closed, true)) return;
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    hold.Commit();
+  });
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  dialogs.OnProgress({});
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 1);
 }
 
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
