@@ -345,6 +345,46 @@ TEST(Stitch, AFullTurnOfViewsRunsAcross) {
   }
 }
 
+TEST(Stitch, AFullTurnOfViewsKeepsEveryViewInTheAzimuthalProjections) {
+  // The fisheye and stereographic projections of twelve views all round hold the whole turn in one round picture: none
+  // is left out, and none is stitched as a shifted tile, which would lay them out as a broken ring of flat pictures.
+  constexpr double kFocal = 300;
+  constexpr double kDegree = std::numbers::pi / 180;
+  const std::vector<ImageDib> views = AllRound(12, cv::Size(400, 300), kFocal, 10 * kDegree, 5 * kDegree);
+  std::vector<const ImageDib*> pointers;
+  pointers.reserve(views.size());
+  for (const ImageDib& view : views) pointers.push_back(&view);
+  for (const Projection projection : {Projection::Fisheye, Projection::Stereographic}) {
+    for (const Straighten straighten : {Straighten::Horizontal, Straighten::None}) {
+      const std::string what = "projection " + std::to_string(static_cast<int>(projection)) + " straighten " +
+                               std::to_string(static_cast<int>(straighten));
+      std::vector<size_t> leftOut{99};
+      const ImageDib panorama = Stitch(pointers, {.straighten = straighten, .projection = projection}, {}, &leftOut);
+      ASSERT_FALSE(panorama.IsNull()) << what;
+      EXPECT_TRUE(leftOut.empty()) << what << ": " << leftOut.size() << " left out";
+      EXPECT_NEAR(panorama.Height(), panorama.Width(), panorama.Width() / 20.0) << what;
+
+      // The turn lies round the middle of the panorama: its outer edge is about as far out every way.
+      const cv::Mat samples = MatView(panorama);
+      const cv::Point2d middle(panorama.Width() / 2.0, panorama.Height() / 2.0);
+      constexpr int kWays = 72;
+      std::vector<double> reach;
+      for (int way = 0; way < kWays; ++way) {
+        const double angle = 2 * std::numbers::pi * way / kWays;
+        double outer = 0;
+        for (double out = 0;; ++out) {
+          const cv::Point at(cvRound(middle.x + out * std::cos(angle)), cvRound(middle.y + out * std::sin(angle)));
+          if (!cv::Rect(cv::Point(), samples.size()).contains(at)) break;
+          if (samples.at<cv::Vec3b>(at) != cv::Vec3b()) outer = out;
+        }
+        reach.push_back(outer);
+      }
+      const auto [nearest, farthest] = std::ranges::minmax(reach);
+      EXPECT_LT(farthest, 1.1 * nearest) << what;
+    }
+  }
+}
+
 TEST(Stitch, ALongDiagonalRunOfTilesJoinsThoughItCoversLittleOfItsBox) {
   // Sixteen tiles down a diagonal, each overlapping the next by a quarter: their panorama's box holds four and a half
   // times their pixels, all but the run black.
