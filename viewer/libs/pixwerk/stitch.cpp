@@ -199,6 +199,7 @@ std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd:
   const cv::BFMatcher search(cv::NORM_HAMMING);
   std::vector<cv::DMatch> pairs;
   std::set<std::pair<int, int>> forward;
+  // The search adds to the lists it is given: each way has its own.
   std::vector<std::vector<cv::DMatch>> nearest;
   search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
   for (const std::vector<cv::DMatch>& two : nearest) {
@@ -206,8 +207,9 @@ std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd:
     pairs.push_back(two[0]);
     forward.emplace(two[0].queryIdx, two[0].trainIdx);
   }
-  search.knnMatch(second.descriptors, first.descriptors, nearest, 2);
-  for (const std::vector<cv::DMatch>& two : nearest) {
+  std::vector<std::vector<cv::DMatch>> back;
+  search.knnMatch(second.descriptors, first.descriptors, back, 2);
+  for (const std::vector<cv::DMatch>& two : back) {
     if (!distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
     pairs.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
   }

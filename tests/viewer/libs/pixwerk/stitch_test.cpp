@@ -263,6 +263,27 @@ TEST(Stitch, AGenuinePairJoinsAtEveryMatchConfidenceAndUnrelatedPicturesAtNone) 
   }
 }
 
+TEST(Stitch, TwoShotsOfOneViewMakeAPictureOfIt) {
+  // Two shots of one field, the second with a strip where something passed in front: they add nothing to each other
+  // as turned views, and join as they were taken, at the size of one.
+  const cv::Size tile(816, 683);
+  const cv::Mat field = StarField(2 * tile.width, tile.height);
+  const ImageDib first = Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1);
+  const ImageDib passing = Exposed(field, cv::Rect(cv::Point(tile.width, 0), tile), 1, 2);
+  for (const int share : {10, 6, 4}) {
+    ImageDib second = Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1);
+    const cv::Rect strip(0, 0, tile.width / share, tile.height);
+    MatView(passing)(strip).copyTo(MatView(second)(strip));
+    const ImageDib* pair[] = {&first, &second};
+    std::vector<size_t> leftOut{99};
+    const ImageDib panorama = Stitch(pair, {}, {}, &leftOut);
+    ASSERT_FALSE(panorama.IsNull()) << share;
+    EXPECT_TRUE(leftOut.empty()) << share;
+    EXPECT_NEAR(panorama.Width(), tile.width, 3) << share;
+    EXPECT_NEAR(panorama.Height(), tile.height, 3) << share;
+  }
+}
+
 TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
   // Two tiles one above the other give no horizon to straighten level by; they join in place, rather than spread over
   // more pixels than any memory holds.
