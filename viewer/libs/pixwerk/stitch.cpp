@@ -17,6 +17,7 @@
 #include <opencv2/stitching/warpers.hpp>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "viewer/libs/pixwerk/views.h"
@@ -39,6 +40,9 @@ constexpr float kDefaultMatchMargin = 0.3F;
 // OpenCV's matchers trust a pair of pictures by the share of its inliers in this bar: a base and a part of every match.
 constexpr double kBarBase = 8;
 constexpr double kBarPerMatch = 0.3;
+// The matcher of turned views takes a pair whose inliers clear their bar more than this many times over for pictures so
+// alike that they add nothing to each other, and drops it.
+constexpr double kNearIdentical = 3;
 // A panorama of turned views covers at most this many times the pixels of its pictures. That model can fit the matches
 // but not the scene, as it fits tiles shifted across the straightening, and then spreads the pictures over an area that
 // no memory holds. Shifted tiles lie where their matches put them, however sparse their layout; but tiles that each
@@ -237,6 +241,9 @@ class NearestPairsMatcher : public cvd::FeaturesMatcher {
 /// and takes none of its trust away.
 template <class Judge>
 class Exhaustive : public Judge {
+  /// Whether the judge drops a pair of pictures so alike that they add nothing: that of shifted tiles keeps it.
+  static constexpr bool kDropsNearIdentical = std::is_same_v<Judge, cvd::BestOf2NearestMatcher>;
+
  public:
   explicit Exhaustive(float margin) : margin_(margin) { this->impl_ = cv::makePtr<NearestPairsMatcher>(margin); }
 
@@ -252,8 +259,8 @@ class Exhaustive : public Judge {
     for (size_t i = 0; i < found.matches.size() && i < found.inliers_mask.size(); ++i) {
       if (found.inliers_mask[i] && sure.contains({found.matches[i].queryIdx, found.matches[i].trainIdx})) ++inliers;
     }
-    found.confidence =
-        std::max(found.confidence, inliers / (kBarBase + kBarPerMatch * static_cast<double>(sure.size())));
+    const double trust = inliers / (kBarBase + kBarPerMatch * static_cast<double>(sure.size()));
+    found.confidence = kDropsNearIdentical && trust > kNearIdentical ? 0 : std::max(found.confidence, trust);
   }
 
  private:

@@ -265,7 +265,7 @@ TEST(Stitch, AGenuinePairJoinsAtEveryMatchConfidenceAndUnrelatedPicturesAtNone) 
 
 TEST(Stitch, TwoShotsOfOneViewMakeAPictureOfIt) {
   // Two shots of one field, the second with a strip where something passed in front: they add nothing to each other
-  // as turned views, and join as they were taken, at the size of one.
+  // as turned views, and join as they were taken, at the size of one, at any Match Confidence.
   const cv::Size tile(816, 683);
   const cv::Mat field = StarField(2 * tile.width, tile.height);
   const ImageDib first = Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1);
@@ -275,12 +275,15 @@ TEST(Stitch, TwoShotsOfOneViewMakeAPictureOfIt) {
     const cv::Rect strip(0, 0, tile.width / share, tile.height);
     MatView(passing)(strip).copyTo(MatView(second)(strip));
     const ImageDib* pair[] = {&first, &second};
-    std::vector<size_t> leftOut{99};
-    const ImageDib panorama = Stitch(pair, {}, {}, &leftOut);
-    ASSERT_FALSE(panorama.IsNull()) << share;
-    EXPECT_TRUE(leftOut.empty()) << share;
-    EXPECT_NEAR(panorama.Width(), tile.width, 3) << share;
-    EXPECT_NEAR(panorama.Height(), tile.height, 3) << share;
+    for (const int confidence : {1, 20, 65}) {
+      const std::string what = "strip 1/" + std::to_string(share) + " confidence " + std::to_string(confidence);
+      std::vector<size_t> leftOut{99};
+      const ImageDib panorama = Stitch(pair, {.matchConfidence = confidence}, {}, &leftOut);
+      ASSERT_FALSE(panorama.IsNull()) << what;
+      EXPECT_TRUE(leftOut.empty()) << what;
+      EXPECT_NEAR(panorama.Width(), tile.width, 3) << what;
+      EXPECT_NEAR(panorama.Height(), tile.height, 3) << what;
+    }
   }
 }
 
