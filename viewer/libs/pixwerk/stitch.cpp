@@ -17,6 +17,7 @@
 #include <opencv2/stitching/warpers.hpp>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "viewer/libs/pixwerk/views.h"
@@ -39,6 +40,9 @@ constexpr float kDefaultMatchMargin = 0.3F;
 // OpenCV's matchers trust a pair of pictures by the share of its inliers in this bar: a base and a part of every match.
 constexpr double kBarBase = 8;
 constexpr double kBarPerMatch = 0.3;
+// The matcher of turned views takes a pair whose inliers clear their bar more than this many times over for pictures so
+// alike that they add nothing to each other, and drops it.
+constexpr double kNearIdentical = 3;
 // A panorama of turned views covers at most this many times the pixels of its pictures. That model can fit the matches
 // but not the scene, as it fits tiles shifted across the straightening, and then spreads the pictures over an area that
 // no memory holds. Shifted tiles lie where their matches put them, however sparse their layout; but tiles that each
@@ -48,6 +52,10 @@ constexpr double kLargestSpread = 4;
 // The bundle adjustment fits a few numbers to each picture, and this many of a pair's inliers fix them as well as the
 // thousands that many features give; it cannot be stopped, and every inlier makes each of its steps longer.
 constexpr int kAdjustedInliers = 300;
+// The stereographic projection about the middle of the scene draws a picture at an angle a from the middle over
+// 1 / cos^4(a / 2) times its pixels, without bound towards the back: a quarter turn out, that is the most that a
+// panorama of turned views may cover. Views that reach farther are projected about the vertical, as a full turn needs.
+constexpr double kCentredReach = std::numbers::pi / 2;
 // Pictures whose rows turn less than this, in radians, give no horizon to straighten by.
 constexpr double kLeastRowTurn = 1e-3;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
@@ -195,6 +203,7 @@ std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd:
   const cv::BFMatcher search(cv::NORM_HAMMING);
   std::vector<cv::DMatch> pairs;
   std::set<std::pair<int, int>> forward;
+  // The search adds to the lists it is given: each way has its own.
   std::vector<std::vector<cv::DMatch>> nearest;
   search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
   for (const std::vector<cv::DMatch>& two : nearest) {
@@ -202,8 +211,9 @@ std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd:
     pairs.push_back(two[0]);
     forward.emplace(two[0].queryIdx, two[0].trainIdx);
   }
-  search.knnMatch(second.descriptors, first.descriptors, nearest, 2);
-  for (const std::vector<cv::DMatch>& two : nearest) {
+  std::vector<std::vector<cv::DMatch>> back;
+  search.knnMatch(second.descriptors, first.descriptors, back, 2);
+  for (const std::vector<cv::DMatch>& two : back) {
     if (!distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
     pairs.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
   }
@@ -231,6 +241,9 @@ class NearestPairsMatcher : public cvd::FeaturesMatcher {
 /// and takes none of its trust away.
 template <class Judge>
 class Exhaustive : public Judge {
+  /// Whether the judge drops a pair of pictures so alike that they add nothing: that of shifted tiles keeps it.
+  static constexpr bool kDropsNearIdentical = std::is_same_v<Judge, cvd::BestOf2NearestMatcher>;
+
  public:
   explicit Exhaustive(float margin) : margin_(margin) { this->impl_ = cv::makePtr<NearestPairsMatcher>(margin); }
 
@@ -246,17 +259,43 @@ class Exhaustive : public Judge {
     for (size_t i = 0; i < found.matches.size() && i < found.inliers_mask.size(); ++i) {
       if (found.inliers_mask[i] && sure.contains({found.matches[i].queryIdx, found.matches[i].trainIdx})) ++inliers;
     }
-    found.confidence =
-        std::max(found.confidence, inliers / (kBarBase + kBarPerMatch * static_cast<double>(sure.size())));
+    const double trust = inliers / (kBarBase + kBarPerMatch * static_cast<double>(sure.size()));
+    found.confidence = kDropsNearIdentical && trust > kNearIdentical ? 0 : std::max(found.confidence, trust);
   }
 
  private:
   float margin_;
 };
 
-/// The warper of a model: shifted tiles stay flat, turned views are projected.
-cv::Ptr<cv::WarperCreator> ModelWarper(bool flat, Projection projection) {
-  return flat ? cv::Ptr<cv::WarperCreator>(cv::makePtr<cv::AffineWarper>()) : MakeWarper(projection);
+struct Registration {
+  std::vector<cvd::CameraParams> cameras;
+  std::vector<int> kept;       ///< the indices of the pictures that stay in the panorama
+  bool flat = false;           ///< registered as shifted tiles
+  bool aboutVertical = false;  ///< stereographic views that reach past `kCentredReach` from the middle
+};
+
+/// The warper of a registration: shifted tiles stay flat, turned views are projected.
+cv::Ptr<cv::WarperCreator> ModelWarper(const Registration& registration, Projection projection) {
+  if (registration.flat) return cv::makePtr<cv::AffineWarper>();
+  if (registration.aboutVertical) return cv::makePtr<cv::StereographicWarper>();
+  return MakeWarper(projection);
+}
+
+/// How far the pictures reach from the middle of the scene, the axis of the projections about it: the largest angle of
+/// a picture's corner from it, in radians.
+double Reach(const std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Mat>& copies,
+             const std::vector<int>& kept) {
+  double reach = 0;
+  for (size_t k = 0; k < cameras.size(); ++k) {
+    const cv::Matx33d toRay = cv::Matx33d(cameras[k].R) * cv::Matx33d(cameras[k].K()).inv();
+    const cv::Size size = copies[static_cast<size_t>(kept[k])].size();
+    for (const cv::Point corner :
+         {cv::Point(0, 0), cv::Point(size.width, 0), cv::Point(0, size.height), cv::Point(size.width, size.height)}) {
+      const cv::Vec3d ray = toRay * cv::Vec3d(corner.x, corner.y, 1);
+      reach = std::max(reach, std::atan2(std::hypot(ray[0], ray[1]), ray[2]));
+    }
+  }
+  return reach;
 }
 
 double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
@@ -268,12 +307,12 @@ double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
   return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
 }
 
-/// Whether the cameras lay the pictures of `kept` out sensibly: turned views over no more than `kLargestSpread` times
-/// their pixels, shifted tiles within their widths and their heights laid end to end.
-bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Mat>& copies,
-                     const std::vector<int>& kept, bool flat, Projection projection) {
+/// Whether the registration lays its pictures out sensibly: turned views over no more than `kLargestSpread` times their
+/// pixels, shifted tiles within their widths and their heights laid end to end.
+bool SpreadsSensibly(const Registration& registration, const std::vector<cv::Mat>& copies, Projection projection) {
+  const std::vector<cvd::CameraParams>& cameras = registration.cameras;
   const cv::Ptr<cvd::RotationWarper> warper =
-      ModelWarper(flat, projection)->create(static_cast<float>(MedianFocal(cameras)));
+      ModelWarper(registration, projection)->create(static_cast<float>(MedianFocal(cameras)));
   std::vector<cv::Point> corners;
   std::vector<cv::Size> warped;
   double pixels = 0;
@@ -281,7 +320,7 @@ bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::v
   for (size_t k = 0; k < cameras.size(); ++k) {
     cv::Mat K;
     cameras[k].K().convertTo(K, CV_32F);
-    const cv::Size size = copies[static_cast<size_t>(kept[k])].size();
+    const cv::Size size = copies[static_cast<size_t>(registration.kept[k])].size();
     const cv::Rect area = warper->warpRoi(size, K, cameras[k].R);
     corners.push_back(area.tl());
     warped.push_back(area.size());
@@ -289,7 +328,7 @@ bool SpreadsSensibly(const std::vector<cvd::CameraParams>& cameras, const std::v
     laidOut += cv::Size2d(size);
   }
   const cv::Rect whole = cvd::resultRoi(corners, warped);
-  if (flat) return whole.width <= laidOut.width && whole.height <= laidOut.height;
+  if (registration.flat) return whole.width <= laidOut.width && whole.height <= laidOut.height;
   return static_cast<double>(whole.width) * whole.height <= kLargestSpread * pixels;
 }
 
@@ -343,12 +382,6 @@ std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs)
   }
   return pairs;
 }
-
-struct Registration {
-  std::vector<cvd::CameraParams> cameras;
-  std::vector<int> kept;  ///< the indices of the pictures that stay in the panorama
-  bool flat = false;      ///< registered as shifted tiles
-};
 
 /// Registers the pictures by the model of `flat`: false for turned views, true for shifted tiles.
 bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, bool flat, Registration& result) {
@@ -404,9 +437,10 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
                      options.straighten == Straighten::Horizontal ? cvd::WAVE_CORRECT_HORIZ : cvd::WAVE_CORRECT_VERT);
     for (size_t i = 0; i < rotations.size(); ++i) result.cameras[i].R = rotations[i];
   }
-  if (!SpreadsSensibly(result.cameras, copies, result.kept, flat, options.projection)) return false;
   result.flat = flat;
-  return true;
+  result.aboutVertical = !flat && options.projection == Projection::Stereographic &&
+                         Reach(result.cameras, copies, result.kept) > kCentredReach;
+  return SpreadsSensibly(result, copies, options.projection);
 }
 
 /// Cuts the masks where the pictures meet. The cut is found on small copies, as a cut through every pixel costs far
@@ -484,7 +518,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       camera.ppy /= scale;
     }
     const float warpScale = static_cast<float>(MedianFocal(cameras));
-    const cv::Ptr<cvd::RotationWarper> warper = ModelWarper(registration.flat, options.projection)->create(warpScale);
+    const cv::Ptr<cvd::RotationWarper> warper = ModelWarper(registration, options.projection)->create(warpScale);
     const size_t kept = registration.kept.size();
     std::vector<cv::Point> corners(kept);
     std::vector<cv::Size> sizes(kept);

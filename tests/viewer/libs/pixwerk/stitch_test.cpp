@@ -263,6 +263,30 @@ TEST(Stitch, AGenuinePairJoinsAtEveryMatchConfidenceAndUnrelatedPicturesAtNone) 
   }
 }
 
+TEST(Stitch, TwoShotsOfOneViewMakeAPictureOfIt) {
+  // Two shots of one field, the second with a strip where something passed in front: they add nothing to each other
+  // as turned views, and join as they were taken, at the size of one, at any Match Confidence.
+  const cv::Size tile(816, 683);
+  const cv::Mat field = StarField(2 * tile.width, tile.height);
+  const ImageDib first = Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1);
+  const ImageDib passing = Exposed(field, cv::Rect(cv::Point(tile.width, 0), tile), 1, 2);
+  for (const int share : {10, 6, 4}) {
+    ImageDib second = Exposed(field, cv::Rect(cv::Point(0, 0), tile), 1, 1);
+    const cv::Rect strip(0, 0, tile.width / share, tile.height);
+    MatView(passing)(strip).copyTo(MatView(second)(strip));
+    const ImageDib* pair[] = {&first, &second};
+    for (const int confidence : {1, 20, 65}) {
+      const std::string what = "strip 1/" + std::to_string(share) + " confidence " + std::to_string(confidence);
+      std::vector<size_t> leftOut{99};
+      const ImageDib panorama = Stitch(pair, {.matchConfidence = confidence}, {}, &leftOut);
+      ASSERT_FALSE(panorama.IsNull()) << what;
+      EXPECT_TRUE(leftOut.empty()) << what;
+      EXPECT_NEAR(panorama.Width(), tile.width, 3) << what;
+      EXPECT_NEAR(panorama.Height(), tile.height, 3) << what;
+    }
+  }
+}
+
 TEST(Stitch, TilesOneAboveTheOtherJoinWithTheDefaultProjection) {
   // Two tiles one above the other give no horizon to straighten level by; they join in place, rather than spread over
   // more pixels than any memory holds.
@@ -342,6 +366,46 @@ TEST(Stitch, AFullTurnOfViewsRunsAcross) {
     ASSERT_FALSE(panorama.IsNull()) << static_cast<int>(straighten);
     EXPECT_NEAR(panorama.Width(), turn, turn / 20) << static_cast<int>(straighten) << " " << panorama.Height();
     EXPECT_LT(panorama.Height(), panorama.Width() / 3) << static_cast<int>(straighten);
+  }
+}
+
+TEST(Stitch, AFullTurnOfViewsKeepsEveryViewInTheAzimuthalProjections) {
+  // The fisheye and stereographic projections of twelve views all round hold the whole turn in one round picture: none
+  // is left out, and none is stitched as a shifted tile, which would lay them out as a broken ring of flat pictures.
+  constexpr double kFocal = 300;
+  constexpr double kDegree = std::numbers::pi / 180;
+  const std::vector<ImageDib> views = AllRound(12, cv::Size(400, 300), kFocal, 10 * kDegree, 5 * kDegree);
+  std::vector<const ImageDib*> pointers;
+  pointers.reserve(views.size());
+  for (const ImageDib& view : views) pointers.push_back(&view);
+  for (const Projection projection : {Projection::Fisheye, Projection::Stereographic}) {
+    for (const Straighten straighten : {Straighten::Horizontal, Straighten::None}) {
+      const std::string what = "projection " + std::to_string(static_cast<int>(projection)) + " straighten " +
+                               std::to_string(static_cast<int>(straighten));
+      std::vector<size_t> leftOut{99};
+      const ImageDib panorama = Stitch(pointers, {.straighten = straighten, .projection = projection}, {}, &leftOut);
+      ASSERT_FALSE(panorama.IsNull()) << what;
+      EXPECT_TRUE(leftOut.empty()) << what << ": " << leftOut.size() << " left out";
+      EXPECT_NEAR(panorama.Height(), panorama.Width(), panorama.Width() / 20.0) << what;
+
+      // The turn lies round the middle of the panorama: its outer edge is about as far out every way.
+      const cv::Mat samples = MatView(panorama);
+      const cv::Point2d middle(panorama.Width() / 2.0, panorama.Height() / 2.0);
+      constexpr int kWays = 72;
+      std::vector<double> reach;
+      for (int way = 0; way < kWays; ++way) {
+        const double angle = 2 * std::numbers::pi * way / kWays;
+        double outer = 0;
+        for (double out = 0;; ++out) {
+          const cv::Point at(cvRound(middle.x + out * std::cos(angle)), cvRound(middle.y + out * std::sin(angle)));
+          if (!cv::Rect(cv::Point(), samples.size()).contains(at)) break;
+          if (samples.at<cv::Vec3b>(at) != cv::Vec3b()) outer = out;
+        }
+        reach.push_back(outer);
+      }
+      const auto [nearest, farthest] = std::ranges::minmax(reach);
+      EXPECT_LT(farthest, 1.1 * nearest) << what;
+    }
   }
 }
 
