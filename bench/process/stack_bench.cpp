@@ -46,10 +46,11 @@ const std::vector<SharedImage>& Frames() {
 const Case kStack("viewer/stack", [] {
   const std::vector<SharedImage>& frames = Frames();
   int stacked = 0;
-  skylarq::pixwerk::LiveStack stack(skylarq::pixwerk::LiveStackMode::Average, skylarq::pixwerk::LiveStackTarget::Planet,
-                                    [&](skylarq::pixwerk::LiveStackStatus, const SharedImage& image, int, uint64_t) {
-                                      if (image) ++stacked;
-                                    });
+  skylarq::pixwerk::LiveStack stack(
+      skylarq::pixwerk::LiveStackMode::Average, skylarq::pixwerk::LiveStackTarget::Planet,
+      [&](skylarq::pixwerk::LiveStackStatus, const SharedImage& image, int, uint64_t, uint16_t) {
+        if (image) ++stacked;
+      });
   stack.SetNumber(99);
   const double ours = Seconds([&] {
     for (const SharedImage& frame : frames) {

@@ -44,9 +44,9 @@ class HisPresetGroup final : public CameraGroup {
     connect(overwrite_, &QPushButton::clicked, this, [this] {
       const int index = list_->currentIndex() - 1;
       if (index < 0 || index >= static_cast<int>(presets_.size())) return;
-      presets_[static_cast<size_t>(index)] =
-          CaptureHisPreset(device_, gain_, presets_[static_cast<size_t>(index)].name);
-      Store();
+      HisPresets next = presets_;
+      next[static_cast<size_t>(index)] = CaptureHisPreset(device_, gain_, next[static_cast<size_t>(index)].name);
+      Keep(std::move(next));
     });
     connect(manage, &QPushButton::clicked, this, &HisPresetGroup::Manage);
     Fill(0);
@@ -67,8 +67,15 @@ class HisPresetGroup final : public CameraGroup {
     overwrite_->setEnabled(list_->currentIndex() >= 1);
   }
 
-  void Store() {
-    if (const int status = WriteJsonPresetFile(path_, presets_); status < 0) ShowWarning(PresetList::ErrorText(status));
+  /// Takes `next` as the list once its file holds it. A file that cannot be written is told, and the list stays as the
+  /// file still has it, for the user to try again.
+  bool Keep(HisPresets next) {
+    if (const int status = WriteJsonPresetFile(path_, next); status < 0) {
+      ShowWarning(PresetList::ErrorText(status));
+      return false;
+    }
+    presets_ = std::move(next);
+    return true;
   }
 
   QStringList Taken(const HisPresets& presets) const {
@@ -78,13 +85,16 @@ class HisPresetGroup final : public CameraGroup {
   }
 
   void Save() {
-    const QStringList taken = Taken(presets_);
+    // The prompt stays open with the name while the file cannot be written.
     const std::optional<QString> name =
-        AskPresetName(this, {.taken = taken, .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength)});
-    if (!name) return;
-    presets_.push_back(CaptureHisPreset(device_, gain_, name->trimmed()));
-    Store();
-    Fill(list_->currentIndex());
+        AskPresetName(this, {.taken = Taken(presets_),
+                             .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
+                             .keep = [this](const QString& typed) {
+                               HisPresets next = presets_;
+                               next.push_back(CaptureHisPreset(device_, gain_, typed));
+                               return Keep(std::move(next));
+                             }});
+    if (name) Fill(list_->currentIndex());
   }
 
   void Load() {

@@ -28,12 +28,14 @@ const Setting<bool> kAlign{"LiveStack/Align", true};
 
 constexpr int kCountInterval = 1000;  ///< ms
 
-const char* StatusKey(LiveStackStatus status) {
+const char* StatusKey(LiveStackStatus status, LiveStackTarget target) {
   switch (status) {
     case LiveStackStatus::Stacked: return "ids_livestacknormal";
     case LiveStackStatus::NewSize: return "ids_livestackvalfail";
     case LiveStackStatus::FewStars: return "ids_livestacknostars";
-    case LiveStackStatus::NoMatch: return "ids_livestacknomatches";
+    // A planet is aligned by the whole of its picture, not by stars.
+    case LiveStackStatus::NoMatch:
+      return target == LiveStackTarget::Planet ? "ids_livestacknomatchplanet" : "ids_livestacknomatches";
     case LiveStackStatus::NewField: return "ids_livestacknewfield";
     case LiveStackStatus::Clipped: return "ids_livestackclipped";
   }
@@ -76,8 +78,10 @@ class LiveStackGroup final : public CameraGroup {
       kNumber.Set(frames);
       stacking_->SetNumber(frames);
     });
-    connect(stacking_, &LiveStacking::StatusChanged, this,
-            [this](LiveStackStatus status) { status_->setText(Tr(StatusKey(status))); });
+    connect(stacking_, &LiveStacking::StatusChanged, this, [this](LiveStackStatus status) {
+      // The target cannot change while the stack runs.
+      status_->setText(Tr(StatusKey(status, static_cast<LiveStackTarget>(targets_.checkedId()))));
+    });
     connect(stacking_, &LiveStacking::Stopped, this, [this] {
       const QSignalBlocker blocker(enable_);
       enable_->setChecked(false);

@@ -22,7 +22,7 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
   stack_ = std::make_unique<pixwerk::LiveStack>(
       choice.mode, choice.target,
       [this, target, counts = counts_, mode = choice.mode](pixwerk::LiveStackStatus status, const SharedImage& stacked,
-                                                           int frames, uint64_t exposure) {
+                                                           int frames, uint64_t exposure, uint16_t gain) {
         if (stacked) {
           const uint32_t output = ++counts->output;
           // A sum was exposed as long as its frames together, an average as long as one of them.
@@ -34,6 +34,11 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
           if (exposure > 0) {
             picture.info.flag |= ORVEX_FRAMEINFO_EXPO_TIME;
             picture.info.expoTime = static_cast<uint32_t>(std::llround(static_cast<double>(exposure) / frames));
+          }
+          // The gain is the frames' when each of them told the same; otherwise the camera's of now stands for it.
+          if (gain > 0) {
+            picture.info.flag |= ORVEX_FRAMEINFO_EXPO_GAIN;
+            picture.info.expoGain = gain;
           }
           target->InjectFrame(std::move(picture), HookStage::Mark);
         }
@@ -47,7 +52,8 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
     if (!frame.image) return;
     ++counts->input;
     const bool timed = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_TIME) != 0;
-    stack->Add(std::move(frame.image), timed ? frame.info.expoTime : 0);
+    const bool gained = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_GAIN) != 0;
+    stack->Add(std::move(frame.image), timed ? frame.info.expoTime : 0, gained ? frame.info.expoGain : 0);
     // The frame ends here, stacked or dropped: what follows sees the stack in its place.
     frame.image = {};
   });

@@ -185,15 +185,19 @@ QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QStr
 }  // namespace
 
 void ResultsPane::SavePreset() {
-  const std::optional<QString> name =
-      AskName(this, {.title = PlainText(Tr("ids_savepreset")),
-                     .maxLength = kPresetNameLength,
-                     .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1); }});
-  if (!name) return;
-  std::vector<ColumnPreset> presets = Presets();
-  // The user columns go into the preset with the built-in ones, each in its place and shown or not.
-  presets.push_back(PresetOfLayout(*name, ShownLayout(), shell_.Service<DefinitionStore>().Get()));
-  KeepPresets(std::move(presets));
+  // The preset is kept before the prompt closes: when its file cannot be written the store says so, and the name
+  // stays for OK again or Cancel.
+  AskName(this, {.title = PlainText(Tr("ids_savepreset")),
+                 .maxLength = kPresetNameLength,
+                 .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1); },
+                 .keep =
+                     [this](const QString& name) {
+                       DefinitionStore& store = shell_.Service<DefinitionStore>();
+                       std::vector<ColumnPreset> presets = Presets();
+                       // The user columns go in with the built-in ones, each in its place and shown or not.
+                       presets.push_back(PresetOfLayout(name, ShownLayout(), store.Get()));
+                       return KeepChange(store, [&] { return KeepPresets(std::move(presets)); }) != Keeping::NotSaved;
+                     }});
 }
 
 bool ResultsPane::ApplyPreset(int index) {

@@ -150,16 +150,18 @@ class ListManagerDialog final : public QDialog {
 
 std::optional<QString> AskPresetName(QWidget* parent, const PresetNameRule& rule) {
   const auto stored = [length = rule.maxLength](const QString& typed) { return typed.trimmed().left(length); };
-  const std::optional<QString> name =
-      AskName(parent, {.label = Tr("ids_presetname"),
-                       .name = rule.previous,
-                       .maxLength = rule.maxLength,
-                       .required = rule.required,
-                       .objection = [&rule, stored](const QString& typed) {
-                         const QString wanted = stored(typed);
-                         if (!rule.previous.isEmpty() && wanted == rule.previous) return QString();
-                         return rule.taken.contains(wanted) ? Tr("ids_errsamename") : QString();
-                       }});
+  const std::optional<QString> name = AskName(
+      parent, {.label = Tr("ids_presetname"),
+               .name = rule.previous,
+               .maxLength = rule.maxLength,
+               .required = rule.required,
+               .objection =
+                   [&rule, stored](const QString& typed) {
+                     const QString wanted = stored(typed);
+                     if (!rule.previous.isEmpty() && wanted == rule.previous) return QString();
+                     return rule.taken.contains(wanted) ? Tr("ids_errsamename") : QString();
+                   },
+               .keep = [&rule, stored](const QString& typed) { return !rule.keep || rule.keep(stored(typed)); }});
   if (!name) return std::nullopt;
   return stored(*name);
 }

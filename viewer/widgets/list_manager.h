@@ -67,6 +67,8 @@ struct PresetNameRule {
   int maxLength = 0;
   QString previous{};  ///< the name being changed, which may stay
   bool required = true;
+  /// Keeps the preset under the name as stored; see `NameRequest::keep`.
+  std::function<bool(const QString&)> keep{};
 };
 
 /// Asks for a preset's name under `rule`, comparing what is typed as it will be stored: trimmed and cut to the

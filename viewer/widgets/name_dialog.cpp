@@ -42,7 +42,10 @@ bool NameDialog::IsAcceptable() const {
 
 void NameDialog::accept() {
   const QString objection = request_.objection ? request_.objection(Name()) : QString();
-  if (objection.isEmpty()) return QDialog::accept();
+  if (objection.isEmpty()) {
+    if (!request_.keep || request_.keep(Name())) QDialog::accept();
+    return;
+  }
   if (request_.objectionIsNotice) {
     ShowInformation(objection);
   } else {

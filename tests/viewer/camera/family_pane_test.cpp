@@ -818,6 +818,53 @@ TEST_F(FamilyPaneTest, AHisPresetManagementWhoseFileCannotBeWrittenStaysOpenWith
   EXPECT_EQ(list->itemText(1), "Bright");
 }
 
+TEST_F(FamilyPaneTest, AHisPresetWhoseFileCannotBeWrittenIsNotShownAsSaved) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  GroupSection& presets = *pane.Section(GroupId::Preset);
+  device->Put(kavrel::his::kExposureMs, 120);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("Bright");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(presets, "Save"));
+  auto* list = presets.findChild<QComboBox*>();
+  ASSERT_EQ(list->count(), 2);
+  // A folder where the file was cannot be written over.
+  const QString file = QDir(UserDataFolder()).filePath("Family camera.hpst");
+  ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file));
+
+  // The name prompt stays open with the name until the file can be written.
+  dialogs.Then([this, &file, list](QDialog& prompt) {
+    prompt.findChild<QLineEdit*>()->setText("Dim");
+    dialogs.Press("OK");
+    ClickButton(prompt, "OK");
+    EXPECT_TRUE(prompt.isVisible()) << "the prompt stays open";
+    EXPECT_EQ(prompt.findChild<QLineEdit*>()->text(), "Dim");
+    EXPECT_EQ(list->count(), 2) << "no preset is shown that was not saved";
+    EXPECT_TRUE(QDir().rmdir(file));
+    ClickButton(prompt, "OK");
+  });
+  ASSERT_TRUE(ClickButton(presets, "Save"));
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->itemText(2), "Dim");
+  HisPresets stored;
+  ASSERT_EQ(ReadJsonPresetFile(file, stored), 0);
+  EXPECT_EQ(stored.size(), 2u);
+
+  // Overwriting is refused, and the preset keeps what its file holds.
+  ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file));
+  list->setCurrentIndex(1);
+  device->Put(kavrel::his::kExposureMs, 250);
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(presets, "Overwrite"));
+  device->Put(kavrel::his::kExposureMs, 30);
+  ASSERT_TRUE(ClickButton(presets, "Load"));
+  EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 120);
+  EXPECT_TRUE(QDir().rmdir(file));
+  EXPECT_EQ(dialogs.Messages(), QStringList(2, Tr("ids_erropenfile")));
+}
+
 TEST_F(FamilyPaneTest, ThePaneIsNeverNarrowerThanTheButtonTextsNeed) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
   // Only what is on the screen takes room.

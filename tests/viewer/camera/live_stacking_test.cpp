@@ -1,6 +1,7 @@
 #include "viewer/camera/live_stacking.h"
 
 #include <QSignalSpy>
+#include <array>
 #include <mutex>
 #include <thread>
 
@@ -60,26 +61,34 @@ TEST_F(LiveStackingTest, AnAverageIsExposedAsLongAsOneFrame) {
   EXPECT_EQ(session->CurrentFrame().exposures, 1U);
 }
 
-// The exposure changed between the frames: what the pictures say they were exposed for is the frames' own.
-TEST_F(LiveStackingTest, APictureIsExposedForItsFramesOwnExposures) {
+// The exposure changed between the frames: what the pictures say they were exposed for is the frames' own. Their gain
+// is the frames' while they all told the same.
+TEST_F(LiveStackingTest, APictureIsExposedForItsFramesOwnExposuresAndGain) {
   std::mutex mutex;
   std::vector<std::pair<uint32_t, uint32_t>> pictures;  ///< frame time and frames of each
+  std::vector<uint16_t> gains;                          ///< of each, 0 when it tells none
   const auto mark = session->AddFrameHook(HookStage::Mark, [&](kavrel::Frame& frame) {
     if (!frame.image) return;
     const std::scoped_lock lock(mutex);
     EXPECT_NE(frame.info.flag & ORVEX_FRAMEINFO_EXPO_TIME, 0U);
     pictures.emplace_back(frame.info.expoTime, frame.exposures);
+    gains.push_back((frame.info.flag & ORVEX_FRAMEINFO_EXPO_GAIN) != 0 ? frame.info.expoGain : 0);
   });
   const auto count = [&] {
     const std::scoped_lock lock(mutex);
     return pictures.size();
   };
-  for (const LiveStackMode mode : {LiveStackMode::Additive, LiveStackMode::Average}) {
-    stacking.Start(*session, {.mode = mode, .number = 3, .align = false});
-    for (const uint32_t exposure : {20000U, 40000U}) {
+  struct Run {
+    LiveStackMode mode;
+    std::array<uint16_t, 2> gains;
+  };
+  for (const Run& run : {Run{LiveStackMode::Additive, {150, 150}}, Run{LiveStackMode::Average, {150, 200}}}) {
+    stacking.Start(*session, {.mode = run.mode, .number = 3, .align = false});
+    for (const size_t index : {0U, 1U}) {
       kavrel::Frame frame{.image = FlatImage(source.geometry.FrameSize(), 40)};
-      frame.info.flag = ORVEX_FRAMEINFO_EXPO_TIME;
-      frame.info.expoTime = exposure;
+      frame.info.flag = ORVEX_FRAMEINFO_EXPO_TIME | ORVEX_FRAMEINFO_EXPO_GAIN;
+      frame.info.expoTime = index == 0 ? 20000U : 40000U;
+      frame.info.expoGain = run.gains[index];
       const size_t before = count();
       source.Deliver(std::move(frame));
       ASSERT_TRUE(WaitFor([&] { return count() > before; }));
@@ -89,6 +98,7 @@ TEST_F(LiveStackingTest, APictureIsExposedForItsFramesOwnExposures) {
   // A sum of two frames is exposed for two of their mean, 60 ms; their average for one.
   const std::scoped_lock lock(mutex);
   EXPECT_EQ(pictures, (std::vector<std::pair<uint32_t, uint32_t>>{{20000, 1}, {30000, 2}, {20000, 1}, {30000, 1}}));
+  EXPECT_EQ(gains, (std::vector<uint16_t>{150, 150, 150, 0})) << "no gain for frames of two";
 }
 
 TEST_F(LiveStackingTest, LosingTheCameraWhileFramesAreStackedEndsItCleanly) {

@@ -467,6 +467,29 @@ TEST_F(ResultsPaneTest, APresetOrAnImportOverWhatAnotherCopySavedKeepsTheirsBesi
   EXPECT_EQ(names(store), (QStringList{"Theirs", "Mine"})) << "what the bundle holds, though removed there";
 }
 
+TEST_F(ResultsPaneTest, APresetWhoseFileCannotBeWrittenKeepsTheNamePromptOpen) {
+  // A folder where the file belongs cannot be written over.
+  const QString path = SettingsFilePath(DefinitionFileExtension(DefinitionFile::Presets));
+  ASSERT_FALSE(QFile::exists(path));
+  ASSERT_TRUE(QDir().mkpath(path));
+  dialogs.Then([this, &path](QDialog& prompt) {
+    prompt.findChild<QLineEdit*>()->setText("Short");
+    dialogs.Press("OK");
+    prompt.accept();
+    EXPECT_TRUE(prompt.isVisible()) << "the prompt stays open";
+    EXPECT_EQ(prompt.findChild<QLineEdit*>()->text(), "Short");
+    EXPECT_TRUE(pane->Presets().empty());
+    EXPECT_TRUE(QDir().rmdir(path));
+    prompt.accept();
+  });
+  pane->SavePreset();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_optionsfilenotsaved", path)}) << "told once";
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  EXPECT_EQ(pane->Presets()[0].name, "Short");
+  EXPECT_TRUE(QFile::exists(path));
+}
+
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
   pane->HideColumn(Column(kLengthColumn));
   const std::vector<ColumnKey> shortColumns = Model().Columns();

@@ -137,11 +137,11 @@ bool LiveStack::SetNumber(int frames) {
   return true;
 }
 
-bool LiveStack::Add(SharedImage frame, uint32_t exposure) {
+bool LiveStack::Add(SharedImage frame, uint32_t exposure, uint16_t gain) {
   // The worker, which takes the exposure off the front as it takes the frame, waits until it is there.
   const std::scoped_lock lock(exposuresMutex_);
   if (!worker_.Offer(std::move(frame))) return false;
-  exposures_.push_back(exposure);
+  exposures_.push_back({.time = exposure, .gain = gain});
   return true;
 }
 
@@ -178,20 +178,22 @@ void LiveStack::Take(const ImageDib& frame) {
     picture.SetDensity(frame.Density());
     result = Share(std::move(picture));
   }
-  if (stacked_) stacked_(status, std::move(result), frames_, exposure_);
+  if (stacked_) stacked_(status, std::move(result), frames_, exposure_, gain_);
 }
 
 void LiveStack::Accumulate(const cv::Mat& frame) {
   cv::accumulate(frame, sum_);
   ++frames_;
-  exposure_ = exposure_ > 0 && frameExposure_ > 0 ? exposure_ + frameExposure_ : 0;
+  exposure_ = exposure_ > 0 && frameExposure_.time > 0 ? exposure_ + frameExposure_.time : 0;
+  if (frameExposure_.gain != gain_) gain_ = 0;
 }
 
 void LiveStack::Begin(const cv::Mat& frame, bool align) {
   size_ = frame.size();
   frame.convertTo(sum_, CV_32FC3);
   frames_ = 1;
-  exposure_ = frameExposure_;
+  exposure_ = frameExposure_.time;
+  gain_ = frameExposure_.gain;
   lastRunClipped_ = std::exchange(runClipped_, false);
   reference_ = {};
   elsewhere_ = {};

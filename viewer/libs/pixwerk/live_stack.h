@@ -41,9 +41,11 @@ enum class LiveStackStatus {
 class LiveStack {
  public:
   /// Called on the worker's thread for each frame taken; `stacked` is the picture so far when the frame went in, and
-  /// null otherwise, `frames` the number of frames that it holds and `exposure` their exposures together in
-  /// microseconds, 0 when that of one of them is unknown.
-  using Stacked = std::function<void(LiveStackStatus status, SharedImage stacked, int frames, uint64_t exposure)>;
+  /// null otherwise, `frames` the number of frames that it holds, `exposure` their exposures together in
+  /// microseconds, 0 when that of one of them is unknown, and `gain` the gain in percent that each of them told, 0
+  /// when one told none or another.
+  using Stacked =
+      std::function<void(LiveStackStatus status, SharedImage stacked, int frames, uint64_t exposure, uint16_t gain)>;
 
   static constexpr int kLeastStars = 8;
   static constexpr int kNewFieldFrames = 3;
@@ -58,8 +60,8 @@ class LiveStack {
   void SetAlign(bool align) { align_ = align; }
 
   /// False when the frame was dropped: the queue is full, or the frame is not 24-bit colour. `exposure` is the frame's
-  /// own in microseconds, 0 when unknown.
-  bool Add(SharedImage frame, uint32_t exposure = 0);
+  /// own in microseconds and `gain` its own in percent, each 0 when unknown.
+  bool Add(SharedImage frame, uint32_t exposure = 0, uint16_t gain = 0);
   /// Waits until the frames added so far are stacked. For tests.
   void Settle() { worker_.Settle(); }
 
@@ -68,6 +70,11 @@ class LiveStack {
   struct Reference {
     cv::Mat grey;
     std::vector<cv::Point2f> stars;
+  };
+  /// How a frame was exposed, as it told; 0 for what it did not.
+  struct Exposure {
+    uint32_t time = 0;  ///< microseconds
+    uint16_t gain = 0;  ///< percent
   };
 
   void Take(const ImageDib& frame);
@@ -88,7 +95,7 @@ class LiveStack {
   std::atomic<int> number_ = 10;
   std::atomic<bool> align_ = true;
   std::mutex exposuresMutex_;
-  std::deque<uint32_t> exposures_;  ///< of the frames that the worker holds, in their order
+  std::deque<Exposure> exposures_;  ///< of the frames that the worker holds, in their order
 
   // The worker's own: the run so far.
   cv::Size size_;
@@ -98,8 +105,9 @@ class LiveStack {
   Reference elsewhere_;  ///< the first of the row of frames that match none of the run's
   int elsewhereFrames_ = 0;
   int frames_ = 0;
-  uint32_t frameExposure_ = 0;   ///< the frame's in work
+  Exposure frameExposure_;       ///< the frame's in work
   uint64_t exposure_ = 0;        ///< the run's frames' together; 0 once one of them is unknown
+  uint16_t gain_ = 0;            ///< the one of all the run's frames; 0 once one of them told none or another
   bool alignedRun_ = false;      ///< whether the run took its references; switching alignment begins a new run
   bool runClipped_ = false;      ///< whether the run's sum went past white in places
   bool lastRunClipped_ = false;  ///< whether the run before's did

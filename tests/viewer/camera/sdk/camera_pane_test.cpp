@@ -1932,7 +1932,7 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   QApplication::processEvents();
   const int width = Pane().viewport()->width();
   for (const char* key : {"ids_livestackvalfail", "ids_livestacknostars", "ids_livestacknomatches",
-                          "ids_livestacknewfield", "ids_livestackclipped"}) {
+                          "ids_livestacknomatchplanet", "ids_livestacknewfield", "ids_livestackclipped"}) {
     status->setText(Tr(key));
     // The groups take their new heights over a few turns of the event loop.
     EXPECT_TRUE(WaitFor([&] {
@@ -1950,6 +1950,36 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   // The pane closes with the stack running, while its pictures are on their way.
   enable->click();
   ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
+}
+
+// A planet is aligned by its whole picture: a frame that does not line up says so without speaking of stars.
+TEST_F(CameraPaneTest, ALiveStackTellsAFrameThatDoesNotLineUpInTheWordsOfItsTarget) {
+  UseAstronomyMode();
+  Open(false);
+  GroupSection* group = Pane().Section(GroupId::LiveStack);
+  ASSERT_TRUE(group);
+  QCheckBox* enable = nullptr;
+  for (QCheckBox* box : group->findChildren<QCheckBox*>()) {
+    if (box->text() == Tr("ids_enable")) enable = box;
+  }
+  ASSERT_TRUE(enable);
+  auto* stacking = group->findChild<LiveStacking*>();
+  ASSERT_TRUE(stacking);
+  const auto shows = [group](const QString& text) {
+    const QList<QLabel*> labels = group->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
+  };
+  for (const auto& [target, text] : {std::pair{"ids_livestackplanet", "ids_livestacknomatchplanet"},
+                                     std::pair{"ids_livestackdeepsky", "ids_livestacknomatches"}}) {
+    for (QRadioButton* radio : group->findChildren<QRadioButton*>()) {
+      if (radio->text() == Tr(target)) radio->click();
+    }
+    enable->click();
+    ASSERT_TRUE(stacking->On()) << target;
+    emit stacking->StatusChanged(pixwerk::LiveStackStatus::NoMatch);
+    EXPECT_TRUE(shows(Tr(text))) << target;
+    enable->click();
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ struct Stacking {
 Stacking StackFrames(LiveStackTarget target, LiveStackMode mode, int frames,
                      const std::function<SharedImage(int)>& frame) {
   Stacking run;
-  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int held, uint64_t) {
+  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked, int held, uint64_t, uint16_t) {
     run.statuses.push_back(status);
     if (!stacked) return;
     run.last = std::move(stacked);
@@ -254,25 +254,30 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   std::vector<int> levels;
   std::vector<int> held;
   std::vector<uint64_t> exposures;
+  std::vector<uint16_t> gains;
   LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet,
-                  [&](LiveStackStatus, const SharedImage& stacked, int frames, uint64_t exposure) {
+                  [&](LiveStackStatus, const SharedImage& stacked, int frames, uint64_t exposure, uint16_t gain) {
                     levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
                     held.push_back(frames);
                     exposures.push_back(exposure);
+                    gains.push_back(gain);
                   });
   ASSERT_TRUE(stack.SetNumber(3));
   EXPECT_FALSE(stack.SetNumber(0));
   EXPECT_FALSE(stack.SetNumber(100));
   stack.SetAlign(false);
-  // The exposure changes during the runs; the fifth frame's is unknown.
+  // The exposure changes during the runs; the fifth frame's is unknown. The gain holds through the first run, changes
+  // and comes back in the second, and the last frame tells none.
   const std::vector<uint32_t> frameExposures{1000, 2000, 4000, 1000, 0, 3000, 500};
-  for (const uint32_t exposure : frameExposures) {
-    ASSERT_TRUE(stack.Add(flat, exposure));
+  const std::vector<uint16_t> frameGains{150, 150, 150, 200, 300, 200, 0};
+  for (size_t index = 0; index < frameExposures.size(); ++index) {
+    ASSERT_TRUE(stack.Add(flat, frameExposures[index], frameGains[index]));
     stack.Settle();
   }
   EXPECT_EQ(levels, (std::vector<int>{50, 100, 150, 50, 100, 150, 50}));
   EXPECT_EQ(held, (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
   EXPECT_EQ(exposures, (std::vector<uint64_t>{1000, 3000, 7000, 1000, 0, 0, 500}));
+  EXPECT_EQ(gains, (std::vector<uint16_t>{150, 150, 150, 200, 0, 0, 0}));
 }
 
 // The status says that the sum clips from the frame that takes it past white, through the next run's first frames,
@@ -300,7 +305,7 @@ TEST(LiveStack, SaysWhenASumGoesPastWhite) {
     std::vector<LiveStackStatus> statuses;
     std::vector<int> levels;
     LiveStack stack(test.mode, LiveStackTarget::Planet,
-                    [&](LiveStackStatus status, const SharedImage& stacked, int, uint64_t) {
+                    [&](LiveStackStatus status, const SharedImage& stacked, int, uint64_t, uint16_t) {
                       statuses.push_back(status);
                       levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
                     });
@@ -320,7 +325,7 @@ TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
   std::atomic<int> calls = 0;
   {
     LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet,
-                    [&](LiveStackStatus, const SharedImage&, int, uint64_t) {
+                    [&](LiveStackStatus, const SharedImage&, int, uint64_t, uint16_t) {
                       ++calls;
                       while (!release) std::this_thread::yield();
                     });
