@@ -43,8 +43,13 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
           target->InjectFrame(std::move(picture), HookStage::Mark);
         }
         if (counts->status.exchange(static_cast<int>(status)) == static_cast<int>(status)) return;
+        // A status still on its way when this run stopped is of a stack that is gone.
         QMetaObject::invokeMethod(
-            this, [this, status] { emit StatusChanged(status); }, Qt::QueuedConnection);
+            this,
+            [this, status, counts] {
+              if (On() && counts == counts_) emit StatusChanged(status);
+            },
+            Qt::QueuedConnection);
       });
   stack_->SetNumber(choice.number);
   stack_->SetAlign(choice.align);

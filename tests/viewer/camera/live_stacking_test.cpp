@@ -1,7 +1,10 @@
 #include "viewer/camera/live_stacking.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -99,6 +102,24 @@ TEST_F(LiveStackingTest, APictureIsExposedForItsFramesOwnExposuresAndGain) {
   const std::scoped_lock lock(mutex);
   EXPECT_EQ(pictures, (std::vector<std::pair<uint32_t, uint32_t>>{{20000, 1}, {30000, 2}, {20000, 1}, {30000, 1}}));
   EXPECT_EQ(gains, (std::vector<uint16_t>{150, 150, 150, 0})) << "no gain for frames of two";
+}
+
+// A status that the stack told just before it stopped is not shown on the group that stopping emptied.
+TEST_F(LiveStackingTest, AStatusStillOnItsWayWhenStackingStopsIsNotTold) {
+  const QSignalSpy status(&stacking, &LiveStacking::StatusChanged);
+  stacking.Start(*session, {.number = 3, .align = false});
+  source.Deliver(40);
+  // Without the events run, so that the status stays on its way.
+  const QDeadlineTimer patience(std::chrono::seconds(10));
+  while (stacking.Output() < 1 && !patience.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(stacking.Output(), 1U);
+  stacking.Stop();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(status.size(), 0);
+
+  stacking.Start(*session, {.number = 3, .align = false});
+  source.Deliver(40);
+  ASSERT_TRUE(WaitFor([&] { return status.size() == 1; })) << "a run that goes on tells its status";
 }
 
 TEST_F(LiveStackingTest, LosingTheCameraWhileFramesAreStackedEndsItCleanly) {
