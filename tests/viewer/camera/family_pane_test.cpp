@@ -116,6 +116,15 @@ class MuteFbsDevice final : public kavrel::FamilyDevice {
 
 class FamilyPaneTest : public LiveTest {
  protected:
+  /// Saves the device's settings as a preset of this name from the preset group.
+  void SavePreset(GroupSection& presets, const QString& name) {
+    dialogs.Then([name](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>()->setText(name);
+      EXPECT_TRUE(ClickButton(dialog, "OK"));
+    });
+    ASSERT_TRUE(ClickButton(presets, "Save"));
+  }
+
   CameraPane& OpenDevice(kavrel::UvcFamily family, int hisGeneration = kavrel::his::kNewerGeneration,
                          const QString& path = QStringLiteral("family")) {
     device = std::make_unique<kavrel::SimulatedFamilyDevice>(family, hisGeneration);
@@ -736,11 +745,7 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   device->Put(kavrel::his::kExposureMs, 120);
   device->Put(kavrel::his::kAutoExposure, 0);
   device->PutStandard(kavrel::Standard::Gain, 70, kavrel::kFlagManual);
-  dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QLineEdit*>()->setText("Bright");
-    EXPECT_TRUE(ClickButton(dialog, "OK"));
-  });
-  ASSERT_TRUE(ClickButton(presets, "Save"));
+  ASSERT_NO_FATAL_FAILURE(SavePreset(presets, "Bright"));
   auto* list = presets.findChild<QComboBox*>();
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->itemText(0), "Factory Settings");
@@ -822,11 +827,7 @@ TEST_F(FamilyPaneTest, AHisPresetWhoseFileCannotBeWrittenIsNotShownAsSaved) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
   GroupSection& presets = *pane.Section(GroupId::Preset);
   device->Put(kavrel::his::kExposureMs, 120);
-  dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QLineEdit*>()->setText("Bright");
-    EXPECT_TRUE(ClickButton(dialog, "OK"));
-  });
-  ASSERT_TRUE(ClickButton(presets, "Save"));
+  ASSERT_NO_FATAL_FAILURE(SavePreset(presets, "Bright"));
   auto* list = presets.findChild<QComboBox*>();
   ASSERT_EQ(list->count(), 2);
   // A folder where the file was cannot be written over.

@@ -82,6 +82,20 @@ void SelectRow(QDialog& dialog, int row) {
 /// Both cameras here trigger, and a trigger camera's exposure is in its capture group.
 constexpr GroupId kExposure = GroupId::Capture;
 
+/// The live stack group's switch that starts and stops stacking; null without it.
+QCheckBox* LiveStackSwitch(const QWidget& group) {
+  for (QCheckBox* box : group.findChildren<QCheckBox*>()) {
+    if (box->text() == Tr("ids_enable")) return box;
+  }
+  return nullptr;
+}
+
+/// Whether a label of the group shows the text.
+bool ShowsText(const QWidget& group, const QString& text) {
+  const QList<QLabel*> labels = group.findChildren<QLabel*>();
+  return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
+}
+
 class CameraPaneTest : public LiveTest {
  protected:
   LiveSession& Open(bool mono) {
@@ -1904,10 +1918,7 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   LiveSession& session = Open(false);
   GroupSection* group = Pane().Section(GroupId::LiveStack);
   ASSERT_TRUE(group);
-  QCheckBox* enable = nullptr;
-  for (QCheckBox* box : group->findChildren<QCheckBox*>()) {
-    if (box->text() == Tr("ids_enable")) enable = box;
-  }
+  QCheckBox* const enable = LiveStackSwitch(*group);
   ASSERT_TRUE(enable);
   // A sum of the simulator's frames soon goes past white, which the status would say in place of stacking.
   for (QRadioButton* radio : group->findChildren<QRadioButton*>()) {
@@ -1915,10 +1926,7 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   }
   enable->click();
   EXPECT_TRUE(session.IsDoing(Activity::Stacking));
-  const auto shows = [group](const QString& text) {
-    const QList<QLabel*> labels = group->findChildren<QLabel*>();
-    return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
-  };
+  const auto shows = [group](const QString& text) { return ShowsText(*group, text); };
   ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
   for (QRadioButton* radio : group->findChildren<QRadioButton*>()) EXPECT_FALSE(radio->isEnabled());
   // Every status shows whole in a narrow pane, which keeps its width rather than jumping wider.
@@ -1958,17 +1966,11 @@ TEST_F(CameraPaneTest, ALiveStackTellsAFrameThatDoesNotLineUpInTheWordsOfItsTarg
   Open(false);
   GroupSection* group = Pane().Section(GroupId::LiveStack);
   ASSERT_TRUE(group);
-  QCheckBox* enable = nullptr;
-  for (QCheckBox* box : group->findChildren<QCheckBox*>()) {
-    if (box->text() == Tr("ids_enable")) enable = box;
-  }
+  QCheckBox* const enable = LiveStackSwitch(*group);
   ASSERT_TRUE(enable);
   auto* stacking = group->findChild<LiveStacking*>();
   ASSERT_TRUE(stacking);
-  const auto shows = [group](const QString& text) {
-    const QList<QLabel*> labels = group->findChildren<QLabel*>();
-    return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
-  };
+  const auto shows = [group](const QString& text) { return ShowsText(*group, text); };
   for (const auto& [target, text] : {std::pair{"ids_livestackplanet", "ids_livestacknomatchplanet"},
                                      std::pair{"ids_livestackdeepsky", "ids_livestacknomatches"}}) {
     for (QRadioButton* radio : group->findChildren<QRadioButton*>()) {
