@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -377,10 +378,12 @@ bool BrowserWindow::TransferHere(const QStringList& paths, Transfer kind) {
   if (plan->empty()) return true;
   static constexpr const char* kTitles[] = {"ids_copyingfiles", "ids_movingfiles", "ids_linkingfiles"};
   QStringList failed;
+  // The window may close while the files move or a failure is shown, as when the program is told to end.
+  const QPointer<BrowserWindow> self(this);
   const bool finished = RunWithProgress(this, Tr(kTitles[static_cast<int>(kind)]),
                                         [&](JobControl& job) { failed = RunTransfer(*plan, kind, job); });
   if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
-  CheckDisk();
+  if (self) CheckDisk();
   return finished && failed.isEmpty();
 }
 

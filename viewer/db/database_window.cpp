@@ -585,12 +585,17 @@ bool DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields f
   for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
     listed.push_back(session_.columns[field_->itemData(i).toInt()].name);
   }
-  // The window may close while a failure is shown, as when the program is told to end.
+  // The window may close while the statements run or a failure is shown, as when the program is told to end. The
+  // columns are read again all the same: the session outlives the window, and the next window shows its columns.
   const QPointer<DatabaseWindow> self(this);
+  Session& session = session_;
   const bool written = RunStatements(this, "ids_dbwriting", change);
-  if (!self) return written;
   std::vector<DbColumn> columns;
-  if (!RunStatements(this, "ids_dbreading", [&] { columns = session_.repository->LoadColumns(); }) || !self) {
+  if (!RunStatements(self, "ids_dbreading", [&] { columns = session.repository->LoadColumns(); })) {
+    return written;
+  }
+  if (!self) {
+    session.columns = std::move(columns);
     return written;
   }
   model_.Clear();

@@ -201,11 +201,15 @@ bool ProcessDialog::Apply() {
 }
 
 void ProcessDialog::done(int result) {
-  if (result == Accepted && !Apply() && preview_->Window().Document() && preview_->Window().Document()->CanEdit()) {
+  // The window, and this dialog with it, may close while the work is applied, as when the program is told to end.
+  const QPointer<ProcessDialog> self(this);
+  if (result == Accepted && !Apply() && self && preview_->Window().Document() &&
+      preview_->Window().Document()->CanEdit()) {
     // Cancelled while applying: stay open with the values.
     ValuesChanged();
     return;
   }
+  if (!self) return;
   preview_->SetWork({});
   QDialog::done(result);
 }

@@ -88,6 +88,8 @@ bool RunWithProgress(QWidget* parent, const QString& text, const std::function<v
   QTimer::singleShot(kQuietMs, &quiet, &QEventLoop::quit);
   quiet.exec(QEventLoop::ExcludeUserInputEvents);
   if (!finished && dialog) dialog->exec();
+  // A dialog gone with its window leaves no one to stop the work; one that may stop is asked to.
+  if (!finished && !dialog && cancellable == Cancellable::Yes) progress.Cancel();
   worker->wait();
   return !progress.IsCancelled();
 }

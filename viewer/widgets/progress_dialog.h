@@ -11,7 +11,7 @@ enum class Cancellable { No, Yes };
 
 /// Runs `work` on another thread and waits for it while the program keeps painting. A modal progress dialog appears
 /// unless the work is quick. Cancel only asks the work to stop, so it may use the caller's variables.
-/// Returns false when the user cancelled.
+/// Returns false when the user cancelled, or when the work was asked to stop as the dialog went with its parent.
 bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(JobControl&)>& work,
                      Cancellable cancellable = Cancellable::Yes);
 

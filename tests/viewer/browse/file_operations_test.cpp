@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "tests/viewer/browse/browse_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -251,6 +256,31 @@ TEST_F(BrowserFilesTest, PasteShortcutLinksNamedAfterTheFileAndSkipsDanglingLink
   EXPECT_TRUE(WaitFor([&] { return window.Items().size() == 1 && window.AllLoaded(); }));
   EXPECT_EQ(window.Items().front().target, QFileInfo(there + "/a.png").canonicalFilePath());
 }
+
+#ifndef _WIN32  // a pipe holds the copy
+// The browser may close while files are copied into it, as when the program is told to end: the copy ends all the
+// same, and nothing more is done in the window that is gone.
+TEST_F(BrowserFilesTest, ABrowserClosedWhileFilesArePastedIntoItDoesNothingMore) {
+  // The pipe is read only once the window has closed.
+  const QString pipe = there + "/a.png";
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), S_IRUSR | S_IWUSR), 0);
+  BrowserWindow& window = Open(here);
+  QApplication::clipboard()->setMimeData(MakeFileMime({.paths = {pipe}}).release());
+  bool closed = false;
+  dialogs.OnProgress([&](QDialog&) {
+    if (std::exchange(closed, true)) return;
+    shell->CloseWindow(window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QFile writer(pipe);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.write("png");
+  });
+  window.RunEdit(EditTarget::Edit::Paste);
+  dialogs.OnProgress({});
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Files(here), QStringList{"a.png"});
+}
+#endif
 
 TEST_F(BrowserFilesTest, ALinkIntoTheFilesOwnFolderTakesAFreeNameAndLeavesTheFile) {
   Write(here + "/a.png");

@@ -1,8 +1,12 @@
 #include "viewer/process/process.h"
 
+#include <QPointer>
 #include <QSpinBox>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/address_space.h"
@@ -340,6 +344,40 @@ TEST_F(ProcessTest, CommandsShortOfMemoryForTheirCopyLeaveThePictureAndItsHistor
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_EQ(dialogs.Messages(), QStringList(std::size(cases), Tr("ids_memory")));
+}
+
+/// A dialog whose work waits until it is let go.
+class HeldDialog : public ProcessDialog {
+ public:
+  HeldDialog(ImageWindow& window, const std::atomic<bool>& go) : ProcessDialog(window, "ids_cmdlevels"), go_(go) {}
+
+  ProcessWork MakeWork() const override {
+    return [&go = go_](const ImageDib& image, const pixwerk::Area& area) {
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return pixwerk::ApplyTables(image, pixwerk::InvertTables(8), area);
+    };
+  }
+  QString Values() const override { return {}; }
+
+ private:
+  const std::atomic<bool>& go_;
+};
+
+// The window, and its dialog with it, may close while the dialog's work is applied, as when the program is told to
+// end: the dialog ends there.
+TEST_F(ProcessTest, ADialogWhoseWindowClosedWhileItAppliedEndsThere) {
+  ImageWindow& window = Open(NoiseImage(64, 48, {24}));
+  std::atomic<bool> go = false;
+  const QPointer<ProcessDialog> dialog = new HeldDialog(window, go);
+  dialogs.OnProgress([&](QDialog&) {
+    shell->CloseWindow(window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    go = true;
+  });
+  dialog->accept();
+  dialogs.OnProgress({});
+  EXPECT_TRUE(go);
+  EXPECT_EQ(dialog, nullptr);
 }
 
 }  // namespace

@@ -42,5 +42,25 @@ TEST_F(ProgressDialogTest, WaitsForTheWorkWhenItsWindowClosesMeanwhile) {
   EXPECT_TRUE(done);
 }
 
+// With the dialog gone no one can stop the work any more: a work that may stop is asked to, rather than holding the
+// program until it ends by itself.
+TEST_F(ProgressDialogTest, StopsAWorkThatMayStopWhenItsWindowClosesMeanwhile) {
+  constexpr auto kPatience = std::chrono::seconds(5);
+  auto* window = new QWidget;
+  dialogs.OnProgress([&](QDialog&) { delete window; });
+  bool stopped = false;
+  EXPECT_FALSE(RunWithProgress(
+      window, "work",
+      [&](JobControl& job) {
+        const auto until = std::chrono::steady_clock::now() + kPatience;
+        while (!job.IsCancelled() && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stopped = job.IsCancelled();
+      },
+      Cancellable::Yes));
+  EXPECT_TRUE(stopped);
+}
+
 }  // namespace
 }  // namespace skylarq

@@ -1782,6 +1782,38 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
   EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 1);
 }
 
+// The window may close while a column's change is written, as when the program is told to end: the columns are read
+// again all the same, so that the next window shows them as the database holds them.
+TEST_P(RecordsWindowTest, AColumnHiddenWhileItsWindowClosesStaysHiddenInTheNextWindow) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  auto* table = window->findChild<QTableView*>();
+  ASSERT_FALSE(table->isColumnHidden(2));
+  // Another connection holds the database until the window has closed, so that the change waits for it meanwhile.
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Transaction hold(connection);
+  connection.Execute(OnServer() ? "LOCK TABLE TBCFGPZ IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  bool closed = false;
+  dialogs.OnProgress([&](QDialog&) {
+    if (std::exchange(closed, true)) return;
+    shell->CloseWindow(*window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    hold.Commit();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 2, Tr("ids_dbhidecolumn"));
+  dialogs.OnProgress({});
+  ASSERT_TRUE(closed);
+  ASSERT_EQ(DatabaseWindow(), nullptr);
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_TRUE(DatabaseWindow()->findChild<QTableView*>()->isColumnHidden(2));
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
