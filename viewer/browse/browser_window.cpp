@@ -390,6 +390,9 @@ bool BrowserWindow::TransferHere(const QStringList& paths, Transfer kind) {
 void BrowserWindow::DeleteSelected(bool forGood) {
   const QStringList paths = SelectedPaths();
   if (paths.isEmpty()) return;
+  // The browser may close while a question or a failure is shown, as when the program is told to end: what the user
+  // confirmed is done all the same, and the folder is looked at only while the browser is open.
+  const QPointer<BrowserWindow> self(this);
   QStringList left = paths;
   if (!forGood) {
     // The trash lies in the data folder, which a new account may not have yet.
@@ -407,7 +410,7 @@ void BrowserWindow::DeleteSelected(bool forGood) {
     }
     if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
   }
-  CheckDisk();
+  if (self) CheckDisk();
 }
 
 void BrowserWindow::StartDrag() {

@@ -215,6 +215,23 @@ TEST_F(BrowserFilesTest, DeletesToTheTrashOrForGoodAfterAsking) {
   EXPECT_FALSE(QFile::exists(trash + "/files/b.png"));
 }
 
+// The browser may close while a deletion is asked about, as when the program is told to end: what the user confirmed
+// is done all the same, and nothing more is done in the window that is gone.
+TEST_F(BrowserFilesTest, ABrowserClosedWhileADeletionIsAskedAboutDeletesAndDoesNothingMore) {
+  Write(here + "/a.png");
+  BrowserWindow& window = Open(here);
+  ASSERT_TRUE(WaitFor([&] { return window.Items().size() == 1; }));
+  SelectOnly(window, "a.png");
+  dialogs.Then([&](QDialog& box) {
+    shell->CloseWindow(window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ClickButton(box, "Yes"));
+  });
+  window.DeleteSelected(true);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(Files(here).isEmpty());
+}
+
 TEST_F(BrowserFilesTest, DropsMoveWithoutKeysAndLinkWithAlt) {
   Write(there + "/a.png");
   Write(there + "/b.png");
