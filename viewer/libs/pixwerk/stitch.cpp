@@ -135,6 +135,30 @@ class AzimuthalWarperCreator : public cv::WarperCreator {
   }
 };
 
+/// OpenCV's stereographic projection about the vertical, turned a quarter so that the middle of the scene lies at the
+/// top of the round picture, upright, rather than on its side at the right.
+struct AboutVerticalProjector : cvd::StereographicProjector {
+  void mapForward(float x, float y, float& u, float& v) {
+    float right = 0;
+    float below = 0;
+    StereographicProjector::mapForward(x, y, right, below);
+    u = below;
+    v = -right;
+  }
+
+  void mapBackward(float u, float v, float& x, float& y) { StereographicProjector::mapBackward(-v, u, x, y); }
+};
+
+class AboutVerticalWarper : public cvd::RotationWarperBase<AboutVerticalProjector> {
+ public:
+  explicit AboutVerticalWarper(float scale) { projector_.scale = scale; }
+};
+
+class AboutVerticalWarperCreator : public cv::WarperCreator {
+ public:
+  cv::Ptr<cvd::RotationWarper> create(float scale) const override { return cv::makePtr<AboutVerticalWarper>(scale); }
+};
+
 cv::Ptr<cv::WarperCreator> MakeWarper(Projection projection) {
   switch (projection) {
     case Projection::Plane: return cv::makePtr<cv::PlaneWarper>();
@@ -277,7 +301,7 @@ struct Registration {
 /// The warper of a registration: shifted tiles stay flat, turned views are projected.
 cv::Ptr<cv::WarperCreator> ModelWarper(const Registration& registration, Projection projection) {
   if (registration.flat) return cv::makePtr<cv::AffineWarper>();
-  if (registration.aboutVertical) return cv::makePtr<cv::StereographicWarper>();
+  if (registration.aboutVertical) return cv::makePtr<AboutVerticalWarperCreator>();
   return MakeWarper(projection);
 }
 

@@ -409,6 +409,30 @@ TEST(Stitch, AFullTurnOfViewsKeepsEveryViewInTheAzimuthalProjections) {
   }
 }
 
+TEST(Stitch, AStereographicRunEitherSideOfAQuarterTurnLiesAcrossUpright) {
+  // The views of a run that reach past a quarter turn from the middle are projected about the vertical, as part of a
+  // round picture; those of a run one view shorter about the middle. Either way the run lies across the panorama with
+  // the middle of the scene upright in its middle and top: not turned on its side, nor upside down.
+  constexpr double kDegree = std::numbers::pi / 180;
+  const std::vector<ImageDib> views = AllRound(24, cv::Size(400, 300), 300, 10 * kDegree, 5 * kDegree);
+  for (const size_t count : {7, 8}) {
+    std::vector<const ImageDib*> pointers;
+    for (size_t i = 0; i < count; ++i) pointers.push_back(&views[i]);
+    std::vector<size_t> leftOut{99};
+    const ImageDib panorama = Stitch(pointers, {.projection = Projection::Stereographic}, {}, &leftOut);
+    ASSERT_FALSE(panorama.IsNull()) << count;
+    EXPECT_TRUE(leftOut.empty()) << count;
+    EXPECT_GT(panorama.Width(), panorama.Height()) << count;
+    // The middle column is covered from a quarter of the height down to the middle, above any hole of a round picture.
+    const cv::Mat samples = MatView(panorama);
+    for (int y = panorama.Height() / 4; y <= panorama.Height() / 2; ++y) {
+      if (samples.at<cv::Vec3b>(y, panorama.Width() / 2) != cv::Vec3b()) continue;
+      ADD_FAILURE() << count << ": the middle column is bare at " << y << " of " << panorama.Height();
+      break;
+    }
+  }
+}
+
 TEST(Stitch, ALongDiagonalRunOfTilesJoinsThoughItCoversLittleOfItsBox) {
   // Sixteen tiles down a diagonal, each overlapping the next by a quarter: their panorama's box holds four and a half
   // times their pixels, all but the run black.
