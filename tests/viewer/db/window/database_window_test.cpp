@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <utility>
 
 #include "tests/support/interrupted_write.h"
@@ -152,6 +153,48 @@ class DatabaseWindowTest : public ShellTest {
   }
   void AllowUpdates(Connection& connection, const std::string& table = "TBMAINZY") const {
     connection.Execute(OnServer() ? "DROP TRIGGER refuse ON " + table : std::string("DROP TRIGGER refuse"));
+  }
+
+  /// Opens the records of a database of one record with an empty file column "Scan"; that column, or -1.
+  int OpenRecordsWithAFileColumn() {
+    MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}});
+    StartShell({RegisterDatabase});
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    if (!DatabaseWindow()) return -1;
+    const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
+    const int scan = records.columnCount() - 1;
+    return records.rowCount() == 1 && records.headerData(scan, Qt::Horizontal).toString() == "Scan" ? scan : -1;
+  }
+
+  /// Closes the window at once, as when the program is told to end.
+  void CloseNow(DocumentWindow& window) {
+    shell->CloseWindow(window, SavePrompt::Skip);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  /// Closes the window while the next message is shown.
+  void CloseAtTheNextMessage(DocumentWindow& window) {
+    dialogs.Then([this, &window](QDialog& message) {
+      CloseNow(window);
+      message.accept();
+    });
+  }
+
+  /// Closes the window while the first progress dialog is shown, and then does `then`; `closed` tells that it did.
+  void CloseAtTheFirstProgress(DocumentWindow& window, bool& closed, std::function<void()> then) {
+    dialogs.OnProgress([this, &window, &closed, then = std::move(then)](QDialog&) {
+      if (std::exchange(closed, true)) return;
+      CloseNow(window);
+      then();
+    });
+  }
+
+  /// A file of a few bytes in `folder`, to store in a cell; its path, empty on failure.
+  static QString WriteScan(const QTemporaryDir& folder) {
+    const QString path = folder.filePath("scan.bin");
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write("scan") == 4 ? path : QString();
   }
 
   DbKind kind_ = DbKind::Sqlite;
@@ -1670,11 +1713,7 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedChangeOfColumnsIsShownReadsN
   Connection connection = OpenFile(environment, "DIMAGE");
   RefuseUpdates(connection, "UPDATE", "TBCFGPZ");
   DocumentWindow* window = DatabaseWindow();
-  dialogs.Then([&](QDialog& message) {
-    shell->CloseWindow(*window, SavePrompt::Skip);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    message.accept();
-  });
+  CloseAtTheNextMessage(*window);
   ChooseFromHeaderMenu(*table->horizontalHeader(), 2, Tr("ids_dbhidecolumn"));
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_TRUE(dialogs.Messages().back().contains("refused")) << dialogs.Messages().back().toStdString();
@@ -1693,11 +1732,7 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedSearchIsShownShowsNothingMor
   window->findChild<QComboBox*>("searchField")->setCurrentText("Count");
   auto* text = window->findChild<QComboBox*>("searchText");
   text->setCurrentText("3000000000");
-  dialogs.Then([&](QDialog& message) {
-    shell->CloseWindow(*window, SavePrompt::Skip);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    message.accept();
-  });
+  CloseAtTheNextMessage(*window);
   QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(),
@@ -1708,34 +1743,21 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedSearchIsShownShowsNothingMor
 // The window may close while it says that the record whose file it changes is gone, as when the program is told to
 // end: the records are not read again into the window that is gone.
 TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) {
-  MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
+  const int scan = OpenRecordsWithAFileColumn();
+  ASSERT_GE(scan, 0);
   DocumentWindow* window = DatabaseWindow();
   auto* table = window->findChild<QTableView*>();
-  ASSERT_EQ(table->model()->rowCount(), 1);
-  const int scan = table->model()->columnCount() - 1;
-  ASSERT_EQ(table->model()->headerData(scan, Qt::Horizontal).toString(), "Scan");
   {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
     connection.Execute("DELETE FROM TBMAINZY");
   }
   QTemporaryDir folder;
-  const QString chosen = folder.filePath("scan.bin");
-  {
-    QFile out(chosen);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("scan");
-  }
+  const QString chosen = WriteScan(folder);
+  ASSERT_FALSE(chosen.isEmpty());
   table->setCurrentIndex(table->model()->index(0, scan));
   dialogs.ChooseFile(chosen);
-  dialogs.Then([&](QDialog& message) {
-    shell->CloseWindow(*window, SavePrompt::Skip);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    message.accept();
-  });
+  CloseAtTheNextMessage(*window);
   Command(*table, "ids_dbmodifyfile")->trigger();
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
@@ -1745,21 +1767,13 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) 
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
 // nothing is read again into the window that is gone.
 TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
-  MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
+  const int scan = OpenRecordsWithAFileColumn();
+  ASSERT_GE(scan, 0);
   DocumentWindow* window = DatabaseWindow();
   auto* table = window->findChild<QTableView*>();
-  const int scan = table->model()->columnCount() - 1;
-  ASSERT_EQ(table->model()->headerData(scan, Qt::Horizontal).toString(), "Scan");
   QTemporaryDir folder;
-  const QString chosen = folder.filePath("scan.bin");
-  {
-    QFile out(chosen);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("scan");
-  }
+  const QString chosen = WriteScan(folder);
+  ASSERT_FALSE(chosen.isEmpty());
   // Another connection holds the records until the window has closed, so that the change waits for it meanwhile.
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
@@ -1768,12 +1782,7 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
   table->setCurrentIndex(table->model()->index(0, scan));
   dialogs.ChooseFile(chosen);
   bool closed = false;
-  dialogs.OnProgress([&](QDialog&) {
-    if (std::exchange(closed, true)) return;
-    shell->CloseWindow(*window, SavePrompt::Skip);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    hold.Commit();
-  });
+  CloseAtTheFirstProgress(*window, closed, [&] { hold.Commit(); });
   Command(*table, "ids_dbmodifyfile")->trigger();
   dialogs.OnProgress({});
   EXPECT_TRUE(closed);
@@ -1798,12 +1807,7 @@ TEST_P(RecordsWindowTest, AColumnHiddenWhileItsWindowClosesStaysHiddenInTheNextW
   Transaction hold(connection);
   connection.Execute(OnServer() ? "LOCK TABLE TBCFGPZ IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
   bool closed = false;
-  dialogs.OnProgress([&](QDialog&) {
-    if (std::exchange(closed, true)) return;
-    shell->CloseWindow(*window, SavePrompt::Skip);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    hold.Commit();
-  });
+  CloseAtTheFirstProgress(*window, closed, [&] { hold.Commit(); });
   ChooseFromHeaderMenu(*table->horizontalHeader(), 2, Tr("ids_dbhidecolumn"));
   dialogs.OnProgress({});
   ASSERT_TRUE(closed);

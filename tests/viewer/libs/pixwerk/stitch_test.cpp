@@ -118,13 +118,27 @@ std::vector<ImageDib> AllRound(int views, cv::Size size, double focal, double ti
   return taken;
 }
 
+constexpr double kAllRoundFocal = 300;
+
+/// Views all round of 400 x 300 pixels from a camera looking 10 degrees down and rolled 5.
+std::vector<ImageDib> TiltedViewsAllRound(int views) {
+  constexpr double kDegree = std::numbers::pi / 180;
+  return AllRound(views, cv::Size(400, 300), kAllRoundFocal, 10 * kDegree, 5 * kDegree);
+}
+
+/// What `Stitch` takes: a pointer to each picture.
+std::vector<const ImageDib*> PointersTo(const std::vector<ImageDib>& pictures) {
+  std::vector<const ImageDib*> pointers;
+  pointers.reserve(pictures.size());
+  for (const ImageDib& picture : pictures) pointers.push_back(&picture);
+  return pointers;
+}
+
 TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
   const cv::Mat slide = Slide(680, 510);
   for (const int bitCount : {24, 48}) {
     const std::vector<ImageDib> tiles = Tiles(slide, bitCount);
-    std::vector<const ImageDib*> pointers;
-    pointers.reserve(tiles.size());
-    for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+    std::vector<const ImageDib*> pointers = PointersTo(tiles);
     std::vector<int> reports;
     const ImageDib panorama = Stitch(pointers, {.projection = Projection::Plane}, [&reports](int percent) {
       reports.push_back(percent);
@@ -161,9 +175,7 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
 TEST(Stitch, TheSamePicturesGiveTheSamePanoramaEveryTime) {
   const cv::Mat slide = Slide(680, 510);
   const std::vector<ImageDib> tiles = Tiles(slide, 24);
-  std::vector<const ImageDib*> pointers;
-  pointers.reserve(tiles.size());
-  for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+  std::vector<const ImageDib*> pointers = PointersTo(tiles);
   for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
     const ImageDib first = Stitch(pointers, {.projection = projection});
     ASSERT_FALSE(first.IsNull()) << static_cast<int>(projection);
@@ -183,9 +195,7 @@ TEST(Stitch, ADiagonalRunOfTilesKeepsEveryTileOrNamesThoseLeftOut) {
   for (const cv::Point origin : {cv::Point(0, 0), cv::Point(230, 60), cv::Point(460, 120)}) {
     tiles.push_back(Tile(slide, cv::Rect(origin, size), 24));
   }
-  std::vector<const ImageDib*> pointers;
-  pointers.reserve(tiles.size());
-  for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+  std::vector<const ImageDib*> pointers = PointersTo(tiles);
   for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
     std::vector<size_t> leftOut{99};
     const ImageDib panorama = Stitch(pointers, {.projection = projection}, {}, &leftOut);
@@ -354,13 +364,9 @@ TEST(Stitch, TwoTilesComeOutAsTakenWhateverTheProjectionAndStraightening) {
 TEST(Stitch, AFullTurnOfViewsRunsAcross) {
   // Twelve views all round, looking down a little from a camera not quite level: whether straightened level or not,
   // the panorama runs across, as wide as the turn.
-  constexpr double kFocal = 300;
-  constexpr double kDegree = std::numbers::pi / 180;
-  const std::vector<ImageDib> views = AllRound(12, cv::Size(400, 300), kFocal, 10 * kDegree, 5 * kDegree);
-  std::vector<const ImageDib*> pointers;
-  pointers.reserve(views.size());
-  for (const ImageDib& view : views) pointers.push_back(&view);
-  const double turn = 2 * std::numbers::pi * kFocal;
+  const std::vector<ImageDib> views = TiltedViewsAllRound(12);
+  std::vector<const ImageDib*> pointers = PointersTo(views);
+  const double turn = 2 * std::numbers::pi * kAllRoundFocal;
   for (const Straighten straighten : {Straighten::Horizontal, Straighten::None}) {
     const ImageDib panorama = Stitch(pointers, {.straighten = straighten});
     ASSERT_FALSE(panorama.IsNull()) << static_cast<int>(straighten);
@@ -372,12 +378,8 @@ TEST(Stitch, AFullTurnOfViewsRunsAcross) {
 TEST(Stitch, AFullTurnOfViewsKeepsEveryViewInTheAzimuthalProjections) {
   // The fisheye and stereographic projections of twelve views all round hold the whole turn in one round picture: none
   // is left out, and none is stitched as a shifted tile, which would lay them out as a broken ring of flat pictures.
-  constexpr double kFocal = 300;
-  constexpr double kDegree = std::numbers::pi / 180;
-  const std::vector<ImageDib> views = AllRound(12, cv::Size(400, 300), kFocal, 10 * kDegree, 5 * kDegree);
-  std::vector<const ImageDib*> pointers;
-  pointers.reserve(views.size());
-  for (const ImageDib& view : views) pointers.push_back(&view);
+  const std::vector<ImageDib> views = TiltedViewsAllRound(12);
+  std::vector<const ImageDib*> pointers = PointersTo(views);
   for (const Projection projection : {Projection::Fisheye, Projection::Stereographic}) {
     for (const Straighten straighten : {Straighten::Horizontal, Straighten::None}) {
       const std::string what = "projection " + std::to_string(static_cast<int>(projection)) + " straighten " +
@@ -413,8 +415,7 @@ TEST(Stitch, AStereographicRunEitherSideOfAQuarterTurnLiesAcrossUpright) {
   // The views of a run that reach past a quarter turn from the middle are projected about the vertical, as part of a
   // round picture; those of a run one view shorter about the middle. Either way the run lies across the panorama with
   // the middle of the scene upright in its middle and top: not turned on its side, nor upside down.
-  constexpr double kDegree = std::numbers::pi / 180;
-  const std::vector<ImageDib> views = AllRound(24, cv::Size(400, 300), 300, 10 * kDegree, 5 * kDegree);
+  const std::vector<ImageDib> views = TiltedViewsAllRound(24);
   for (const size_t count : {7, 8}) {
     std::vector<const ImageDib*> pointers;
     for (size_t i = 0; i < count; ++i) pointers.push_back(&views[i]);
@@ -476,9 +477,7 @@ TEST(Stitch, UnrelatedPicturesJoinedOnChanceMatchesStayWithinTheirExtent) {
 TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const cv::Mat slide = Slide(340, 255);
   const std::vector<ImageDib> tiles = Tiles(slide, 24);
-  std::vector<const ImageDib*> pointers;
-  pointers.reserve(tiles.size());
-  for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+  std::vector<const ImageDib*> pointers = PointersTo(tiles);
   int calls = 0;
   EXPECT_TRUE(Stitch(pointers, {}, [&calls](int) { return ++calls < 3; }).IsNull());
   EXPECT_EQ(calls, 3) << "nothing is reported after the stop";
