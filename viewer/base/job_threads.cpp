@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -30,6 +31,10 @@ void JobThreads::End() {
     stopping_ = false;
   }
   for (const auto& thread : threads) thread->wait();
+  // A thread's own clean-up may still run once `wait` has returned, so its object is kept until a later start of a
+  // thread, or the end of this: a program that exits meanwhile keeps what the clean-up has yet to free.
+  const std::scoped_lock lock(mutex_);
+  std::ranges::move(threads, std::back_inserter(threads_));
 }
 
 void JobThreads::Run(std::function<void()> job) {
