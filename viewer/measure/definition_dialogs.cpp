@@ -120,8 +120,9 @@ std::optional<MeaType> PickStepType(QWidget* parent) {
   return LuaObjectTypes()[list->currentRow()];
 }
 
-/// Asks for the name and the steps of a new custom type: at least two steps, a name that is not taken.
-std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definitions& kept) {
+/// Asks for the name and the steps of a new custom type: at least two steps, a name that neither the saved types
+/// (`kept`) nor those the open editor lists (`listed`) have.
+std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definitions& kept, const Definitions& listed) {
   QDialog dialog(parent);
   dialog.setWindowTitle(Tr("ids_newcustomtype"));
   auto* name = new QLineEdit(&dialog);
@@ -165,7 +166,8 @@ std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definition
   });
   QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    if (IsTakenTypeName(name->text().trimmed(), kept)) {
+    const QString typed = name->text().trimmed();
+    if (IsTakenTypeName(typed, kept) || IsTakenTypeName(typed, listed)) {
       ShowInformation(Tr("ids_errsamename"));
       return name->setFocus();
     }
@@ -249,7 +251,8 @@ bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
   dialog.ShareColumns({30, 70});
   for (const CustomMeaType& type : working.customTypes) dialog.Append({type.name, StepsText(type.steps)});
   dialog.OnAdd([&]() -> std::optional<QStringList> {
-    std::optional<CustomMeaType> type = ComposeCustomType(&dialog, store.Get());
+    // A name deleted here stays taken until the deletion is saved; one added here is taken at once.
+    std::optional<CustomMeaType> type = ComposeCustomType(&dialog, store.Get(), working);
     if (!type) return std::nullopt;
     working.customTypes.push_back(std::move(*type));
     return QStringList{working.customTypes.back().name, StepsText(working.customTypes.back().steps)};

@@ -4,6 +4,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "tests/support/interrupted_write.h"
@@ -481,6 +482,60 @@ TEST_P(RecordsTest, ColumnsAddedChangedAndDeletedSurviveReconnecting) {
   columns_ = repository_->LoadColumns();
   EXPECT_EQ(columns_.size(), AllTypes().size());
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
+}
+
+TEST_P(RecordsTest, AColumnWhoseAddFailsLeavesTheSchemaAsItWasAndCanBeAddedAgain) {
+  const std::int64_t record = Insert({});
+  const std::string folded = FoldName(dialect_, "Extra");
+  // A table that another program changed: an index that takes the new column's index name, or the column itself.
+  const auto takeIndexName = [&](Connection& connection) {
+    connection.Execute("CREATE INDEX " + Quote(dialect_, IndexName(dialect_, "Extra")) + " ON TBMAINZY (CTIME)");
+  };
+  const auto takeColumn = [&](Connection& connection) {
+    connection.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, Column("Extra", ColumnType::Int)));
+  };
+  struct Case {
+    const char* what;
+    bool committing;  // as a server that commits each change of its schema by itself
+    std::function<void(Connection&)> change;
+    bool columnStays;
+  };
+  const Case cases[] = {
+      {"the index fails after the column was made", false, takeIndexName, false},
+      {"the index fails after the row and the column were committed", true, takeIndexName, false},
+      {"the column fails after the row was committed", true, takeColumn, true},
+  };
+  for (const Case& c : cases) {
+    // SQLite's driver can be told to run every statement on its own, committed, as those servers do.
+    if (c.committing && GetParam() != DbKind::Sqlite) {
+      continue;
+    }
+    SCOPED_TRACE(c.what);
+    Connection connection(environment_, connectionText_ + (c.committing ? ";NoTXN=1" : ""));
+    Repository repository(connection, dialect_);
+    c.change(connection);
+    const std::vector<DbColumn> before = repository.LoadColumns();
+    DbColumn extra = Column("Extra", ColumnType::Decimal);
+    extra.hasIndex = true;
+    EXPECT_THROW(repository.AddColumn(extra, static_cast<int>(before.size())), OdbcError);
+    const std::vector<DbColumn> after = repository.LoadColumns();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.back().name, before.back().name);
+    EXPECT_EQ(after.back().type, before.back().type);
+    EXPECT_EQ(repository.Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), 0);
+    EXPECT_EQ(repository.Count("SELECT COUNT(*) FROM TBMAINZY WHERE CID = ?", {record}), 1);
+    EXPECT_EQ(std::ranges::count(after, "Extra", &DbColumn::name), c.columnStays ? 1 : 0);
+
+    // Once what was in the way is gone, the same column is made.
+    connection.Execute(c.columnStays ? "ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, "Extra")
+                                     : DropIndexSql(dialect_, "Extra"));
+    repository.AddColumn(extra, static_cast<int>(before.size()));
+    const std::vector<DbColumn> added = repository.LoadColumns();
+    ASSERT_EQ(added.size(), before.size() + (c.columnStays ? 0 : 1));
+    EXPECT_EQ(added.back().name, "Extra");
+    EXPECT_TRUE(added.back().hasIndex);
+    repository.DeleteColumn(added.back());
+  }
 }
 
 TEST_P(RecordsTest, AnExistingDatabaseIsTakenAsItIs) {

@@ -563,6 +563,68 @@ TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenStaysOpenWithTheEntri
   }
 }
 
+TEST_F(MeasureOptionsTest, TheCustomTypesEditorRefusesTheNamesItListsAndThoseStillSaved) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  // Deletes the first row, or composes a type of two lines under the name.
+  struct Step {
+    const char* compose;
+    bool refused = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<QString> kept;
+    std::vector<Step> steps;
+    std::vector<std::pair<QString, bool>> listed;  // the names kept, each with whether it is one composed here
+  };
+  const Case cases[] = {
+      {"one name added twice", {}, {{"AB"}, {"AB", true}}, {{"AB", true}}},
+      {"a name deleted here but still saved",
+       {"LC", "XY"},
+       {{nullptr}, {"LC", true}, {"MN"}},
+       {{"XY", false}, {"MN", true}}},
+      {"a name still listed", {"LC"}, {{"LC", true}}, {{"LC", false}}},
+  };
+  for (const Case& c : cases) {
+    Definitions definitions = store.Get();
+    definitions.customTypes.clear();
+    for (const QString& name : c.kept)
+      definitions.customTypes.push_back(NewCustomType(name, {MeaType::Point, MeaType::Point}));
+    ASSERT_TRUE(store.Replace(definitions)) << c.what;
+    const qsizetype refusals = std::ranges::count_if(c.steps, &Step::refused);
+    const qsizetype told = dialogs.Messages().size();
+    dialogs.Then([&](QDialog& editor) {
+      for (const Step& step : c.steps) {
+        if (!step.compose) {
+          auto& list = *editor.findChild<QTreeWidget*>();
+          list.setCurrentItem(list.topLevelItem(0));
+          ClickButton(editor, PlainText(Tr("ids_delete")));
+          continue;
+        }
+        dialogs.Then([&](QDialog& compose) {
+          compose.findChild<QLineEdit*>()->setText(step.compose);
+          for (int i = 0; i < 2; ++i) {
+            dialogs.Then([](QDialog& pick) { pick.accept(); });
+            ClickButton(compose, PlainText(Tr("ids_addbutton")));
+          }
+          if (step.refused) dialogs.Then([](QDialog& message) { message.accept(); });
+          compose.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+          EXPECT_EQ(compose.isVisible(), step.refused) << c.what << ": " << step.compose;
+          if (compose.isVisible()) compose.reject();
+        });
+        ClickButton(editor, PlainText(Tr("ids_addbutton")));
+      }
+      editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(EditCustomTypes(shell->MainWindow(), store)) << c.what;
+    ASSERT_TRUE(dialogs.IsDone()) << c.what;
+    EXPECT_EQ(dialogs.Messages().size() - told, refusals) << c.what;
+    std::vector<std::pair<QString, bool>> listed;
+    for (const CustomMeaType& type : store.Get().customTypes)
+      listed.emplace_back(type.name, type.steps[0] != MeaType::Point);
+    EXPECT_EQ(listed, c.listed) << c.what;
+  }
+}
+
 TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirUnitsAndKeepsItWhenMadeAgain) {
   OptionsStore& store = shell->Service<OptionsStore>();
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::LengthUnit);

@@ -257,14 +257,45 @@ void Repository::CreateIndex(const DbColumn& column) {
                       Quote(dialect_, column.name) + ")");
 }
 
-void Repository::AddColumn(const DbColumn& column, int position) {
-  Transaction transaction(connection_);
-  connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
-  connection_.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, column));
-  if (column.hasIndex && column.type != ColumnType::File) {
-    CreateIndex(column);
+bool Repository::HasColumn(std::string_view name) {
+  Statement shape = connection_.Query("SELECT * FROM TBMAINZY WHERE CID = 0");
+  for (int i = 0; i < shape.ColumnCount(); ++i) {
+    if (shape.Describe(i).name == name) {
+      return true;
+    }
   }
-  transaction.Commit();
+  return false;
+}
+
+void Repository::AddColumn(const DbColumn& column, int position) {
+  bool listed = false;
+  bool made = false;
+  try {
+    Transaction transaction(connection_);
+    connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
+    listed = true;
+    connection_.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, column));
+    made = true;
+    if (column.hasIndex && column.type != ColumnType::File) {
+      CreateIndex(column);
+    }
+    transaction.Commit();
+  } catch (const OdbcError&) {
+    // A server that commits each change of its schema by itself (MySQL, Oracle) has kept what came before the
+    // failure: the row, and the column once it was made. They are taken out again, so that the schema is as it was
+    // and the column can be asked for anew. The failure that is reported is the first.
+    try {
+      if (made && HasColumn(column.name)) {
+        connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
+      }
+      if (listed) {
+        connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)});
+      }
+    } catch (const OdbcError&) {
+      // What could not be taken out shows when the columns are read again.
+    }
+    throw;
+  }
 }
 
 void Repository::RebuildDecimal(const DbColumn& column) {

@@ -50,7 +50,8 @@ class Repository {
   // Writes a column's row, with its name folded as it was inserted.
   void SaveColumn(const DbColumn& column, int position);
 
-  // Adds a user column: its row, the column and its index, in one transaction.
+  // Adds a user column: its row, the column and its index, in one transaction. On a failure none of them stays, also
+  // where the server commits a change of its schema by itself.
   void AddColumn(const DbColumn& column, int position);
   // Changes a user column's settings, its index and the scale of a decimal. A new scale rounds the stored values.
   void ModifyColumn(const DbColumn& before, const DbColumn& after, int position);
@@ -89,6 +90,8 @@ class Repository {
   bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
   void CreateIndex(const DbColumn& column);
+  // Whether the record table has a column of this name, as the driver reports it.
+  bool HasColumn(std::string_view name);
   void RebuildDecimal(const DbColumn& column);
 
   Connection& connection_;

@@ -24,11 +24,11 @@ QString StepsText(std::span<const MeaType> steps) {
   return names.join("; ");
 }
 
-bool IsTakenTypeName(const QString& name, const Definitions& kept) {
+bool IsTakenTypeName(const QString& name, const Definitions& definitions) {
   const auto objectType =
       std::ranges::find_if(LuaObjectTypes(), [&](MeaType type) { return FormatTypeName(type) == name; });
   return objectType != LuaObjectTypes().end() ||
-         std::ranges::find(kept.customTypes, name, &CustomMeaType::name) != kept.customTypes.end();
+         std::ranges::find(definitions.customTypes, name, &CustomMeaType::name) != definitions.customTypes.end();
 }
 
 QString ColumnName(const QString& typed) { return typed.trimmed().left(kMaxColumnName); }

@@ -16,9 +16,9 @@ inline constexpr int kMaxColumnName = 127;
 /// A type's steps as the type list shows them: their names, joined by "; ".
 QString StepsText(std::span<const MeaType> steps);
 
-/// Whether a new custom type may not take the name: that of an object type, or of a custom type already kept.
-/// Letter case counts.
-bool IsTakenTypeName(const QString& name, const Definitions& kept);
+/// Whether a new custom type may not take the name: that of an object type, or of one of the custom types of
+/// `definitions`. Letter case counts.
+bool IsTakenTypeName(const QString& name, const Definitions& definitions);
 
 /// The name a column or row keeps: trimmed, and cut to `kMaxColumnName`.
 QString ColumnName(const QString& typed);
