@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,23 @@ void FollowRenames(const std::vector<ColumnPreset>& base, const std::vector<Colu
   for (auto& [renamed, items] : taken) renamed->items = std::move(items);
 }
 
+/// Puts back into the records of `merged` the label items that this copy's records, `own`, have for `scripts`: the
+/// other copy dropped them with those scripts, which this copy keeps over its removal.
+template <typename Record, typename Key>
+void KeepLabelItems(const std::vector<Record>& own, std::vector<Record>& merged, Key key,
+                    const std::vector<std::string>& scripts) {
+  for (Record& record : merged) {
+    const auto mine = std::ranges::find(own, std::invoke(key, record), key);
+    if (mine == own.end()) continue;
+    for (const LabelItem& item : mine->labels) {
+      if (std::ranges::find(scripts, item.scriptId) != scripts.end() &&
+          std::ranges::find(record.labels, item.scriptId, &LabelItem::scriptId) == record.labels.end()) {
+        record.labels.push_back(item);
+      }
+    }
+  }
+}
+
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
                       std::span<const DefinitionFile> brought) {
   const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
@@ -162,10 +180,20 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
       return std::ranges::find(changedScripts, record.id, link) != changedScripts.end();
     };
   };
+  // The label groups and custom types that come as the other copy has them lack the label items of the scripts it
+  // removed: those of the scripts kept here stay as this copy has them.
+  std::vector<std::string> keptScripts;
+  for (const ScriptDefinition& script : changedScripts) {
+    if (!theirs.FindScript(script.id)) keptScripts.push_back(script.id);
+  }
+  const std::vector<LabelGroupSetting> ownGroups = mine.labelGroups;
+  const std::vector<CustomMeaType> ownTypes = mine.customTypes;
   TakeTheirChanges(base.labelGroups, theirs.labelGroups, mine.labelGroups, &LabelGroupSetting::group,
                    whole(DefinitionFile::LabelGroups));
+  KeepLabelItems(ownGroups, mine.labelGroups, &LabelGroupSetting::group, keptScripts);
   TakeTheirChanges(base.customTypes, theirs.customTypes, mine.customTypes, &CustomMeaType::id,
                    whole(DefinitionFile::CustomTypes), neededBy(&ScriptDefinition::customTypeId));
+  KeepLabelItems(ownTypes, mine.customTypes, &CustomMeaType::id, keptScripts);
   TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id, whole(DefinitionFile::Columns),
                    neededBy(&ScriptDefinition::columnId));
   TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),

@@ -392,6 +392,47 @@ TEST_F(DefinitionStoreTest, AScriptChangedHereKeepsWhatItIsForThoughAnotherCopyR
   }
 }
 
+TEST_F(DefinitionStoreTest, AScriptKeptOverAnotherCopysRemovalKeepsItsLabelTick) {
+  Definitions sample = Sample();
+  sample.customTypes[0].labels = {{kNameLabelKey, true}, {kScript, true}};
+  using Labels = std::vector<LabelItem>;
+  struct Case {
+    const char* what;
+    const char* changed;  ///< the script that this copy changes
+    std::function<void(Definitions&)> removeThere;
+    std::function<Labels(const Definitions&)> labels;  ///< those that show it
+  };
+  const Case cases[] = {
+      {"a built-in type's script whose column went there", kLineScript,
+       [](Definitions& theirs) { theirs.columns.clear(); },
+       [](const Definitions& d) {
+         return std::ranges::find(d.labelGroups, "line", &LabelGroupSetting::group)->labels;
+       }},
+      {"a custom type's script removed there", kScript,
+       [](Definitions& theirs) { std::erase_if(theirs.scripts, [](const auto& s) { return s.id == kScript; }); },
+       [](const Definitions& d) { return d.customTypes.at(0).labels; }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(sample));
+    const Labels ticked = test.labels(store.Get());
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.removeThere));
+    Definitions mine = store.Get();
+    std::ranges::find(mine.scripts, std::string(test.changed), &ScriptDefinition::id)->script =
+        "function main(o) return 3 end";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+      ASSERT_NE(kept->FindScript(test.changed), nullptr);
+      EXPECT_EQ(test.labels(*kept), ticked);
+    }
+  }
+}
+
 TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderItsOldName) {
   DefinitionStore store;
   store.Load();
