@@ -13,6 +13,7 @@
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/definition_names.h"
 
 namespace skylarq {
 namespace {
@@ -166,6 +167,36 @@ void KeepLabelItems(const std::vector<Record>& own, std::vector<Record>& merged,
   }
 }
 
+/// A record of this copy's whose name the other copy gave another record since `base`, adding or renaming it, would
+/// stand twice by one name in every list the user picks from, which the editors never allow: this copy's takes the
+/// name that `free` makes of it.
+template <typename Record, typename Free>
+void RenameClashes(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& merged,
+                   Free free) {
+  const auto namedThere = [&](const Record& record) {
+    const auto their = std::ranges::find(theirs, record.id, &Record::id);
+    return their != theirs.end() && their->name == record.name;
+  };
+  const auto newThere = [&](const Record& record) {
+    const auto before = std::ranges::find(base, record.id, &Record::id);
+    return namedThere(record) && (before == base.end() || before->name != record.name);
+  };
+  for (Record& own : merged) {
+    if (namedThere(own)) continue;
+    const bool clash = std::ranges::any_of(
+        merged, [&](const Record& other) { return &other != &own && other.name == own.name && newThere(other); });
+    if (clash) own.name = free(own.name);
+  }
+}
+
+template <typename Record>
+std::vector<QString> NamesOf(const std::vector<Record>& records) {
+  std::vector<QString> names;
+  names.reserve(records.size());
+  for (const Record& record : records) names.push_back(record.name);
+  return names;
+}
+
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
                       std::span<const DefinitionFile> brought) {
   const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
@@ -201,6 +232,12 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
   if (!whole(DefinitionFile::Presets)) FollowRenames(base.presets, theirs.presets, mine.presets);
   TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
+  RenameClashes(base.customTypes, theirs.customTypes, mine.customTypes,
+                [&mine](const QString& name) { return FreeTypeName(name, mine); });
+  RenameClashes(base.columns, theirs.columns, mine.columns,
+                [&mine](const QString& name) { return FreeColumnName(name, NamesOf(mine.columns)); });
+  RenameClashes(base.rows, theirs.rows, mine.rows,
+                [&mine](const QString& name) { return FreeColumnName(name, NamesOf(mine.rows)); });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
+#include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 
 namespace skylarq {
@@ -430,6 +431,73 @@ TEST_F(DefinitionStoreTest, AScriptKeptOverAnotherCopysRemovalKeepsItsLabelTick)
       ASSERT_NE(kept->FindScript(test.changed), nullptr);
       EXPECT_EQ(test.labels(*kept), ticked);
     }
+  }
+}
+
+TEST_F(DefinitionStoreTest, ARecordOfThisCopyTakesAFreeNameBesideOneAnotherCopyGaveItsNameMeanwhile) {
+  const QString longName(kMaxColumnName, 'x'), second = " (2)";
+  const auto changeScript = [](const char* id) {
+    return [id](Definitions& mine) {
+      std::ranges::find(mine.scripts, std::string(id), &ScriptDefinition::id)->script = "function main(o) return 3 end";
+    };
+  };
+  const auto addRow = [](const QString& name, const char* id) {
+    return [name, id](Definitions& d) { d.rows.push_back({.id = id, .name = name}); };
+  };
+  const auto names = [](const auto& records) {
+    QStringList list;
+    for (const auto& record : records) list << record.name;
+    return list;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Definitions&)> there, here;
+    std::function<QStringList(const Definitions&)> list;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"a custom type kept for its script over its removal there",
+       [](Definitions& theirs) {
+         theirs.customTypes = {{.id = "theirs", .name = "LC", .steps = {T::Point, T::Line}}};
+       },
+       changeScript(kScript),
+       [&](const Definitions& d) { return names(d.customTypes); },
+       {"LC", "LC (2)"}},
+      {"a column kept for its script over its removal there",
+       [](Definitions& theirs) { theirs.columns = {{.id = "theirs", .name = u"Zweifach µ"_qs}}; },
+       changeScript(kLineScript),
+       [&](const Definitions& d) { return names(d.columns); },
+       {u"Zweifach µ"_qs, u"Zweifach µ (2)"_qs}},
+      {"a row added in both",
+       addRow("Total", "theirs"),
+       addRow("Total", "mine"),
+       [&](const Definitions& d) { return names(d.rows); },
+       {"Sum", "Total", "Total (2)"}},
+      {"a row renamed there to the name of one added here",
+       [](Definitions& theirs) { theirs.rows[0].name = "Total"; },
+       addRow("Total", "mine"),
+       [&](const Definitions& d) { return names(d.rows); },
+       {"Total", "Total (2)"}},
+      {"a long name cut for the number",
+       addRow(longName, "theirs"),
+       addRow(longName, "mine"),
+       [&](const Definitions& d) { return names(d.rows); },
+       {"Sum", longName, longName.left(kMaxColumnName - second.size()) + second}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.there));
+    Definitions mine = store.Get();
+    test.here(mine);
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(test.list(store.Get()), test.expected);
+    EXPECT_EQ(test.list(next.Get()), test.expected) << "as saved";
   }
 }
 
