@@ -126,28 +126,32 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
   TakeTheirChanges(base, theirs, mine, key, brought, [](const Record&) { return false; });
 }
 
-/// Presets are known by their names: one that this copy renamed would otherwise look removed here, and the other
-/// copy's change of it under the old name would go. A preset new here whose columns are those of the one preset gone
-/// here, and of no other new one, is that preset renamed, and takes the other copy's change of it.
-void FollowRenames(const std::vector<ColumnPreset>& base, const std::vector<ColumnPreset>& theirs,
-                   std::vector<ColumnPreset>& mine) {
+/// Presets are known by their names: one that this copy renamed would otherwise look removed here and added anew, and
+/// would lose the other copy's change of it under the old name and its place in the list. A preset new here whose
+/// columns are those of the one preset gone here, and of no other new one, is that preset renamed: where the other copy
+/// kept it and gave no other preset the new name, it takes the new name in `base` and `theirs` as well.
+void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
+                   const std::vector<ColumnPreset>& mine) {
   const auto has = [](const std::vector<ColumnPreset>& presets, const QString& name) {
     return std::ranges::find(presets, name, &ColumnPreset::name) != presets.end();
   };
   const auto added = [&](const ColumnPreset& preset) { return !has(base, preset.name); };
-  // Taken once all are known, so that one taken does not change what the others are told by.
-  std::vector<std::pair<ColumnPreset*, std::vector<ColumnPresetItem>>> taken;
-  for (ColumnPreset& renamed : mine) {
-    if (!added(renamed)) continue;
+  // Renamed once all are known, so that one renamed does not change what the others are told by.
+  std::vector<std::pair<QString, QString>> renames;
+  for (const ColumnPreset& renamed : mine) {
+    if (!added(renamed) || has(theirs, renamed.name)) continue;
     const auto sameColumns = [&renamed](const ColumnPreset& preset) { return preset.items == renamed.items; };
     const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !has(mine, preset.name); };
     const auto newHere = [&](const ColumnPreset& preset) { return sameColumns(preset) && added(preset); };
     if (std::ranges::count_if(base, gone) != 1 || std::ranges::count_if(mine, newHere) != 1) continue;
-    const ColumnPreset& before = *std::ranges::find_if(base, gone);
-    const auto their = std::ranges::find(theirs, before.name, &ColumnPreset::name);
-    if (their != theirs.end() && their->items != before.items) taken.emplace_back(&renamed, their->items);
+    const QString& before = std::ranges::find_if(base, gone)->name;
+    if (has(theirs, before)) renames.emplace_back(before, renamed.name);
   }
-  for (auto& [renamed, items] : taken) renamed->items = std::move(items);
+  for (const auto& [before, after] : renames) {
+    for (std::vector<ColumnPreset>* presets : {&base, &theirs}) {
+      std::ranges::find(*presets, before, &ColumnPreset::name)->name = after;
+    }
+  }
 }
 
 /// Puts back into the records of `merged` the label items that this copy's records, `own`, have for `scripts`: the
@@ -230,8 +234,9 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
   TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),
                    neededBy(&ScriptDefinition::rowId));
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
-  if (!whole(DefinitionFile::Presets)) FollowRenames(base.presets, theirs.presets, mine.presets);
-  TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
+  std::vector<ColumnPreset> basePresets = base.presets, theirPresets = theirs.presets;
+  if (!whole(DefinitionFile::Presets)) FollowRenames(basePresets, theirPresets, mine.presets);
+  TakeTheirChanges(basePresets, theirPresets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
   RenameClashes(base.customTypes, theirs.customTypes, mine.customTypes,
                 [&mine](const QString& name) { return FreeTypeName(name, mine); });
   RenameClashes(base.columns, theirs.columns, mine.columns,

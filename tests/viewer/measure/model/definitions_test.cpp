@@ -525,6 +525,48 @@ TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderIt
   }
 }
 
+TEST_F(DefinitionStoreTest, APresetRenamedHereKeepsItsPlaceOverAnotherCopysChange) {
+  using Presets = std::vector<ColumnPreset>;
+  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
+  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
+  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
+  const ColumnPreset added{.name = "Added", .items = {{0, 20, 1, ""}}};
+  const auto wider = [](ColumnPreset preset) {
+    preset.items[0].width = 90;
+    return preset;
+  };
+  const auto renamed = [](ColumnPreset preset) {
+    preset.name = "Renamed";
+    return preset;
+  };
+  struct Case {
+    const char* what;
+    Presets theirs, expected;
+  };
+  const Case cases[] = {
+      {"another preset changed there", {first, second, wider(third)}, {first, renamed(second), wider(third)}},
+      {"the renamed preset changed there", {first, wider(second), third}, {first, renamed(wider(second)), third}},
+      {"a preset added there", {added, first, second, third}, {added, first, renamed(second), third}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions start;
+    start.presets = {first, second, third};
+    ASSERT_TRUE(store.Replace(start));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
+    Definitions mine = store.Get();
+    mine.presets[1].name = "Renamed";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(store.Get().presets, test.expected);
+    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
