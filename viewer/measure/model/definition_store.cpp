@@ -376,6 +376,11 @@ bool DefinitionStore::Replace(const Definitions& next, std::span<const Definitio
   return Write(std::move(merged), {});
 }
 
+bool DefinitionStore::Replace(Definitions next, const Definitions& since) {
+  TakeTheirChanges(since, *definitions_, next, {});
+  return Write(std::move(next), {});
+}
+
 bool DefinitionStore::Bring(const Definitions& next, std::span<const DefinitionFile> files) {
   Definitions merged = *definitions_;
   CopyLists(next, merged, files);
