@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <vector>
 
@@ -74,14 +73,11 @@ class ListDialog : public QDialog {
   /// The columns share the list's width in these percentages when it is shown.
   void ShareColumns(std::vector<int> percents) { shares_ = std::move(percents); }
   /// Runs the dialog: whether the list was kept.
-  bool Run() { return exec() == QDialog::Accepted && kept_; }
+  bool Run() { return exec() == QDialog::Accepted; }
 
   void accept() override {
-    const Keeping keeping = KeepChange(store_, keep_);
-    // The user's entries stay for OK again once the file can be written, or for Cancel.
-    if (keeping == Keeping::NotSaved) return;
-    kept_ = keeping == Keeping::Kept;
-    QDialog::accept();
+    // The user's entries stay for OK again once the file can be written or read, or for Cancel.
+    if (KeepChange(store_, keep_) == Keeping::Kept) QDialog::accept();
   }
 
  protected:
@@ -99,7 +95,6 @@ class ListDialog : public QDialog {
   std::function<std::optional<QStringList>()> add_;
   std::function<void(int)> remove_;
   std::function<bool()> keep_;
-  bool kept_ = false;
   bool confirmRemoval_ = false;
   std::vector<int> shares_;
 };
@@ -181,7 +176,8 @@ std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definition
 /// The columns or rows of `list`, edited by name; the names that built-in columns and the others have are refused.
 template <typename Record>
 bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> Definitions::*list, const char* title) {
-  Definitions working = store.Get();
+  const Definitions start = store.Get();
+  Definitions working = start;
   std::vector<Record>& records = working.*list;
   std::erase_if(records, [](const Record& record) { return IsStatisticRowGuid(record.id); });
   ListDialog dialog(parent, store, Tr(title), {Tr("ids_name")});
@@ -201,7 +197,7 @@ bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> 
     return QStringList{records.back().name};
   });
   dialog.OnRemove([&](int position) { records.erase(records.begin() + position); });
-  dialog.OnOk([&] { return store.Replace(working); });
+  dialog.OnOk([&] { return store.Replace(working, start); });
   return dialog.Run();
 }
 
@@ -228,7 +224,8 @@ QStringList ScriptCells(const ScriptDefinition& script, const Definitions& defin
 }  // namespace
 
 bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store) {
-  Definitions working = store.Get();
+  const Definitions start = store.Get();
+  Definitions working = start;
   ListDialog dialog(parent, store, Tr("ids_scriptdefinitions"), {Tr("ids_column"), Tr("ids_cobject"), Tr("ids_type")});
   for (const ScriptDefinition& script : working.scripts) dialog.Append(ScriptCells(script, working));
   dialog.OnAdd([&]() -> std::optional<QStringList> {
@@ -241,12 +238,13 @@ bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store) {
   dialog.OnRemove([&](int position) { working.scripts.erase(working.scripts.begin() + position); });
   dialog.ConfirmRemoval();
   dialog.ShareColumns({33, 33, 33});
-  dialog.OnOk([&] { return store.Replace(working, std::array{DefinitionFile::Scripts}); });
+  dialog.OnOk([&] { return store.Replace(working, start); });
   return dialog.Run();
 }
 
 bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
-  Definitions working = store.Get();
+  const Definitions start = store.Get();
+  Definitions working = start;
   ListDialog dialog(parent, store, Tr("ids_customtypes"), {Tr("ids_name"), Tr("ids_type")});
   dialog.ShareColumns({30, 70});
   for (const CustomMeaType& type : working.customTypes) dialog.Append({type.name, StepsText(type.steps)});
@@ -258,7 +256,7 @@ bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
     return QStringList{working.customTypes.back().name, StepsText(working.customTypes.back().steps)};
   });
   dialog.OnRemove([&](int position) { working.customTypes.erase(working.customTypes.begin() + position); });
-  dialog.OnOk([&] { return store.Replace(working); });
+  dialog.OnOk([&] { return store.Replace(working, start); });
   return dialog.Run();
 }
 
@@ -274,15 +272,12 @@ bool AddScriptColumn(QWidget* parent, DefinitionStore& store) {
   // What the dialog offers and checks against, which a change written meanwhile would take from under it.
   const Definitions offered = store.Get();
   ScriptDefinitionDialog dialog(parent, offered);
-  bool kept = false;
   dialog.OnOk([&](const ScriptDefinition& script) {
     Definitions working = store.Get();
     working.scripts.push_back(script);
-    const Keeping keeping = KeepChange(store, [&] { return store.Replace(working); });
-    kept = keeping == Keeping::Kept;
-    return keeping != Keeping::NotSaved;
+    return KeepChange(store, [&] { return store.Replace(working); }) == Keeping::Kept;
   });
-  return dialog.exec() == QDialog::Accepted && kept;
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace skylarq

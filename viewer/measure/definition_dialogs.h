@@ -7,8 +7,10 @@ namespace skylarq {
 class DefinitionStore;
 
 // The dialogs that edit the user's definitions. Each works on a copy and hands it to the store on OK, which keeps it
-// and drops the scripts whose custom type, column or row went; Cancel changes nothing. When a file cannot be written
-// the dialog stays open with the user's entries, for OK again once it can be or Cancel. False when nothing was taken.
+// and drops the scripts whose custom type, column or row went; Cancel changes nothing. When a file cannot be written,
+// or another copy of the program left one that this copy cannot read, the dialog stays open with the user's entries,
+// for OK again once it can be or Cancel; what OK then hands over goes on top of what was read again meanwhile. False
+// when nothing was taken.
 
 /// The custom measurement types: a list of them with their steps, and a dialog that composes a new one.
 bool EditCustomTypes(QWidget* parent, DefinitionStore& store);

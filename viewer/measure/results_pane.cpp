@@ -196,7 +196,7 @@ void ResultsPane::SavePreset() {
                        std::vector<ColumnPreset> presets = Presets();
                        // The user columns go in with the built-in ones, each in its place and shown or not.
                        presets.push_back(PresetOfLayout(name, ShownLayout(), store.Get()));
-                       return KeepChange(store, [&] { return KeepPresets(std::move(presets)); }) != Keeping::NotSaved;
+                       return KeepChange(store, [&] { return KeepPresets(std::move(presets)); }) == Keeping::Kept;
                      }});
 }
 
@@ -215,7 +215,9 @@ bool ResultsPane::ApplyPreset(int index) {
 void ResultsPane::ManagePresets() {
   QDialog dialog(this);
   dialog.setWindowTitle(PlainText(Tr("ids_presetmanagement")));
-  std::vector<ColumnPreset> presets = Presets();
+  DefinitionStore& store = shell_.Service<DefinitionStore>();
+  const Definitions start = store.Get();
+  std::vector<ColumnPreset> presets = start.presets;
   NamedListActions actions{
       .names =
           [&presets] {
@@ -239,12 +241,14 @@ void ResultsPane::ManagePresets() {
       }};
   auto* editor = new NamedListEditor(&dialog, std::move(actions));
   QDialogButtonBox* buttons = MakeDialogButtons(dialog);
-  // The list is kept before the dialog closes: when its file cannot be written the user's changes stay for OK again
-  // or Cancel.
+  // The list is kept before the dialog closes: when its file cannot be written or read the user's changes stay for OK
+  // again or Cancel, and go on top of what was read again meanwhile.
   QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    DefinitionStore& store = shell_.Service<DefinitionStore>();
-    if (presets == Presets() || KeepChange(store, [&] { return KeepPresets(presets); }) != Keeping::NotSaved) {
+    Definitions next = start;
+    next.presets = presets;
+    if (presets == Presets() ||
+        KeepChange(store, [&] { return store.Replace(std::move(next), start); }) == Keeping::Kept) {
       dialog.accept();
     }
   });

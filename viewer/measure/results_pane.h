@@ -35,7 +35,7 @@ class ResultsPane final : public DocumentPane {
   /// Shows the columns of a preset; one that does not make a list is refused with a message and changes nothing.
   bool ApplyPreset(int index);
   /// Renames and removes presets in a dialog; OK keeps what it shows, and stays open with it when its file cannot be
-  /// written.
+  /// written, or read as another copy of the program left it.
   void ManagePresets();
 
  protected:

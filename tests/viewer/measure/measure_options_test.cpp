@@ -464,7 +464,7 @@ TEST_F(MeasureOptionsTest, EntriesThatCouldNotBeWrittenStayThoughTheUnitsOfTheSa
   EXPECT_EQ(DefaultScriptKeys(MeaType::Line, store.Get()), std::vector<std::string>{"s1"});
 }
 
-TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenStaysOpenWithTheEntriesForAnotherTry) {
+TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenOrReadStaysOpenWithTheEntriesForAnotherTry) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();
   definitions.customTypes = {NewCustomType("LC", {MeaType::Line, MeaType::Circle1})};
@@ -530,36 +530,70 @@ TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenStaysOpenWithTheEntri
        },
        listEmptied, [](const Definitions& kept) { return kept.presets.empty(); }},
   };
+  const auto path = [](DefinitionFile kind) { return SettingsFilePath(DefinitionFileExtension(kind)); };
+  const auto theirsKept = [](const Definitions& kept) {
+    return std::ranges::find(kept.customTypes, "Theirs", &CustomMeaType::name) != kept.customTypes.end() ||
+           std::ranges::find(kept.rows, "Theirs", &RowType::name) != kept.rows.end();
+  };
   for (const Case& c : cases) {
-    ASSERT_TRUE(store.Replace(definitions)) << c.what;
-    // A folder where the file was cannot be written over, nor read as what another copy saved there.
-    const QString path = SettingsFilePath(DefinitionFileExtension(c.file));
-    QFile kept(path);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.what;
-    const QByteArray bytes = kept.readAll();
-    kept.close();
-    ASSERT_TRUE(kept.remove() && QDir().mkpath(path)) << c.what;
-    dialogs.Then([&](QDialog& editor) {
-      c.edit(editor);
-      dialogs.Then([](QDialog& message) { message.accept(); });
-      QPushButton* ok = editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-      ok->click();
-      EXPECT_TRUE(editor.isVisible()) << "the editor stays open: " << c.what;
-      EXPECT_TRUE(c.entered(editor)) << "with what the user entered: " << c.what;
-      EXPECT_FALSE(c.kept(store.Get())) << "nothing of it was kept: " << c.what;
-      EXPECT_TRUE(QDir().rmdir(path) && kept.open(QIODevice::WriteOnly) && kept.write(bytes) == bytes.size());
+    for (const bool unreadable : {false, true}) {
+      SCOPED_TRACE(unreadable ? "left unreadable by another copy" : "a folder in its place");
+      ASSERT_TRUE(store.Replace(definitions)) << c.what;
+      QFile kept(path(c.file));
+      ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.what;
+      const QByteArray bytes = kept.readAll();
       kept.close();
-      ok->click();
-      EXPECT_FALSE(editor.isVisible()) << "kept once the file can be written: " << c.what;
-      if (editor.isVisible()) editor.reject();
-    });
-    EXPECT_TRUE(c.open()) << c.what;
-    ASSERT_TRUE(dialogs.IsDone()) << "the user was told while the editor was open: " << c.what;
-    EXPECT_EQ(dialogs.Messages().last(), Tr("ids_optionsfilenotsaved", path)) << c.what;
-    EXPECT_TRUE(c.kept(store.Get())) << c.what;
-    DefinitionStore next;
-    next.Load();
-    EXPECT_TRUE(c.kept(next.Get())) << "written: " << c.what;
+      QString message = Tr("ids_optionsfilenotsaved", path(c.file));
+      if (unreadable) {
+        // Another copy adds a record to a file that the editor leaves alone, and leaves the editor's file unreadable
+        // here, as a later version might.
+        const bool addsRow = c.file == DefinitionFile::CustomTypes;
+        const DefinitionFile theirFile = addsRow ? DefinitionFile::Rows : DefinitionFile::CustomTypes;
+        DefinitionStore other;
+        other.Load();
+        Definitions theirs = other.Get();
+        if (addsRow) {
+          theirs.rows.push_back({.id = "theirs", .name = "Theirs"});
+        } else {
+          theirs.customTypes.push_back(NewCustomType("Theirs", {MeaType::Point, MeaType::Line}));
+        }
+        ASSERT_TRUE(other.Replace(theirs)) << c.what;
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate) && kept.write("later") > 0) << c.what;
+        kept.close();
+        QStringList paths;
+        for (const DefinitionFile each : kDefinitionFiles) {
+          if (each == c.file || each == theirFile) paths << path(each);
+        }
+        message = Tr("ids_optionsfilechanged", paths.join("\n"));
+      } else {
+        // A folder where the file was cannot be written over, nor read as what another copy saved there.
+        ASSERT_TRUE(kept.remove() && QDir().mkpath(path(c.file))) << c.what;
+      }
+      dialogs.Then([&](QDialog& editor) {
+        c.edit(editor);
+        dialogs.Then([](QDialog& told) { told.accept(); });
+        QPushButton* ok = editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ok->click();
+        EXPECT_TRUE(editor.isVisible()) << "the editor stays open: " << c.what;
+        EXPECT_TRUE(c.entered(editor)) << "with what the user entered: " << c.what;
+        EXPECT_FALSE(c.kept(store.Get())) << "nothing of it was kept: " << c.what;
+        EXPECT_TRUE((unreadable || QDir().rmdir(path(c.file))) && kept.open(QIODevice::WriteOnly) &&
+                    kept.write(bytes) == bytes.size());
+        kept.close();
+        ok->click();
+        EXPECT_FALSE(editor.isVisible()) << "kept once the file can be written and read: " << c.what;
+        if (editor.isVisible()) editor.reject();
+      });
+      EXPECT_TRUE(c.open()) << c.what;
+      ASSERT_TRUE(dialogs.IsDone()) << "the user was told while the editor was open: " << c.what;
+      EXPECT_EQ(dialogs.Messages().last(), message) << c.what;
+      DefinitionStore next;
+      next.Load();
+      for (const Definitions* now : {&store.Get(), &next.Get()}) {
+        EXPECT_TRUE(c.kept(*now)) << c.what;
+        EXPECT_EQ(theirsKept(*now), unreadable) << "what the other copy added, read again, stays: " << c.what;
+      }
+    }
   }
 }
 

@@ -16,6 +16,9 @@ constexpr const char* kBuiltInColumnKeys[] = {
     "ids_ttllength", "ids_segts",    "ids_edges",  "ids_meanintensity", "ids_ncr",     "ids_type",
 };
 
+/// The number that the first record renamed beside another of its name takes; the other is the first.
+constexpr int kFirstFreeNumber = 2;
+
 }  // namespace
 
 QString StepsText(std::span<const MeaType> steps) {
@@ -36,6 +39,21 @@ QString ColumnName(const QString& typed) { return typed.trimmed().left(kMaxColum
 bool IsTakenColumnName(const QString& name, std::span<const QString> names) {
   return std::ranges::find(names, name) != names.end() ||
          std::ranges::any_of(kBuiltInColumnKeys, [&](const char* key) { return Tr(key) == name; });
+}
+
+QString FreeTypeName(const QString& name, const Definitions& kept) {
+  for (int number = kFirstFreeNumber;; ++number) {
+    QString candidate = QString("%1 (%2)").arg(name).arg(number);
+    if (!IsTakenTypeName(candidate, kept)) return candidate;
+  }
+}
+
+QString FreeColumnName(const QString& name, std::span<const QString> names) {
+  for (int number = kFirstFreeNumber;; ++number) {
+    const QString suffix = QString(" (%1)").arg(number);
+    QString candidate = name.left(kMaxColumnName - suffix.size()).trimmed() + suffix;
+    if (!IsTakenColumnName(candidate, names)) return candidate;
+  }
 }
 
 CustomMeaType NewCustomType(const QString& name, std::vector<MeaType> steps) {

@@ -25,6 +25,12 @@ QString ColumnName(const QString& typed);
 /// Whether a column or row may not take the name: that of a built-in column, or one of `names`.
 bool IsTakenColumnName(const QString& name, std::span<const QString> names);
 
+/// A name for a custom type that another took meanwhile: `name` and the first number from 2 in brackets that is not
+/// taken, as a copy is named beside a file of the same name.
+QString FreeTypeName(const QString& name, const Definitions& kept);
+/// The same for a column or row beside `names`, cut so that the number stays within `kMaxColumnName`.
+QString FreeColumnName(const QString& name, std::span<const QString> names);
+
 /// A new custom type with a new id, no label items and the members' own labels shown.
 CustomMeaType NewCustomType(const QString& name, std::vector<MeaType> steps);
 

@@ -6,12 +6,14 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/definition_names.h"
 
 namespace skylarq {
 namespace {
@@ -124,28 +126,79 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
   TakeTheirChanges(base, theirs, mine, key, brought, [](const Record&) { return false; });
 }
 
-/// Presets are known by their names: one that this copy renamed would otherwise look removed here, and the other
-/// copy's change of it under the old name would go. A preset new here whose columns are those of the one preset gone
-/// here, and of no other new one, is that preset renamed, and takes the other copy's change of it.
-void FollowRenames(const std::vector<ColumnPreset>& base, const std::vector<ColumnPreset>& theirs,
-                   std::vector<ColumnPreset>& mine) {
+/// Presets are known by their names: one that this copy renamed would otherwise look removed here and added anew, and
+/// would lose the other copy's change of it under the old name and its place in the list. A preset new here whose
+/// columns are those of the one preset gone here, and of no other new one, is that preset renamed: where the other copy
+/// kept it and gave no other preset the new name, it takes the new name in `base` and `theirs` as well.
+void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
+                   const std::vector<ColumnPreset>& mine) {
   const auto has = [](const std::vector<ColumnPreset>& presets, const QString& name) {
     return std::ranges::find(presets, name, &ColumnPreset::name) != presets.end();
   };
   const auto added = [&](const ColumnPreset& preset) { return !has(base, preset.name); };
-  // Taken once all are known, so that one taken does not change what the others are told by.
-  std::vector<std::pair<ColumnPreset*, std::vector<ColumnPresetItem>>> taken;
-  for (ColumnPreset& renamed : mine) {
-    if (!added(renamed)) continue;
+  // Renamed once all are known, so that one renamed does not change what the others are told by.
+  std::vector<std::pair<QString, QString>> renames;
+  for (const ColumnPreset& renamed : mine) {
+    if (!added(renamed) || has(theirs, renamed.name)) continue;
     const auto sameColumns = [&renamed](const ColumnPreset& preset) { return preset.items == renamed.items; };
     const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !has(mine, preset.name); };
     const auto newHere = [&](const ColumnPreset& preset) { return sameColumns(preset) && added(preset); };
     if (std::ranges::count_if(base, gone) != 1 || std::ranges::count_if(mine, newHere) != 1) continue;
-    const ColumnPreset& before = *std::ranges::find_if(base, gone);
-    const auto their = std::ranges::find(theirs, before.name, &ColumnPreset::name);
-    if (their != theirs.end() && their->items != before.items) taken.emplace_back(&renamed, their->items);
+    const QString& before = std::ranges::find_if(base, gone)->name;
+    if (has(theirs, before)) renames.emplace_back(before, renamed.name);
   }
-  for (auto& [renamed, items] : taken) renamed->items = std::move(items);
+  for (const auto& [before, after] : renames) {
+    for (std::vector<ColumnPreset>* presets : {&base, &theirs}) {
+      std::ranges::find(*presets, before, &ColumnPreset::name)->name = after;
+    }
+  }
+}
+
+/// Puts back into the records of `merged` the label items that this copy's records, `own`, have for `scripts`: the
+/// other copy dropped them with those scripts, which this copy keeps over its removal.
+template <typename Record, typename Key>
+void KeepLabelItems(const std::vector<Record>& own, std::vector<Record>& merged, Key key,
+                    const std::vector<std::string>& scripts) {
+  for (Record& record : merged) {
+    const auto mine = std::ranges::find(own, std::invoke(key, record), key);
+    if (mine == own.end()) continue;
+    for (const LabelItem& item : mine->labels) {
+      if (std::ranges::find(scripts, item.scriptId) != scripts.end() &&
+          std::ranges::find(record.labels, item.scriptId, &LabelItem::scriptId) == record.labels.end()) {
+        record.labels.push_back(item);
+      }
+    }
+  }
+}
+
+/// A record of this copy's whose name the other copy gave another record since `base`, adding or renaming it, would
+/// stand twice by one name in every list the user picks from, which the editors never allow: this copy's takes the
+/// name that `free` makes of it.
+template <typename Record, typename Free>
+void RenameClashes(const std::vector<Record>& base, const std::vector<Record>& theirs, std::vector<Record>& merged,
+                   Free free) {
+  const auto namedThere = [&](const Record& record) {
+    const auto their = std::ranges::find(theirs, record.id, &Record::id);
+    return their != theirs.end() && their->name == record.name;
+  };
+  const auto newThere = [&](const Record& record) {
+    const auto before = std::ranges::find(base, record.id, &Record::id);
+    return namedThere(record) && (before == base.end() || before->name != record.name);
+  };
+  for (Record& own : merged) {
+    if (namedThere(own)) continue;
+    const bool clash = std::ranges::any_of(
+        merged, [&](const Record& other) { return &other != &own && other.name == own.name && newThere(other); });
+    if (clash) own.name = free(own.name);
+  }
+}
+
+template <typename Record>
+std::vector<QString> NamesOf(const std::vector<Record>& records) {
+  std::vector<QString> names;
+  names.reserve(records.size());
+  for (const Record& record : records) names.push_back(record.name);
+  return names;
 }
 
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
@@ -162,17 +215,34 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
       return std::ranges::find(changedScripts, record.id, link) != changedScripts.end();
     };
   };
+  // The label groups and custom types that come as the other copy has them lack the label items of the scripts it
+  // removed: those of the scripts kept here stay as this copy has them.
+  std::vector<std::string> keptScripts;
+  for (const ScriptDefinition& script : changedScripts) {
+    if (!theirs.FindScript(script.id)) keptScripts.push_back(script.id);
+  }
+  const std::vector<LabelGroupSetting> ownGroups = mine.labelGroups;
+  const std::vector<CustomMeaType> ownTypes = mine.customTypes;
   TakeTheirChanges(base.labelGroups, theirs.labelGroups, mine.labelGroups, &LabelGroupSetting::group,
                    whole(DefinitionFile::LabelGroups));
+  KeepLabelItems(ownGroups, mine.labelGroups, &LabelGroupSetting::group, keptScripts);
   TakeTheirChanges(base.customTypes, theirs.customTypes, mine.customTypes, &CustomMeaType::id,
                    whole(DefinitionFile::CustomTypes), neededBy(&ScriptDefinition::customTypeId));
+  KeepLabelItems(ownTypes, mine.customTypes, &CustomMeaType::id, keptScripts);
   TakeTheirChanges(base.columns, theirs.columns, mine.columns, &ColumnType::id, whole(DefinitionFile::Columns),
                    neededBy(&ScriptDefinition::columnId));
   TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),
                    neededBy(&ScriptDefinition::rowId));
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
-  if (!whole(DefinitionFile::Presets)) FollowRenames(base.presets, theirs.presets, mine.presets);
-  TakeTheirChanges(base.presets, theirs.presets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
+  std::vector<ColumnPreset> basePresets = base.presets, theirPresets = theirs.presets;
+  if (!whole(DefinitionFile::Presets)) FollowRenames(basePresets, theirPresets, mine.presets);
+  TakeTheirChanges(basePresets, theirPresets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
+  RenameClashes(base.customTypes, theirs.customTypes, mine.customTypes,
+                [&mine](const QString& name) { return FreeTypeName(name, mine); });
+  RenameClashes(base.columns, theirs.columns, mine.columns,
+                [&mine](const QString& name) { return FreeColumnName(name, NamesOf(mine.columns)); });
+  RenameClashes(base.rows, theirs.rows, mine.rows,
+                [&mine](const QString& name) { return FreeColumnName(name, NamesOf(mine.rows)); });
 }
 
 }  // namespace
@@ -304,6 +374,11 @@ bool DefinitionStore::Replace(const Definitions& next, std::span<const Definitio
   Definitions merged = *definitions_;
   CopyLists(next, merged, files);
   return Write(std::move(merged), {});
+}
+
+bool DefinitionStore::Replace(Definitions next, const Definitions& since) {
+  TakeTheirChanges(since, *definitions_, next, {});
+  return Write(std::move(next), {});
 }
 
 bool DefinitionStore::Bring(const Definitions& next, std::span<const DefinitionFile> files) {

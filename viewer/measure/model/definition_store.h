@@ -37,6 +37,9 @@ class DefinitionStore : public QObject {
   bool Replace(Definitions next);
   /// The same for the lists of `files` only; the others keep theirs.
   bool Replace(const Definitions& next, std::span<const DefinitionFile> files);
+  /// The same for what changed from `since` to `next`, put on top of what the store holds now: an editor that started
+  /// from `since` hands its entries again so after a refusal, without taking back what was read again meanwhile.
+  bool Replace(Definitions next, const Definitions& since);
   /// The same, as a settings bundle brings the lists of `files`: every record of them as `next` has it, even where
   /// another copy of the program changed or removed it meanwhile; what that copy added to them stays.
   bool Bring(const Definitions& next, std::span<const DefinitionFile> files);
@@ -70,8 +73,8 @@ class DefinitionStore : public QObject {
 /// What came of a change handed to the store.
 enum class Keeping {
   Kept,
-  /// Another copy of the program had changed the files into what this one cannot read; they were read again, for the
-  /// change to be made anew over them.
+  /// Another copy of the program had changed the files into what this one cannot read; they were read again, and the
+  /// change can be handed again over them, from what it started from, once they can be read.
   Refused,
   /// A file could not be written; nothing was kept, and the same change can be handed again once it can be.
   NotSaved,

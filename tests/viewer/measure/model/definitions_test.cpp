@@ -12,6 +12,7 @@
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
+#include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 
 namespace skylarq {
@@ -392,6 +393,114 @@ TEST_F(DefinitionStoreTest, AScriptChangedHereKeepsWhatItIsForThoughAnotherCopyR
   }
 }
 
+TEST_F(DefinitionStoreTest, AScriptKeptOverAnotherCopysRemovalKeepsItsLabelTick) {
+  Definitions sample = Sample();
+  sample.customTypes[0].labels = {{kNameLabelKey, true}, {kScript, true}};
+  using Labels = std::vector<LabelItem>;
+  struct Case {
+    const char* what;
+    const char* changed;  ///< the script that this copy changes
+    std::function<void(Definitions&)> removeThere;
+    std::function<Labels(const Definitions&)> labels;  ///< those that show it
+  };
+  const Case cases[] = {
+      {"a built-in type's script whose column went there", kLineScript,
+       [](Definitions& theirs) { theirs.columns.clear(); },
+       [](const Definitions& d) {
+         return std::ranges::find(d.labelGroups, "line", &LabelGroupSetting::group)->labels;
+       }},
+      {"a custom type's script removed there", kScript,
+       [](Definitions& theirs) { std::erase_if(theirs.scripts, [](const auto& s) { return s.id == kScript; }); },
+       [](const Definitions& d) { return d.customTypes.at(0).labels; }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(sample));
+    const Labels ticked = test.labels(store.Get());
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.removeThere));
+    Definitions mine = store.Get();
+    std::ranges::find(mine.scripts, std::string(test.changed), &ScriptDefinition::id)->script =
+        "function main(o) return 3 end";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+      ASSERT_NE(kept->FindScript(test.changed), nullptr);
+      EXPECT_EQ(test.labels(*kept), ticked);
+    }
+  }
+}
+
+TEST_F(DefinitionStoreTest, ARecordOfThisCopyTakesAFreeNameBesideOneAnotherCopyGaveItsNameMeanwhile) {
+  const QString longName(kMaxColumnName, 'x'), second = " (2)";
+  const auto changeScript = [](const char* id) {
+    return [id](Definitions& mine) {
+      std::ranges::find(mine.scripts, std::string(id), &ScriptDefinition::id)->script = "function main(o) return 3 end";
+    };
+  };
+  const auto addRow = [](const QString& name, const char* id) {
+    return [name, id](Definitions& d) { d.rows.push_back({.id = id, .name = name}); };
+  };
+  const auto names = [](const auto& records) {
+    QStringList list;
+    for (const auto& record : records) list << record.name;
+    return list;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Definitions&)> there, here;
+    std::function<QStringList(const Definitions&)> list;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"a custom type kept for its script over its removal there",
+       [](Definitions& theirs) {
+         theirs.customTypes = {{.id = "theirs", .name = "LC", .steps = {T::Point, T::Line}}};
+       },
+       changeScript(kScript),
+       [&](const Definitions& d) { return names(d.customTypes); },
+       {"LC", "LC (2)"}},
+      {"a column kept for its script over its removal there",
+       [](Definitions& theirs) { theirs.columns = {{.id = "theirs", .name = u"Zweifach µ"_qs}}; },
+       changeScript(kLineScript),
+       [&](const Definitions& d) { return names(d.columns); },
+       {u"Zweifach µ"_qs, u"Zweifach µ (2)"_qs}},
+      {"a row added in both",
+       addRow("Total", "theirs"),
+       addRow("Total", "mine"),
+       [&](const Definitions& d) { return names(d.rows); },
+       {"Sum", "Total", "Total (2)"}},
+      {"a row renamed there to the name of one added here",
+       [](Definitions& theirs) { theirs.rows[0].name = "Total"; },
+       addRow("Total", "mine"),
+       [&](const Definitions& d) { return names(d.rows); },
+       {"Total", "Total (2)"}},
+      {"a long name cut for the number",
+       addRow(longName, "theirs"),
+       addRow(longName, "mine"),
+       [&](const Definitions& d) { return names(d.rows); },
+       {"Sum", longName, longName.left(kMaxColumnName - second.size()) + second}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.there));
+    Definitions mine = store.Get();
+    test.here(mine);
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(test.list(store.Get()), test.expected);
+    EXPECT_EQ(test.list(next.Get()), test.expected) << "as saved";
+  }
+}
+
 TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderItsOldName) {
   DefinitionStore store;
   store.Load();
@@ -413,6 +522,48 @@ TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderIt
   next.Load();
   for (const Definitions* kept : {&store.Get(), &next.Get()}) {
     EXPECT_EQ(kept->presets, std::vector{renamed}) << "the one removed here stays removed";
+  }
+}
+
+TEST_F(DefinitionStoreTest, APresetRenamedHereKeepsItsPlaceOverAnotherCopysChange) {
+  using Presets = std::vector<ColumnPreset>;
+  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
+  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
+  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
+  const ColumnPreset added{.name = "Added", .items = {{0, 20, 1, ""}}};
+  const auto wider = [](ColumnPreset preset) {
+    preset.items[0].width = 90;
+    return preset;
+  };
+  const auto renamed = [](ColumnPreset preset) {
+    preset.name = "Renamed";
+    return preset;
+  };
+  struct Case {
+    const char* what;
+    Presets theirs, expected;
+  };
+  const Case cases[] = {
+      {"another preset changed there", {first, second, wider(third)}, {first, renamed(second), wider(third)}},
+      {"the renamed preset changed there", {first, wider(second), third}, {first, renamed(wider(second)), third}},
+      {"a preset added there", {added, first, second, third}, {added, first, renamed(second), third}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions start;
+    start.presets = {first, second, third};
+    ASSERT_TRUE(store.Replace(start));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
+    Definitions mine = store.Get();
+    mine.presets[1].name = "Renamed";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(store.Get().presets, test.expected);
+    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
   }
 }
 
