@@ -64,17 +64,26 @@ void SaveALineScript(DefinitionStore& store) {
   ASSERT_TRUE(store.Replace(definitions));
 }
 
-/// Ticks that script, the last entry, in the box of the lines' labels on the defaults page; null without the box.
-CheckComboBox* TickTheLineScript(const MeasureOptionsDialog& options) {
-  auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
-  if (line) line->SetCheck(line->count() - 1, true);
-  return line;
-}
+/// A tick of that script that the labels' settings file cannot keep: the box of the lines' labels on the defaults
+/// page, the script's entry in it, and the folder that stands where the file belongs.
+struct UnwritableTick {
+  CheckComboBox* line = nullptr;
+  int script = -1;
+  QString labels;
+};
 
-/// Puts a folder where the labels' settings file belongs, which cannot be written over; its path, empty on failure.
-QString BlockTheLabelsFile() {
+/// Ticks that script, the last entry of the box, and puts a folder where the labels' settings file belongs, which
+/// cannot be written over; the box is null without it, the folder's path empty on failure.
+UnwritableTick TickTheLineScriptOverAnUnwritableFile(const MeasureOptionsDialog& options) {
+  UnwritableTick tick;
+  tick.line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  if (tick.line) {
+    tick.script = tick.line->count() - 1;
+    tick.line->SetCheck(tick.script, true);
+  }
   const QString labels = SettingsFilePath(".jdw");
-  return QDir().mkpath(labels) ? labels : QString();
+  if (QDir().mkpath(labels)) tick.labels = labels;
+  return tick;
 }
 
 TEST_F(MeasureOptionsTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
@@ -401,10 +410,8 @@ TEST_F(MeasureOptionsTest, ADefinitionsFileThatCannotBeWrittenKeepsTheDialogOpen
   ASSERT_NO_FATAL_FAILURE(SaveALineScript(store));
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
   options.show();
-  auto* line = TickTheLineScript(options);
+  auto [line, script, labels] = TickTheLineScriptOverAnUnwritableFile(options);
   ASSERT_TRUE(line);
-  const int script = line->count() - 1;
-  const QString labels = BlockTheLabelsFile();
   ASSERT_FALSE(labels.isEmpty());
 
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
@@ -446,10 +453,8 @@ TEST_F(MeasureOptionsTest, EntriesThatCouldNotBeWrittenStayThoughTheUnitsOfTheSa
       .findChild<QTreeWidget*>()
       ->topLevelItem(2)
       ->setCheckState(1, Qt::Checked);
-  auto* line = TickTheLineScript(options);
+  auto [line, script, labels] = TickTheLineScriptOverAnUnwritableFile(options);
   ASSERT_TRUE(line);
-  const int script = line->count() - 1;
-  const QString labels = BlockTheLabelsFile();
   ASSERT_FALSE(labels.isEmpty());
 
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });

@@ -197,6 +197,19 @@ class DatabaseWindowTest : public ShellTest {
     return out.open(QIODevice::WriteOnly) && out.write("scan") == 4 ? path : QString();
   }
 
+  /// Opens the records of OpenRecordsWithAFileColumn, makes the record's cell of "Scan" current, and has the next file
+  /// dialog choose a file written in `folder` for it; the window, or null.
+  DocumentWindow* ChooseAScanForTheFileCell(const QTemporaryDir& folder) {
+    const int scan = OpenRecordsWithAFileColumn();
+    const QString chosen = WriteScan(folder);
+    if (scan < 0 || chosen.isEmpty()) return nullptr;
+    DocumentWindow* window = DatabaseWindow();
+    auto* table = window->findChild<QTableView*>();
+    table->setCurrentIndex(table->model()->index(0, scan));
+    dialogs.ChooseFile(chosen);
+    return window;
+  }
+
   DbKind kind_ = DbKind::Sqlite;
   std::string socket_;
 
@@ -1743,20 +1756,15 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileARefusedSearchIsShownShowsNothingMor
 // The window may close while it says that the record whose file it changes is gone, as when the program is told to
 // end: the records are not read again into the window that is gone.
 TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) {
-  const int scan = OpenRecordsWithAFileColumn();
-  ASSERT_GE(scan, 0);
-  DocumentWindow* window = DatabaseWindow();
+  QTemporaryDir folder;
+  DocumentWindow* window = ChooseAScanForTheFileCell(folder);
+  ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableView*>();
   {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
     connection.Execute("DELETE FROM TBMAINZY");
   }
-  QTemporaryDir folder;
-  const QString chosen = WriteScan(folder);
-  ASSERT_FALSE(chosen.isEmpty());
-  table->setCurrentIndex(table->model()->index(0, scan));
-  dialogs.ChooseFile(chosen);
   CloseAtTheNextMessage(*window);
   Command(*table, "ids_dbmodifyfile")->trigger();
   ASSERT_TRUE(dialogs.IsDone());
@@ -1767,20 +1775,15 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) 
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
 // nothing is read again into the window that is gone.
 TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
-  const int scan = OpenRecordsWithAFileColumn();
-  ASSERT_GE(scan, 0);
-  DocumentWindow* window = DatabaseWindow();
-  auto* table = window->findChild<QTableView*>();
   QTemporaryDir folder;
-  const QString chosen = WriteScan(folder);
-  ASSERT_FALSE(chosen.isEmpty());
+  DocumentWindow* window = ChooseAScanForTheFileCell(folder);
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
   // Another connection holds the records until the window has closed, so that the change waits for it meanwhile.
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
   Transaction hold(connection);
   connection.Execute(OnServer() ? "LOCK TABLE TBMAINZY IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
-  table->setCurrentIndex(table->model()->index(0, scan));
-  dialogs.ChooseFile(chosen);
   bool closed = false;
   CloseAtTheFirstProgress(*window, closed, [&] { hold.Commit(); });
   Command(*table, "ids_dbmodifyfile")->trigger();
