@@ -14,6 +14,11 @@ extern "C" const char* __tsan_default_suppressions() {
          "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgobject-2.0.so\ncalled_from_lib:libumockdev.so\n";
 }
 
+// Qt's own pool of threads, which converts large pictures, deletes each thread's object as soon as waiting for it
+// returns at exit, and unloads the key that frees the thread's data while the thread may still be ending: that data is
+// then reachable from nothing when the leak check looks. The race lies inside Qt, after every test has ended.
+extern "C" const char* __lsan_default_suppressions() { return "leak:QThreadPoolPrivate::startThread\n"; }
+
 // Widget tests need no display. Set VIEWER_TEST_PLATFORM=xcb to watch them.
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
