@@ -1821,6 +1821,43 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWarnedAboutLe
   }
 }
 
+// The window may close while a field typed in its cell is written, as when the program is told to end: the write ends
+// all the same, and the window, whose list goes on with its editor after it, goes only then.
+TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOnceTheWriteIsOver) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  const int sample = 3;
+  table->edit(table->model()->index(0, sample));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  // Another connection holds the records until the window has closed, so that the write waits for it meanwhile.
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Transaction hold(connection);
+  connection.Execute(OnServer() ? "LOCK TABLE TBMAINZY IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  const QPointer<QTableView> list(table);
+  bool closed = false;
+  bool listed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    listed = list;
+    hold.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !list; }));
+  dialogs.OnProgress({});
+  EXPECT_TRUE(listed) << "the list stays while the write runs";
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  Statement record = connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "quartz");
+}
+
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
 // nothing is read again into the window that is gone.
 TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
