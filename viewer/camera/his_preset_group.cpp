@@ -56,9 +56,7 @@ class HisPresetGroup final : public CameraGroup {
 
  private:
   void Fill(int select) {
-    if (const std::optional<QString> aside = LoadHpstFile(path_, presets_)) {
-      ShowWarning(Tr("ids_presetsetaside", QDir::toNativeSeparators(*aside)));
-    }
+    if (const std::optional<QString> warning = LoadHpstFile(path_, presets_)) ShowWarning(*warning);
     const QSignalBlocker blocker(list_);
     list_->clear();
     list_->addItem(Tr("ids_fset"));

@@ -43,8 +43,8 @@ int WriteJsonPresetFile(const QString& path, const HisPresets& presets);
 QString HpstFileName(const QString& deviceName);
 
 /// Reads a device's own preset file. One that exists but cannot be read is moved aside under a name of its own,
-/// so that the next save does not overwrite what the user may still recover; the list is then left as it was.
-/// Answers the name it was moved to, if it was.
+/// so that the next save does not overwrite what the user may still recover; the list is then left as it was. A
+/// folder in its place stays. Answers what the user is told of it, if anything.
 std::optional<QString> LoadHpstFile(const QString& path, HisPresets& presets);
 
 /// The device's values now; a value it does not give is not captured. `gain` may not exist.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <array>
 
 #include "viewer/base/paths.h"
@@ -32,10 +33,18 @@ QString KeptPresetsFile(const std::u16string& owner) {
 }  // namespace
 
 std::optional<QString> SetPresetFileAside(const QString& path) {
+  // Moving a folder would only hide what it holds, and take nothing out of the way of the presets. It stays, and so it
+  // is told of once a run rather than at every reading of the list.
+  if (QFileInfo(path).isDir()) {
+    static QSet<QString> told;
+    if (told.contains(path)) return std::nullopt;
+    told.insert(path);
+    return Tr("ids_presetfolder", QDir::toNativeSeparators(path));
+  }
   const QString aside = path + QStringLiteral(".unreadable-") +
                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
   if (!QFile::rename(path, aside)) return std::nullopt;
-  return aside;
+  return Tr("ids_presetsetaside", QDir::toNativeSeparators(aside));
 }
 
 PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset>(camera)) {
@@ -49,13 +58,11 @@ PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset
   if (!HasStore(camera)) keptFile_ = KeptPresetsFile(owner_);
   Reload();
   // A camera opened again has forgotten what the file keeps. A damaged file is moved aside for the user to see to,
-  // since the next change would write over it.
+  // since the next change would write over it; a folder in its place is told of.
   if (!records_.empty() || keptFile_.isEmpty() || !QFileInfo::exists(keptFile_)) return;
   std::vector<orvex::PresetRecord> kept;
   if (orvex::PresetImportFile(ToStdPath(keptFile_), owner_, kept) != PresetStatus::Ok) {
-    if (const std::optional<QString> aside = SetPresetFileAside(keptFile_)) {
-      ShowWarning(Tr("ids_presetsetaside", QDir::toNativeSeparators(*aside)));
-    }
+    if (const std::optional<QString> warning = SetPresetFileAside(keptFile_)) ShowWarning(*warning);
     return;
   }
   if (kept.empty()) return;

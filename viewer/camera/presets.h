@@ -11,7 +11,9 @@
 namespace skylarq::camera {
 
 /// Moves a preset file that cannot be read out of the way, under a name of its own beside it, so that the next save
-/// does not overwrite what the user may still recover. Answers the new name, or nothing when it could not be moved.
+/// does not overwrite what the user may still recover. A folder where the file belongs is no damaged file and stays as
+/// it is. Answers what the user is told: where the file went, or, once a run, that a folder is in the way; nothing
+/// when the file could not be moved.
 std::optional<QString> SetPresetFileAside(const QString& path);
 
 /// The presets that an SDK camera keeps, as a list the user edits. Edits change a copy; `Commit` hands the whole

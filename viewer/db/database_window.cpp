@@ -154,7 +154,8 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   });
   auto* table = new QTableView;
   table->setModel(&model_);
-  table->setItemDelegate(new FieldDelegate(model_, table));
+  delegate_ = new FieldDelegate(model_, table);
+  table->setItemDelegate(delegate_);
   // A click on a field edits it (see EditOnPress); F2 edits the current one.
   table->setEditTriggers(QAbstractItemView::EditKeyPressed);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -328,6 +329,16 @@ void DatabaseWindow::ChooseShown() {
         }
       },
       Fields::KeepListed);
+}
+
+bool DatabaseWindow::event(QEvent* event) {
+  // A field typed in a cell may be written while the window closes, as when the program is told to end: the list goes
+  // on with its editor after the write, so the window goes only then.
+  if (event->type() == QEvent::DeferredDelete && delegate_->Writing()) {
+    delegate_->DeleteAfterWrite(*this);
+    return true;
+  }
+  return DocumentWindow::event(event);
 }
 
 void DatabaseWindow::SaveWidths() {

@@ -22,6 +22,8 @@
 
 namespace skylarq::db {
 
+class FieldDelegate;
+
 // The time span of the last database window closed, which the next one starts with; kept for this run only.
 using SpanMemory = std::shared_ptr<std::optional<std::pair<QDateTime, QDateTime>>>;
 
@@ -140,6 +142,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // A page holds as many records as the list can show: when that changes, the page is read again.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // A window closed while a field typed in a cell is written goes once the write is over.
+  bool event(QEvent* event) override;
+
   // A click on a field opens its editor at once and is taken; true when it was.
   bool EditOnPress(const QMouseEvent& press);
 
@@ -148,6 +153,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   Session& session_;
   SpanMemory lastSpan_;
   QTableView* table_ = nullptr;
+  FieldDelegate* delegate_ = nullptr;
   QPersistentModelIndex context_;  // the cell right-clicked while its menu is up
   QAction* openFile_ = nullptr;
   QAction* saveFile_ = nullptr;

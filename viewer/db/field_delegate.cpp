@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -71,6 +72,16 @@ void FieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 }
 
 void FieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  {
+    const QScopedValueRollback writing(writing_, true);
+    Write(editor, model, index);
+  }
+  if (deleteAfterWrite_) {
+    deleteAfterWrite_->deleteLater();
+  }
+}
+
+void FieldDelegate::Write(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
     model->setData(index, time->dateTime().toString(SqlTimeFormat(model_.Column(index.column()).type)));
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QModelIndex>
+#include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
@@ -21,8 +22,17 @@ class FieldDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+  // The window may close while a field is written, as when the program is told to end. The list goes on with its
+  // editor after the write, so the window waits to go until the write is over.
+  bool Writing() const { return writing_; }
+  void DeleteAfterWrite(QObject& window) { deleteAfterWrite_ = &window; }
+
  private:
+  void Write(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
+
   const PageModel& model_;
+  mutable bool writing_ = false;
+  QPointer<QObject> deleteAfterWrite_;
 };
 
 }  // namespace skylarq::db

@@ -1,6 +1,7 @@
 #include "viewer/db/page_model.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <cstdlib>
@@ -131,7 +132,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   if (edit.outcome == EditOutcome::Invalid) {
     const QString problem =
         IsInteger(column.type) || IsReal(column.type) ? NumberProblem(column.type, typed) : QString();
-    ShowWarning(problem.isEmpty() ? Tr("ids_inputv") : problem);
+    Warn(problem.isEmpty() ? Tr("ids_inputv") : problem);
     return false;
   }
   const std::int64_t record = rows_[index.row()][0].toLongLong();
@@ -141,7 +142,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   // outlives it.
   const QPointer<PageModel> self(this);
   Repository& repository = *session_.repository;
-  const bool ran = RunStatements(nullptr, "ids_dbwriting", [&] {
+  const std::optional<QString> failure = TryStatements(nullptr, "ids_dbwriting", [&] {
     updated = repository.UpdateField(record, column, edit.value);
     if (updated) {
       Statement read = repository.QueryField(record, column);
@@ -150,11 +151,11 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
       }
     }
   });
-  if (!ran || !self) {
+  if (!self) {
     return false;
   }
-  if (!updated) {
-    ShowWarning(Tr("ids_dbrecordgone"));
+  if (failure || !updated) {
+    Warn(failure.value_or(Tr("ids_dbrecordgone")));
     return false;
   }
   cell = QString::fromStdString(now.value_or(""));
@@ -165,6 +166,13 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   }
   emit dataChanged(index, index);
   return true;
+}
+
+void PageModel::Warn(const QString& text) {
+  // The list writes a field typed in its cell from within its editor, which it goes on using after the write: a
+  // warning waits until that is over, since the window may close while it is shown and take the list along.
+  QMetaObject::invokeMethod(
+      this, [text] { ShowWarning(text); }, Qt::QueuedConnection);
 }
 
 bool PageModel::Show(long long page, long long rowsPerPage, const Search& search, const db::Order& order,

@@ -23,7 +23,8 @@ class PageModel : public QAbstractTableModel {
   const DbColumn& Column(int column) const { return session_.columns[column]; }
 
   // Writes a field typed in its cell; a text that means the stored value writes nothing, one that the column
-  // cannot take is refused with a warning and leaves the cell as it was.
+  // cannot take is refused with a warning and leaves the cell as it was. The warnings, of a failed write too, are
+  // shown once the list has done with the edit.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   // Counts the records and reads the page; a page past the end shows the last one. A search the user typed wrong
@@ -39,6 +40,9 @@ class PageModel : public QAbstractTableModel {
   long long Total() const { return total_; }
 
  private:
+  // Shows a warning about an edit after it.
+  void Warn(const QString& text);
+
   Session& session_;
   std::vector<std::vector<QString>> rows_;
   std::set<std::pair<int, int>> nulls_;  // row and column of the fields read as null

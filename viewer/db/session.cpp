@@ -21,6 +21,17 @@ int runningStatements = 0;
 }  // namespace
 
 bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work) {
+  // The statements count as running until their failure has been shown.
+  ++runningStatements;
+  const auto done = qScopeGuard([] { --runningStatements; });
+  const std::optional<QString> error = TryStatements(parent, text, work);
+  if (error) {
+    ShowWarning(*error);
+  }
+  return !error;
+}
+
+std::optional<QString> TryStatements(QWidget* parent, const char* text, const std::function<void()>& work) {
   std::optional<QString> error;
   ++runningStatements;
   const auto done = qScopeGuard([] { --runningStatements; });
@@ -39,10 +50,7 @@ bool RunStatements(QWidget* parent, const char* text, const std::function<void()
         }
       },
       Cancellable::No);
-  if (error) {
-    ShowWarning(*error);
-  }
-  return !error;
+  return error;
 }
 
 bool StatementsRunning() { return runningStatements > 0; }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "viewer/db/model/odbc.h"
@@ -25,6 +26,9 @@ struct Session {
 
 // Runs statements away from the user-interface thread; a failure is shown and gives false.
 bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work);
+
+// The same, but a failure is left to the caller to show: its text, or nothing when the statements ran.
+std::optional<QString> TryStatements(QWidget* parent, const char* text, const std::function<void()>& work);
 
 // Whether statements run now; the connection takes one piece of work at a time.
 bool StatementsRunning();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
 
 #include "common/preset_codec.h"
 #include "viewer/camera/his_presets.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -102,10 +104,12 @@ TEST(HisPresetFile, AnUnreadableFileIsSetAsideBeforeAnythingOverwritesIt) {
   file.write("what the user may still recover");
   file.close();
   HisPresets presets{Sample("kept")};
-  const std::optional<QString> aside = LoadHpstFile(path, presets);
-  ASSERT_TRUE(aside);
+  const std::optional<QString> told = LoadHpstFile(path, presets);
   EXPECT_FALSE(QFile::exists(path));
-  QFile moved(*aside);
+  const QStringList aside = QDir(folder.path()).entryList({"cam.hpst.unreadable-*"});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(told, Tr("ids_presetsetaside", QDir::toNativeSeparators(folder.filePath(aside.front()))));
+  QFile moved(folder.filePath(aside.front()));
   ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
   EXPECT_EQ(moved.readAll(), "what the user may still recover");
   EXPECT_EQ(presets, HisPresets{Sample("kept")});

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <atomic>
+#include <functional>
+#include <optional>
 
 #include "tests/support/simulator_order.h"
 #include "tests/viewer/support/live/live_test.h"
@@ -34,6 +36,7 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/his_presets.h"
 #include "viewer/camera/live_stacking.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
@@ -462,6 +465,50 @@ TEST_F(CameraPaneTest, PresetsOutliveTheCameraThoughTheSdkKeepsNoStoreForIt) {
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_TRUE(dialogs.Messages().back().contains("until it closes"));
   EXPECT_EQ(PresetList(Camera()).Names(), QStringList{"Brief"});
+}
+
+// A folder where a store's preset file belongs is no damaged file: it stays as it is, with what it holds, and the user
+// hears once why no presets can be read or saved there.
+TEST_F(CameraPaneTest, AFolderWhereAPresetFileBelongsIsLeftAloneAndToldOfOnce) {
+  Open(false);
+  const QString hisFile = QDir(UserDataFolder()).filePath(HpstFileName("Scope"));
+  const struct {
+    const char* store;
+    QString path;
+    bool shows;                                    // the store shows what it tells itself
+    std::function<std::optional<QString>()> load;  // what the user is told
+  } kStores[] = {
+      {"the presets kept for a camera", PresetList(Camera()).KeptFile(), true,
+       [this]() -> std::optional<QString> {
+         const qsizetype before = dialogs.Messages().size();
+         const PresetList presets(Camera());
+         if (dialogs.Messages().size() == before) return std::nullopt;
+         return dialogs.Messages().back();
+       }},
+      {"the presets of a his device", hisFile, false,
+       [&hisFile] {
+         HisPresets presets;
+         return LoadHpstFile(hisFile, presets);
+       }},
+  };
+  PresetList presets(Camera());
+  ASSERT_NO_FATAL_FAILURE(KeepOnly(presets, {}));
+  for (const auto& [store, path, shows, load] : kStores) {
+    ASSERT_FALSE(path.isEmpty()) << store;
+    const QString held = QDir(path).filePath("held.txt");
+    ASSERT_TRUE(QDir().mkpath(path)) << store;
+    QFile file(held);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << store;
+    file.close();
+    if (shows) dialogs.Press("OK");
+    EXPECT_EQ(load(), Tr("ids_presetfolder", QDir::toNativeSeparators(path))) << store;
+    EXPECT_TRUE(dialogs.IsDone()) << store;
+    EXPECT_EQ(load(), std::nullopt) << store << ", a second time";
+    EXPECT_TRUE(QFileInfo(path).isDir()) << store;
+    EXPECT_TRUE(QFileInfo::exists(held)) << store;
+    EXPECT_TRUE(QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"}).isEmpty()) << store;
+    EXPECT_TRUE(QDir(path).removeRecursively()) << store;
+  }
 }
 
 TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFactorySettingsAgain) {

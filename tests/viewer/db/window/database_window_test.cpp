@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -940,6 +941,8 @@ TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   for (const auto& edit : edits) {
     if (*edit.warning) dialogs.Press("OK");
     EXPECT_EQ(model->setData(model->index(0, edit.column), edit.typed), !*edit.warning) << edit.typed;
+    // A warning comes once the edit is over.
+    EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); })) << edit.typed;
     EXPECT_EQ(model->index(0, edit.column).data().toString(), edit.shown) << edit.typed;
   }
   EXPECT_TRUE(dialogs.IsDone());
@@ -1770,6 +1773,97 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAGoneRecordIsShownReadsNothingMore) 
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// The window may close while a warning about a field typed in its cell is shown, as when the program is told to end:
+// the warning comes once the list is done with its editor, which goes with the window.
+TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWarnedAboutLeavesItsEditorAlone) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::SmallInt, "Count", "Count"}},
+               {{std::string("glass"), std::int64_t(3)}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  const int sample = 3, count = 4;
+  const struct {
+    const char* what;
+    int column;
+    const char* typed;
+    std::function<void()> before;  // what makes the warning
+    QString warning;               // a part of it
+  } cases[] = {
+      {"not a number", count, "abc", [] {}, Tr("ids_integerinvalid")},
+      {"refused", sample, "quartz", [&] { RefuseUpdates(connection); }, "refused"},
+      {"record gone", sample, "slate",
+       [&] {
+         AllowUpdates(connection);
+         connection.Execute("DELETE FROM TBMAINZY");
+       },
+       Tr("ids_dbrecordgone")},
+  };
+  for (const auto& c : cases) {
+    RunCommand("db.connect");
+    DocumentWindow* window = DatabaseWindow();
+    ASSERT_NE(window, nullptr) << c.what;
+    auto* table = window->findChild<QTableView*>();
+    ASSERT_EQ(table->model()->rowCount(), 1) << c.what;
+    c.before();
+    table->edit(table->model()->index(0, c.column));
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << c.what;
+    editor->setText(c.typed);
+    // The list uses its editor until the edit is over: the warning waits for that.
+    const QPointer<QLineEdit> open(editor);
+    bool editing = true;
+    dialogs.Then([&](QDialog& message) {
+      editing = open && open->isVisible();
+      CloseNow(*window);
+      message.accept();
+    });
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); })) << c.what;
+    EXPECT_TRUE(dialogs.Messages().back().contains(c.warning))
+        << c.what << ": " << dialogs.Messages().back().toStdString();
+    EXPECT_FALSE(editing) << c.what;
+    EXPECT_EQ(DatabaseWindow(), nullptr) << c.what;
+  }
+}
+
+// The window may close while a field typed in its cell is written, as when the program is told to end: the write ends
+// all the same, and the window, whose list goes on with its editor after it, goes only then.
+TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOnceTheWriteIsOver) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  const int sample = 3;
+  table->edit(table->model()->index(0, sample));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  // Another connection holds the records until the window has closed, so that the write waits for it meanwhile.
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Transaction hold(connection);
+  connection.Execute(OnServer() ? "LOCK TABLE TBMAINZY IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  const QPointer<QTableView> list(table);
+  bool closed = false;
+  bool listed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    listed = list;
+    hold.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !list; }));
+  dialogs.OnProgress({});
+  EXPECT_TRUE(listed) << "the list stays while the write runs";
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  Statement record = connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "quartz");
 }
 
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
