@@ -258,9 +258,10 @@ void Repository::CreateIndex(const DbColumn& column) {
 }
 
 bool Repository::HasColumn(std::string_view name) {
+  const std::string held = HeldName(dialect_, name);
   Statement shape = connection_.Query("SELECT * FROM TBMAINZY WHERE CID = 0");
   for (int i = 0; i < shape.ColumnCount(); ++i) {
-    if (shape.Describe(i).name == name) {
+    if (shape.Describe(i).name == held) {
       return true;
     }
   }

@@ -90,7 +90,7 @@ class Repository {
   bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
   void CreateIndex(const DbColumn& column);
-  // Whether the record table has a column of this name, as the driver reports it.
+  // Whether the record table has this user column, by the name that the server holds it under.
   bool HasColumn(std::string_view name);
   void RebuildDecimal(const DbColumn& column);
 
