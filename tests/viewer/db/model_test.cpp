@@ -46,6 +46,11 @@ TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {
   EXPECT_EQ(Quote(postgres, "Note"), "\"Note\"");
   EXPECT_EQ(IndexName(postgres, "CTIME"), "indexctime");
   EXPECT_EQ(IndexName(DialectOf(DbKind::Oracle), "Note"), "INDEXNOTE");
+  // A user column as the server reports it: Oracle folds the name it was given bare, the others keep a quoted one.
+  for (auto [kind, held] : std::initializer_list<std::pair<DbKind, const char*>>{
+           {DbKind::Oracle, "NOTE"}, {DbKind::PostgreSql, "Note"}, {DbKind::MySql, "Note"}, {DbKind::Sqlite, "Note"}}) {
+    EXPECT_EQ(HeldName(DialectOf(kind), "Note"), held) << DialectOf(kind).name;
+  }
   EXPECT_EQ(PageClause(postgres, "Note", true, 100, 50), " ORDER BY \"Note\" DESC, CID LIMIT 50 OFFSET 100");
   EXPECT_EQ(PageClause(DialectOf(DbKind::SqlServer), "CID", false, 0, 20),
             " ORDER BY CID ASC OFFSET 0 ROWS FETCH NEXT 20 ROWS ONLY");

@@ -538,6 +538,71 @@ TEST_P(RecordsTest, AColumnWhoseAddFailsLeavesTheSchemaAsItWasAndCanBeAddedAgain
   }
 }
 
+TEST_P(RecordsTest, AColumnWhoseDeleteFailsKeepsItsValuesRowAndIndexAndCanBeDeletedAgain) {
+  // What another program made that keeps the column from being dropped: SQLite drops no column that another index
+  // names, PostgreSQL none that a view reads.
+  const bool sqlite = GetParam() == DbKind::Sqlite;
+  const std::string keeper = sqlite ? "INDEX" : "VIEW";
+  const std::string keeps =
+      "CREATE " + keeper + " keeper " + (sqlite ? "ON TBMAINZY (\"Extra\")" : "AS SELECT \"Extra\" FROM TBMAINZY");
+  const std::string folded = FoldName(dialect_, "Extra");
+  struct Case {
+    const char* what;
+    bool committing;  // as a server that commits each change of its schema by itself
+    bool listed;      // added here, with its row and index, rather than by another program
+  };
+  const Case cases[] = {
+      {"in one transaction", false, true},
+      {"each change committed", true, true},
+      {"each change committed, a column without a row", true, false},
+  };
+  for (const Case& c : cases) {
+    // SQLite's driver can be told to run every statement on its own, committed, as those servers do.
+    if (c.committing && !sqlite) {
+      continue;
+    }
+    SCOPED_TRACE(c.what);
+    Connection connection(environment_, connectionText_ + (c.committing ? ";NoTXN=1" : ""));
+    Repository repository(connection, dialect_);
+    DbColumn extra = Column("Extra", ColumnType::Text);
+    extra.displayName = "Remark";
+    extra.valueList = JoinValueList({"a", "b"});
+    extra.hasIndex = true;
+    if (c.listed) {
+      repository.AddColumn(extra, static_cast<int>(columns_.size()));
+    } else {
+      connection.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, extra));
+    }
+    const std::vector<DbColumn> before = repository.LoadColumns();
+    std::vector<StoredFile> images;
+    const std::int64_t record = repository.Insert(before, {}, images);
+    ASSERT_TRUE(repository.UpdateField(record, before.back(), std::string("kept")));
+    connection.Execute(keeps);
+
+    EXPECT_THROW(repository.DeleteColumn(before.back()), OdbcError);
+    const std::vector<DbColumn> after = repository.LoadColumns();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.back().name, "Extra");
+    EXPECT_EQ(after.back().type, ColumnType::Text);
+    EXPECT_EQ(after.back().displayName, c.listed ? "Remark" : "Extra");
+    EXPECT_EQ(after.back().valueList, c.listed ? extra.valueList : "");
+    EXPECT_EQ(after.back().order, before.back().order);
+    EXPECT_EQ(after.back().hasIndex, c.listed);
+    EXPECT_EQ(repository.Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), c.listed ? 1 : 0);
+    {
+      Statement value = repository.QueryField(record, after.back());
+      ASSERT_TRUE(value.Fetch());
+      EXPECT_EQ(value.Text(0), "kept");
+    }
+
+    // Once what was in the way is gone, the column goes.
+    connection.Execute("DROP " + keeper + " keeper");
+    repository.DeleteColumn(after.back());
+    EXPECT_EQ(repository.LoadColumns().size(), before.size() - 1);
+    EXPECT_EQ(repository.Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), 0);
+  }
+}
+
 TEST_P(RecordsTest, AnExistingDatabaseIsTakenAsItIs) {
   if (!dialect_.createDatabase) {
     GTEST_SKIP() << "this dialect makes no database on a server";

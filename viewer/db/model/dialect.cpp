@@ -274,6 +274,10 @@ std::string FoldName(const Dialect& dialect, std::string_view name) {
   return result;
 }
 
+std::string HeldName(const Dialect& dialect, std::string_view name) {
+  return dialect.quoteOpen.empty() ? FoldName(dialect, name) : std::string(name);
+}
+
 std::string IndexName(const Dialect& dialect, std::string_view column) {
   return FoldName(dialect, "INDEX" + std::string(column));
 }

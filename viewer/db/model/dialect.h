@@ -76,6 +76,8 @@ std::string Quote(const Dialect& dialect, std::string_view name);
 std::string QuoteColumn(const Dialect& dialect, std::string_view name);
 // A name as the dialect stores it in the configuration rows and index names.
 std::string FoldName(const Dialect& dialect, std::string_view name);
+// A user column's name as the server holds and reports it: one made without quotes is folded where names are.
+std::string HeldName(const Dialect& dialect, std::string_view name);
 std::string IndexName(const Dialect& dialect, std::string_view column);
 // "ORDER BY <column> <direction>, CID" with the dialect's paging.
 std::string PageClause(const Dialect& dialect, std::string_view orderColumn, bool descending, long long offset,

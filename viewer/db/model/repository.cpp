@@ -206,39 +206,7 @@ std::vector<DbColumn> Repository::LoadColumns() {
   // Whether each user column has its index, by the dialect's catalogue.
   for (std::size_t i = kFixedColumns; i < columns.size(); ++i) {
     DbColumn& column = columns[i];
-    if (column.type == ColumnType::File) {
-      continue;
-    }
-    const std::string index = IndexName(dialect_, column.name);
-    std::optional<std::int64_t> count;
-    try {
-      switch (dialect_.kind) {
-        case DbKind::Sqlite:
-          count = connection_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", {index});
-          break;
-        case DbKind::PostgreSql:
-          count = connection_.QueryInt("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'tbmainzy' AND indexname = ?",
-                                       {index});
-          break;
-        case DbKind::SqlServer:
-          count = connection_.QueryInt(
-              "SELECT COUNT(*) FROM sys.indexes WHERE name = ? AND object_id = OBJECT_ID('TBMAINZY')", {index});
-          break;
-        case DbKind::MySql:
-          count = connection_.QueryInt(
-              "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = ?",
-              {index});
-          break;
-        case DbKind::Oracle:
-          count = connection_.QueryInt("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?", {index});
-          break;
-        case DbKind::Db2:
-        case DbKind::Unknown: break;
-      }
-    } catch (const OdbcError&) {
-      count.reset();
-    }
-    column.hasIndex = count.value_or(0) > 0;
+    column.hasIndex = column.type != ColumnType::File && HasIndex(column.name);
   }
   return columns;
 }
@@ -258,13 +226,47 @@ void Repository::CreateIndex(const DbColumn& column) {
 }
 
 bool Repository::HasColumn(std::string_view name) {
+  const std::string held = HeldName(dialect_, name);
   Statement shape = connection_.Query("SELECT * FROM TBMAINZY WHERE CID = 0");
   for (int i = 0; i < shape.ColumnCount(); ++i) {
-    if (shape.Describe(i).name == name) {
+    if (shape.Describe(i).name == held) {
       return true;
     }
   }
   return false;
+}
+
+bool Repository::HasIndex(std::string_view column) {
+  const std::string index = IndexName(dialect_, column);
+  std::optional<std::int64_t> count;
+  try {
+    switch (dialect_.kind) {
+      case DbKind::Sqlite:
+        count = connection_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", {index});
+        break;
+      case DbKind::PostgreSql:
+        count = connection_.QueryInt("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'tbmainzy' AND indexname = ?",
+                                     {index});
+        break;
+      case DbKind::SqlServer:
+        count = connection_.QueryInt(
+            "SELECT COUNT(*) FROM sys.indexes WHERE name = ? AND object_id = OBJECT_ID('TBMAINZY')", {index});
+        break;
+      case DbKind::MySql:
+        count = connection_.QueryInt(
+            "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = ?",
+            {index});
+        break;
+      case DbKind::Oracle:
+        count = connection_.QueryInt("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?", {index});
+        break;
+      case DbKind::Db2:
+      case DbKind::Unknown: break;
+    }
+  } catch (const OdbcError&) {
+    count.reset();
+  }
+  return count.value_or(0) > 0;
 }
 
 void Repository::AddColumn(const DbColumn& column, int position) {
@@ -338,13 +340,36 @@ void Repository::ModifyColumn(const DbColumn& before, const DbColumn& after, int
 }
 
 void Repository::DeleteColumn(const DbColumn& column) {
-  Transaction transaction(connection_);
-  if (column.hasIndex) {
-    connection_.Execute(DropIndexSql(dialect_, column.name));
+  const std::string id = FoldName(dialect_, column.name);
+  bool unindexed = false;
+  bool unlisted = false;
+  try {
+    Transaction transaction(connection_);
+    if (column.hasIndex) {
+      connection_.Execute(DropIndexSql(dialect_, column.name));
+      unindexed = true;
+    }
+    // A column that another program made has no row to put back.
+    unlisted = connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {id}) != 0;
+    connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
+    transaction.Commit();
+  } catch (const OdbcError&) {
+    // A server that commits each change of its schema by itself (MySQL, Oracle) has dropped the index, and the row
+    // with it, before the column failed to go. Where they are gone they are put back, so that the column, whose
+    // values are all still there, keeps its settings and its index and can be deleted anew. The failure that is
+    // reported is the first.
+    try {
+      if (unlisted && Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {id}) == 0) {
+        connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, column.order));
+      }
+      if (unindexed && !HasIndex(column.name)) {
+        CreateIndex(column);
+      }
+    } catch (const OdbcError&) {
+      // What could not be put back shows when the columns are read again.
+    }
+    throw;
   }
-  connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)});
-  connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
-  transaction.Commit();
 }
 
 void Repository::SaveOrder(const std::vector<DbColumn>& columns) {

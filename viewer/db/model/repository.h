@@ -55,7 +55,8 @@ class Repository {
   void AddColumn(const DbColumn& column, int position);
   // Changes a user column's settings, its index and the scale of a decimal. A new scale rounds the stored values.
   void ModifyColumn(const DbColumn& before, const DbColumn& after, int position);
-  // Removes a user column with its row and index, in one transaction; the blobs of a file column stay.
+  // Removes a user column with its row and index, in one transaction; the blobs of a file column stay. On a failure
+  // the column keeps both, also where the server commits a change of its schema by itself.
   void DeleteColumn(const DbColumn& column);
   // Stores every column's place.
   void SaveOrder(const std::vector<DbColumn>& columns);
@@ -90,8 +91,10 @@ class Repository {
   bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
   void CreateIndex(const DbColumn& column);
-  // Whether the record table has a column of this name, as the driver reports it.
+  // Whether the record table has this user column, by the name that the server holds it under.
   bool HasColumn(std::string_view name);
+  // Whether the column's index is in the dialect's catalogue; false where the dialect has none that is read.
+  bool HasIndex(std::string_view column);
   void RebuildDecimal(const DbColumn& column);
 
   Connection& connection_;
