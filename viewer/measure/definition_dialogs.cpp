@@ -273,9 +273,11 @@ bool AddScriptColumn(QWidget* parent, DefinitionStore& store) {
   const Definitions offered = store.Get();
   ScriptDefinitionDialog dialog(parent, offered);
   dialog.OnOk([&](const ScriptDefinition& script) {
-    Definitions working = store.Get();
+    // Handed as a change since the dialog opened: after a refusal the store holds what was read again, where another
+    // copy may have removed what the script is for, which the script keeps as any other made here does.
+    Definitions working = offered;
     working.scripts.push_back(script);
-    return KeepChange(store, [&] { return store.Replace(working); }) == Keeping::Kept;
+    return KeepChange(store, [&] { return store.Replace(working, offered); }) == Keeping::Kept;
   });
   return dialog.exec() == QDialog::Accepted;
 }

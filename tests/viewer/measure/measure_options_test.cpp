@@ -602,6 +602,76 @@ TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenOrReadStaysOpenWithTh
   }
 }
 
+TEST_F(MeasureOptionsTest, AScriptColumnAddedAgainAfterARefusalKeepsWhatItIsForThoughAnotherCopyRemovedIt) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.customTypes = {NewCustomType("LC", {MeaType::Line, MeaType::Circle1})};
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.rows = {{.id = "r1", .name = "Sum"}};
+  const QString script = TempPath("twice.lua");
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("function main(o,u) return 2 end") > 0);
+  file.close();
+  const QString scripts = SettingsFilePath(DefinitionFileExtension(DefinitionFile::Scripts));
+  struct Case {
+    const char* what;
+    DefinitionFile file;
+    QString target;  ///< what the script runs over
+    std::function<void(Definitions&)> removeThere;
+    std::function<bool(const Definitions&)> there;
+  };
+  const Case cases[] = {
+      {"its column", DefinitionFile::Columns, FormatTypeName(MeaType::Line),
+       [](Definitions& theirs) { theirs.columns.clear(); },
+       [](const Definitions& kept) { return kept.FindColumn("c1") != nullptr; }},
+      {"its custom type", DefinitionFile::CustomTypes, "LC", [](Definitions& theirs) { theirs.customTypes.clear(); },
+       [](const Definitions& kept) { return kept.customTypes.size() == 1; }},
+      {"its row", DefinitionFile::Rows, "Sum", [](Definitions& theirs) { theirs.rows.clear(); },
+       [](const Definitions& kept) { return kept.FindRow("r1") != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store.Replace(definitions));
+    dialogs.Then([&](QDialog& editor) {
+      const QList<QComboBox*> boxes = editor.findChildren<QComboBox*>();
+      boxes.at(0)->setCurrentIndex(boxes.at(0)->findText("Twice"));
+      boxes.at(1)->setCurrentIndex(boxes.at(1)->findText(c.target));
+      editor.findChild<PathEdit*>()->setText(script);
+      // Meanwhile another copy removes what the script is for, and leaves the scripts file unreadable here.
+      DefinitionStore other;
+      other.Load();
+      Definitions theirs = other.Get();
+      c.removeThere(theirs);
+      EXPECT_TRUE(other.Replace(theirs));
+      QFile later(scripts);
+      EXPECT_TRUE(later.open(QIODevice::WriteOnly) && later.write("later") > 0);
+      later.close();
+      dialogs.Then([](QDialog& told) { told.accept(); });
+      QPushButton* ok = editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+      ok->click();
+      EXPECT_TRUE(editor.isVisible()) << "refused";
+      EXPECT_FALSE(c.there(store.Get())) << "the other copy's removal was read again";
+      EXPECT_TRUE(QFile::remove(scripts));
+      ok->click();
+      EXPECT_FALSE(editor.isVisible());
+      if (editor.isVisible()) editor.reject();
+    });
+    EXPECT_TRUE(AddScriptColumn(shell->MainWindow(), store));
+    ASSERT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(dialogs.Messages().last(),
+              Tr("ids_optionsfilechanged",
+                 QStringList{SettingsFilePath(DefinitionFileExtension(c.file)), scripts}.join("\n")));
+    DefinitionStore next;
+    next.Load();
+    for (const Definitions* now : {&store.Get(), &next.Get()}) {
+      EXPECT_EQ(now->scripts.size(), 1u);
+      EXPECT_NE(std::ranges::find(now->scripts, "c1", &ScriptDefinition::columnId), now->scripts.end())
+          << "the script said to be kept is kept";
+      EXPECT_TRUE(c.there(*now)) << "with what it is for, as when no refusal came between";
+    }
+  }
+}
+
 TEST_F(MeasureOptionsTest, TheCustomTypesEditorRefusesTheNamesItListsAndThoseStillSaved) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   // Deletes the first row, or composes a type of two lines under the name.
