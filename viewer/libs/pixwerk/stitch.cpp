@@ -1,7 +1,11 @@
 #include "viewer/libs/pixwerk/stitch.h"
 
+#include <opencv2/calib3d/calib3d_c.h>
+#include <opencv2/core/core_c.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <numbers>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -50,7 +54,7 @@ constexpr double kNearIdentical = 3;
 // layout beyond that comes of matches that chance gave, and blows the pictures up past what memory holds.
 constexpr double kLargestSpread = 4;
 // The bundle adjustment fits a few numbers to each picture, and this many of a pair's inliers fix them as well as the
-// thousands that many features give; it cannot be stopped, and every inlier makes each of its steps longer.
+// thousands that many features give; every inlier makes each of its rounds longer.
 constexpr int kAdjustedInliers = 300;
 // The stereographic projection about the middle of the scene draws a picture at an angle a from the middle over
 // 1 / cos^4(a / 2) times its pixels, without bound towards the back: a quarter turn out, that is the most that a
@@ -64,17 +68,30 @@ constexpr int kBlendBits = 15;
 /// Where a stage ends on the progress.
 enum Stage { kFeatures = 20, kMatched = 35, kRegistered = 45, kWarped = 65, kSeams = 80, kBlended = 100 };
 
+/// Tells the caller of the progress and hears whether to stop. The stages that run on several threads ask from each,
+/// and the caller hears from one at a time; once it said to stop, it hears nothing more.
 class Stopper {
  public:
   explicit Stopper(const StitchProgress& progress) : progress_(progress) {}
   /// False once the caller asked to stop.
   bool Report(int percent) {
+    const std::lock_guard lock(mutex_);
+    if (stopped_) return false;
+    reported_ = percent;
     if (progress_ && !progress_(percent)) stopped_ = true;
+    return !stopped_;
+  }
+  /// The same between the steps of a stage, which tell no progress of their own.
+  bool Going() {
+    const std::lock_guard lock(mutex_);
+    if (!stopped_ && progress_ && !progress_(reported_)) stopped_ = true;
     return !stopped_;
   }
 
  private:
   const StitchProgress& progress_;
+  std::mutex mutex_;
+  int reported_ = 0;
   bool stopped_ = false;
 };
 
@@ -269,10 +286,14 @@ class Exhaustive : public Judge {
   static constexpr bool kDropsNearIdentical = std::is_same_v<Judge, cvd::BestOf2NearestMatcher>;
 
  public:
-  explicit Exhaustive(float margin) : margin_(margin) { this->impl_ = cv::makePtr<NearestPairsMatcher>(margin); }
+  Exhaustive(float margin, Stopper& stopper) : margin_(margin), stopper_(stopper) {
+    this->impl_ = cv::makePtr<NearestPairsMatcher>(margin);
+  }
 
  protected:
+  /// Once the caller said to stop, the pairs still to match are left without matches.
   void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
+    if (!stopper_.Going()) return;
     Judge::match(first, second, found);
     if (margin_ >= kDefaultMatchMargin || found.confidence <= 0) return;
     std::set<std::pair<int, int>> sure;
@@ -289,6 +310,81 @@ class Exhaustive : public Judge {
 
  private:
   float margin_;
+  Stopper& stopper_;
+};
+
+/// The steps of OpenCV's bundle adjusters, which they keep to themselves.
+struct AdjusterSteps : cvd::BundleAdjusterBase {
+  static constexpr auto kSetUp = &AdjusterSteps::setUpInitialCameraParams;
+  static constexpr auto kRefined = &AdjusterSteps::obtainRefinedCameraParams;
+  static constexpr auto kError = &AdjusterSteps::calcError;
+  static constexpr auto kJacobian = &AdjusterSteps::calcJacobian;
+};
+
+/// A bundle adjuster of OpenCV's that stops between its rounds when the caller says so: OpenCV's own runs up to a
+/// thousand rounds without a pause, seconds for a few pictures. The rounds are OpenCV's, and so is what they find.
+template <class Adjuster>
+class Stoppable : public Adjuster {
+ public:
+  explicit Stoppable(Stopper& stopper) : stopper_(stopper) {}
+
+ protected:
+  bool estimate(const std::vector<cvd::ImageFeatures>& features, const std::vector<cvd::MatchesInfo>& pairs,
+                std::vector<cvd::CameraParams>& cameras) override {
+    const size_t count = features.size();
+    this->num_images_ = static_cast<int>(count);
+    this->features_ = features.data();
+    this->pairwise_matches_ = pairs.data();
+    (this->*AdjusterSteps::kSetUp)(cameras);
+    // Only the pairs that the adjuster trusts, with all their inliers.
+    this->edges_.clear();
+    this->total_num_matches_ = 0;
+    for (size_t i = 0; i + 1 < count; ++i) {
+      for (size_t j = i + 1; j < count; ++j) {
+        const cvd::MatchesInfo& pair = pairs[i * count + j];
+        if (!(pair.confidence > this->conf_thresh_)) continue;
+        this->edges_.emplace_back(static_cast<int>(i), static_cast<int>(j));
+        this->total_num_matches_ += pair.num_inliers;
+      }
+    }
+    CvLevMarq solver(this->num_images_ * this->num_params_per_cam_,
+                     this->total_num_matches_ * this->num_errs_per_measurement_, cvTermCriteria(this->term_criteria_));
+    CvMat parameters = cvMat(this->cam_params_);
+    cvCopy(&parameters, solver.param);
+    cv::Mat error;
+    cv::Mat jacobian;
+    for (;;) {
+      const CvMat* solved = nullptr;
+      CvMat* jacobianWanted = nullptr;
+      CvMat* errorWanted = nullptr;
+      const bool proceed = solver.update(solved, jacobianWanted, errorWanted);
+      cvCopy(solved, &parameters);
+      if (!proceed || !errorWanted) break;
+      if (!stopper_.Going()) return false;
+      if (jacobianWanted) {
+        (this->*AdjusterSteps::kJacobian)(jacobian);
+        const CvMat found = cvMat(jacobian);
+        cvCopy(&found, jacobianWanted);
+      }
+      (this->*AdjusterSteps::kError)(error);
+      const CvMat found = cvMat(error);
+      cvCopy(&found, errorWanted);
+    }
+    for (int i = 0; i < this->cam_params_.rows; ++i) {
+      if (std::isnan(this->cam_params_.template at<double>(i, 0))) return false;
+    }
+    (this->*AdjusterSteps::kRefined)(cameras);
+    // The turns are taken from the picture in the middle of the pairs' strongest tree.
+    cvd::Graph tree;
+    std::vector<int> centres;
+    cvd::findMaxSpanningTree(this->num_images_, pairs, tree, centres);
+    const cv::Mat fromCentre = cameras[static_cast<size_t>(centres[0])].R.inv();
+    for (cvd::CameraParams& camera : cameras) camera.R = fromCentre * camera.R;
+    return true;
+  }
+
+ private:
+  Stopper& stopper_;
 };
 
 struct Registration {
@@ -407,12 +503,15 @@ std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs)
   return pairs;
 }
 
-/// Registers the pictures by the model of `flat`: false for turned views, true for shifted tiles.
-bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, bool flat, Registration& result) {
+/// Registers the pictures by the model of `flat`: false for turned views, true for shifted tiles. False, too, when the
+/// caller said to stop.
+bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, bool flat, Stopper& stopper,
+              Registration& result) {
   const int features = kLeastFeatures + kFeaturesPerStrength * options.matchStrength;
   const cv::Ptr<cv::Feature2D> finder = cv::ORB::create(features);
   std::vector<cvd::ImageFeatures> found(copies.size());
   for (size_t i = 0; i < copies.size(); ++i) {
+    if (!stopper.Going()) return false;
     cvd::computeImageFeatures(finder, copies[i], found[i]);
     found[i].img_idx = static_cast<int>(i);
   }
@@ -420,13 +519,14 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
                                 static_cast<float>(StitchOptions{}.matchConfidence);
   cv::Ptr<cvd::FeaturesMatcher> matcher;
   if (flat) {
-    matcher = cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(matchConfidence);
+    matcher = cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(matchConfidence, std::ref(stopper));
   } else {
-    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(matchConfidence);
+    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(matchConfidence, std::ref(stopper));
   }
   std::vector<cvd::MatchesInfo> pairs;
   (*matcher)(found, pairs);
   matcher->collectGarbage();
+  if (!stopper.Going()) return false;
 
   const float confidence = static_cast<float>(options.panoramaConfidence) / 100;
   result.kept = cvd::leaveBiggestComponent(found, pairs, confidence);
@@ -436,13 +536,13 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
   cv::Ptr<cvd::BundleAdjusterBase> adjuster;
   if (flat) {
     estimator = cv::makePtr<cvd::AffineBasedEstimator>();
-    adjuster = cv::makePtr<cvd::BundleAdjusterAffinePartial>();
+    adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterAffinePartial>>(std::ref(stopper));
   } else {
     estimator = cv::makePtr<cvd::HomographyBasedEstimator>();
     if (options.adjustment == BundleAdjustment::Ray) {
-      adjuster = cv::makePtr<cvd::BundleAdjusterRay>();
+      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterRay>>(std::ref(stopper));
     } else {
-      adjuster = cv::makePtr<cvd::BundleAdjusterReproj>();
+      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterReproj>>(std::ref(stopper));
     }
   }
   if (!(*estimator)(found, pairs, result.cameras)) return false;
@@ -522,11 +622,13 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model. Tiles
     // in a run, each overlapping only its neighbours, often match as turned views only in part: the model that keeps
     // more of the pictures wins.
-    const bool turned = options.projection != Projection::Plane && Register(copies, options, false, registration);
+    const bool turned =
+        options.projection != Projection::Plane && Register(copies, options, false, stopper, registration);
     if (!stopper.Report(kMatched)) return {};
     if (!turned || registration.kept.size() < count) {
       Registration tiles;
-      if (Register(copies, options, true, tiles) && (!turned || tiles.kept.size() > registration.kept.size())) {
+      if (Register(copies, options, true, stopper, tiles) &&
+          (!turned || tiles.kept.size() > registration.kept.size())) {
         registration = std::move(tiles);
       } else if (!turned) {
         return {};

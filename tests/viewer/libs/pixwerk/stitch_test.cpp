@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -490,6 +491,28 @@ TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const ImageDib deep = Tile(slide, cv::Rect(0, 0, 200, 150), 48);
   const ImageDib* mixed[] = {pointers[0], &deep};
   EXPECT_TRUE(Stitch(mixed, {}).IsNull());
+}
+
+TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
+  // Four tiles of a large scan at the highest Match Strength: registering them takes seconds, most of it the bundle
+  // adjustment's hundreds of rounds, and the caller hears of each step. A stop at a report deep in the registration
+  // ends the stitch with nothing, and soon.
+  const std::vector<ImageDib> tiles = Tiles(Slide(2312, 1734), 24);
+  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  constexpr int kStopAt = 500;
+  using Clock = std::chrono::steady_clock;
+  int calls = 0;
+  Clock::time_point asked;
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(Stitch(pointers, {.matchStrength = 100}, [&](int) {
+                if (++calls < kStopAt) return true;
+                asked = Clock::now();
+                return false;
+              }).IsNull());
+  const Clock::time_point end = Clock::now();
+  ASSERT_EQ(calls, kStopAt) << "the stitch ran to its end without that many reports";
+  EXPECT_LT(end - asked, (asked - start) / 10)
+      << "registering till the stop took " << std::chrono::duration<double>(asked - start).count() << " s";
 }
 
 }  // namespace
