@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/autocalib.hpp>
@@ -261,21 +262,69 @@ std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd:
   return pairs;
 }
 
-/// Matches by `NearestPairs`, on any number of threads.
-class NearestPairsMatcher : public cvd::FeaturesMatcher {
+/// The margin of `NearestPairs` that the Match Confidence gives.
+float MatchMargin(const StitchOptions& options) {
+  return kDefaultMatchMargin * static_cast<float>(options.matchConfidence) /
+         static_cast<float>(StitchOptions{}.matchConfidence);
+}
+
+/// What registration finds of the pictures, whatever the model it fits them to: their features, and the matches of
+/// every pair of them by `NearestPairs` at the margin of the Match Confidence.
+struct Candidates {
+  std::vector<cvd::ImageFeatures> features;
+  /// By pair: the first picture's index times the number of pictures, plus the second's, the first the lower.
+  std::vector<std::vector<cv::DMatch>> matches;
+
+  const std::vector<cv::DMatch>& Matches(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second) const {
+    return matches[static_cast<size_t>(first.img_idx) * features.size() + static_cast<size_t>(second.img_idx)];
+  }
+};
+
+/// Finds the candidates of the pictures, each pair's matches on any number of threads. False when the caller said to
+/// stop.
+bool FindCandidates(const std::vector<cv::Mat>& copies, const StitchOptions& options, Stopper& stopper,
+                    Candidates& result) {
+  const size_t count = copies.size();
+  const cv::Ptr<cv::Feature2D> finder = cv::ORB::create(kLeastFeatures + kFeaturesPerStrength * options.matchStrength);
+  result.features.assign(count, {});
+  for (size_t i = 0; i < count; ++i) {
+    if (!stopper.Going()) return false;
+    cvd::computeImageFeatures(finder, copies[i], result.features[i]);
+    result.features[i].img_idx = static_cast<int>(i);
+  }
+  // The pairs that OpenCV's matchers match: those whose pictures both have features.
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    for (size_t j = i + 1; j < count; ++j) {
+      if (!result.features[i].keypoints.empty() && !result.features[j].keypoints.empty()) pairs.emplace_back(i, j);
+    }
+  }
+  const float margin = MatchMargin(options);
+  result.matches.assign(count * count, {});
+  cv::parallel_for_(cv::Range(0, static_cast<int>(pairs.size())), [&](const cv::Range& range) {
+    for (int k = range.start; k < range.end && stopper.Going(); ++k) {
+      const auto [i, j] = pairs[static_cast<size_t>(k)];
+      result.matches[i * count + j] = NearestPairs(result.features[i], result.features[j], margin);
+    }
+  });
+  return stopper.Going();
+}
+
+/// Matches by the candidates' matches, on any number of threads.
+class CandidateMatcher : public cvd::FeaturesMatcher {
  public:
-  explicit NearestPairsMatcher(float margin) : FeaturesMatcher(true), margin_(margin) {}
+  explicit CandidateMatcher(const Candidates& candidates) : FeaturesMatcher(true), candidates_(candidates) {}
 
  protected:
   void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
-    found.matches = NearestPairs(first, second, margin_);
+    found.matches = candidates_.Matches(first, second);
   }
 
  private:
-  float margin_;
+  const Candidates& candidates_;
 };
 
-/// A matcher of OpenCV's that judges the matches of `NearestPairs`. It trusts a pair as far as the inliers of its
+/// A matcher of OpenCV's that judges the candidates' matches. It trusts a pair as far as the inliers of its
 /// matches clear a bar that grows with their number. The weaker matches that a margin below the default lets in are
 /// mostly chance ones and raise the bar more than the inliers: the pair is trusted, too, as far as the inliers among
 /// the matches of the default margin clear theirs, so that a lower Match Confidence gives a pair more matches to fit
@@ -286,8 +335,8 @@ class Exhaustive : public Judge {
   static constexpr bool kDropsNearIdentical = std::is_same_v<Judge, cvd::BestOf2NearestMatcher>;
 
  public:
-  Exhaustive(float margin, Stopper& stopper) : margin_(margin), stopper_(stopper) {
-    this->impl_ = cv::makePtr<NearestPairsMatcher>(margin);
+  Exhaustive(const Candidates& candidates, float margin, Stopper& stopper) : margin_(margin), stopper_(stopper) {
+    this->impl_ = cv::makePtr<CandidateMatcher>(std::cref(candidates));
   }
 
  protected:
@@ -503,25 +552,19 @@ std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs)
   return pairs;
 }
 
-/// Registers the pictures by the model of `flat`: false for turned views, true for shifted tiles. False, too, when the
-/// caller said to stop.
-bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, bool flat, Stopper& stopper,
-              Registration& result) {
-  const int features = kLeastFeatures + kFeaturesPerStrength * options.matchStrength;
-  const cv::Ptr<cv::Feature2D> finder = cv::ORB::create(features);
-  std::vector<cvd::ImageFeatures> found(copies.size());
-  for (size_t i = 0; i < copies.size(); ++i) {
-    if (!stopper.Going()) return false;
-    cvd::computeImageFeatures(finder, copies[i], found[i]);
-    found[i].img_idx = static_cast<int>(i);
-  }
-  const float matchConfidence = kDefaultMatchMargin * static_cast<float>(options.matchConfidence) /
-                                static_cast<float>(StitchOptions{}.matchConfidence);
+/// Registers the pictures of the candidates by the model of `flat`: false for turned views, true for shifted tiles.
+/// False, too, when the caller said to stop.
+bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, const StitchOptions& options, bool flat,
+              Stopper& stopper, Registration& result) {
+  // The choice of the biggest component below takes the features of the pictures left out away.
+  std::vector<cvd::ImageFeatures> found = candidates.features;
+  const float margin = MatchMargin(options);
   cv::Ptr<cvd::FeaturesMatcher> matcher;
   if (flat) {
-    matcher = cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(matchConfidence, std::ref(stopper));
+    matcher =
+        cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(std::cref(candidates), margin, std::ref(stopper));
   } else {
-    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(matchConfidence, std::ref(stopper));
+    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(std::cref(candidates), margin, std::ref(stopper));
   }
   std::vector<cvd::MatchesInfo> pairs;
   (*matcher)(found, pairs);
@@ -618,16 +661,19 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       copies.push_back(RegistrationCopy(*images[i], scale));
       if (!stopper.Report(static_cast<int>(kFeatures * (i + 1) / count))) return {};
     }
+    // The features and their matches are the same for either model.
+    Candidates candidates;
+    if (!FindCandidates(copies, options, stopper, candidates)) return {};
     Registration registration;
     // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model. Tiles
     // in a run, each overlapping only its neighbours, often match as turned views only in part: the model that keeps
     // more of the pictures wins.
     const bool turned =
-        options.projection != Projection::Plane && Register(copies, options, false, stopper, registration);
+        options.projection != Projection::Plane && Register(copies, candidates, options, false, stopper, registration);
     if (!stopper.Report(kMatched)) return {};
     if (!turned || registration.kept.size() < count) {
       Registration tiles;
-      if (Register(copies, options, true, stopper, tiles) &&
+      if (Register(copies, candidates, options, true, stopper, tiles) &&
           (!turned || tiles.kept.size() > registration.kept.size())) {
         registration = std::move(tiles);
       } else if (!turned) {
