@@ -235,31 +235,50 @@ cv::Mat BlendCopy(const ImageDib& image) {
   return copy;
 }
 
-/// Two pictures' features that match: each one's nearest in the other picture, nearer by `margin` of the distance than
-/// the second nearest, looked for both ways. The search is exhaustive, so that the same pictures always give the same
-/// matches: an approximate search draws its tables from shared random state.
-std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, float margin) {
+/// Each feature's two nearest features in another picture.
+using Nearest = std::vector<std::vector<cv::DMatch>>;
+
+/// Of the two nearest both ways between two pictures' features, the pairs whose nearest is nearer by `margin` of the
+/// distance than the second nearest, each pair once.
+std::vector<cv::DMatch> DistinctPairs(const Nearest& forward, const Nearest& back, float margin) {
   const auto distinct = [margin](const std::vector<cv::DMatch>& two) {
     return two.size() == 2 && two[0].distance < (1 - margin) * two[1].distance;
   };
-  const cv::BFMatcher search(cv::NORM_HAMMING);
   std::vector<cv::DMatch> pairs;
-  std::set<std::pair<int, int>> forward;
-  // The search adds to the lists it is given: each way has its own.
-  std::vector<std::vector<cv::DMatch>> nearest;
-  search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
-  for (const std::vector<cv::DMatch>& two : nearest) {
+  std::set<std::pair<int, int>> found;
+  for (const std::vector<cv::DMatch>& two : forward) {
     if (!distinct(two)) continue;
     pairs.push_back(two[0]);
-    forward.emplace(two[0].queryIdx, two[0].trainIdx);
+    found.emplace(two[0].queryIdx, two[0].trainIdx);
   }
-  std::vector<std::vector<cv::DMatch>> back;
-  search.knnMatch(second.descriptors, first.descriptors, back, 2);
   for (const std::vector<cv::DMatch>& two : back) {
-    if (!distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
+    if (!distinct(two) || found.contains({two[0].trainIdx, two[0].queryIdx})) continue;
     pairs.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
   }
   return pairs;
+}
+
+/// The matches of two pictures' features at the margin of the Match Confidence, and below the default margin those at
+/// the default margin too.
+struct PairMatches {
+  std::vector<cv::DMatch> matches;
+  std::vector<cv::DMatch> sure;
+};
+
+/// Two pictures' features that match: each one's nearest in the other picture, nearer by `margin` of the distance than
+/// the second nearest, looked for both ways. The matches at a wider margin are a part of those, so one search gives
+/// both. The search is exhaustive, so that the same pictures always give the same matches: an approximate search draws
+/// its tables from shared random state.
+PairMatches NearestPairs(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, float margin) {
+  const cv::BFMatcher search(cv::NORM_HAMMING);
+  // The search adds to the lists it is given: each way has its own.
+  Nearest forward;
+  search.knnMatch(first.descriptors, second.descriptors, forward, 2);
+  Nearest back;
+  search.knnMatch(second.descriptors, first.descriptors, back, 2);
+  PairMatches found{.matches = DistinctPairs(forward, back, margin)};
+  if (margin < kDefaultMatchMargin) found.sure = DistinctPairs(forward, back, kDefaultMatchMargin);
+  return found;
 }
 
 /// The margin of `NearestPairs` that the Match Confidence gives.
@@ -273,9 +292,9 @@ float MatchMargin(const StitchOptions& options) {
 struct Candidates {
   std::vector<cvd::ImageFeatures> features;
   /// By pair: the first picture's index times the number of pictures, plus the second's, the first the lower.
-  std::vector<std::vector<cv::DMatch>> matches;
+  std::vector<PairMatches> matches;
 
-  const std::vector<cv::DMatch>& Matches(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second) const {
+  const PairMatches& Matches(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second) const {
     return matches[static_cast<size_t>(first.img_idx) * features.size() + static_cast<size_t>(second.img_idx)];
   }
 };
@@ -317,7 +336,7 @@ class CandidateMatcher : public cvd::FeaturesMatcher {
 
  protected:
   void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
-    found.matches = candidates_.Matches(first, second);
+    found.matches = candidates_.Matches(first, second).matches;
   }
 
  private:
@@ -335,7 +354,8 @@ class Exhaustive : public Judge {
   static constexpr bool kDropsNearIdentical = std::is_same_v<Judge, cvd::BestOf2NearestMatcher>;
 
  public:
-  Exhaustive(const Candidates& candidates, float margin, Stopper& stopper) : margin_(margin), stopper_(stopper) {
+  Exhaustive(const Candidates& candidates, float margin, Stopper& stopper)
+      : candidates_(candidates), margin_(margin), stopper_(stopper) {
     this->impl_ = cv::makePtr<CandidateMatcher>(std::cref(candidates));
   }
 
@@ -346,7 +366,7 @@ class Exhaustive : public Judge {
     Judge::match(first, second, found);
     if (margin_ >= kDefaultMatchMargin || found.confidence <= 0) return;
     std::set<std::pair<int, int>> sure;
-    for (const cv::DMatch& pair : NearestPairs(first, second, kDefaultMatchMargin)) {
+    for (const cv::DMatch& pair : candidates_.Matches(first, second).sure) {
       sure.emplace(pair.queryIdx, pair.trainIdx);
     }
     int inliers = 0;
@@ -358,6 +378,7 @@ class Exhaustive : public Judge {
   }
 
  private:
+  const Candidates& candidates_;
   float margin_;
   Stopper& stopper_;
 };
