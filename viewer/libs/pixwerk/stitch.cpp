@@ -1,8 +1,13 @@
 #include "viewer/libs/pixwerk/stitch.h"
 
+#include <opencv2/calib3d/calib3d_c.h>
+#include <opencv2/core/core_c.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <numbers>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/autocalib.hpp>
@@ -50,7 +55,7 @@ constexpr double kNearIdentical = 3;
 // layout beyond that comes of matches that chance gave, and blows the pictures up past what memory holds.
 constexpr double kLargestSpread = 4;
 // The bundle adjustment fits a few numbers to each picture, and this many of a pair's inliers fix them as well as the
-// thousands that many features give; it cannot be stopped, and every inlier makes each of its steps longer.
+// thousands that many features give; every inlier makes each of its rounds longer.
 constexpr int kAdjustedInliers = 300;
 // The stereographic projection about the middle of the scene draws a picture at an angle a from the middle over
 // 1 / cos^4(a / 2) times its pixels, without bound towards the back: a quarter turn out, that is the most that a
@@ -64,17 +69,30 @@ constexpr int kBlendBits = 15;
 /// Where a stage ends on the progress.
 enum Stage { kFeatures = 20, kMatched = 35, kRegistered = 45, kWarped = 65, kSeams = 80, kBlended = 100 };
 
+/// Tells the caller of the progress and hears whether to stop. The stages that run on several threads ask from each,
+/// and the caller hears from one at a time; once it said to stop, it hears nothing more.
 class Stopper {
  public:
   explicit Stopper(const StitchProgress& progress) : progress_(progress) {}
   /// False once the caller asked to stop.
   bool Report(int percent) {
+    const std::lock_guard lock(mutex_);
+    if (stopped_) return false;
+    reported_ = percent;
     if (progress_ && !progress_(percent)) stopped_ = true;
+    return !stopped_;
+  }
+  /// The same between the steps of a stage, which tell no progress of their own.
+  bool Going() {
+    const std::lock_guard lock(mutex_);
+    if (!stopped_ && progress_ && !progress_(reported_)) stopped_ = true;
     return !stopped_;
   }
 
  private:
   const StitchProgress& progress_;
+  std::mutex mutex_;
+  int reported_ = 0;
   bool stopped_ = false;
 };
 
@@ -217,48 +235,115 @@ cv::Mat BlendCopy(const ImageDib& image) {
   return copy;
 }
 
-/// Two pictures' features that match: each one's nearest in the other picture, nearer by `margin` of the distance than
-/// the second nearest, looked for both ways. The search is exhaustive, so that the same pictures always give the same
-/// matches: an approximate search draws its tables from shared random state.
-std::vector<cv::DMatch> NearestPairs(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, float margin) {
+/// Each feature's two nearest features in another picture.
+using Nearest = std::vector<std::vector<cv::DMatch>>;
+
+/// Of the two nearest both ways between two pictures' features, the pairs whose nearest is nearer by `margin` of the
+/// distance than the second nearest, each pair once.
+std::vector<cv::DMatch> DistinctPairs(const Nearest& forward, const Nearest& back, float margin) {
   const auto distinct = [margin](const std::vector<cv::DMatch>& two) {
     return two.size() == 2 && two[0].distance < (1 - margin) * two[1].distance;
   };
-  const cv::BFMatcher search(cv::NORM_HAMMING);
   std::vector<cv::DMatch> pairs;
-  std::set<std::pair<int, int>> forward;
-  // The search adds to the lists it is given: each way has its own.
-  std::vector<std::vector<cv::DMatch>> nearest;
-  search.knnMatch(first.descriptors, second.descriptors, nearest, 2);
-  for (const std::vector<cv::DMatch>& two : nearest) {
+  std::set<std::pair<int, int>> found;
+  for (const std::vector<cv::DMatch>& two : forward) {
     if (!distinct(two)) continue;
     pairs.push_back(two[0]);
-    forward.emplace(two[0].queryIdx, two[0].trainIdx);
+    found.emplace(two[0].queryIdx, two[0].trainIdx);
   }
-  std::vector<std::vector<cv::DMatch>> back;
-  search.knnMatch(second.descriptors, first.descriptors, back, 2);
   for (const std::vector<cv::DMatch>& two : back) {
-    if (!distinct(two) || forward.contains({two[0].trainIdx, two[0].queryIdx})) continue;
+    if (!distinct(two) || found.contains({two[0].trainIdx, two[0].queryIdx})) continue;
     pairs.emplace_back(two[0].trainIdx, two[0].queryIdx, two[0].distance);
   }
   return pairs;
 }
 
-/// Matches by `NearestPairs`, on any number of threads.
-class NearestPairsMatcher : public cvd::FeaturesMatcher {
+/// The matches of two pictures' features at the margin of the Match Confidence, and below the default margin those at
+/// the default margin too.
+struct PairMatches {
+  std::vector<cv::DMatch> matches;
+  std::vector<cv::DMatch> sure;
+};
+
+/// Two pictures' features that match: each one's nearest in the other picture, nearer by `margin` of the distance than
+/// the second nearest, looked for both ways. The matches at a wider margin are a part of those, so one search gives
+/// both. The search is exhaustive, so that the same pictures always give the same matches: an approximate search draws
+/// its tables from shared random state.
+PairMatches NearestPairs(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, float margin) {
+  const cv::BFMatcher search(cv::NORM_HAMMING);
+  // The search adds to the lists it is given: each way has its own.
+  Nearest forward;
+  search.knnMatch(first.descriptors, second.descriptors, forward, 2);
+  Nearest back;
+  search.knnMatch(second.descriptors, first.descriptors, back, 2);
+  PairMatches found{.matches = DistinctPairs(forward, back, margin)};
+  if (margin < kDefaultMatchMargin) found.sure = DistinctPairs(forward, back, kDefaultMatchMargin);
+  return found;
+}
+
+/// The margin of `NearestPairs` that the Match Confidence gives.
+float MatchMargin(const StitchOptions& options) {
+  return kDefaultMatchMargin * static_cast<float>(options.matchConfidence) /
+         static_cast<float>(StitchOptions{}.matchConfidence);
+}
+
+/// What registration finds of the pictures, whatever the model it fits them to: their features, and the matches of
+/// every pair of them by `NearestPairs` at the margin of the Match Confidence.
+struct Candidates {
+  std::vector<cvd::ImageFeatures> features;
+  /// By pair: the first picture's index times the number of pictures, plus the second's, the first the lower.
+  std::vector<PairMatches> matches;
+
+  const PairMatches& Matches(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second) const {
+    return matches[static_cast<size_t>(first.img_idx) * features.size() + static_cast<size_t>(second.img_idx)];
+  }
+};
+
+/// Finds the candidates of the pictures, each pair's matches on any number of threads. False when the caller said to
+/// stop.
+bool FindCandidates(const std::vector<cv::Mat>& copies, const StitchOptions& options, Stopper& stopper,
+                    Candidates& result) {
+  const size_t count = copies.size();
+  const cv::Ptr<cv::Feature2D> finder = cv::ORB::create(kLeastFeatures + kFeaturesPerStrength * options.matchStrength);
+  result.features.assign(count, {});
+  for (size_t i = 0; i < count; ++i) {
+    if (!stopper.Going()) return false;
+    cvd::computeImageFeatures(finder, copies[i], result.features[i]);
+    result.features[i].img_idx = static_cast<int>(i);
+  }
+  // The pairs that OpenCV's matchers match: those whose pictures both have features.
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    for (size_t j = i + 1; j < count; ++j) {
+      if (!result.features[i].keypoints.empty() && !result.features[j].keypoints.empty()) pairs.emplace_back(i, j);
+    }
+  }
+  const float margin = MatchMargin(options);
+  result.matches.assign(count * count, {});
+  cv::parallel_for_(cv::Range(0, static_cast<int>(pairs.size())), [&](const cv::Range& range) {
+    for (int k = range.start; k < range.end && stopper.Going(); ++k) {
+      const auto [i, j] = pairs[static_cast<size_t>(k)];
+      result.matches[i * count + j] = NearestPairs(result.features[i], result.features[j], margin);
+    }
+  });
+  return stopper.Going();
+}
+
+/// Matches by the candidates' matches, on any number of threads.
+class CandidateMatcher : public cvd::FeaturesMatcher {
  public:
-  explicit NearestPairsMatcher(float margin) : FeaturesMatcher(true), margin_(margin) {}
+  explicit CandidateMatcher(const Candidates& candidates) : FeaturesMatcher(true), candidates_(candidates) {}
 
  protected:
   void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
-    found.matches = NearestPairs(first, second, margin_);
+    found.matches = candidates_.Matches(first, second).matches;
   }
 
  private:
-  float margin_;
+  const Candidates& candidates_;
 };
 
-/// A matcher of OpenCV's that judges the matches of `NearestPairs`. It trusts a pair as far as the inliers of its
+/// A matcher of OpenCV's that judges the candidates' matches. It trusts a pair as far as the inliers of its
 /// matches clear a bar that grows with their number. The weaker matches that a margin below the default lets in are
 /// mostly chance ones and raise the bar more than the inliers: the pair is trusted, too, as far as the inliers among
 /// the matches of the default margin clear theirs, so that a lower Match Confidence gives a pair more matches to fit
@@ -269,14 +354,19 @@ class Exhaustive : public Judge {
   static constexpr bool kDropsNearIdentical = std::is_same_v<Judge, cvd::BestOf2NearestMatcher>;
 
  public:
-  explicit Exhaustive(float margin) : margin_(margin) { this->impl_ = cv::makePtr<NearestPairsMatcher>(margin); }
+  Exhaustive(const Candidates& candidates, float margin, Stopper& stopper)
+      : candidates_(candidates), margin_(margin), stopper_(stopper) {
+    this->impl_ = cv::makePtr<CandidateMatcher>(std::cref(candidates));
+  }
 
  protected:
+  /// Once the caller said to stop, the pairs still to match are left without matches.
   void match(const cvd::ImageFeatures& first, const cvd::ImageFeatures& second, cvd::MatchesInfo& found) override {
+    if (!stopper_.Going()) return;
     Judge::match(first, second, found);
     if (margin_ >= kDefaultMatchMargin || found.confidence <= 0) return;
     std::set<std::pair<int, int>> sure;
-    for (const cv::DMatch& pair : NearestPairs(first, second, kDefaultMatchMargin)) {
+    for (const cv::DMatch& pair : candidates_.Matches(first, second).sure) {
       sure.emplace(pair.queryIdx, pair.trainIdx);
     }
     int inliers = 0;
@@ -288,7 +378,83 @@ class Exhaustive : public Judge {
   }
 
  private:
+  const Candidates& candidates_;
   float margin_;
+  Stopper& stopper_;
+};
+
+/// The steps of OpenCV's bundle adjusters, which they keep to themselves.
+struct AdjusterSteps : cvd::BundleAdjusterBase {
+  static constexpr auto kSetUp = &AdjusterSteps::setUpInitialCameraParams;
+  static constexpr auto kRefined = &AdjusterSteps::obtainRefinedCameraParams;
+  static constexpr auto kError = &AdjusterSteps::calcError;
+  static constexpr auto kJacobian = &AdjusterSteps::calcJacobian;
+};
+
+/// A bundle adjuster of OpenCV's that stops between its rounds when the caller says so: OpenCV's own runs up to a
+/// thousand rounds without a pause, seconds for a few pictures. The rounds are OpenCV's, and so is what they find.
+template <class Adjuster>
+class Stoppable : public Adjuster {
+ public:
+  explicit Stoppable(Stopper& stopper) : stopper_(stopper) {}
+
+ protected:
+  bool estimate(const std::vector<cvd::ImageFeatures>& features, const std::vector<cvd::MatchesInfo>& pairs,
+                std::vector<cvd::CameraParams>& cameras) override {
+    const size_t count = features.size();
+    this->num_images_ = static_cast<int>(count);
+    this->features_ = features.data();
+    this->pairwise_matches_ = pairs.data();
+    (this->*AdjusterSteps::kSetUp)(cameras);
+    // Only the pairs that the adjuster trusts, with all their inliers.
+    this->edges_.clear();
+    this->total_num_matches_ = 0;
+    for (size_t i = 0; i + 1 < count; ++i) {
+      for (size_t j = i + 1; j < count; ++j) {
+        const cvd::MatchesInfo& pair = pairs[i * count + j];
+        if (!(pair.confidence > this->conf_thresh_)) continue;
+        this->edges_.emplace_back(static_cast<int>(i), static_cast<int>(j));
+        this->total_num_matches_ += pair.num_inliers;
+      }
+    }
+    CvLevMarq solver(this->num_images_ * this->num_params_per_cam_,
+                     this->total_num_matches_ * this->num_errs_per_measurement_, cvTermCriteria(this->term_criteria_));
+    CvMat parameters = cvMat(this->cam_params_);
+    cvCopy(&parameters, solver.param);
+    cv::Mat error;
+    cv::Mat jacobian;
+    for (;;) {
+      const CvMat* solved = nullptr;
+      CvMat* jacobianWanted = nullptr;
+      CvMat* errorWanted = nullptr;
+      const bool proceed = solver.update(solved, jacobianWanted, errorWanted);
+      cvCopy(solved, &parameters);
+      if (!proceed || !errorWanted) break;
+      if (!stopper_.Going()) return false;
+      if (jacobianWanted) {
+        (this->*AdjusterSteps::kJacobian)(jacobian);
+        const CvMat found = cvMat(jacobian);
+        cvCopy(&found, jacobianWanted);
+      }
+      (this->*AdjusterSteps::kError)(error);
+      const CvMat found = cvMat(error);
+      cvCopy(&found, errorWanted);
+    }
+    for (int i = 0; i < this->cam_params_.rows; ++i) {
+      if (std::isnan(this->cam_params_.template at<double>(i, 0))) return false;
+    }
+    (this->*AdjusterSteps::kRefined)(cameras);
+    // The turns are taken from the picture in the middle of the pairs' strongest tree.
+    cvd::Graph tree;
+    std::vector<int> centres;
+    cvd::findMaxSpanningTree(this->num_images_, pairs, tree, centres);
+    const cv::Mat fromCentre = cameras[static_cast<size_t>(centres[0])].R.inv();
+    for (cvd::CameraParams& camera : cameras) camera.R = fromCentre * camera.R;
+    return true;
+  }
+
+ private:
+  Stopper& stopper_;
 };
 
 struct Registration {
@@ -407,26 +573,24 @@ std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs)
   return pairs;
 }
 
-/// Registers the pictures by the model of `flat`: false for turned views, true for shifted tiles.
-bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, bool flat, Registration& result) {
-  const int features = kLeastFeatures + kFeaturesPerStrength * options.matchStrength;
-  const cv::Ptr<cv::Feature2D> finder = cv::ORB::create(features);
-  std::vector<cvd::ImageFeatures> found(copies.size());
-  for (size_t i = 0; i < copies.size(); ++i) {
-    cvd::computeImageFeatures(finder, copies[i], found[i]);
-    found[i].img_idx = static_cast<int>(i);
-  }
-  const float matchConfidence = kDefaultMatchMargin * static_cast<float>(options.matchConfidence) /
-                                static_cast<float>(StitchOptions{}.matchConfidence);
+/// Registers the pictures of the candidates by the model of `flat`: false for turned views, true for shifted tiles.
+/// False, too, when the caller said to stop.
+bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, const StitchOptions& options, bool flat,
+              Stopper& stopper, Registration& result) {
+  // The choice of the biggest component below takes the features of the pictures left out away.
+  std::vector<cvd::ImageFeatures> found = candidates.features;
+  const float margin = MatchMargin(options);
   cv::Ptr<cvd::FeaturesMatcher> matcher;
   if (flat) {
-    matcher = cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(matchConfidence);
+    matcher =
+        cv::makePtr<Exhaustive<cvd::AffineBestOf2NearestMatcher>>(std::cref(candidates), margin, std::ref(stopper));
   } else {
-    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(matchConfidence);
+    matcher = cv::makePtr<Exhaustive<cvd::BestOf2NearestMatcher>>(std::cref(candidates), margin, std::ref(stopper));
   }
   std::vector<cvd::MatchesInfo> pairs;
   (*matcher)(found, pairs);
   matcher->collectGarbage();
+  if (!stopper.Going()) return false;
 
   const float confidence = static_cast<float>(options.panoramaConfidence) / 100;
   result.kept = cvd::leaveBiggestComponent(found, pairs, confidence);
@@ -436,13 +600,13 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
   cv::Ptr<cvd::BundleAdjusterBase> adjuster;
   if (flat) {
     estimator = cv::makePtr<cvd::AffineBasedEstimator>();
-    adjuster = cv::makePtr<cvd::BundleAdjusterAffinePartial>();
+    adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterAffinePartial>>(std::ref(stopper));
   } else {
     estimator = cv::makePtr<cvd::HomographyBasedEstimator>();
     if (options.adjustment == BundleAdjustment::Ray) {
-      adjuster = cv::makePtr<cvd::BundleAdjusterRay>();
+      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterRay>>(std::ref(stopper));
     } else {
-      adjuster = cv::makePtr<cvd::BundleAdjusterReproj>();
+      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterReproj>>(std::ref(stopper));
     }
   }
   if (!(*estimator)(found, pairs, result.cameras)) return false;
@@ -518,15 +682,20 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       copies.push_back(RegistrationCopy(*images[i], scale));
       if (!stopper.Report(static_cast<int>(kFeatures * (i + 1) / count))) return {};
     }
+    // The features and their matches are the same for either model.
+    Candidates candidates;
+    if (!FindCandidates(copies, options, stopper, candidates)) return {};
     Registration registration;
     // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model. Tiles
     // in a run, each overlapping only its neighbours, often match as turned views only in part: the model that keeps
     // more of the pictures wins.
-    const bool turned = options.projection != Projection::Plane && Register(copies, options, false, registration);
+    const bool turned =
+        options.projection != Projection::Plane && Register(copies, candidates, options, false, stopper, registration);
     if (!stopper.Report(kMatched)) return {};
     if (!turned || registration.kept.size() < count) {
       Registration tiles;
-      if (Register(copies, options, true, tiles) && (!turned || tiles.kept.size() > registration.kept.size())) {
+      if (Register(copies, candidates, options, true, stopper, tiles) &&
+          (!turned || tiles.kept.size() > registration.kept.size())) {
         registration = std::move(tiles);
       } else if (!turned) {
         return {};

@@ -27,7 +27,8 @@ struct StitchOptions {
   int blendStrength = 5;         ///< 0 to 100: how wide the seams are blended
 };
 
-/// Reports progress in percent; returns false to stop.
+/// Reports progress in percent; returns false to stop. It is asked again between the steps of a stage, from whichever
+/// of the stitch's threads runs the step, one call at a time.
 using StitchProgress = std::function<bool(int percent)>;
 
 /// Joins the pictures into one. They have one form (8-bit grey, 24-bit colour, deep grey or deep colour), and the

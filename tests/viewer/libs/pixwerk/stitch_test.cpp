@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -126,6 +127,26 @@ std::vector<ImageDib> TiltedViewsAllRound(int views) {
   return AllRound(views, cv::Size(400, 300), kAllRoundFocal, 10 * kDegree, 5 * kDegree);
 }
 
+/// Three tiles of 500 x 600 down a diagonal of a slide, each overlapping only the next: the first and the last share
+/// nothing.
+std::vector<ImageDib> DiagonalRun() {
+  const cv::Mat slide = Slide(960, 720);
+  std::vector<ImageDib> tiles;
+  for (const cv::Point origin : {cv::Point(0, 0), cv::Point(230, 60), cv::Point(460, 120)}) {
+    tiles.push_back(Tile(slide, cv::Rect(origin, cv::Size(500, 600)), 24));
+  }
+  return tiles;
+}
+
+/// The 64-bit FNV-1a checksum of a picture's bytes.
+uint64_t Checksum(const ImageDib& picture) {
+  constexpr uint64_t kBasis = 14695981039346656037ULL;
+  constexpr uint64_t kPrime = 1099511628211ULL;
+  uint64_t sum = kBasis;
+  for (const uint8_t byte : picture.Bytes()) sum = (sum ^ byte) * kPrime;
+  return sum;
+}
+
 /// What `Stitch` takes: a pointer to each picture.
 std::vector<const ImageDib*> PointersTo(const std::vector<ImageDib>& pictures) {
   std::vector<const ImageDib*> pointers;
@@ -187,14 +208,28 @@ TEST(Stitch, TheSamePicturesGiveTheSamePanoramaEveryTime) {
   }
 }
 
-TEST(Stitch, ADiagonalRunOfTilesKeepsEveryTileOrNamesThoseLeftOut) {
-  // Three tiles down a diagonal, each overlapping only the next: the first and the last share nothing.
-  const cv::Mat slide = Slide(960, 720);
-  const cv::Size size(500, 600);
-  std::vector<ImageDib> tiles;
-  for (const cv::Point origin : {cv::Point(0, 0), cv::Point(230, 60), cv::Point(460, 120)}) {
-    tiles.push_back(Tile(slide, cv::Rect(origin, size), 24));
+TEST(Stitch, PanoramasComeOutAsRecorded) {
+  // The panoramas of a few fixed fixtures, recorded once: work that the registration saves, such as the features and
+  // matches that both models share, leaves them as they were. The diagonal run is registered as turned views and then
+  // as shifted tiles, at a Match Confidence below the default; the 2 x 2 scan as turned views. They hold for the
+  // OpenCV that they were recorded with: another may need them recorded again.
+  struct Case {
+    std::vector<ImageDib> pictures;
+    int matchConfidence;
+    cv::Size size;
+    uint64_t checksum;
+  };
+  const Case cases[] = {{DiagonalRun(), 30, cv::Size(960, 720), 0x610c5973cf74a529ULL},
+                        {Tiles(Slide(680, 510), 24), 20, cv::Size(681, 511), 0x8629a29d7346d5bfULL}};
+  for (const Case& each : cases) {
+    const ImageDib panorama = Stitch(PointersTo(each.pictures), {.matchConfidence = each.matchConfidence});
+    EXPECT_EQ(cv::Size(panorama.Width(), panorama.Height()), each.size) << each.matchConfidence;
+    EXPECT_EQ(Checksum(panorama), each.checksum) << each.matchConfidence;
   }
+}
+
+TEST(Stitch, ADiagonalRunOfTilesKeepsEveryTileOrNamesThoseLeftOut) {
+  const std::vector<ImageDib> tiles = DiagonalRun();
   std::vector<const ImageDib*> pointers = PointersTo(tiles);
   for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
     std::vector<size_t> leftOut{99};
@@ -490,6 +525,28 @@ TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const ImageDib deep = Tile(slide, cv::Rect(0, 0, 200, 150), 48);
   const ImageDib* mixed[] = {pointers[0], &deep};
   EXPECT_TRUE(Stitch(mixed, {}).IsNull());
+}
+
+TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
+  // Four tiles of a large scan at the highest Match Strength: registering them takes seconds, most of it the bundle
+  // adjustment's hundreds of rounds, and the caller hears of each step. A stop at a report deep in the registration
+  // ends the stitch with nothing, and soon.
+  const std::vector<ImageDib> tiles = Tiles(Slide(2312, 1734), 24);
+  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  constexpr int kStopAt = 500;
+  using Clock = std::chrono::steady_clock;
+  int calls = 0;
+  Clock::time_point asked;
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(Stitch(pointers, {.matchStrength = 100}, [&](int) {
+                if (++calls < kStopAt) return true;
+                asked = Clock::now();
+                return false;
+              }).IsNull());
+  const Clock::time_point end = Clock::now();
+  ASSERT_EQ(calls, kStopAt) << "the stitch ran to its end without that many reports";
+  EXPECT_LT(end - asked, (asked - start) / 10)
+      << "registering till the stop took " << std::chrono::duration<double>(asked - start).count() << " s";
 }
 
 }  // namespace
