@@ -138,13 +138,17 @@ std::vector<ImageDib> DiagonalRun() {
   return tiles;
 }
 
-/// The 64-bit FNV-1a checksum of a picture's bytes.
-uint64_t Checksum(const ImageDib& picture) {
-  constexpr uint64_t kBasis = 14695981039346656037ULL;
-  constexpr uint64_t kPrime = 1099511628211ULL;
-  uint64_t sum = kBasis;
-  for (const uint8_t byte : picture.Bytes()) sum = (sum ^ byte) * kPrime;
-  return sum;
+/// A coarse print of a picture: the mean grey level of each cell of a `kPrintColumns` x `kPrintRows` grid over it.
+/// Work that leaves a panorama as it was leaves its print; a change of what a panorama shows moves many cells far.
+/// It stays within a level or two where another build of the libraries rounds the last bit of a sample otherwise.
+constexpr int kPrintColumns = 16;
+constexpr int kPrintRows = 12;
+std::vector<int> Print(const ImageDib& picture) {
+  cv::Mat grey;
+  cv::cvtColor(MatView(picture), grey, cv::COLOR_BGR2GRAY);
+  cv::Mat cells;
+  cv::resize(grey, cells, cv::Size(kPrintColumns, kPrintRows), 0, 0, cv::INTER_AREA);
+  return std::vector<int>(cells.begin<uint8_t>(), cells.end<uint8_t>());
 }
 
 /// What `Stitch` takes: a pointer to each picture.
@@ -211,20 +215,51 @@ TEST(Stitch, TheSamePicturesGiveTheSamePanoramaEveryTime) {
 TEST(Stitch, PanoramasComeOutAsRecorded) {
   // The panoramas of a few fixed fixtures, recorded once: work that the registration saves, such as the features and
   // matches that both models share, leaves them as they were. The diagonal run is registered as turned views and then
-  // as shifted tiles, at a Match Confidence below the default; the 2 x 2 scan as turned views. They hold for the
-  // OpenCV that they were recorded with: another may need them recorded again.
+  // as shifted tiles, at a Match Confidence below the default; the 2 x 2 scan as turned views. Each is held by its size
+  // and its print, which another build of the libraries may move by a rounding.
+  constexpr int kSizeSlack = 1;
+  constexpr int kLevelSlack = 4;
   struct Case {
     std::vector<ImageDib> pictures;
     int matchConfidence;
     cv::Size size;
-    uint64_t checksum;
+    std::vector<int> print;
   };
-  const Case cases[] = {{DiagonalRun(), 30, cv::Size(960, 720), 0x610c5973cf74a529ULL},
-                        {Tiles(Slide(680, 510), 24), 20, cv::Size(681, 511), 0x8629a29d7346d5bfULL}};
+  const Case cases[] = {
+      {DiagonalRun(),
+       30,
+       cv::Size(960, 720),
+       {125, 123, 123, 114, 115, 123, 127, 126, 36,  0,   0,   0,   0,   0,   0,   0,   127, 122, 118, 117, 127, 130,
+        123, 110, 111, 123, 130, 117, 20,  0,   0,   0,   120, 107, 111, 124, 122, 102, 110, 112, 122, 118, 126, 115,
+        123, 116, 124, 129, 124, 114, 123, 131, 116, 123, 114, 119, 121, 130, 130, 124, 118, 119, 121, 139, 128, 114,
+        122, 123, 123, 127, 113, 126, 119, 117, 118, 117, 108, 129, 121, 141, 125, 121, 126, 119, 118, 112, 120, 128,
+        116, 123, 113, 133, 125, 131, 119, 123, 124, 121, 120, 125, 123, 125, 115, 116, 128, 122, 133, 122, 104, 118,
+        119, 123, 121, 121, 116, 127, 123, 133, 118, 112, 99,  120, 119, 114, 115, 113, 118, 111, 107, 117, 112, 114,
+        129, 125, 109, 118, 112, 121, 105, 116, 103, 124, 127, 115, 109, 132, 124, 120, 121, 131, 123, 124, 119, 116,
+        106, 125, 131, 113, 120, 131, 0,   0,   0,   20,  126, 128, 106, 109, 120, 131, 126, 107, 118, 110, 124, 126,
+        0,   0,   0,   0,   0,   0,   0,   32,  123, 122, 109, 128, 126, 119, 126, 124}},
+      {Tiles(Slide(680, 510), 24),
+       20,
+       cv::Size(681, 511),
+       {130, 130, 107, 114, 119, 113, 125, 130, 119, 107, 123, 105, 105, 109, 109, 120, 108, 126, 127, 120, 108, 117,
+        121, 105, 106, 120, 122, 115, 125, 113, 128, 130, 115, 119, 128, 103, 109, 111, 107, 107, 123, 129, 116, 116,
+        129, 112, 115, 125, 112, 111, 132, 113, 120, 111, 107, 108, 108, 124, 116, 120, 125, 119, 126, 96,  117, 108,
+        119, 117, 114, 137, 117, 134, 117, 123, 127, 119, 112, 119, 119, 111, 113, 124, 127, 129, 113, 130, 113, 110,
+        118, 115, 110, 105, 116, 132, 118, 115, 129, 124, 126, 124, 130, 103, 121, 121, 128, 125, 120, 121, 117, 128,
+        116, 107, 127, 118, 108, 119, 117, 118, 101, 105, 115, 126, 143, 123, 121, 125, 132, 109, 118, 110, 118, 121,
+        119, 115, 123, 118, 114, 126, 133, 123, 122, 120, 115, 114, 115, 120, 118, 115, 117, 124, 123, 128, 132, 110,
+        135, 112, 121, 125, 113, 132, 116, 121, 124, 116, 112, 107, 115, 133, 115, 114, 114, 113, 127, 121, 101, 133,
+        118, 125, 114, 117, 122, 112, 119, 101, 106, 104, 120, 129, 98,  102, 128, 129}},
+  };
   for (const Case& each : cases) {
     const ImageDib panorama = Stitch(PointersTo(each.pictures), {.matchConfidence = each.matchConfidence});
-    EXPECT_EQ(cv::Size(panorama.Width(), panorama.Height()), each.size) << each.matchConfidence;
-    EXPECT_EQ(Checksum(panorama), each.checksum) << each.matchConfidence;
+    EXPECT_NEAR(panorama.Width(), each.size.width, kSizeSlack) << each.matchConfidence;
+    EXPECT_NEAR(panorama.Height(), each.size.height, kSizeSlack) << each.matchConfidence;
+    const std::vector<int> print = Print(panorama);
+    ASSERT_EQ(print.size(), each.print.size());
+    for (size_t cell = 0; cell < print.size(); ++cell) {
+      EXPECT_NEAR(print[cell], each.print[cell], kLevelSlack) << each.matchConfidence << ", cell " << cell;
+    }
   }
 }
 
