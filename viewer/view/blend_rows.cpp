@@ -10,28 +10,37 @@ HWY_BEFORE_NAMESPACE();
 namespace skylarq::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-/// Blends whole vectors from sample `index` on, and returns where it stopped.
+/// Blends whole vectors from sample `index` on, and returns where it stopped. The levels hold the sums meanwhile, so
+/// that each row is read straight through, which the processor fetches ahead of need, rather than a few samples of
+/// every row by turns.
 template <typename Sample, typename Tag>
 size_t BlendVectors(Tag tag, const WeightedRows rows, FixedPoint sums, std::span<uint16_t> levels, size_t index) {
   const auto brightest = hn::Set(tag, FixedPoint::kBrightest);
   const auto zero = hn::Set(tag, sums.Zero());
   const auto bias = hn::Set(tag, static_cast<uint16_t>(sums.bias));
-  for (; index + hn::Lanes(tag) <= levels.size(); index += hn::Lanes(tag)) {
-    auto sum = zero;
-    const uint8_t* row = rows.first + index * sizeof(Sample);
-    for (const int16_t weight : rows.weights) {
-      const auto samples = hn::LoadU(hn::Rebind<Sample, Tag>(), reinterpret_cast<const Sample*>(row));
-      const auto factor = hn::Set(tag, static_cast<uint16_t>(weight));
+  const size_t end = index + (levels.size() - index) / hn::Lanes(tag) * hn::Lanes(tag);
+  for (size_t at = index; at < end; at += hn::Lanes(tag)) hn::StoreU(zero, tag, &levels[at]);
+  const uint8_t* row = rows.first;
+  for (const int16_t weight : rows.weights) {
+    const auto factor = hn::Set(tag, static_cast<uint16_t>(weight));
+    for (size_t at = index; at < end; at += hn::Lanes(tag)) {
+      const auto samples =
+          hn::LoadU(hn::Rebind<Sample, Tag>(), reinterpret_cast<const Sample*>(row + at * sizeof(Sample)));
+      const auto sum = hn::LoadU(tag, &levels[at]);
       if constexpr (sizeof(Sample) == 1) {
-        sum = hn::Add(sum, hn::Mul(hn::PromoteTo(tag, samples), factor));
+        hn::StoreU(hn::Add(sum, hn::Mul(hn::PromoteTo(tag, samples), factor)), tag, &levels[at]);
       } else {
-        sum = hn::Add(sum, hn::Mul(hn::Min(hn::ShiftRightSame(samples, rows.sampleBits - 8), brightest), factor));
+        const auto top = hn::Min(hn::ShiftRightSame(samples, rows.sampleBits - 8), brightest);
+        hn::StoreU(hn::Add(sum, hn::Mul(top, factor)), tag, &levels[at]);
       }
-      row += rows.stride;
     }
-    hn::StoreU(hn::Min(hn::SaturatedSub(hn::ShiftRightSame(sum, sums.shift), bias), brightest), tag, &levels[index]);
+    row += rows.stride;
   }
-  return index;
+  for (size_t at = index; at < end; at += hn::Lanes(tag)) {
+    const auto sum = hn::LoadU(tag, &levels[at]);
+    hn::StoreU(hn::Min(hn::SaturatedSub(hn::ShiftRightSame(sum, sums.shift), bias), brightest), tag, &levels[at]);
+  }
+  return end;
 }
 
 template <typename Sample>

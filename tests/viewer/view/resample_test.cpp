@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <thread>
 
 #include "viewer/base/image_convert.h"
@@ -98,6 +99,45 @@ TEST(Resample, KeepsTheWeightsOfEachScaleApart) {
     std::thread([&] { fresh = Scaled(image, scale.size, scale.kernel, scale.part); }).join();
     EXPECT_EQ(Scaled(image, scale.size, scale.kernel, scale.part), first[i]);
     EXPECT_EQ(first[i], fresh);
+  }
+}
+
+/// FNV-1a over the picture's pixels.
+uint64_t Fingerprint(const QImage& image) {
+  constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325;
+  constexpr uint64_t kPrime = 0x100000001b3;
+  uint64_t hash = kOffsetBasis;
+  for (int y = 0; y < image.height(); ++y) {
+    for (const uchar byte : std::span(image.constScanLine(y), static_cast<size_t>(image.width()) * sizeof(QRgb))) {
+      hash = (hash ^ byte) * kPrime;
+    }
+  }
+  return hash;
+}
+
+TEST(Resample, ScalesColourAsItAlwaysHas) {
+  // Pictures as the scaling has made them, to the bit, in each colour form: shrunk and enlarged, with and without
+  // negative lobes, whole and in part, in rows that fill no whole vector.
+  struct Case {
+    ImageFormat format;
+    QSize size;
+    Interpolation kernel;
+    QRect part;
+    uint64_t fingerprint;
+  };
+  const Case kCases[] = {
+      {{24}, {40, 30}, Interpolation::Automatic, {}, 0xbd52fe7ab8b15e0e},
+      {{24}, {43, 29}, Interpolation::Linear, {}, 0xf1fef8bb65e490e3},
+      {{24}, {200, 150}, Interpolation::Cubic, {7, 9, 41, 30}, 0xc2ac1dcbae11871b},
+      {{24}, {61, 37}, Interpolation::Cubic, {}, 0xe5a3d8843c190cd5},
+      {{32}, {45, 31}, Interpolation::Automatic, {}, 0x6edec5f70b47d81d},
+      {{32}, {300, 123}, Interpolation::Cubic, {}, 0x3d4886a1dace448d},
+      {{48}, {53, 33}, Interpolation::Automatic, {}, 0xd3120601d9a7b3e1},
+      {{48}, {150, 90}, Interpolation::Linear, {3, 4, 77, 50}, 0x41142a31d7a1150e},
+  };
+  for (const Case& test : kCases) {
+    const QImage scaled = Scaled(Noise({97, 61}, test.format), test.size, test.kernel, test.part);
+    EXPECT_EQ(Fingerprint(scaled), test.fingerprint) << test.format.bitCount << " to " << test.size.width();
   }
 }
 
