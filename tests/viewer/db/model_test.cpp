@@ -62,6 +62,18 @@ TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {
   }
 }
 
+// A catalogue that lists the indexes of every table in the database is asked for the record table's only: an index
+// of the same name on another table is not the column's.
+TEST(DbDialect, TheIndexCheckAsksForTheRecordTablesIndexes) {
+  for (auto [kind, sql] : std::initializer_list<std::pair<DbKind, std::string_view>>{
+           {DbKind::MySql,
+            "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+            "'TBMAINZY' AND INDEX_NAME = ?"},
+       }) {
+    EXPECT_EQ(DialectOf(kind).indexCount, sql) << DialectOf(kind).name;
+  }
+}
+
 TEST(DbValues, ValueListsKeepTheirItems) {
   EXPECT_EQ(JoinValueList({"a;b", "c"}), "a$$b;c");
   EXPECT_EQ(SplitValueList("a$$b;c;"), (std::vector<std::string>{"a;b", "c", ""}));
