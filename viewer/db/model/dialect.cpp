@@ -182,7 +182,7 @@ const std::vector<Dialect>& Dialects() {
        "CURRENT TIMESTAMP",
        {},
        Paging::OffsetFetch,
-       NameCase::Keep,
+       NameCase::Upper,
        false,
        "",
        {},
