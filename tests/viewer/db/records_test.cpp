@@ -484,6 +484,18 @@ TEST_P(RecordsTest, ColumnsAddedChangedAndDeletedSurviveReconnecting) {
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
 }
 
+// An index that another table has under the name that a column's index would have is not the column's; SQLite's
+// catalogue lists the indexes of every table in the file.
+TEST_P(RecordsTest, AnIndexOfAnotherTableIsNotTheColumns) {
+  const std::string index = Quote(dialect_, IndexName(dialect_, "Small"));
+  connection_->Execute("CREATE TABLE TBOTHER (X INT)");
+  connection_->Execute("CREATE INDEX " + index + " ON TBOTHER (X)");
+  columns_ = repository_->LoadColumns();
+  EXPECT_FALSE(Named("Small").hasIndex);
+  EXPECT_TRUE(Named("Note").hasIndex);
+  connection_->Execute("DROP TABLE TBOTHER");
+}
+
 TEST_P(RecordsTest, AColumnWhoseAddFailsLeavesTheSchemaAsItWasAndCanBeAddedAgain) {
   const std::int64_t record = Insert({});
   const std::string folded = FoldName(dialect_, "Extra");

@@ -211,7 +211,7 @@ const std::vector<Dialect>& Dialects() {
         "VARCHAR(256)"},
        {},
        false,
-       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"},
+       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'TBMAINZY' AND name = ?"},
   };
   return dialects;
 }
