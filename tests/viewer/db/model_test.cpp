@@ -76,6 +76,7 @@ TEST(DbDialect, TheIndexCheckAsksForTheRecordTablesIndexes) {
            {DbKind::MySql,
             "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
             "'TBMAINZY' AND INDEX_NAME = ?"},
+           {DbKind::Oracle, "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'TBMAINZY' AND INDEX_NAME = ?"},
        }) {
     EXPECT_EQ(DialectOf(kind).indexCount, sql) << DialectOf(kind).name;
   }

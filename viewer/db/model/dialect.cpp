@@ -169,7 +169,7 @@ const std::vector<Dialect>& Dialects() {
         "NUMBER(1,0)", "BLOB", "NVARCHAR2(256)"},
        {"ALTER TABLE TBMAINZY MODIFY (", " ", ")"},
        false,
-       "SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?"},
+       "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'TBMAINZY' AND INDEX_NAME = ?"},
       {DbKind::Db2,
        "DB2",
        {"DB2"},
