@@ -485,15 +485,26 @@ TEST_P(RecordsTest, ColumnsAddedChangedAndDeletedSurviveReconnecting) {
 }
 
 // An index that another table has under the name that a column's index would have is not the column's; SQLite's
-// catalogue lists the indexes of every table in the file.
+// catalogue lists the indexes of every table in the file, PostgreSQL's those of a record table in another schema.
 TEST_P(RecordsTest, AnIndexOfAnotherTableIsNotTheColumns) {
   const std::string index = Quote(dialect_, IndexName(dialect_, "Small"));
-  connection_->Execute("CREATE TABLE TBOTHER (X INT)");
-  connection_->Execute("CREATE INDEX " + index + " ON TBOTHER (X)");
-  columns_ = repository_->LoadColumns();
-  EXPECT_FALSE(Named("Small").hasIndex);
-  EXPECT_TRUE(Named("Note").hasIndex);
-  connection_->Execute("DROP TABLE TBOTHER");
+  const auto indexOn = [&](const std::string& table) { return "CREATE INDEX " + index + " ON " + table + " (X)"; };
+  std::vector<std::string> others{"TBOTHER"};
+  if (GetParam() == DbKind::PostgreSql) {
+    connection_->Execute("CREATE SCHEMA other");
+    others.emplace_back("other.TBMAINZY");
+  }
+  for (const std::string& other : others) {
+    connection_->Execute("CREATE TABLE " + other + " (X INT)");
+    connection_->Execute(indexOn(other));
+    columns_ = repository_->LoadColumns();
+    EXPECT_FALSE(Named("Small").hasIndex) << other;
+    EXPECT_TRUE(Named("Note").hasIndex) << other;
+    connection_->Execute("DROP TABLE " + other);
+  }
+  if (GetParam() == DbKind::PostgreSql) {
+    connection_->Execute("DROP SCHEMA other");
+  }
 }
 
 TEST_P(RecordsTest, AColumnWhoseAddFailsLeavesTheSchemaAsItWasAndCanBeAddedAgain) {

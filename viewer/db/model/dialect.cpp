@@ -148,7 +148,8 @@ const std::vector<Dialect>& Dialects() {
         "BYTEA", "VARCHAR(256)"},
        {"ALTER TABLE TBMAINZY ALTER COLUMN ", " TYPE ", ""},
        false,
-       "SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'tbmainzy' AND indexname = ?"},
+       "SELECT COUNT(*) FROM pg_index JOIN pg_class ON pg_class.oid = pg_index.indexrelid WHERE pg_index.indrelid = "
+       "'tbmainzy'::regclass AND pg_class.relname = ?"},
       {DbKind::Oracle,
        "Oracle",
        {"Oracle"},
