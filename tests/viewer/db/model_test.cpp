@@ -46,10 +46,17 @@ TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {
   EXPECT_EQ(Quote(postgres, "Note"), "\"Note\"");
   EXPECT_EQ(IndexName(postgres, "CTIME"), "indexctime");
   EXPECT_EQ(IndexName(DialectOf(DbKind::Oracle), "Note"), "INDEXNOTE");
-  // A user column as the server reports it: Oracle folds the name it was given bare, the others keep a quoted one.
-  for (auto [kind, held] : std::initializer_list<std::pair<DbKind, const char*>>{
-           {DbKind::Oracle, "NOTE"}, {DbKind::PostgreSql, "Note"}, {DbKind::MySql, "Note"}, {DbKind::Sqlite, "Note"}}) {
-    EXPECT_EQ(HeldName(DialectOf(kind), "Note"), held) << DialectOf(kind).name;
+  // A user column as the server reports it: Oracle and DB2 fold the name they were given bare, the others keep a
+  // quoted one. The columns are read back by that name, and each must find the row it was listed under.
+  for (auto [kind, reported] : std::initializer_list<std::pair<DbKind, const char*>>{{DbKind::Oracle, "NOTE"},
+                                                                                     {DbKind::Db2, "NOTE"},
+                                                                                     {DbKind::PostgreSql, "Note"},
+                                                                                     {DbKind::SqlServer, "Note"},
+                                                                                     {DbKind::MySql, "Note"},
+                                                                                     {DbKind::Sqlite, "Note"}}) {
+    const Dialect& dialect = DialectOf(kind);
+    EXPECT_EQ(HeldName(dialect, "Note"), reported) << dialect.name;
+    EXPECT_EQ(FoldName(dialect, reported), FoldName(dialect, "Note")) << dialect.name;
   }
   EXPECT_EQ(PageClause(postgres, "Note", true, 100, 50), " ORDER BY \"Note\" DESC, CID LIMIT 50 OFFSET 100");
   EXPECT_EQ(PageClause(DialectOf(DbKind::SqlServer), "CID", false, 0, 20),
@@ -59,6 +66,19 @@ TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {
   for (auto [name, valid] : std::initializer_list<std::pair<const char*, bool>>{
            {"DIMAGE2", true}, {"2DIMAGE", false}, {"D-IMAGE", false}, {"", false}, {"Größe", false}}) {
     EXPECT_EQ(IsValidDbName(name), valid) << name;
+  }
+}
+
+// A catalogue that lists the indexes of every table in the database is asked for the record table's only: an index
+// of the same name on another table is not the column's.
+TEST(DbDialect, TheIndexCheckAsksForTheRecordTablesIndexes) {
+  for (auto [kind, sql] : std::initializer_list<std::pair<DbKind, std::string_view>>{
+           {DbKind::MySql,
+            "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+            "'TBMAINZY' AND INDEX_NAME = ?"},
+           {DbKind::Oracle, "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'TBMAINZY' AND INDEX_NAME = ?"},
+       }) {
+    EXPECT_EQ(DialectOf(kind).indexCount, sql) << DialectOf(kind).name;
   }
 }
 

@@ -484,6 +484,29 @@ TEST_P(RecordsTest, ColumnsAddedChangedAndDeletedSurviveReconnecting) {
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
 }
 
+// An index that another table has under the name that a column's index would have is not the column's; SQLite's
+// catalogue lists the indexes of every table in the file, PostgreSQL's those of a record table in another schema.
+TEST_P(RecordsTest, AnIndexOfAnotherTableIsNotTheColumns) {
+  const std::string index = Quote(dialect_, IndexName(dialect_, "Small"));
+  const auto indexOn = [&](const std::string& table) { return "CREATE INDEX " + index + " ON " + table + " (X)"; };
+  std::vector<std::string> others{"TBOTHER"};
+  if (GetParam() == DbKind::PostgreSql) {
+    connection_->Execute("CREATE SCHEMA other");
+    others.emplace_back("other.TBMAINZY");
+  }
+  for (const std::string& other : others) {
+    connection_->Execute("CREATE TABLE " + other + " (X INT)");
+    connection_->Execute(indexOn(other));
+    columns_ = repository_->LoadColumns();
+    EXPECT_FALSE(Named("Small").hasIndex) << other;
+    EXPECT_TRUE(Named("Note").hasIndex) << other;
+    connection_->Execute("DROP TABLE " + other);
+  }
+  if (GetParam() == DbKind::PostgreSql) {
+    connection_->Execute("DROP SCHEMA other");
+  }
+}
+
 TEST_P(RecordsTest, AColumnWhoseAddFailsLeavesTheSchemaAsItWasAndCanBeAddedAgain) {
   const std::int64_t record = Insert({});
   const std::string folded = FoldName(dialect_, "Extra");

@@ -57,6 +57,9 @@ struct Dialect {
     std::string_view before, between, after;
   } alterType;
   bool dropIndexNamesTable;  // "DROP INDEX x ON TBMAINZY" rather than "DROP INDEX x"
+  // A query for how many indexes of the record table have the name that is its one parameter; empty where the
+  // catalogue is not read.
+  std::string_view indexCount;
 };
 
 // Every dialect; the unknown one first.

@@ -237,36 +237,14 @@ bool Repository::HasColumn(std::string_view name) {
 }
 
 bool Repository::HasIndex(std::string_view column) {
-  const std::string index = IndexName(dialect_, column);
-  std::optional<std::int64_t> count;
-  try {
-    switch (dialect_.kind) {
-      case DbKind::Sqlite:
-        count = connection_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", {index});
-        break;
-      case DbKind::PostgreSql:
-        count = connection_.QueryInt("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'tbmainzy' AND indexname = ?",
-                                     {index});
-        break;
-      case DbKind::SqlServer:
-        count = connection_.QueryInt(
-            "SELECT COUNT(*) FROM sys.indexes WHERE name = ? AND object_id = OBJECT_ID('TBMAINZY')", {index});
-        break;
-      case DbKind::MySql:
-        count = connection_.QueryInt(
-            "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = ?",
-            {index});
-        break;
-      case DbKind::Oracle:
-        count = connection_.QueryInt("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?", {index});
-        break;
-      case DbKind::Db2:
-      case DbKind::Unknown: break;
-    }
-  } catch (const OdbcError&) {
-    count.reset();
+  if (dialect_.indexCount.empty()) {
+    return false;
   }
-  return count.value_or(0) > 0;
+  try {
+    return connection_.QueryInt(std::string(dialect_.indexCount), {IndexName(dialect_, column)}).value_or(0) > 0;
+  } catch (const OdbcError&) {
+    return false;
+  }
 }
 
 void Repository::AddColumn(const DbColumn& column, int position) {
