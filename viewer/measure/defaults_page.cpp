@@ -352,7 +352,9 @@ QString DefaultsPage::Objection() const {
 
 void DefaultsPage::Apply() {
   Definitions working = store_.Get();
-  // What is kept becomes what the grid was built with, against which a later rebuild tells the user's edits.
+  // What is kept becomes what the grid was built with, against which a later rebuild tells the user's edits. Only what
+  // the user changed is kept: a value left as the grid showed it may have been saved meanwhile by another copy of the
+  // program.
   for (Family& family : families_) {
     const MeasureTypeDefaults& type = *family.type;
     if (family.label) {
@@ -361,7 +363,7 @@ void DefaultsPage::Apply() {
       for (int i = 0; i < family.builtInOptions; ++i) {
         if (family.label->IsChecked(i)) mask |= uint64_t{1} << ids[i];
       }
-      defaults_.SetLabelMask(type.prefix, mask);
+      if (mask != defaults_.LabelMask(type.prefix)) defaults_.SetLabelMask(type.prefix, mask);
       const auto setting =
           std::ranges::find(working.labelGroups, std::string_view(type.key ? type.key : ""), &LabelGroupSetting::group);
       const std::vector<LabelOption> ticked = Ticked(*family.label, family.scripts, family.builtInOptions);
@@ -373,10 +375,12 @@ void DefaultsPage::Apply() {
     }
     for (Editor& editor : family.editors) {
       if (editor.property == DefaultProperty::Font) {
-        defaults_.SetTextFont(static_cast<FontButton*>(editor.widget)->Font());
+        const TextFontDefaults& font = static_cast<FontButton*>(editor.widget)->Font();
+        if (font != defaults_.TextFont()) defaults_.SetTextFont(font);
         continue;
       }
       const int value = EditorValue(editor);
+      if (value == editor.shown) continue;
       defaults_.SetValue(type.prefix, editor.property, value);
       // The grid shows what was kept.
       SetEditor(editor, defaults_.Value(type.prefix, editor.property));

@@ -13,7 +13,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -46,6 +49,13 @@ QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name) {
   spin->setRange(*setting.Minimum(), *setting.Maximum());
   spin->setValue(setting.Get());
   return spin;
+}
+
+/// Keeps a page's value only where the user changed it from what the page showed: one left alone may have been saved
+/// meanwhile by another copy of the program, or not be stored at all, as the label font that follows the menu font.
+template <typename T>
+void KeepChanged(const Setting<T>& setting, const std::type_identity_t<T>& shown, const std::type_identity_t<T>& now) {
+  if (now != shown) setting.Set(now);
 }
 
 /// Decimals, label font and colour, the units in labels, automatic names and the spacing of freehand points.
@@ -83,20 +93,40 @@ class GeneralPage final : public MeasureOptionsPage {
     form->addRow(Tr("ids_minimumlength"), spacingRow);
     form->addRow(Tr("ids_labelcolor"), colour_);
     for (QCheckBox* box : {unit_, space_, autoName_, hideMoving_}) form->addRow(box);
+    shown_ = Shown();
   }
 
   void Apply() override {
-    kDecimals.Set(decimals_->currentIndex());
-    kLabelFontSize.Set(fontSize_->value());
-    kFreehandSpacing.Set(spacing_->value());
-    kLabelColour.Set(ToColorRef(colour_->Color()));
-    kUnitInLabel.Set(unit_->isChecked());
-    kSpaceBeforeUnit.Set(space_->isChecked());
-    kAutoName.Set(autoName_->isChecked());
-    kHideLabelsWhileMoving.Set(hideMoving_->isChecked());
+    const Values now = Shown();
+    KeepChanged(kDecimals, shown_.decimals, now.decimals);
+    KeepChanged(kLabelFontSize, shown_.fontSize, now.fontSize);
+    KeepChanged(kFreehandSpacing, shown_.spacing, now.spacing);
+    KeepChanged(kLabelColour, shown_.colour, now.colour);
+    KeepChanged(kUnitInLabel, shown_.unit, now.unit);
+    KeepChanged(kSpaceBeforeUnit, shown_.space, now.space);
+    KeepChanged(kAutoName, shown_.autoName, now.autoName);
+    KeepChanged(kHideLabelsWhileMoving, shown_.hideMoving, now.hideMoving);
+    shown_ = now;
   }
 
  private:
+  struct Values {
+    int decimals, fontSize, spacing;
+    int64_t colour;
+    bool unit, space, autoName, hideMoving;
+  };
+
+  Values Shown() const {
+    return {.decimals = decimals_->currentIndex(),
+            .fontSize = fontSize_->value(),
+            .spacing = spacing_->value(),
+            .colour = ToColorRef(colour_->Color()),
+            .unit = unit_->isChecked(),
+            .space = space_->isChecked(),
+            .autoName = autoName_->isChecked(),
+            .hideMoving = hideMoving_->isChecked()};
+  }
+
   QComboBox* decimals_;
   QSpinBox* fontSize_;
   QSpinBox* spacing_;
@@ -105,6 +135,7 @@ class GeneralPage final : public MeasureOptionsPage {
   QCheckBox* space_;
   QCheckBox* autoName_;
   QCheckBox* hideMoving_;
+  Values shown_{};  ///< what the page showed when it was made or last applied
 };
 
 /// A dialog of the options shown as a page: its own buttons go, the dialog's serve.
@@ -146,12 +177,14 @@ class AngleUnitPage final : public MeasureOptionsPage {
     UnitTable units = store_.Units();
     units.angleUnit = angles_->AngleUnit();
     store_.SetUnits(units);
-    kShowAllAngles.Set(angles_->ShowAll());
+    KeepChanged(kShowAllAngles, shownAll_, angles_->ShowAll());
+    shownAll_ = angles_->ShowAll();
   }
 
  private:
   OptionsStore& store_;
   AngleUnitDialog* angles_;
+  bool shownAll_ = angles_->ShowAll();
 };
 
 /// Which columns the results show, which statistic rows close them, and whether members have rows.
@@ -194,9 +227,12 @@ class ResultsPage final : public MeasureOptionsPage {
   }
 
   void Apply() override {
-    SaveColumnLayout(Edited());
-    for (int i = 0; i < std::ssize(statistics_); ++i) StatisticsSwitch(i).Set(statistics_[i]->isChecked());
-    kShowGroupMembers.Set(members_->isChecked());
+    if (const ColumnLayout edited = Edited(); edited != shownLayout_) SaveColumnLayout(edited);
+    for (int i = 0; i < std::ssize(statistics_); ++i) {
+      KeepChanged(StatisticsSwitch(i), shownStatistics_[i], statistics_[i]->isChecked());
+    }
+    KeepChanged(kShowGroupMembers, shownMembers_, members_->isChecked());
+    Remember();
   }
 
   /// The name keeps the place after the row number; the columns behind it move.
@@ -249,6 +285,15 @@ class ResultsPage final : public MeasureOptionsPage {
     Show(CurrentColumnLayout(store_.Get()), -1);
     for (int i = 0; i < std::ssize(statistics_); ++i) statistics_[i]->setChecked(StatisticsSwitch(i).Get());
     members_->setChecked(kShowGroupMembers.Get());
+    Remember();
+  }
+
+  /// What the page shows now is what it keeps, against which Apply tells the user's changes.
+  void Remember() {
+    shownLayout_ = Edited();
+    shownStatistics_.clear();
+    for (const QCheckBox* statistic : statistics_) shownStatistics_.push_back(statistic->isChecked());
+    shownMembers_ = members_->isChecked();
   }
 
   void Show(const ColumnLayout& layout, int select) {
@@ -299,6 +344,9 @@ class ResultsPage final : public MeasureOptionsPage {
   QListWidget* columns_;
   std::vector<QCheckBox*> statistics_;
   QCheckBox* members_;
+  ColumnLayout shownLayout_;
+  std::vector<bool> shownStatistics_;
+  bool shownMembers_ = false;
 };
 
 }  // namespace

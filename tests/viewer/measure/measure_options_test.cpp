@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "tests/viewer/measure/results_fixture.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -33,6 +35,7 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/script_definition_dialog.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/path_edit.h"
 
 namespace skylarq {
@@ -286,6 +289,35 @@ TEST_F(MeasureOptionsTest, TheLabelsFontSizeFollowsTheMenuFontUntilOneIsStored) 
   const MenuFontOf menu(14.5);
   kLabelFontSize.Set(20);
   EXPECT_EQ(shown(), std::pair(20, 20)) << "a stored size wins";
+}
+
+TEST_F(MeasureOptionsTest, WhatTheUserLeftAsTheSheetShowedItKeepsWhatAnotherCopySavedMeanwhile) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+  const Setting<int64_t> lineWidth("layerdll/LINE_logpen.lopnWidth.x");
+  {
+    // Another copy of the program keeps options that this one never stored, on every page.
+    const SettingsStore other(SettingsStorePath());
+    kSpaceBeforeUnit.Set(true);
+    kLabelFontSize.Set(20);
+    kShowAllAngles.Set(true);
+    kShowGroupMembers.Set(false);
+    lineWidth.Set(5);
+    ASSERT_TRUE(SettingsStore::Current().Save());
+  }
+  const QList<QCheckBox*> boxes = options.PageAt(MeasureOptionsDialog::Page::General).findChildren<QCheckBox*>();
+  const auto hide = std::ranges::find(boxes, Tr("ids_hidemoving"), &QCheckBox::text);
+  ASSERT_NE(hide, boxes.end());
+  (*hide)->setChecked(true);
+  ASSERT_TRUE(options.Apply());
+  ASSERT_TRUE(SettingsStore::Current().Save());
+
+  const QSettings file(SettingsStorePath(), QSettings::IniFormat);
+  EXPECT_EQ(file.value(kHideLabelsWhileMoving.Key()).toString(), QString("1")) << "the change made here";
+  EXPECT_EQ(file.value(kSpaceBeforeUnit.Key()).toString(), QString("1")) << "theirs, which the page showed unticked";
+  EXPECT_EQ(file.value(kLabelFontSize.Key()).toString(), QString("20"));
+  EXPECT_EQ(file.value(kShowAllAngles.Key()).toString(), QString("1"));
+  EXPECT_EQ(file.value(kShowGroupMembers.Key()).toString(), QString("0"));
+  EXPECT_EQ(file.value(lineWidth.Key()).toString(), QString("5")) << "the defaults page wrote none of its values";
 }
 
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
