@@ -63,7 +63,7 @@ std::optional<NosepieceDefinition> DecodeNosepieceFile(const QByteArray& file);
 
 /// What reading the file came to.
 struct NosepieceLoad {
-  enum class Outcome { Missing, Loaded, SetAside } outcome = Outcome::Missing;
+  enum class Outcome { Missing, Loaded, SetAside, Folder } outcome = Outcome::Missing;  ///< Folder: one in its place
   QString setAsideTo;  ///< where a damaged file went, so that the next save does not destroy what it held
 };
 NosepieceLoad LoadNosepieceFile(const QString& path, NosepieceDefinition& definition);

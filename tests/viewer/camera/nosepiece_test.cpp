@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "viewer/camera/nosepiece.h"
@@ -86,6 +88,16 @@ TEST(NosepieceFile, SetsADamagedFileAsideAndSavesInOneStep) {
   EXPECT_EQ(LoadNosepieceFile(path, definition).outcome, NosepieceLoad::Outcome::Loaded);
   EXPECT_EQ(definition, saved);
   EXPECT_FALSE(SaveNosepieceFile(folder.filePath("no/such/folder/viewer.jnose"), saved));
+}
+
+TEST(NosepieceFile, LeavesAFolderInItsPlaceAsItIs) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("viewer.jnose");
+  ASSERT_TRUE(QDir().mkpath(path + "/held"));
+  NosepieceDefinition definition;
+  EXPECT_EQ(LoadNosepieceFile(path, definition).outcome, NosepieceLoad::Outcome::Folder);
+  EXPECT_TRUE(QFileInfo::exists(path + "/held"));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"viewer.jnose"});
 }
 
 TEST(NosepieceIndex, NamesAnObjectiveOrNone) {
