@@ -132,7 +132,10 @@ NosepieceLoad LoadNosepieceFile(const QString& path, NosepieceDefinition& defini
   if (QFileInfo(path).isDir()) return {NosepieceLoad::Outcome::Folder};
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
   std::optional<NosepieceDefinition> read = bytes ? DecodeNosepieceFile(*bytes) : std::nullopt;
-  if (!read) return {NosepieceLoad::Outcome::SetAside, SetAsideDamagedFile(path)};
+  if (!read) {
+    const QString aside = SetAsideDamagedFile(path);
+    return {aside.isEmpty() ? NosepieceLoad::Outcome::Damaged : NosepieceLoad::Outcome::SetAside, aside};
+  }
   definition = std::move(*read);
   return {NosepieceLoad::Outcome::Loaded};
 }
