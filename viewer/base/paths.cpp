@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -73,6 +74,8 @@ bool IsUrl(const QString& path) {
 }
 
 QString SetAsideDamagedFile(const QString& path) {
+  // Moving a folder would only hide what it holds, and take nothing out of the way.
+  if (QFileInfo(path).isDir()) return {};
   QString aside = path + ".damaged";
   for (int number = 1; QFile::exists(aside); ++number) aside = path + '.' + QString::number(number) + ".damaged";
   return QFile::rename(path, aside) ? aside : QString();

@@ -39,7 +39,8 @@ bool MatchesPattern(const QString& path, const QStringList& patterns);
 bool IsUrl(const QString& path);
 
 /// Renames an unreadable file to a free name ending in ".damaged", so that the next save cannot destroy it. Returns
-/// the new path, or nothing when the file could not be moved.
+/// the new path, or nothing when the file could not be moved. A folder in the file's place is no damaged file: it
+/// stays as it is, for the caller to tell the user of.
 QString SetAsideDamagedFile(const QString& path);
 
 /// Adds `bytes` to the end of a file, which is made when missing: all of them, or none when a write fails, as on a

@@ -1,11 +1,24 @@
 #include "viewer/calibration/options_store.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/targets.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
+namespace {
+
+/// Whether the file may be written over: one that is there but cannot be opened, as when its permissions keep this
+/// user out, would be replaced whole, and what it holds lost.
+bool MayReplace(const QString& path) {
+  QFile file(path);
+  return !file.exists() || file.open(QIODevice::ReadOnly);
+}
+
+}  // namespace
 
 OptionsStore::OptionsStore() {
   Load(kUnitFileExtension, units_, &ReadUnitFile);
@@ -28,7 +41,11 @@ template <typename T>
 void OptionsStore::Load(const char* extension, T& value, FileReader<T> read) {
   const QString path = SettingsFilePath(extension);
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
-  if (!bytes) return;
+  if (!bytes) {
+    // One that is there all the same may hold the user's settings: it is left as it is, and Save does not write it.
+    if (QFileInfo::exists(path)) problems_.append(Tr("ids_optionsfilenotopened", path));
+    return;
+  }
   seen_[extension] = *bytes;
   if (read(*bytes, value) == DigestFileStatus::Loaded) return;
   const QString setAside = SetAsideDamagedFile(path);
@@ -60,7 +77,7 @@ bool OptionsStore::IsChangedElsewhere(const char* extension) const {
 
 bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
-  if (WriteFileAtomically(path, bytes)) {
+  if (MayReplace(path) && WriteFileAtomically(path, bytes)) {
     seen_[extension] = bytes;
     return true;
   }

@@ -68,12 +68,20 @@ class HisPresetGroup final : public CameraGroup {
   /// Takes `next` as the list once its file holds it. A file that cannot be written is told, and the list stays as the
   /// file still has it, for the user to try again.
   bool Keep(HisPresets next) {
-    if (const int status = WriteJsonPresetFile(path_, next); status < 0) {
+    if (const int status = Write(next); status < 0) {
       ShowWarning(PresetList::ErrorText(status));
       return false;
     }
     presets_ = std::move(next);
     return true;
+  }
+
+  /// Writes the file, after what the user is told of a damaged one there.
+  int Write(const HisPresets& presets) const {
+    std::optional<QString> told;
+    const int status = SaveHpstFile(path_, presets, told);
+    if (told) ShowWarning(*told);
+    return status;
   }
 
   QStringList Taken(const HisPresets& presets) const {
@@ -134,7 +142,7 @@ class HisPresetGroup final : public CameraGroup {
         .importFrom = [&copy](const QString& path) { return ReadJsonPresetFile(path, copy); },
         .exportTo = [&copy](const QString& path) { return WriteJsonPresetFile(path, copy); },
         .errorText = &PresetList::ErrorText,
-        .keep = [this, &copy] { return WriteJsonPresetFile(path_, copy); },
+        .keep = [this, &copy] { return Write(copy); },
         .files = {Tr("ids_presetfiles"), {"*.pgt"}},
         .numbered = true,
     };

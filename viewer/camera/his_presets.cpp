@@ -121,6 +121,15 @@ std::optional<QString> LoadHpstFile(const QString& path, HisPresets& presets) {
   return SetPresetFileAside(path);
 }
 
+int SaveHpstFile(const QString& path, const HisPresets& presets, std::optional<QString>& told) {
+  const auto reads = [&path] {
+    HisPresets read;
+    return ReadJsonPresetFile(path, read) == Code(PresetStatus::Ok);
+  };
+  if (!SetPresetFileAsideBeforeWrite(path, reads, told)) return Code(PresetStatus::CannotOpen);
+  return WriteJsonPresetFile(path, presets);
+}
+
 HisPreset CaptureHisPreset(kavrel::FamilyDevice& device, const Control& gain, const QString& name) {
   HisPreset preset{.name = name};
   for (size_t index = 0; index < kFields.size(); ++index) {

@@ -46,6 +46,9 @@ QString HpstFileName(const QString& deviceName);
 /// so that the next save does not overwrite what the user may still recover; the list is then left as it was. A
 /// folder in its place stays. Answers what the user is told of it, if anything.
 std::optional<QString> LoadHpstFile(const QString& path, HisPresets& presets);
+/// Writes a device's own preset file. One there that cannot be read is first moved aside, as LoadHpstFile does, and
+/// `told` gets what the user is told of it; one that cannot be moved is not written over, and the write fails.
+int SaveHpstFile(const QString& path, const HisPresets& presets, std::optional<QString>& told);
 
 /// The device's values now; a value it does not give is not captured. `gain` may not exist.
 HisPreset CaptureHisPreset(kavrel::FamilyDevice& device, const Control& gain, const QString& name);

@@ -1,6 +1,7 @@
 #include "viewer/camera/nosepiece.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -127,9 +128,14 @@ std::optional<NosepieceDefinition> DecodeNosepieceFile(const QByteArray& file) {
 
 NosepieceLoad LoadNosepieceFile(const QString& path, NosepieceDefinition& definition) {
   if (!QFile::exists(path)) return {};
+  // A folder in the file's place stays, with what it holds.
+  if (QFileInfo(path).isDir()) return {NosepieceLoad::Outcome::Folder};
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
   std::optional<NosepieceDefinition> read = bytes ? DecodeNosepieceFile(*bytes) : std::nullopt;
-  if (!read) return {NosepieceLoad::Outcome::SetAside, SetAsideDamagedFile(path)};
+  if (!read) {
+    const QString aside = SetAsideDamagedFile(path);
+    return {aside.isEmpty() ? NosepieceLoad::Outcome::Damaged : NosepieceLoad::Outcome::SetAside, aside};
+  }
   definition = std::move(*read);
   return {NosepieceLoad::Outcome::Loaded};
 }

@@ -63,7 +63,8 @@ std::optional<NosepieceDefinition> DecodeNosepieceFile(const QByteArray& file);
 
 /// What reading the file came to.
 struct NosepieceLoad {
-  enum class Outcome { Missing, Loaded, SetAside } outcome = Outcome::Missing;
+  /// Damaged: one that could not be moved aside either; Folder: one in the file's place.
+  enum class Outcome { Missing, Loaded, SetAside, Damaged, Folder } outcome = Outcome::Missing;
   QString setAsideTo;  ///< where a damaged file went, so that the next save does not destroy what it held
 };
 NosepieceLoad LoadNosepieceFile(const QString& path, NosepieceDefinition& definition);

@@ -93,6 +93,10 @@ Nosepiece::Nosepiece(Shell& shell, QString path)
     const NosepieceLoad load = LoadNosepieceFile(path_, definition_);
     if (load.outcome == NosepieceLoad::Outcome::SetAside) {
       ShowWarning(Tr("ids_nosefilesetaside", path_, load.setAsideTo));
+    } else if (load.outcome == NosepieceLoad::Outcome::Damaged) {
+      ShowWarning(Tr("ids_nosefiledamaged", path_));
+    } else if (load.outcome == NosepieceLoad::Outcome::Folder) {
+      ShowWarning(Tr("ids_nosefilefolder", path_));
     }
   }
   current_ = ClampNosepieceIndex(kCurrentObjective.Get(), static_cast<int>(definition_.positions.size()));

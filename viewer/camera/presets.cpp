@@ -33,18 +33,29 @@ QString KeptPresetsFile(const std::u16string& owner) {
 }  // namespace
 
 std::optional<QString> SetPresetFileAside(const QString& path) {
-  // Moving a folder would only hide what it holds, and take nothing out of the way of the presets. It stays, and so it
-  // is told of once a run rather than at every reading of the list.
-  if (QFileInfo(path).isDir()) {
-    static QSet<QString> told;
-    if (told.contains(path)) return std::nullopt;
-    told.insert(path);
-    return Tr("ids_presetfolder", QDir::toNativeSeparators(path));
+  // Moving a folder would only hide what it holds, and take nothing out of the way of the presets. It stays, as does a
+  // file that cannot be moved, and so each is told of once a run rather than at every reading of the list.
+  const bool folder = QFileInfo(path).isDir();
+  if (!folder) {
+    const QString aside = path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (QFile::rename(path, aside)) return Tr("ids_presetsetaside", QDir::toNativeSeparators(aside));
   }
-  const QString aside = path + QStringLiteral(".unreadable-") +
-                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-  if (!QFile::rename(path, aside)) return std::nullopt;
-  return Tr("ids_presetsetaside", QDir::toNativeSeparators(aside));
+  static QSet<QString> told;
+  if (told.contains(path)) return std::nullopt;
+  told.insert(path);
+  return Tr(folder ? "ids_presetfolder" : "ids_presetnotsetaside", QDir::toNativeSeparators(path));
+}
+
+bool SetPresetFileAsideBeforeWrite(const QString& path, const std::function<bool()>& reads,
+                                   std::optional<QString>& told) {
+  // A folder in its way fails the write, which says so.
+  if (!QFileInfo(path).isFile() || reads()) return true;
+  told = SetPresetFileAside(path);
+  if (!QFileInfo::exists(path)) return true;
+  // Each save that is not kept is told of.
+  told = Tr("ids_presetnotsetaside", QDir::toNativeSeparators(path));
+  return false;
 }
 
 PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset>(camera)) {
@@ -154,6 +165,18 @@ int PresetList::Commit() {
 
 int PresetList::Keep(int result) const {
   if (result < 0 || keptFile_.isEmpty()) return result;
+  // A file there that does not read, as one that could not be moved aside when the list was read, may hold what the
+  // user can still recover: it goes aside now, or stays as it is.
+  std::optional<QString> told;
+  const bool free = SetPresetFileAsideBeforeWrite(
+      keptFile_,
+      [this] {
+        std::vector<orvex::PresetRecord> kept;
+        return orvex::PresetImportFile(ToStdPath(keptFile_), owner_, kept) == PresetStatus::Ok;
+      },
+      told);
+  if (told) ShowWarning(*told);
+  if (!free) return result;
   if (records_.empty() && (!QFile::exists(keptFile_) || QFile::remove(keptFile_))) return result;
   // A file that cannot go is emptied instead, so that what the user removed stays removed. The camera holds the list
   // either way: the change itself went well, and only its keeping is in question.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -12,9 +13,14 @@ namespace skylarq::camera {
 
 /// Moves a preset file that cannot be read out of the way, under a name of its own beside it, so that the next save
 /// does not overwrite what the user may still recover. A folder where the file belongs is no damaged file and stays as
-/// it is. Answers what the user is told: where the file went, or, once a run, that a folder is in the way; nothing
-/// when the file could not be moved.
+/// it is. Answers what the user is told: where the file went or, once a run, that it could not be moved and is not
+/// written over, or that a folder is in the way.
 std::optional<QString> SetPresetFileAside(const QString& path);
+
+/// Before a preset file is written: one there that does not read, as `reads` tells, is set aside first, and `told`
+/// gets what the user is told of it, at every save it stays in the way of. False then: it must not be written over.
+bool SetPresetFileAsideBeforeWrite(const QString& path, const std::function<bool()>& reads,
+                                   std::optional<QString>& told);
 
 /// The presets that an SDK camera keeps, as a list the user edits. Edits change a copy; `Commit` hands the whole
 /// list to the camera. Results are `orvex::PresetStatus` codes: 0 for success, negative for failure.

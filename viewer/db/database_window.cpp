@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -338,6 +339,11 @@ bool DatabaseWindow::event(QEvent* event) {
     delegate_->DeleteAfterWrite(*this);
     return true;
   }
+  // Nor does it go while the order of its columns is written, within the header's drag.
+  if (event->type() == QEvent::DeferredDelete && ordering_) {
+    goAfterOrdering_ = true;
+    return true;
+  }
   return DocumentWindow::event(event);
 }
 
@@ -382,10 +388,18 @@ void DatabaseWindow::SaveOrder() {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     columns[i].order = header->visualIndex(int(i));
   }
-  // The window may close while the statements run, as when the program is told to end; the session outlives it.
-  Session& session = session_;
-  if (RunStatements(this, "ids_dbwriting", [&] { session.repository->SaveOrder(columns); })) {
-    session.columns = std::move(columns);
+  // The window may close while the statements run, as when the program is told to end. The header goes on with itself
+  // after it tells of the move, so the window goes only once they are over (see event).
+  bool saved = false;
+  {
+    const QScopedValueRollback ordering(ordering_, true);
+    saved = RunStatements(this, "ids_dbwriting", [&] { session_.repository->SaveOrder(columns); });
+  }
+  if (saved) {
+    session_.columns = std::move(columns);
+  }
+  if (goAfterOrdering_) {
+    deleteLater();
   }
 }
 

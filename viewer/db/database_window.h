@@ -142,7 +142,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // A page holds as many records as the list can show: when that changes, the page is read again.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  // A window closed while a field typed in a cell is written goes once the write is over.
+  // A window closed while a field typed in a cell, or the order of the columns, is written goes once the write is over.
   bool event(QEvent* event) override;
 
   // A click on a field opens its editor at once and is taken; true when it was.
@@ -167,7 +167,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   QAction* refresh_ = nullptr;
   QTimer* saveWidths_ = new QTimer(this);
   QTimer* reread_ = new QTimer(this);
-  bool placing_ = false;  // while the stored places and widths are applied, which stores nothing
+  bool placing_ = false;          // while the stored places and widths are applied, which stores nothing
+  bool ordering_ = false;         // while the order of the columns is written
+  bool goAfterOrdering_ = false;  // the window was closed meanwhile
   bool shown_ = false;
   bool picking_ = false;  // the list of earlier searches is open: what is activated next is picked there
   PageModel model_;

@@ -1,6 +1,8 @@
 #include "viewer/base/paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/viewer_test.h"
@@ -28,6 +30,19 @@ TEST_F(PathsTest, AnAppendIsWholeOrLeavesTheFileAsItWas) {
   EXPECT_EQ(AppendWhole(path, row), "");
   EXPECT_EQ(contents(), "a;b\r\n" + row);
   EXPECT_NE(AppendWhole(TempPath("missing/rows.csv"), row), "");
+}
+
+// A folder where a file belongs is no damaged file: it stays, with what it holds.
+TEST_F(PathsTest, AFolderInADamagedFilesPlaceIsNotSetAside) {
+  const QString path = TempPath("store.dat");
+  const QString held = path + "/held.txt";
+  ASSERT_TRUE(QDir().mkpath(path));
+  QFile file(held);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_EQ(SetAsideDamagedFile(path), "");
+  EXPECT_TRUE(QFileInfo::exists(held));
+  EXPECT_FALSE(QFileInfo::exists(path + ".damaged"));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <QSignalSpy>
 #include <functional>
 
+#include "tests/support/file_permissions.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/calibration.h"
 #include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 namespace {
@@ -67,6 +69,30 @@ TEST_F(OptionsStoreTest, AFileThatCannotBeWrittenIsReportedAndTheChangeKept) {
   ASSERT_TRUE(QDir(path).removeRecursively());
   EXPECT_TRUE(store.SetGridPresets(presets));
   EXPECT_EQ(reported.size(), 1);
+}
+
+// A file that is there but cannot be opened, as when its permissions keep this user out, may hold the user's
+// settings: it is told of and left as it is, and no change is written over it.
+TEST_F(OptionsStoreTest, AFileThatCannotBeOpenedIsToldOfAndNotWrittenOver) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  const QList<GridPreset> kept{{"coarse", {{GuideLine::kGrid, 100, 0}}}};
+  ASSERT_TRUE(OptionsStore().SetGridPresets(kept));
+  const std::optional<QByteArray> saved = ReadWholeFile(path);
+  ASSERT_TRUE(saved);
+  const QFile::Permissions permissions = QFile::permissions(path);
+  ASSERT_TRUE(QFile::setPermissions(path, {}));
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) GTEST_SKIP() << "the file's permissions cannot be made to hold";
+    OptionsStore store;
+    EXPECT_EQ(store.Problems(), QStringList{Tr("ids_optionsfilenotopened", path)});
+    QStringList reported;
+    QObject::connect(&store, &OptionsStore::SaveFailed, [&reported](const QString& text) { reported.append(text); });
+    EXPECT_FALSE(store.SetGridPresets({{"fine", {{GuideLine::kGrid, 10, 0}}}}));
+    EXPECT_EQ(reported, QStringList{Tr("ids_optionsfilenotsaved", path)});
+  }
+  ASSERT_TRUE(QFile::setPermissions(path, permissions));
+  EXPECT_EQ(ReadWholeFile(path), saved) << "the user's settings stay";
 }
 
 TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadAgain) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "tests/support/file_permissions.h"
 #include "viewer/camera/nosepiece.h"
 
 namespace skylarq::camera {
@@ -86,6 +89,38 @@ TEST(NosepieceFile, SetsADamagedFileAsideAndSavesInOneStep) {
   EXPECT_EQ(LoadNosepieceFile(path, definition).outcome, NosepieceLoad::Outcome::Loaded);
   EXPECT_EQ(definition, saved);
   EXPECT_FALSE(SaveNosepieceFile(folder.filePath("no/such/folder/viewer.jnose"), saved));
+}
+
+TEST(NosepieceFile, TellsADamagedFileThatCannotBeMovedFromOneSetAside) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("viewer.jnose");
+  {
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(File("{\"com\": 1}"));
+  }
+  const QFile::Permissions permissions = QFile::permissions(folder.path());
+  ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+  NosepieceLoad load;
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    NosepieceDefinition definition;
+    load = LoadNosepieceFile(path, definition);
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder.path(), permissions));
+  EXPECT_EQ(load.outcome, NosepieceLoad::Outcome::Damaged);
+  EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST(NosepieceFile, LeavesAFolderInItsPlaceAsItIs) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("viewer.jnose");
+  ASSERT_TRUE(QDir().mkpath(path + "/held"));
+  NosepieceDefinition definition;
+  EXPECT_EQ(LoadNosepieceFile(path, definition).outcome, NosepieceLoad::Outcome::Folder);
+  EXPECT_TRUE(QFileInfo::exists(path + "/held"));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"viewer.jnose"});
 }
 
 TEST(NosepieceIndex, NamesAnObjectiveOrNone) {

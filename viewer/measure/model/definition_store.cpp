@@ -1,6 +1,7 @@
 #include "viewer/measure/model/definition_store.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -252,6 +253,12 @@ void DefinitionStore::Load() {
   for (const DefinitionFile file : kDefinitionFiles) {
     const QString path = PathOf(file);
     if (!QFile::exists(path)) continue;
+    // A folder in the file's place stays, with what it holds; nothing is written there.
+    if (QFileInfo(path).isDir()) {
+      blocked_[IndexOf(file)] = true;
+      problems_.append(Tr("ids_definitionfolder", path));
+      continue;
+    }
     const std::optional<QByteArray> bytes = ReadWholeFile(path);
     if (bytes && ParseDefinitionFile(file, *bytes, loaded)) {
       seen_[IndexOf(file)] = *bytes;

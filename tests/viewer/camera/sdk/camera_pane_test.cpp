@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -509,6 +510,52 @@ TEST_F(CameraPaneTest, AFolderWhereAPresetFileBelongsIsLeftAloneAndToldOfOnce) {
     EXPECT_TRUE(QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"}).isEmpty()) << store;
     EXPECT_TRUE(QDir(path).removeRecursively()) << store;
   }
+}
+
+// A kept file that can neither be read nor moved aside stays as it is: the user is told, and a save, which the camera
+// holds all the same, is not kept in it until the file can be moved.
+TEST_F(CameraPaneTest, AKeptPresetFileThatCannotBeSetAsideIsNotWrittenOver) {
+  Open(false);
+  PresetList presets(Camera());
+  ASSERT_NO_FATAL_FAILURE(KeepOnly(presets, {}));
+  const QString path = presets.KeptFile();
+  const auto contents = [](const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  };
+  QFile damaged(path);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("not presets");
+  damaged.close();
+  // The names it would be moved to in the next seconds are taken.
+  QStringList taken;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (int second = -1; second <= 10; ++second) {
+    taken << path + ".unreadable-" + now.addSecs(second).toString("yyyyMMddHHmmss");
+    ASSERT_TRUE(QDir().mkpath(taken.back()));
+  }
+  const QString stays = Tr("ids_presetnotsetaside", QDir::toNativeSeparators(path));
+  dialogs.Press("OK");
+  PresetList unreadable(Camera());
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(), stays);
+  dialogs.Press("OK");
+  EXPECT_EQ(unreadable.Save("Brief"), 0);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(), stays);
+  EXPECT_EQ(contents(path), "not presets");
+
+  for (const QString& name : taken) ASSERT_TRUE(QDir().rmdir(name));
+  dialogs.Press("OK");
+  EXPECT_EQ(unreadable.Save("Bright"), 0);
+  EXPECT_TRUE(dialogs.IsDone());
+  const QStringList aside = QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + ".unreadable-*"});
+  ASSERT_EQ(aside.size(), 1);
+  const QString moved = QFileInfo(path).dir().filePath(aside.front());
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_presetsetaside", QDir::toNativeSeparators(moved)));
+  EXPECT_EQ(contents(moved), "not presets");
+  std::vector<orvex::PresetRecord> kept;
+  EXPECT_EQ(orvex::PresetImportFile(ToStdPath(path), unreadable.Owner(), kept), orvex::PresetStatus::Ok);
 }
 
 TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFactorySettingsAgain) {

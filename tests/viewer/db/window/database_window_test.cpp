@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1913,6 +1914,46 @@ TEST_P(RecordsWindowTest, AColumnHiddenWhileItsWindowClosesStaysHiddenInTheNextW
   ASSERT_NE(DatabaseWindow(), nullptr);
   EXPECT_TRUE(DatabaseWindow()->findChild<QTableView*>()->isColumnHidden(2));
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+// The window may close while the order of its columns is written, as when the program is told to end: the header,
+// which goes on with itself after a column is dragged in it, is done with the drag first, and the order is kept.
+TEST_P(RecordsWindowTest, AWindowClosedWhileAColumnDraggedInItsHeaderIsWrittenLeavesItsHeaderAlone) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Text, "Other", "Other"}},
+               {{std::string("glass"), std::string("slate")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  QHeaderView* header = window->findChild<QTableView*>()->horizontalHeader();
+  const int sample = 3, other = 4;
+  // Another connection holds the database until the window has closed, so that the order waits for it meanwhile.
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Transaction hold(connection);
+  connection.Execute(OnServer() ? "LOCK TABLE TBCFGPZ IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] { hold.Commit(); });
+  const auto at = [header](int section, int offset) {
+    return QPoint(header->sectionViewportPosition(section) + offset, header->height() / 2);
+  };
+  const QPoint past = at(other, header->sectionSize(other) - 2);
+  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at(sample, header->sectionSize(sample) / 2));
+  for (const QPoint point : {at(other, 1), past}) {
+    QMouseEvent move(QEvent::MouseMove, point, header->viewport()->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+  }
+  const QPointer<QHeaderView> dragged(header);
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, past);
+  EXPECT_TRUE(WaitFor([&] { return closed && !dragged; }));
+  dialogs.OnProgress({});
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  header = DatabaseWindow()->findChild<QTableView*>()->horizontalHeader();
+  EXPECT_GT(header->visualIndex(sample), header->visualIndex(other));
 }
 
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {

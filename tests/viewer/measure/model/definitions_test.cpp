@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <array>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 
@@ -241,6 +243,21 @@ TEST_F(DefinitionStoreTest, ADamagedFileIsSetAsideReportedAndTheOthersLoad) {
   const QStringList setAside = QDir(QFileInfo(scripts).path()).entryList({"*.damaged"});
   EXPECT_EQ(setAside.size(), 1);
   EXPECT_FALSE(QFile::exists(scripts));
+}
+
+// A folder where a file belongs stays, with what it holds: the user is told that it is in the way, and nothing is
+// written there.
+TEST_F(DefinitionStoreTest, AFolderWhereAFileBelongsIsLeftAsItIsAndToldOf) {
+  const QString scripts = PathOf(F::Scripts);
+  ASSERT_TRUE(QDir().mkpath(scripts + "/held"));
+  DefinitionStore store;
+  store.Load();
+  EXPECT_EQ(store.Problems(), QStringList{Tr("ids_definitionfolder", scripts)});
+  QSignalSpy notSaved(&store, &DefinitionStore::NotSaved);
+  EXPECT_FALSE(store.Replace(Sample()));
+  EXPECT_EQ(notSaved.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(scripts + "/held"));
+  EXPECT_TRUE(QDir(QFileInfo(scripts).path()).entryList({"*.damaged"}).isEmpty());
 }
 
 TEST_F(DefinitionStoreTest, AFailedWriteChangesNothing) {
