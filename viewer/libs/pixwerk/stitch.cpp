@@ -573,6 +573,16 @@ std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs)
   return pairs;
 }
 
+/// What the adjustment by reprojection refines of each picture's camera besides its turn: the focal length alone, as
+/// that by rays does. The pictures come of one camera, with square pixels and the axis through their middle; an aspect
+/// and a principal point of each picture's own only trade against its turn, and for tiles of a flat scene, whose
+/// turns are all but nil, the aspect runs off and squeezes the panorama to half its height.
+cv::Mat ReprojectionRefined() {
+  cv::Mat mask = cv::Mat::zeros(3, 3, CV_8U);
+  mask.at<uchar>(0, 0) = 1;
+  return mask;
+}
+
 /// Registers the pictures of the candidates by the model of `flat`: false for turned views, true for shifted tiles.
 /// False, too, when the caller said to stop.
 bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, const StitchOptions& options, bool flat,
@@ -607,6 +617,7 @@ bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, 
       adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterRay>>(std::ref(stopper));
     } else {
       adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterReproj>>(std::ref(stopper));
+      adjuster->setRefinementMask(ReprojectionRefined());
     }
   }
   if (!(*estimator)(found, pairs, result.cameras)) return false;
