@@ -693,23 +693,26 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       copies.push_back(RegistrationCopy(*images[i], scale));
       if (!stopper.Report(static_cast<int>(kFeatures * (i + 1) / count))) return {};
     }
-    // The features and their matches are the same for either model.
-    Candidates candidates;
-    if (!FindCandidates(copies, options, stopper, candidates)) return {};
     Registration registration;
-    // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model. Tiles
-    // in a run, each overlapping only its neighbours, often match as turned views only in part: the model that keeps
-    // more of the pictures wins.
-    const bool turned =
-        options.projection != Projection::Plane && Register(copies, candidates, options, false, stopper, registration);
-    if (!stopper.Report(kMatched)) return {};
-    if (!turned || registration.kept.size() < count) {
-      Registration tiles;
-      if (Register(copies, candidates, options, true, stopper, tiles) &&
-          (!turned || tiles.kept.size() > registration.kept.size())) {
-        registration = std::move(tiles);
-      } else if (!turned) {
-        return {};
+    {
+      // The features and their matches are the same for either model, and the panorama needs none of them: they go
+      // before it is made, which takes the most memory.
+      Candidates candidates;
+      if (!FindCandidates(copies, options, stopper, candidates)) return {};
+      // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model.
+      // Tiles in a run, each overlapping only its neighbours, often match as turned views only in part: the model
+      // that keeps more of the pictures wins.
+      const bool turned = options.projection != Projection::Plane &&
+                          Register(copies, candidates, options, false, stopper, registration);
+      if (!stopper.Report(kMatched)) return {};
+      if (!turned || registration.kept.size() < count) {
+        Registration tiles;
+        if (Register(copies, candidates, options, true, stopper, tiles) &&
+            (!turned || tiles.kept.size() > registration.kept.size())) {
+          registration = std::move(tiles);
+        } else if (!turned) {
+          return {};
+        }
       }
     }
     if (!stopper.Report(kRegistered)) return {};
