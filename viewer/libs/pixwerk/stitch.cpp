@@ -573,6 +573,16 @@ std::vector<cvd::MatchesInfo> ForAdjustment(std::vector<cvd::MatchesInfo> pairs)
   return pairs;
 }
 
+/// What the adjustment by reprojection refines of each picture's camera besides its turn: the focal length alone, as
+/// that by rays does. The pictures come of one camera, with square pixels and the axis through their middle; an aspect
+/// and a principal point of each picture's own only trade against its turn, and for tiles of a flat scene, whose
+/// turns are all but nil, the aspect runs off and squeezes the panorama to half its height.
+cv::Mat ReprojectionRefined() {
+  cv::Mat mask = cv::Mat::zeros(3, 3, CV_8U);
+  mask.at<uchar>(0, 0) = 1;
+  return mask;
+}
+
 /// Registers the pictures of the candidates by the model of `flat`: false for turned views, true for shifted tiles.
 /// False, too, when the caller said to stop.
 bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, const StitchOptions& options, bool flat,
@@ -607,6 +617,7 @@ bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, 
       adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterRay>>(std::ref(stopper));
     } else {
       adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterReproj>>(std::ref(stopper));
+      adjuster->setRefinementMask(ReprojectionRefined());
     }
   }
   if (!(*estimator)(found, pairs, result.cameras)) return false;
@@ -682,23 +693,26 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       copies.push_back(RegistrationCopy(*images[i], scale));
       if (!stopper.Report(static_cast<int>(kFeatures * (i + 1) / count))) return {};
     }
-    // The features and their matches are the same for either model.
-    Candidates candidates;
-    if (!FindCandidates(copies, options, stopper, candidates)) return {};
     Registration registration;
-    // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model. Tiles
-    // in a run, each overlapping only its neighbours, often match as turned views only in part: the model that keeps
-    // more of the pictures wins.
-    const bool turned =
-        options.projection != Projection::Plane && Register(copies, candidates, options, false, stopper, registration);
-    if (!stopper.Report(kMatched)) return {};
-    if (!turned || registration.kept.size() < count) {
-      Registration tiles;
-      if (Register(copies, candidates, options, true, stopper, tiles) &&
-          (!turned || tiles.kept.size() > registration.kept.size())) {
-        registration = std::move(tiles);
-      } else if (!turned) {
-        return {};
+    {
+      // The features and their matches are the same for either model, and the panorama needs none of them: they go
+      // before it is made, which takes the most memory.
+      Candidates candidates;
+      if (!FindCandidates(copies, options, stopper, candidates)) return {};
+      // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model.
+      // Tiles in a run, each overlapping only its neighbours, often match as turned views only in part: the model
+      // that keeps more of the pictures wins.
+      const bool turned = options.projection != Projection::Plane &&
+                          Register(copies, candidates, options, false, stopper, registration);
+      if (!stopper.Report(kMatched)) return {};
+      if (!turned || registration.kept.size() < count) {
+        Registration tiles;
+        if (Register(copies, candidates, options, true, stopper, tiles) &&
+            (!turned || tiles.kept.size() > registration.kept.size())) {
+          registration = std::move(tiles);
+        } else if (!turned) {
+          return {};
+        }
       }
     }
     if (!stopper.Report(kRegistered)) return {};

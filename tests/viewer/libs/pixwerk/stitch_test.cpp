@@ -160,25 +160,39 @@ std::vector<const ImageDib*> PointersTo(const std::vector<ImageDib>& pictures) {
 }
 
 TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
+  // As shifted tiles at either depth, and as turned views adjusted by reprojection, which refines more of each
+  // picture's camera than the turn.
+  struct Case {
+    StitchOptions options;
+    int bitCount;
+  };
+  const Case cases[] = {{{.projection = Projection::Plane}, 24},
+                        {{.projection = Projection::Plane}, 48},
+                        {{.adjustment = BundleAdjustment::Reprojection}, 24},
+                        {{.adjustment = BundleAdjustment::Reprojection, .matchStrength = 100}, 24}};
   const cv::Mat slide = Slide(680, 510);
-  for (const int bitCount : {24, 48}) {
-    const std::vector<ImageDib> tiles = Tiles(slide, bitCount);
+  for (const Case& each : cases) {
+    const std::string what = std::to_string(each.bitCount) + " bits, projection " +
+                             std::to_string(static_cast<int>(each.options.projection)) + ", adjustment " +
+                             std::to_string(static_cast<int>(each.options.adjustment)) + ", strength " +
+                             std::to_string(each.options.matchStrength);
+    const std::vector<ImageDib> tiles = Tiles(slide, each.bitCount);
     std::vector<const ImageDib*> pointers = PointersTo(tiles);
     std::vector<int> reports;
-    const ImageDib panorama = Stitch(pointers, {.projection = Projection::Plane}, [&reports](int percent) {
+    const ImageDib panorama = Stitch(pointers, each.options, [&reports](int percent) {
       reports.push_back(percent);
       return true;
     });
-    ASSERT_FALSE(panorama.IsNull()) << bitCount;
-    EXPECT_EQ(panorama.BitCount(), bitCount);
-    EXPECT_NEAR(panorama.Width(), slide.cols, 2);
-    EXPECT_NEAR(panorama.Height(), slide.rows, 2);
-    EXPECT_EQ(reports.back(), 100);
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    ASSERT_FALSE(panorama.IsNull()) << what;
+    EXPECT_EQ(panorama.BitCount(), each.bitCount);
+    EXPECT_NEAR(panorama.Width(), slide.cols, 2) << what;
+    EXPECT_NEAR(panorama.Height(), slide.rows, 2) << what;
+    EXPECT_EQ(reports.back(), 100) << what;
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << what;
 
     // Every quarter of the panorama shows its quarter of the slide in place, so no tile is off, turned or scaled.
     cv::Mat eight;
-    MatView(panorama).convertTo(eight, CV_8U, bitCount == 48 ? 1 / 257.0 : 1.0);
+    MatView(panorama).convertTo(eight, CV_8U, each.bitCount == 48 ? 1 / 257.0 : 1.0);
     const cv::Size quarter(std::min(eight.cols, slide.cols) / 2, std::min(eight.rows, slide.rows) / 2);
     for (const cv::Point origin : {cv::Point(0, 0), cv::Point(quarter.width, 0), cv::Point(0, quarter.height),
                                    cv::Point(quarter.width, quarter.height)}) {
@@ -191,8 +205,8 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
       b.convertTo(b, CV_32F);
       double response = 0;
       const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
-      EXPECT_LT(std::hypot(shift.x, shift.y), 2) << bitCount << " " << origin << " " << shift;
-      EXPECT_GT(response, 0.2) << bitCount << " " << origin;
+      EXPECT_LT(std::hypot(shift.x, shift.y), 2) << what << " " << origin << " " << shift;
+      EXPECT_GT(response, 0.2) << what << " " << origin;
     }
   }
 }
