@@ -104,7 +104,6 @@ std::optional<ImageDib> RunStitch(QWidget* parent, const QList<OpenPicture>& pic
         },
         &leftOut);
   });
-  // A panorama that was finished when Cancel came is kept.
   if (!panorama.IsNull()) {
     if (!leftOut.empty()) {
       QStringList missing;

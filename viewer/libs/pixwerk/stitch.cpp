@@ -802,6 +802,8 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     blended.convertTo(out, out.type(), 1 << shift);
     ClampToDepth(out, result);
     result.SetDensity(first.Density());
+    // A stop asked for during the last blend, which hears none, still ends the stitch with nothing.
+    if (!stopper.Report(kBlended)) return {};
     if (leftOut) {
       for (size_t i = 0; i < count; ++i) {
         if (std::find(registration.kept.begin(), registration.kept.end(), static_cast<int>(i)) ==
@@ -810,7 +812,6 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         }
       }
     }
-    stopper.Report(kBlended);
     return result;
   } catch (const cv::Exception&) {
     return {};

@@ -565,6 +565,10 @@ TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   int calls = 0;
   EXPECT_TRUE(Stitch(pointers, {}, [&calls](int) { return ++calls < 3; }).IsNull());
   EXPECT_EQ(calls, 3) << "nothing is reported after the stop";
+  // A stop heard only as the panorama is done gives nothing either.
+  const std::vector<ImageDib> joining = Tiles(Slide(680, 510), 24);
+  ASSERT_FALSE(Stitch(PointersTo(joining), {}).IsNull());
+  EXPECT_TRUE(Stitch(PointersTo(joining), {}, [](int percent) { return percent < 100; }).IsNull());
 
   cv::Mat noise(255, 340, CV_8UC3);
   cv::randu(noise, 0, 255);
