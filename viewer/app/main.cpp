@@ -73,10 +73,14 @@ int RunMainWindow(SingleInstance& instance, const QStringList& paths) {
   QuitSignals quit;
   QObject::connect(&quit, &QuitSignals::Received, shell.MainWindow(), &QWidget::close);
   // Queued: the store saves from a timer, in the middle of whatever the user is doing.
-  QObject::connect(
-      &SettingsStore::Current(), &SettingsStore::SaveFailed, shell.MainWindow(),
-      [](const QString& file) { ShowWarning(Tr("ids_settingsnotsaved", QDir::toNativeSeparators(file))); },
-      Qt::QueuedConnection);
+  const auto settingsNotSaved = [](const QString& file, bool damaged) {
+    ShowWarning(Tr(damaged ? "ids_settingsnotsetaside" : "ids_settingsnotsaved", QDir::toNativeSeparators(file)));
+  };
+  QObject::connect(&SettingsStore::Current(), &SettingsStore::SaveFailed, shell.MainWindow(), settingsNotSaved,
+                   Qt::QueuedConnection);
+  if (SettingsStore::Current().KeepsDamagedFile()) {
+    QTimer::singleShot(0, shell.MainWindow(), [settingsNotSaved] { settingsNotSaved(SettingsStorePath(), true); });
+  }
   QObject::connect(
       &shell, &Shell::ShuttingDown, qApp, [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
 

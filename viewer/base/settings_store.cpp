@@ -40,7 +40,7 @@ void SettingsStore::Load() {
   const QSettings file(filePath_, QSettings::IniFormat);
   const QStringList keys = file.allKeys();  // the file is only parsed, and found damaged, on first use
   if (file.status() == QSettings::FormatError) {
-    SetAsideDamagedFile(filePath_);
+    keepsDamagedFile_ = !SetAsideAsDamaged();
     return;
   }
   for (const QString& key : keys) {
@@ -49,6 +49,11 @@ void SettingsStore::Load() {
     if (value.typeId() == QMetaType::QStringList) value = value.toStringList().join(", ");
     entries_.insert(key.toLower(), {key, value});
   }
+}
+
+bool SettingsStore::KeepsDamagedFile() const {
+  const std::scoped_lock lock(mutex_);
+  return keepsDamagedFile_;
 }
 
 QVariant SettingsStore::Value(const QString& key) const {
@@ -90,6 +95,7 @@ QStringList SettingsStore::Keys(const QString& section) const {
 bool SettingsStore::Save() {
   bool failed = false;
   bool announce = false;
+  bool damaged = false;
   {
     const std::scoped_lock lock(mutex_);
     if (changed_.isEmpty()) return true;
@@ -99,34 +105,45 @@ bool SettingsStore::Save() {
     if (!anew) {
       const QSettings probe(filePath_, QSettings::IniFormat);
       stored = probe.allKeys();
-      anew = probe.status() == QSettings::FormatError;
-      if (anew) SetAsideDamagedFile(filePath_);
+      // One left damaged since it was read is not parsed again while it stays as it was, and so probes as sound.
+      anew = probe.status() == QSettings::FormatError || keepsDamagedFile_;
+      // One that cannot be moved aside is not written over: it may hold what the user wants back.
+      damaged = anew && !SetAsideAsDamaged();
     }
-    // QSettings merges these changes into the file as it finds it on disk, under its lock. A file that is gone or
-    // damaged is written anew from all this viewer holds, so that none of it is lost.
-    QSettings file(filePath_, QSettings::IniFormat);
-    if (anew) {
-      for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
-    } else {
-      QMultiHash<QString, QString> spellings;  // by lower-case key
-      for (const QString& spelling : std::as_const(stored)) spellings.insert(spelling.toLower(), spelling);
-      for (const QString& key : std::as_const(changed_)) {
-        const auto entry = entries_.constFind(key);
-        for (const QString& spelling : spellings.values(key)) {
-          if (entry == entries_.cend() || spelling != entry->spelling) file.remove(spelling);
-        }
-        if (entry != entries_.cend()) file.setValue(entry->spelling, entry->value);
-      }
-    }
-    file.sync();
-    failed = file.status() != QSettings::NoError;
+    keepsDamagedFile_ = damaged;
+    failed = damaged || !Write(anew, stored);
     if (!failed) changed_.clear();
     // Once for a run of failures: every later change tries again, and a full disk would otherwise ask each second.
     announce = failed && !failing_;
     failing_ = failed;
   }
-  if (announce) emit SaveFailed(filePath_);
+  if (announce) emit SaveFailed(filePath_, damaged);
   return !failed;
+}
+
+bool SettingsStore::Write(bool anew, const QStringList& stored) {
+  // QSettings merges these changes into the file as it finds it on disk, under its lock. A file that is gone or
+  // damaged is written anew from all this viewer holds, so that none of it is lost.
+  QSettings file(filePath_, QSettings::IniFormat);
+  if (anew) {
+    for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
+  } else {
+    QMultiHash<QString, QString> spellings;  // by lower-case key
+    for (const QString& spelling : stored) spellings.insert(spelling.toLower(), spelling);
+    for (const QString& key : std::as_const(changed_)) {
+      const auto entry = entries_.constFind(key);
+      for (const QString& spelling : spellings.values(key)) {
+        if (entry == entries_.cend() || spelling != entry->spelling) file.remove(spelling);
+      }
+      if (entry != entries_.cend()) file.setValue(entry->spelling, entry->value);
+    }
+  }
+  file.sync();
+  return file.status() == QSettings::NoError;
+}
+
+bool SettingsStore::SetAsideAsDamaged() const {
+  return !SetAsideDamagedFile(filePath_).isEmpty() || !QFileInfo::exists(filePath_);
 }
 
 }  // namespace skylarq

@@ -17,11 +17,16 @@ class SettingsStore : public QObject {
   Q_OBJECT
 
  public:
-  /// Loads `filePath` and becomes the current store. A damaged file is set aside, so the defaults apply.
+  /// Loads `filePath` and becomes the current store. A damaged file is set aside, so the defaults apply; one that
+  /// cannot be moved aside is left as it is, and not written over: each save tries to move it again, and fails while
+  /// it cannot.
   explicit SettingsStore(QString filePath);
   ~SettingsStore() override;
 
   static SettingsStore& Current();
+
+  /// Whether the file, when last read or written, was damaged and could not be moved aside.
+  bool KeepsDamagedFile() const;
 
   /// The stored text or byte array; invalid when there is none.
   QVariant Value(const QString& key) const;
@@ -37,8 +42,9 @@ class SettingsStore : public QObject {
 
  signals:
   void Changed(const QString& key);
-  /// The file could not be written, after it last could.
-  void SaveFailed(const QString& filePath);
+  /// The file could not be written, after it last could. `damaged`: it is damaged and could not be moved aside, and so
+  /// is not written over.
+  void SaveFailed(const QString& filePath, bool damaged);
 
  private:
   struct Entry {
@@ -47,6 +53,10 @@ class SettingsStore : public QObject {
   };
 
   void Load();
+  /// Writes the changes into the file, or all the values into a new one when `anew`; under the lock.
+  bool Write(bool anew, const QStringList& stored);
+  /// Moves the damaged file aside; false when it is still there.
+  bool SetAsideAsDamaged() const;
 
   const QString filePath_;
   SettingsStore* const previous_;
@@ -57,6 +67,7 @@ class SettingsStore : public QObject {
   /// changes to the same file are kept.
   QSet<QString> changed_;
   bool failing_ = false;
+  bool keepsDamagedFile_ = false;
 };
 
 }  // namespace skylarq

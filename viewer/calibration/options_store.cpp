@@ -49,9 +49,14 @@ void OptionsStore::Load(const char* extension, T& value, FileReader<T> read) {
   seen_[extension] = *bytes;
   if (read(*bytes, value) == DigestFileStatus::Loaded) return;
   const QString setAside = SetAsideDamagedFile(path);
-  if (!setAside.isEmpty()) seen_.remove(extension);
-  problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
-                                      : Tr("ids_optionsfilesetaside", path, setAside));
+  if (setAside.isEmpty()) {
+    // Save does not write over it: it may still hold what the user wants back.
+    damaged_.insert(extension);
+    problems_.append(Tr("ids_optionsfilenotsetaside", path));
+    return;
+  }
+  seen_.remove(extension);
+  problems_.append(Tr("ids_optionsfilesetaside", path, setAside));
 }
 
 template <typename T>
@@ -60,6 +65,8 @@ void OptionsStore::Reread(const char* extension, T& value, FileReader<T> read) {
   const std::optional<QByteArray> bytes = ReadWholeFile(SettingsFilePath(extension));
   if (bytes) read(*bytes, value);
   seen_[extension] = bytes.value_or(QByteArray());
+  // What is there now is what another copy saved.
+  damaged_.remove(extension);
 }
 
 template <typename T>
@@ -77,6 +84,14 @@ bool OptionsStore::IsChangedElsewhere(const char* extension) const {
 
 bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
+  if (damaged_.contains(extension)) {
+    // A damaged file that could not be moved aside at start-up goes aside now, or stays as it is.
+    if (SetAsideDamagedFile(path).isEmpty() && QFileInfo::exists(path)) {
+      emit SaveFailed(Tr("ids_optionsfilenotsetaside", path));
+      return false;
+    }
+    damaged_.remove(extension);
+  }
   if (MayReplace(path) && WriteFileAtomically(path, bytes)) {
     seen_[extension] = bytes;
     return true;

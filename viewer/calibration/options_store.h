@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include "viewer/calibration/calibration.h"
@@ -15,9 +16,10 @@ namespace skylarq {
 
 /// The units, magnifications, grid presets and targets of the run, with their files in the user's data folder.
 /// `shell.Service<OptionsStore>()`. A damaged file is set aside and reported once the window is up; the next save
-/// then writes a fresh one instead of the file the user may still want. A change to a file that another copy of the
-/// program changed since this one last read or wrote it is refused: the file is read again instead, so that what the
-/// other copy saved stays, and the user told.
+/// then writes a fresh one instead of the file the user may still want. One that cannot be moved aside is reported
+/// so, and is not written over: each save first tries to move it aside again, and fails while it cannot. A change to a
+/// file that another copy of the program changed since this one last read or wrote it is refused: the file is read
+/// again instead, so that what the other copy saved stays, and the user told.
 class OptionsStore : public QObject {
   Q_OBJECT
 
@@ -86,6 +88,8 @@ class OptionsStore : public QObject {
   QStringList problems_;
   /// What each file held when this store last read or wrote it, by extension; empty for no file.
   QHash<QString, QByteArray> seen_;
+  /// The extensions of damaged files that could not be moved aside, and so are not written over.
+  QSet<QString> damaged_;
 };
 
 inline constexpr const char* kUnitFileExtension = ".unit";

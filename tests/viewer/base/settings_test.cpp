@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include "tests/support/file_permissions.h"
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/paths.h"
@@ -65,6 +66,55 @@ TEST_F(SettingsTest, ADamagedFileIsSetAsideAndTheDefaultsApply) {
   EXPECT_TRUE(QFile::exists(SettingsStorePath() + ".damaged"));
 
   count.Set(5);
+  ReloadSettings();
+  EXPECT_EQ(count.Get(), 5);
+}
+
+// A damaged file that cannot be moved aside, as in a folder this user may not write in, may hold the user's settings:
+// no save writes over it, and the first says so, until a save can move it aside.
+TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
+  const QString path = SettingsStorePath();
+  const QByteArray damaged = "[Test]\nCount=9\n[unclosed";
+  const auto contents = [](const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  };
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+  }
+  const QString folder = QFileInfo(path).absolutePath();
+  const QFile::Permissions permissions = QFile::permissions(folder);
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    ReloadSettings();
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  SettingsStore& store = SettingsStore::Current();
+  EXPECT_TRUE(store.KeepsDamagedFile());
+  EXPECT_EQ(count.Get(), 4);
+  QSignalSpy failed(&store, &SettingsStore::SaveFailed);
+  count.Set(5);
+  {
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const orvex::FilePermissionsHold hold;
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(store.Save());
+    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  }
+  ASSERT_EQ(failed.size(), 1) << "once for a run of failures";
+  EXPECT_EQ(failed[0], QVariantList({path, true}));
+  EXPECT_EQ(contents(path), damaged);
+
+  EXPECT_TRUE(store.Save());
+  EXPECT_FALSE(store.KeepsDamagedFile());
+  EXPECT_EQ(contents(path + ".damaged"), damaged) << "the save moved it aside first";
   ReloadSettings();
   EXPECT_EQ(count.Get(), 5);
 }

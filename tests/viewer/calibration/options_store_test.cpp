@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <functional>
+#include <optional>
 
 #include "tests/support/file_permissions.h"
 #include "tests/viewer/support/model/model_test.h"
@@ -93,6 +95,44 @@ TEST_F(OptionsStoreTest, AFileThatCannotBeOpenedIsToldOfAndNotWrittenOver) {
   }
   ASSERT_TRUE(QFile::setPermissions(path, permissions));
   EXPECT_EQ(ReadWholeFile(path), saved) << "the user's settings stay";
+}
+
+// A damaged file that cannot be moved aside, as in a folder this user may not write in, may hold the user's settings:
+// it is told of and no change is written over it, until a save can move it aside.
+TEST_F(OptionsStoreTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  const QByteArray damaged = "what the user may still recover";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+  }
+  const QString folder = QFileInfo(path).absolutePath();
+  const QFile::Permissions permissions = QFile::permissions(folder);
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  const QString stays = Tr("ids_optionsfilenotsetaside", path);
+  std::optional<OptionsStore> store;
+  QStringList reported;
+  const QList<GridPreset> presets{{"fine", {{GuideLine::kGrid, 10, 0}}}};
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    store.emplace();
+    EXPECT_EQ(store->Problems(), QStringList{stays});
+    QObject::connect(&*store, &OptionsStore::SaveFailed, [&reported](const QString& text) { reported.append(text); });
+    EXPECT_FALSE(store->SetGridPresets(presets));
+    EXPECT_EQ(reported, QStringList{stays});
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  EXPECT_EQ(ReadWholeFile(path), damaged);
+
+  EXPECT_TRUE(store->SetGridPresets(presets));
+  EXPECT_EQ(reported.size(), 1);
+  EXPECT_EQ(ReadWholeFile(path + ".damaged"), damaged) << "the save moved it aside first";
+  EXPECT_EQ(OptionsStore().GridPresets(), presets);
 }
 
 TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadAgain) {
