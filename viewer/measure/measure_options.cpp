@@ -174,16 +174,27 @@ class AngleUnitPage final : public MeasureOptionsPage {
         store_(store),
         angles_(Embedded(this, new AngleUnitDialog(this, store.Units().angleUnit))) {}
   void Apply() override {
-    UnitTable units = store_.Units();
-    units.angleUnit = angles_->AngleUnit();
-    store_.SetUnits(units);
+    // The units may have been read again from another copy's file by the length page just now: the angle unit the
+    // user left alone does not go over theirs.
+    if (const int unit = angles_->AngleUnit(); unit != shownUnit_) {
+      UnitTable units = store_.Units();
+      units.angleUnit = unit;
+      store_.SetUnits(units);
+    }
     KeepChanged(kShowAllAngles, shownAll_, angles_->ShowAll());
+    shownUnit_ = angles_->AngleUnit();
     shownAll_ = angles_->ShowAll();
+  }
+  void Reread(const QObject& store) override {
+    if (&store != &store_) return;
+    angles_->SetAngleUnit(store_.Units().angleUnit);
+    shownUnit_ = angles_->AngleUnit();
   }
 
  private:
   OptionsStore& store_;
   AngleUnitDialog* angles_;
+  int shownUnit_ = angles_->AngleUnit();
   bool shownAll_ = angles_->ShowAll();
 };
 

@@ -788,6 +788,45 @@ TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirU
   EXPECT_EQ(next.Units().currentUnit, 2);
 }
 
+TEST_F(MeasureOptionsTest, TheAngleUnitLeftAloneKeepsTheOtherCopysAndAChangedOneIsShownAgainAfterARefusal) {
+  using Page = MeasureOptionsDialog::Page;
+  OptionsStore& store = shell->Service<OptionsStore>();
+  const int ours = store.Units().angleUnit;
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), Page::LengthUnit);
+  auto* angle = options.PageAt(Page::AngleUnit).findChild<QComboBox*>();
+  auto* list = options.PageAt(Page::LengthUnit).findChild<QTreeWidget*>();
+  ASSERT_TRUE(angle && list);
+  const int theirAngle = (ours + 1) % angle->count();
+  const int ourNewAngle = (ours + 2) % angle->count();
+  {
+    // Another copy chooses another angle unit; this one changes only the length unit, which is refused over theirs.
+    OptionsStore other;
+    UnitTable theirs = other.Units();
+    theirs.angleUnit = theirAngle;
+    other.SetUnits(theirs);
+  }
+  list->topLevelItem(2)->setCheckState(1, Qt::Checked);
+  EXPECT_FALSE(options.Apply());
+  EXPECT_EQ(OptionsStore().Units().angleUnit, theirAngle) << "the angle unit left alone is not written over theirs";
+  EXPECT_EQ(angle->currentIndex(), theirAngle) << "the page shows the unit read again";
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(OptionsStore().Units().angleUnit, theirAngle);
+
+  {
+    // Now theirs is another length unit, while this one changes the angle unit: refused, shown as read again.
+    OptionsStore other;
+    UnitTable theirs = other.Units();
+    ASSERT_TRUE(theirs.AddUserUnit("League", "lea", 2e-4));
+    other.SetUnits(theirs);
+  }
+  angle->setCurrentIndex(ourNewAngle);
+  EXPECT_FALSE(options.Apply());
+  EXPECT_EQ(angle->currentIndex(), theirAngle) << "the change is to be made again over what was read";
+  angle->setCurrentIndex(ourNewAngle);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(OptionsStore().Units().angleUnit, ourNewAngle) << "the change made again is kept";
+}
+
 TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {
   const Definitions none;
   ScriptDefinitionDialog dialog(nullptr, none);
