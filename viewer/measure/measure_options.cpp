@@ -273,9 +273,11 @@ class ResultsPage final : public MeasureOptionsPage {
   // The editors change the lists at once; what the page shows but has not applied yet stays as it is.
   void EditTypes() { EditCustomTypes(this, store_); }
   void EditColumns() {
-    if (EditColumnTypes(this, store_)) {
-      Show(FitUserColumns(Edited(), UserColumnIds(store_.Get()), true), columns_->currentRow());
-    }
+    if (!EditColumnTypes(this, store_)) return;
+    const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
+    Show(FitUserColumns(Edited(), userColumns, true), columns_->currentRow());
+    // The kept layout is read over the same columns: that they came or went is no change of the layout.
+    shownLayout_ = FitUserColumns(shownLayout_, userColumns, true);
   }
   void EditRows() { EditRowTypes(this, store_); }
 

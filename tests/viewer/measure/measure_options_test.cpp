@@ -320,6 +320,34 @@ TEST_F(MeasureOptionsTest, WhatTheUserLeftAsTheSheetShowedItKeepsWhatAnotherCopy
   EXPECT_EQ(file.value(lineWidth.Key()).toString(), QString("5")) << "the defaults page wrote none of its values";
 }
 
+TEST_F(MeasureOptionsTest, AColumnTypeRemovedInItsEditorLeavesTheLayoutThatAnotherCopySavedMeanwhile) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  ColumnLayout theirs = BuiltInColumnLayout();
+  std::swap(theirs.order[2], theirs.order[3]);
+  {
+    const SettingsStore other(SettingsStorePath());
+    SaveColumnLayout(theirs);
+    ASSERT_TRUE(SettingsStore::Current().Save());
+  }
+  dialogs.Then([](QDialog& editor) {
+    auto& list = *editor.findChild<QTreeWidget*>();
+    list.setCurrentItem(list.topLevelItem(0));
+    ClickButton(editor, PlainText(Tr("ids_delete")));
+    editor.accept();
+  });
+  options.PageAt(MeasureOptionsDialog::Page::Results).findChild<QPushButton*>("customColumns")->click();
+  ASSERT_TRUE(store.Get().columns.empty());
+  ASSERT_TRUE(options.Apply());
+  ASSERT_TRUE(SettingsStore::Current().Save());
+
+  const SettingsStore file(SettingsStorePath());
+  EXPECT_EQ(StoredColumnLayout({}), std::optional(theirs)) << "the column that went is no change of the layout";
+}
+
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();
