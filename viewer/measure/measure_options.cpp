@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
-#include <type_traits>
 #include <vector>
 
+#include "viewer/base/settings.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -49,13 +49,6 @@ QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name) {
   spin->setRange(*setting.Minimum(), *setting.Maximum());
   spin->setValue(setting.Get());
   return spin;
-}
-
-/// Keeps a page's value only where the user changed it from what the page showed: one left alone may have been saved
-/// meanwhile by another copy of the program, or not be stored at all, as the label font that follows the menu font.
-template <typename T>
-void KeepChanged(const Setting<T>& setting, const std::type_identity_t<T>& shown, const std::type_identity_t<T>& now) {
-  if (now != shown) setting.Set(now);
 }
 
 /// Decimals, label font and colour, the units in labels, automatic names and the spacing of freehand points.
