@@ -86,4 +86,11 @@ class Setting {
   std::optional<T> maximum_;
 };
 
+/// Keeps a value that a dialog or page showed only where the user changed it from what it showed: one left alone may
+/// have been saved meanwhile by another copy of the program, or not be stored at all and follow its default.
+template <typename T>
+void KeepChanged(const Setting<T>& setting, const std::type_identity_t<T>& shown, const std::type_identity_t<T>& now) {
+  if (now != shown) setting.Set(now);
+}
+
 }  // namespace skylarq

@@ -243,17 +243,30 @@ CountSettingsDialog::CountSettingsDialog(QWidget* parent) : QDialog(parent) {
   };
   showScenario();
   connect(scenario_, &QComboBox::currentIndexChanged, this, showScenario);
+  shown_ = Shown();
+}
+
+CountSettingsDialog::Values CountSettingsDialog::Shown() const {
+  return {.scenario = scenario_->currentIndex(),
+          .outline = outline_->currentIndex(),
+          .fillHoles = fillHoles_->isChecked() ? 1 : 0,
+          .cleanBorders = cleanBorders_->isChecked() ? 1 : 0,
+          .label = label_->currentIndex(),
+          .labelType = labelType_->currentIndex()};
 }
 
 void CountSettingsDialog::accept() {
-  kCountScenario.Set(scenario_->currentIndex());
-  kCountOutline.Set(outline_->currentIndex());
-  kCountFillHoles.Set(fillHoles_->isChecked() ? 1 : 0);
+  // Only what the user changed is kept: a value left as the dialog showed it may have been saved meanwhile by another
+  // copy of the program.
+  const Values now = Shown();
+  KeepChanged(kCountScenario, shown_.scenario, now.scenario);
+  KeepChanged(kCountOutline, shown_.outline, now.outline);
+  KeepChanged(kCountFillHoles, shown_.fillHoles, now.fillHoles);
   // Phases have neither borders nor labels: those settings stay as they were.
-  if (scenario_->currentIndex() != static_cast<int>(pixwerk::CountScenario::Phases)) {
-    kCountCleanBorders.Set(cleanBorders_->isChecked() ? 1 : 0);
-    kCountLabelMethod.Set(label_->currentIndex());
-    kCountLabelType.Set(labelType_->currentIndex());
+  if (now.scenario != static_cast<int>(pixwerk::CountScenario::Phases)) {
+    KeepChanged(kCountCleanBorders, shown_.cleanBorders, now.cleanBorders);
+    KeepChanged(kCountLabelMethod, shown_.label, now.label);
+    KeepChanged(kCountLabelType, shown_.labelType, now.labelType);
   }
   QDialog::accept();
 }

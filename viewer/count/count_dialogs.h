@@ -71,12 +71,18 @@ class CountSettingsDialog : public QDialog {
   void accept() override;
 
  private:
+  struct Values {
+    int scenario, outline, fillHoles, cleanBorders, label, labelType;
+  };
+  Values Shown() const;
+
   QComboBox* scenario_;
   QComboBox* outline_;
   QCheckBox* fillHoles_;
   QCheckBox* cleanBorders_;
   QComboBox* label_;
   QComboBox* labelType_;
+  Values shown_{};  ///< what the dialog showed, against which OK tells the user's changes
 };
 
 /// Shows a count dialog only while its own window is the active one: over another window it would seem to count that

@@ -43,20 +43,35 @@ class OptionsDialog : public QDialog {
     layout->addWidget(search);
     layout->addLayout(form);
     layout->addWidget(MakeDialogButtons(*this));
+    shown_ = Shown();
   }
 
   void accept() override {
-    kSearchMode.Set(like_->isChecked() ? 1 : 0);
-    kDecimals.Set(decimals_->currentIndex());
-    kDateFormat.Set(std::max(0, dates_->currentIndex()));
+    const Values now = Shown();
+    KeepChanged(kSearchMode, shown_.searchMode, now.searchMode);
+    KeepChanged(kDecimals, shown_.decimals, now.decimals);
+    KeepChanged(kDateFormat, shown_.dateFormat, now.dateFormat);
     QDialog::accept();
   }
 
  private:
+  struct Values {
+    int searchMode, decimals, dateFormat;
+  };
+
+  Values Shown() const {
+    return {.searchMode = like_->isChecked() ? 1 : 0,
+            .decimals = decimals_->currentIndex(),
+            .dateFormat = std::max(0, dates_->currentIndex())};
+  }
+
   QRadioButton* simple_ = new QRadioButton;
   QRadioButton* like_ = new QRadioButton;
   QComboBox* decimals_ = new QComboBox;
   QComboBox* dates_ = new QComboBox;
+  /// What the dialog showed, against which OK tells the user's changes: one left alone may have been saved meanwhile
+  /// by another copy of the program.
+  Values shown_{};
 };
 
 }  // namespace

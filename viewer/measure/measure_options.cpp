@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
-#include <type_traits>
 #include <vector>
 
+#include "viewer/base/settings.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -49,13 +49,6 @@ QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name) {
   spin->setRange(*setting.Minimum(), *setting.Maximum());
   spin->setValue(setting.Get());
   return spin;
-}
-
-/// Keeps a page's value only where the user changed it from what the page showed: one left alone may have been saved
-/// meanwhile by another copy of the program, or not be stored at all, as the label font that follows the menu font.
-template <typename T>
-void KeepChanged(const Setting<T>& setting, const std::type_identity_t<T>& shown, const std::type_identity_t<T>& now) {
-  if (now != shown) setting.Set(now);
 }
 
 /// Decimals, label font and colour, the units in labels, automatic names and the spacing of freehand points.
@@ -174,16 +167,27 @@ class AngleUnitPage final : public MeasureOptionsPage {
         store_(store),
         angles_(Embedded(this, new AngleUnitDialog(this, store.Units().angleUnit))) {}
   void Apply() override {
-    UnitTable units = store_.Units();
-    units.angleUnit = angles_->AngleUnit();
-    store_.SetUnits(units);
+    // The units may have been read again from another copy's file by the length page just now: the angle unit the
+    // user left alone does not go over theirs.
+    if (const int unit = angles_->AngleUnit(); unit != shownUnit_) {
+      UnitTable units = store_.Units();
+      units.angleUnit = unit;
+      store_.SetUnits(units);
+    }
     KeepChanged(kShowAllAngles, shownAll_, angles_->ShowAll());
+    shownUnit_ = angles_->AngleUnit();
     shownAll_ = angles_->ShowAll();
+  }
+  void Reread(const QObject& store) override {
+    if (&store != &store_) return;
+    angles_->SetAngleUnit(store_.Units().angleUnit);
+    shownUnit_ = angles_->AngleUnit();
   }
 
  private:
   OptionsStore& store_;
   AngleUnitDialog* angles_;
+  int shownUnit_ = angles_->AngleUnit();
   bool shownAll_ = angles_->ShowAll();
 };
 
@@ -262,9 +266,11 @@ class ResultsPage final : public MeasureOptionsPage {
   // The editors change the lists at once; what the page shows but has not applied yet stays as it is.
   void EditTypes() { EditCustomTypes(this, store_); }
   void EditColumns() {
-    if (EditColumnTypes(this, store_)) {
-      Show(FitUserColumns(Edited(), UserColumnIds(store_.Get()), true), columns_->currentRow());
-    }
+    if (!EditColumnTypes(this, store_)) return;
+    const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
+    Show(FitUserColumns(Edited(), userColumns, true), columns_->currentRow());
+    // The kept layout is read over the same columns: that they came or went is no change of the layout.
+    shownLayout_ = FitUserColumns(shownLayout_, userColumns, true);
   }
   void EditRows() { EditRowTypes(this, store_); }
 

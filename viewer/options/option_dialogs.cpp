@@ -502,7 +502,7 @@ AngleUnitDialog::AngleUnitDialog(QWidget* parent, int angleUnit) : QDialog(paren
   setWindowTitle(PlainText(Tr("ids_angleunit")));
   unit_ = new QComboBox(this);
   for (int unit = 0; unit < kAngleUnitCount; ++unit) unit_->addItem(AngleUnitCaption(unit));
-  unit_->setCurrentIndex(std::clamp(angleUnit, 0, kAngleUnitCount - 1));
+  SetAngleUnit(angleUnit);
   showAll_ = new QCheckBox(Tr("ids_showallangle"), this);
   showAll_->setChecked(kShowAllAngles.Get());
   auto* form = new QFormLayout(this);
@@ -512,6 +512,9 @@ AngleUnitDialog::AngleUnitDialog(QWidget* parent, int angleUnit) : QDialog(paren
 }
 
 int AngleUnitDialog::AngleUnit() const { return unit_->currentIndex(); }
+void AngleUnitDialog::SetAngleUnit(int angleUnit) {
+  unit_->setCurrentIndex(std::clamp(angleUnit, 0, kAngleUnitCount - 1));
+}
 bool AngleUnitDialog::ShowAll() const { return showAll_->isChecked(); }
 
 }  // namespace skylarq

@@ -165,6 +165,7 @@ class AngleUnitDialog : public QDialog {
  public:
   AngleUnitDialog(QWidget* parent, int angleUnit);
   int AngleUnit() const;
+  void SetAngleUnit(int angleUnit);
   bool ShowAll() const;
 
  private:

@@ -25,6 +25,8 @@
 #include "tests/viewer/support/field_column.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "tests/viewer/support/zip_part.h"
+#include "viewer/base/paths.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -476,6 +478,29 @@ TEST_F(CountTest, EachWayOfDrawingTheLabelsHasANameOfItsOwn) {
   const QStringList methods{labels.itemText(0), labels.itemText(1), labels.itemText(2)};
   EXPECT_EQ(QSet<QString>(methods.begin(), methods.end()).size(), 3);
   EXPECT_FALSE(methods.contains(Tr("ids_countlabelcolour"))) << methods.join(", ");
+}
+
+TEST_F(CountTest, TheSettingsLeftAsTheyShowedKeepWhatAnotherCopySavedMeanwhile) {
+  CountSettingsDialog settings(shell->MainWindow());
+  {
+    const SettingsStore other(SettingsStorePath());
+    kCountOutline.Set(2);
+    kCountCleanBorders.Set(1);
+    kCountLabelType.Set(2);
+    ASSERT_TRUE(SettingsStore::Current().Save());
+  }
+  const QList<QCheckBox*> boxes = settings.findChildren<QCheckBox*>();
+  const auto fillHoles = std::ranges::find(boxes, Tr("ids_countfillholes"), &QCheckBox::text);
+  ASSERT_NE(fillHoles, boxes.end());
+  (*fillHoles)->setChecked(true);
+  settings.accept();
+  ASSERT_TRUE(SettingsStore::Current().Save());
+
+  const SettingsStore file(SettingsStorePath());
+  EXPECT_EQ(kCountFillHoles.Get(), 1) << "the change made here";
+  EXPECT_EQ(kCountOutline.Get(), 2) << "theirs, which the dialog showed as the outline";
+  EXPECT_EQ(kCountCleanBorders.Get(), 1);
+  EXPECT_EQ(kCountLabelType.Get(), 2);
 }
 
 TEST_F(CountTest, TheFiltersSayThatTheirLimitsAreInPixels) {

@@ -320,6 +320,34 @@ TEST_F(MeasureOptionsTest, WhatTheUserLeftAsTheSheetShowedItKeepsWhatAnotherCopy
   EXPECT_EQ(file.value(lineWidth.Key()).toString(), QString("5")) << "the defaults page wrote none of its values";
 }
 
+TEST_F(MeasureOptionsTest, AColumnTypeRemovedInItsEditorLeavesTheLayoutThatAnotherCopySavedMeanwhile) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  ColumnLayout theirs = BuiltInColumnLayout();
+  std::swap(theirs.order[2], theirs.order[3]);
+  {
+    const SettingsStore other(SettingsStorePath());
+    SaveColumnLayout(theirs);
+    ASSERT_TRUE(SettingsStore::Current().Save());
+  }
+  dialogs.Then([](QDialog& editor) {
+    auto& list = *editor.findChild<QTreeWidget*>();
+    list.setCurrentItem(list.topLevelItem(0));
+    ClickButton(editor, PlainText(Tr("ids_delete")));
+    editor.accept();
+  });
+  options.PageAt(MeasureOptionsDialog::Page::Results).findChild<QPushButton*>("customColumns")->click();
+  ASSERT_TRUE(store.Get().columns.empty());
+  ASSERT_TRUE(options.Apply());
+  ASSERT_TRUE(SettingsStore::Current().Save());
+
+  const SettingsStore file(SettingsStorePath());
+  EXPECT_EQ(StoredColumnLayout({}), std::optional(theirs)) << "the column that went is no change of the layout";
+}
+
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();
@@ -786,6 +814,45 @@ TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirU
   const OptionsStore next;
   EXPECT_EQ(next.Units().UsedCount(), theirs.UsedCount()) << "theirs stays";
   EXPECT_EQ(next.Units().currentUnit, 2);
+}
+
+TEST_F(MeasureOptionsTest, TheAngleUnitLeftAloneKeepsTheOtherCopysAndAChangedOneIsShownAgainAfterARefusal) {
+  using Page = MeasureOptionsDialog::Page;
+  OptionsStore& store = shell->Service<OptionsStore>();
+  const int ours = store.Units().angleUnit;
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), Page::LengthUnit);
+  auto* angle = options.PageAt(Page::AngleUnit).findChild<QComboBox*>();
+  auto* list = options.PageAt(Page::LengthUnit).findChild<QTreeWidget*>();
+  ASSERT_TRUE(angle && list);
+  const int theirAngle = (ours + 1) % angle->count();
+  const int ourNewAngle = (ours + 2) % angle->count();
+  {
+    // Another copy chooses another angle unit; this one changes only the length unit, which is refused over theirs.
+    OptionsStore other;
+    UnitTable theirs = other.Units();
+    theirs.angleUnit = theirAngle;
+    other.SetUnits(theirs);
+  }
+  list->topLevelItem(2)->setCheckState(1, Qt::Checked);
+  EXPECT_FALSE(options.Apply());
+  EXPECT_EQ(OptionsStore().Units().angleUnit, theirAngle) << "the angle unit left alone is not written over theirs";
+  EXPECT_EQ(angle->currentIndex(), theirAngle) << "the page shows the unit read again";
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(OptionsStore().Units().angleUnit, theirAngle);
+
+  {
+    // Now theirs is another length unit, while this one changes the angle unit: refused, shown as read again.
+    OptionsStore other;
+    UnitTable theirs = other.Units();
+    ASSERT_TRUE(theirs.AddUserUnit("League", "lea", 2e-4));
+    other.SetUnits(theirs);
+  }
+  angle->setCurrentIndex(ourNewAngle);
+  EXPECT_FALSE(options.Apply());
+  EXPECT_EQ(angle->currentIndex(), theirAngle) << "the change is to be made again over what was read";
+  angle->setCurrentIndex(ourNewAngle);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(OptionsStore().Units().angleUnit, ourNewAngle) << "the change made again is kept";
 }
 
 TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {

@@ -17,6 +17,8 @@
 
 #include "tests/viewer/compose/composite_pictures.h"
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/composite/presets.h"
@@ -362,6 +364,29 @@ TEST_F(CompositeDialogTest, SwitchingOffTheChannelToCaptureMovesItsMarkWhenDisab
     list->topLevelItem(0)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(marks(), (QStringList{"*", "", ""}));
   }
+}
+
+TEST_F(CompositeDialogTest, TheOptionsLeftAsTheyShowedKeepWhatAnotherCopySavedMeanwhile) {
+  CompositeOptionsDialog options(nullptr);
+  const bool exportAdded = !kExportAdded.Get();
+  const bool keepLive = !kKeepLiveActive.Get();
+  {
+    const SettingsStore other(SettingsStorePath());
+    kExportAdded.setting.Set(exportAdded);
+    kKeepLiveActive.setting.Set(keepLive);
+    ASSERT_TRUE(SettingsStore::Current().Save());
+  }
+  const bool skip = !kSkipDisabled.Get();
+  for (QCheckBox* box : options.findChildren<QCheckBox*>()) {
+    if (box->text() == Tr(kSkipDisabled.text)) box->setChecked(skip);
+  }
+  ClickButton(options, "OK");
+  ASSERT_TRUE(SettingsStore::Current().Save());
+
+  const SettingsStore file(SettingsStorePath());
+  EXPECT_EQ(kSkipDisabled.Get(), skip) << "the change made here";
+  EXPECT_EQ(kExportAdded.Get(), exportAdded) << "theirs, which the dialog showed the other way";
+  EXPECT_EQ(kKeepLiveActive.Get(), keepLive);
 }
 
 TEST_F(CompositeDialogTest, AnAddBeforeTheNextFrameWaitsForItAndSaysSo) {

@@ -38,6 +38,7 @@
 #include "viewer/db/connect_dialog.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
+#include "viewer/db/options_dialog.h"
 #include "viewer/db/session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -1646,6 +1647,27 @@ TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
     EXPECT_FALSE(SettingsStore::Current().Value("Db/" + key).toString().contains("s3cret")) << key.toStdString();
   }
   EXPECT_EQ(SettingsStore::Current().Value("Db/User").toString(), "lab");
+}
+
+TEST_F(DatabaseWindowTest, TheOptionsLeftAsTheyShowedKeepWhatAnotherCopySavedMeanwhile) {
+  StartShell({RegisterDatabase});
+  {
+    const SettingsStore other(SettingsStorePath());
+    kSearchMode.Set(1);
+    kDecimals.Set(4);
+    ASSERT_TRUE(SettingsStore::Current().Save());
+  }
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QComboBox*>().back()->setCurrentText("YY-MM-DD");
+    dialog.accept();
+  });
+  ASSERT_TRUE(AskOptions(shell->MainWindow()));
+  ASSERT_TRUE(SettingsStore::Current().Save());
+
+  const SettingsStore file(SettingsStorePath());
+  EXPECT_EQ(kDateFormat.Get(), 2) << "the change made here";
+  EXPECT_EQ(kSearchMode.Get(), 1) << "theirs, which the dialog showed as the simple search";
+  EXPECT_EQ(kDecimals.Get(), 4);
 }
 
 TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTypedBefore) {
