@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -18,11 +19,11 @@
 
 namespace skylarq::db {
 
-FieldDelegate::FieldDelegate(const PageModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+FieldDelegate::FieldDelegate(const PageModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(&model) {}
 
 QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-  const DbColumn& column = model_.Column(index.column());
+  const DbColumn& column = model_->Column(index.column());
   if (IsTime(column.type)) {
     auto* time = new QDateTimeEdit(parent);
     time->setDisplayFormat(SqlTimeFormat(column.type));
@@ -81,9 +82,17 @@ void FieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
   }
 }
 
+bool FieldDelegate::eventFilter(QObject* object, QEvent* event) {
+  // The editor may lose the focus as the window goes, after the model.
+  if (event->type() == QEvent::FocusOut && model_ && model_->Warning()) {
+    return false;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
 void FieldDelegate::Write(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-    model->setData(index, time->dateTime().toString(SqlTimeFormat(model_.Column(index.column()).type)));
+    model->setData(index, time->dateTime().toString(SqlTimeFormat(model_->Column(index.column()).type)));
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const bool typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex());
     // Nothing chosen from a closed list leaves the field as it was.

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 class QAbstractItemModel;
+class QEvent;
 class QObject;
 class QWidget;
 
@@ -27,10 +28,15 @@ class FieldDelegate : public QStyledItemDelegate {
   bool Writing() const { return writing_; }
   void DeleteAfterWrite(QObject& window) { deleteAfterWrite_ = &window; }
 
+ protected:
+  // The warning about an edit comes once the list is done with it, as when Tab has opened the next cell's editor:
+  // that editor stays open over the warning, for the user to go on with.
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
   void Write(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
 
-  const PageModel& model_;
+  QPointer<const PageModel> model_;
   mutable bool writing_ = false;
   QPointer<QObject> deleteAfterWrite_;
 };

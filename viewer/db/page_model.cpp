@@ -172,7 +172,16 @@ void PageModel::Warn(const QString& text) {
   // The list writes a field typed in its cell from within its editor, which it goes on using after the write: a
   // warning waits until that is over, since the window may close while it is shown and take the list along.
   QMetaObject::invokeMethod(
-      this, [text] { ShowWarning(text); }, Qt::QueuedConnection);
+      this,
+      [this, text] {
+        const QPointer<PageModel> self(this);
+        warning_ = true;
+        ShowWarning(text);
+        if (self) {
+          warning_ = false;
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 bool PageModel::Show(long long page, long long rowsPerPage, const Search& search, const db::Order& order,

@@ -31,6 +31,9 @@ class PageModel : public QAbstractTableModel {
   // is refused with a warning and leaves the page as it was.
   bool Show(long long page, long long rowsPerPage, const Search& search, const db::Order& order, QWidget* parent);
 
+  // Whether a warning about an edit is being shown, which takes the focus from the editor open meanwhile.
+  bool Warning() const { return warning_; }
+
   // The columns changed: nothing of the page read before stands.
   void Clear();
   long long Page() const { return page_; }
@@ -50,6 +53,7 @@ class PageModel : public QAbstractTableModel {
   long long rowsPerPage_ = 0;  // none until a page is shown
   long long matches_ = 0;
   long long total_ = 0;
+  bool warning_ = false;
 };
 
 }  // namespace skylarq::db

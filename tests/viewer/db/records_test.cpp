@@ -484,6 +484,56 @@ TEST_P(RecordsTest, ColumnsAddedChangedAndDeletedSurviveReconnecting) {
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
 }
 
+// A column that another program made, or whose row went, keeps what is changed in it: its row is made then.
+TEST_P(RecordsTest, ChangesToAColumnWithoutARowSurviveReconnecting) {
+  connection_->Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, Column("Extra", ColumnType::Text)));
+  const std::string folded = FoldName(dialect_, "Extra");
+  enum class Save { Definition, Settings, Order };
+  struct Case {
+    const char* what;
+    Save save;
+    std::function<void(DbColumn&)> change;
+  };
+  const Case cases[] = {
+      {"display name", Save::Definition, [](DbColumn& c) { c.displayName = "Remark"; }},
+      {"default", Save::Definition, [](DbColumn& c) { c.defaultValue = "none"; }},
+      {"value list", Save::Definition,
+       [](DbColumn& c) {
+         c.valueList = JoinValueList({"a", "b"});
+         c.enumerationOnly = true;
+       }},
+      {"visibility", Save::Settings, [](DbColumn& c) { c.visible = false; }},
+      {"width", Save::Settings, [](DbColumn& c) { c.width = kWholeWidth / 3; }},
+      {"order", Save::Order, [](DbColumn& c) { c.order = kFixedColumns; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connection_->Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {folded});
+    std::vector<DbColumn> columns = repository_->LoadColumns();
+    ASSERT_EQ(columns.back().name, "Extra");
+    const DbColumn before = columns.back();
+    DbColumn& extra = columns.back();
+    c.change(extra);
+    switch (c.save) {
+      case Save::Definition: repository_->ModifyColumn(before, extra, extra.order); break;
+      case Save::Settings: repository_->SaveColumn(extra, extra.order); break;
+      case Save::Order: repository_->SaveOrder(columns); break;
+    }
+    Connection again(environment_, connectionText_);
+    const DbColumn loaded = Repository(again, dialect_).LoadColumns().back();
+    EXPECT_EQ(loaded.name, "Extra");
+    EXPECT_EQ(loaded.type, ColumnType::Text);
+    EXPECT_EQ(loaded.displayName, extra.displayName);
+    EXPECT_EQ(loaded.defaultValue, extra.defaultValue);
+    EXPECT_EQ(loaded.valueList, extra.valueList);
+    EXPECT_EQ(loaded.enumerationOnly, extra.enumerationOnly);
+    EXPECT_EQ(loaded.visible, extra.visible);
+    EXPECT_EQ(loaded.width, extra.width);
+    EXPECT_EQ(loaded.order, extra.order);
+    EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), 1);
+  }
+}
+
 // An index that another table has under the name that a column's index would have is not the column's; SQLite's
 // catalogue lists the indexes of every table in the file, PostgreSQL's those of a record table in another schema.
 TEST_P(RecordsTest, AnIndexOfAnotherTableIsNotTheColumns) {

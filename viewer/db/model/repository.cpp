@@ -212,12 +212,21 @@ std::vector<DbColumn> Repository::LoadColumns() {
 }
 
 void Repository::SaveColumn(const DbColumn& column, int position) {
-  connection_.Execute(
+  const std::int64_t changed = connection_.Execute(
       "UPDATE TBCFGPZ SET CNAME = ?, CTYPE = ?, CDEF = ?, CORD = ?, CVISIBLE = ?, CWIDTH = ?, CVLIST = ?, CBENUM = ? "
       "WHERE CID = ?",
       {column.displayName, std::int64_t{static_cast<int>(column.type)}, column.defaultValue, std::int64_t{position},
        std::int64_t{column.visible ? 1 : 0}, column.width, column.valueList,
        std::int64_t{column.enumerationOnly ? 1 : 0}, FoldName(dialect_, column.name)});
+  ListIfUnlisted(changed, column, position);
+}
+
+void Repository::ListIfUnlisted(std::int64_t changed, const DbColumn& column, int position) {
+  // A column that another program made, or whose row went, has no row to change; it is given one, or what was saved
+  // would be gone at the next connection.
+  if (changed == 0) {
+    connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
+  }
 }
 
 void Repository::CreateIndex(const DbColumn& column) {
@@ -353,8 +362,9 @@ void Repository::DeleteColumn(const DbColumn& column) {
 void Repository::SaveOrder(const std::vector<DbColumn>& columns) {
   Transaction transaction(connection_);
   for (const DbColumn& column : columns) {
-    connection_.Execute("UPDATE TBCFGPZ SET CORD = ? WHERE CID = ?",
-                        {std::int64_t{column.order}, FoldName(dialect_, column.name)});
+    const std::int64_t changed = connection_.Execute("UPDATE TBCFGPZ SET CORD = ? WHERE CID = ?",
+                                                     {std::int64_t{column.order}, FoldName(dialect_, column.name)});
+    ListIfUnlisted(changed, column, column.order);
   }
   transaction.Commit();
 }

@@ -47,7 +47,8 @@ class Repository {
   bool CheckVersion(std::string* failure = nullptr);
   // The columns of the record table: the fixed three, then the others in table order, configured from their rows.
   std::vector<DbColumn> LoadColumns();
-  // Writes a column's row, with its name folded as it was inserted.
+  // Writes a column's row, with its name folded as it was inserted; a column without a row, as one that another
+  // program made, is given one.
   void SaveColumn(const DbColumn& column, int position);
 
   // Adds a user column: its row, the column and its index, in one transaction. On a failure none of them stays, also
@@ -58,7 +59,7 @@ class Repository {
   // Removes a user column with its row and index, in one transaction; the blobs of a file column stay. On a failure
   // the column keeps both, also where the server commits a change of its schema by itself.
   void DeleteColumn(const DbColumn& column);
-  // Stores every column's place.
+  // Stores every column's place, giving a column without a row one.
   void SaveOrder(const std::vector<DbColumn>& columns);
 
   // Inserts a record with its images and the files of its file columns, in one transaction; returns its id and
@@ -96,6 +97,8 @@ class Repository {
   // Whether the column's index is in the dialect's catalogue; false where the dialect has none that is read.
   bool HasIndex(std::string_view column);
   void RebuildDecimal(const DbColumn& column);
+  // Inserts the column's row where the update of it, which `changed` rows, found none.
+  void ListIfUnlisted(std::int64_t changed, const DbColumn& column, int position);
 
   Connection& connection_;
   const Dialect& dialect_;

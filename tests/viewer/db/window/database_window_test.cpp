@@ -1852,6 +1852,44 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWarnedAboutLe
   }
 }
 
+// Tab after a value that the column cannot take moves on to the next cell before the warning comes: its editor stays
+// open over the warning, and the user goes on typing there.
+TEST_P(RecordsWindowTest, TabAfterARefusedFieldLeavesTheNextCellEditing) {
+  MakeDatabase("DIMAGE", {{ColumnType::SmallInt, "Count", "Count"}, {ColumnType::Text, "Sample", "Sample"}},
+               {{std::int64_t(3), std::string("glass")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  const QModelIndex count = table->model()->index(0, 3);
+  const QModelIndex sample = table->model()->index(0, 4);
+  table->setCurrentIndex(count);
+  table->edit(count);
+  auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(count));
+  ASSERT_NE(editor, nullptr);
+  editor->setText("abc");
+  QPointer<QWidget> shown;
+  dialogs.Then([&](QDialog& message) {
+    shown = table->indexWidget(sample);
+    message.accept();
+  });
+  QTest::keyClick(editor, Qt::Key_Tab);
+  ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_integerinvalid"));
+  EXPECT_EQ(count.data().toString(), "3");
+  EXPECT_NE(shown, nullptr) << "the next cell was being edited as the warning came";
+  auto* next = qobject_cast<QLineEdit*>(table->indexWidget(sample));
+  ASSERT_NE(next, nullptr) << "the warning closed the next cell's editor";
+  EXPECT_EQ(next, shown);
+  EXPECT_TRUE(next->isVisible());
+  EXPECT_EQ(next->window()->focusWidget(), next) << "the focus goes back to it as its window is active again";
+  next->setText("quartz");
+  QTest::keyClick(next, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return sample.data().toString() == "quartz"; })) << sample.data().toString().toStdString();
+}
+
 // The window may close while a field typed in its cell is written, as when the program is told to end: the write ends
 // all the same, and the window, whose list goes on with its editor after it, goes only then.
 TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOnceTheWriteIsOver) {
