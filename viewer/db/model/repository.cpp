@@ -223,8 +223,14 @@ void Repository::SaveColumn(const DbColumn& column, int position) {
 
 void Repository::ListIfUnlisted(std::int64_t changed, const DbColumn& column, int position) {
   // A column that another program made, or whose row went, has no row to change; it is given one, or what was saved
-  // would be gone at the next connection.
-  if (changed == 0) {
+  // would be gone at the next connection. Some servers count only the rows whose values changed, so a row that an
+  // update left as it was is looked for before one is made.
+  if (changed != 0) {
+    return;
+  }
+  const bool listed =
+      connection_.Query("SELECT CID FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)}).Fetch();
+  if (!listed) {
     connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
   }
 }

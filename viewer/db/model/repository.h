@@ -97,7 +97,7 @@ class Repository {
   // Whether the column's index is in the dialect's catalogue; false where the dialect has none that is read.
   bool HasIndex(std::string_view column);
   void RebuildDecimal(const DbColumn& column);
-  // Inserts the column's row where the update of it, which `changed` rows, found none.
+  // Inserts the column's row where the update of it, which `changed` rows, found none and the column has none.
   void ListIfUnlisted(std::int64_t changed, const DbColumn& column, int position);
 
   Connection& connection_;
