@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -68,6 +69,8 @@ class SettingsStore : public QObject {
   QSet<QString> changed_;
   bool failing_ = false;
   bool keepsDamagedFile_ = false;
+  /// What the damaged file held when it was last found so and could not be moved aside.
+  QByteArray damagedContents_;
 };
 
 }  // namespace skylarq

@@ -119,6 +119,44 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   EXPECT_EQ(count.Get(), 5);
 }
 
+// Another copy that could move the damaged file aside wrote a sound one in its place: the changes go into it, and it
+// is no damaged file to move aside.
+TEST_F(SettingsTest, ADamagedFileThatAnotherCopyReplacedIsMergedInto) {
+  const QString path = SettingsStorePath();
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Test]\nCount=9\n[unclosed");
+  }
+  const QString folder = QFileInfo(path).absolutePath();
+  const QFile::Permissions permissions = QFile::permissions(folder);
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    ReloadSettings();
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  SettingsStore& store = SettingsStore::Current();
+  ASSERT_TRUE(store.KeepsDamagedFile());
+  ASSERT_TRUE(QFile::rename(path, path + ".damaged"));
+  {
+    QSettings other(path, QSettings::IniFormat);
+    other.setValue("Test/Text", "the other copy's");
+  }
+
+  count.Set(5);
+  EXPECT_TRUE(store.Save());
+  EXPECT_FALSE(store.KeepsDamagedFile());
+  EXPECT_FALSE(QFile::exists(path + ".1.damaged")) << "the sound file stays in place";
+  ReloadSettings();
+  EXPECT_EQ(count.Get(), 5);
+  EXPECT_EQ(text.Get(), "the other copy's");
+}
+
 TEST_F(SettingsTest, OnlyARealChangeOfTheWatchedSettingIsAnnounced) {
   QObject context;
   int changes = 0;
