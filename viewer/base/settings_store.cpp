@@ -48,6 +48,8 @@ void SettingsStore::Load() {
   if (file.status() == QSettings::FormatError) {
     keepsDamagedFile_ = !SetAsideAsDamaged();
     if (keepsDamagedFile_) damagedContents_ = ReadContents(filePath_);
+    // The user is told of it at start (KeepsDamagedFile), so that the saves it fails need not say so again.
+    failing_ = keepsDamagedFile_;
     return;
   }
   for (const QString& key : keys) {

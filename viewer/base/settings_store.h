@@ -26,7 +26,8 @@ class SettingsStore : public QObject {
 
   static SettingsStore& Current();
 
-  /// Whether the file, when last read or written, was damaged and could not be moved aside.
+  /// Whether the file, when last read or written, was damaged and could not be moved aside. One found so at start is
+  /// for the caller to tell of: the saves that fail on it do not announce it.
   bool KeepsDamagedFile() const;
 
   /// The stored text or byte array; invalid when there is none.
