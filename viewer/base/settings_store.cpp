@@ -1,5 +1,6 @@
 #include "viewer/base/settings_store.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QSettings>
@@ -14,6 +15,11 @@ namespace {
 constexpr int kSaveDelayMs = 1000;
 
 SettingsStore* currentStore = nullptr;
+
+QByteArray ReadContents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -41,6 +47,9 @@ void SettingsStore::Load() {
   const QStringList keys = file.allKeys();  // the file is only parsed, and found damaged, on first use
   if (file.status() == QSettings::FormatError) {
     keepsDamagedFile_ = !SetAsideAsDamaged();
+    if (keepsDamagedFile_) damagedContents_ = ReadContents(filePath_);
+    // The user is told of it at start (KeepsDamagedFile), so that the saves it fails need not say so again.
+    failing_ = keepsDamagedFile_;
     return;
   }
   for (const QString& key : keys) {
@@ -105,12 +114,15 @@ bool SettingsStore::Save() {
     if (!anew) {
       const QSettings probe(filePath_, QSettings::IniFormat);
       stored = probe.allKeys();
-      // One left damaged since it was read is not parsed again while it stays as it was, and so probes as sound.
-      anew = probe.status() == QSettings::FormatError || keepsDamagedFile_;
+      // One left damaged since it was read is not parsed again while it stays as it was, and so probes as sound; one
+      // that another viewer wrote in its place meanwhile is sound, and takes the changes like any other.
+      anew = probe.status() == QSettings::FormatError ||
+             (keepsDamagedFile_ && ReadContents(filePath_) == damagedContents_);
       // One that cannot be moved aside is not written over: it may hold what the user wants back.
       damaged = anew && !SetAsideAsDamaged();
     }
     keepsDamagedFile_ = damaged;
+    if (damaged) damagedContents_ = ReadContents(filePath_);
     failed = damaged || !Write(anew, stored);
     if (!failed) changed_.clear();
     // Once for a run of failures: every later change tries again, and a full disk would otherwise ask each second.

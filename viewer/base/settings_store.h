@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -25,7 +26,8 @@ class SettingsStore : public QObject {
 
   static SettingsStore& Current();
 
-  /// Whether the file, when last read or written, was damaged and could not be moved aside.
+  /// Whether the file, when last read or written, was damaged and could not be moved aside. One found so at start is
+  /// for the caller to tell of: the saves that fail on it do not announce it.
   bool KeepsDamagedFile() const;
 
   /// The stored text or byte array; invalid when there is none.
@@ -68,6 +70,8 @@ class SettingsStore : public QObject {
   QSet<QString> changed_;
   bool failing_ = false;
   bool keepsDamagedFile_ = false;
+  /// What the damaged file held when it was last found so and could not be moved aside.
+  QByteArray damagedContents_;
 };
 
 }  // namespace skylarq

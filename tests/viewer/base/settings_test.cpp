@@ -71,7 +71,8 @@ TEST_F(SettingsTest, ADamagedFileIsSetAsideAndTheDefaultsApply) {
 }
 
 // A damaged file that cannot be moved aside, as in a folder this user may not write in, may hold the user's settings:
-// no save writes over it, and the first says so, until a save can move it aside.
+// no save writes over it until one can move it aside. The user is told of it at start, and a save says so only of a
+// file it finds damaged.
 TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   const QString path = SettingsStorePath();
   const QByteArray damaged = "[Test]\nCount=9\n[unclosed";
@@ -108,8 +109,7 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
     EXPECT_FALSE(store.Save());
     ASSERT_TRUE(QFile::setPermissions(folder, permissions));
   }
-  ASSERT_EQ(failed.size(), 1) << "once for a run of failures";
-  EXPECT_EQ(failed[0], QVariantList({path, true}));
+  EXPECT_TRUE(failed.isEmpty()) << "told of at start, not again at the next save";
   EXPECT_EQ(contents(path), damaged);
 
   EXPECT_TRUE(store.Save());
@@ -117,6 +117,63 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   EXPECT_EQ(contents(path + ".damaged"), damaged) << "the save moved it aside first";
   ReloadSettings();
   EXPECT_EQ(count.Get(), 5);
+
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged + "\n");
+  }
+  SettingsStore& later = SettingsStore::Current();
+  QSignalSpy found(&later, &SettingsStore::SaveFailed);
+  count.Set(6);
+  {
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const orvex::FilePermissionsHold hold;
+    EXPECT_FALSE(later.Save());
+    EXPECT_FALSE(later.Save());
+    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  }
+  ASSERT_EQ(found.size(), 1) << "once for a run of failures";
+  EXPECT_EQ(found[0], QVariantList({path, true}));
+  EXPECT_TRUE(later.KeepsDamagedFile());
+}
+
+// Another copy that could move the damaged file aside wrote a sound one in its place: the changes go into it, and it
+// is no damaged file to move aside.
+TEST_F(SettingsTest, ADamagedFileThatAnotherCopyReplacedIsMergedInto) {
+  const QString path = SettingsStorePath();
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Test]\nCount=9\n[unclosed");
+  }
+  const QString folder = QFileInfo(path).absolutePath();
+  const QFile::Permissions permissions = QFile::permissions(folder);
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    ReloadSettings();
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  SettingsStore& store = SettingsStore::Current();
+  ASSERT_TRUE(store.KeepsDamagedFile());
+  ASSERT_TRUE(QFile::rename(path, path + ".damaged"));
+  {
+    QSettings other(path, QSettings::IniFormat);
+    other.setValue("Test/Text", "the other copy's");
+  }
+
+  count.Set(5);
+  EXPECT_TRUE(store.Save());
+  EXPECT_FALSE(store.KeepsDamagedFile());
+  EXPECT_FALSE(QFile::exists(path + ".1.damaged")) << "the sound file stays in place";
+  ReloadSettings();
+  EXPECT_EQ(count.Get(), 5);
+  EXPECT_EQ(text.Get(), "the other copy's");
 }
 
 TEST_F(SettingsTest, OnlyARealChangeOfTheWatchedSettingIsAnnounced) {
