@@ -76,18 +76,9 @@ TEST_F(SettingsTest, ADamagedFileIsSetAsideAndTheDefaultsApply) {
 TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   const QString path = SettingsStorePath();
   const QByteArray damaged = "[Test]\nCount=9\n[unclosed";
-  const auto contents = [](const QString& file) {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-  };
-  {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(damaged);
-  }
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, damaged, permissions));
   const QString folder = QFileInfo(path).absolutePath();
-  const QFile::Permissions permissions = QFile::permissions(folder);
-  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
   {
     const orvex::FilePermissionsHold hold;
     if (!hold.Holds()) {
@@ -110,11 +101,11 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
     ASSERT_TRUE(QFile::setPermissions(folder, permissions));
   }
   EXPECT_TRUE(failed.isEmpty()) << "told of at start, not again at the next save";
-  EXPECT_EQ(contents(path), damaged);
+  EXPECT_EQ(FileContents(path), damaged);
 
   EXPECT_TRUE(store.Save());
   EXPECT_FALSE(store.KeepsDamagedFile());
-  EXPECT_EQ(contents(path + ".damaged"), damaged) << "the save moved it aside first";
+  EXPECT_EQ(FileContents(path + ".damaged"), damaged) << "the save moved it aside first";
   ReloadSettings();
   EXPECT_EQ(count.Get(), 5);
 
@@ -142,14 +133,9 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
 // is no damaged file to move aside.
 TEST_F(SettingsTest, ADamagedFileThatAnotherCopyReplacedIsMergedInto) {
   const QString path = SettingsStorePath();
-  {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Test]\nCount=9\n[unclosed");
-  }
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, "[Test]\nCount=9\n[unclosed", permissions));
   const QString folder = QFileInfo(path).absolutePath();
-  const QFile::Permissions permissions = QFile::permissions(folder);
-  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
   {
     const orvex::FilePermissionsHold hold;
     if (!hold.Holds()) {

@@ -102,14 +102,9 @@ TEST_F(OptionsStoreTest, AFileThatCannotBeOpenedIsToldOfAndNotWrittenOver) {
 TEST_F(OptionsStoreTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   const QString path = SettingsFilePath(kGridFileExtension);
   const QByteArray damaged = "what the user may still recover";
-  {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(damaged);
-  }
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, damaged, permissions));
   const QString folder = QFileInfo(path).absolutePath();
-  const QFile::Permissions permissions = QFile::permissions(folder);
-  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
   const QString stays = Tr("ids_optionsfilenotsetaside", path);
   std::optional<OptionsStore> store;
   QStringList reported;

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
 
 #include "common/preset_codec.h"
+#include "tests/viewer/support/model/model_test.h"
 #include "viewer/camera/his_presets.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -127,28 +127,16 @@ TEST(HisPresetFile, AnUnreadableFileIsSetAsideBeforeAnythingOverwritesIt) {
 TEST(HisPresetFile, AnUnreadableFileThatCannotBeSetAsideIsNotWrittenOver) {
   QTemporaryDir folder;
   const QString path = folder.filePath("cam.hpst");
-  const auto contents = [](const QString& file) {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-  };
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("what the user may still recover");
-  file.close();
   // The names it would be moved to in the next seconds are taken.
   QStringList taken;
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  for (int second = -1; second <= 10; ++second) {
-    taken << path + ".unreadable-" + now.addSecs(second).toString("yyyyMMddHHmmss");
-    ASSERT_TRUE(QDir().mkpath(taken.back()));
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteWhereItCannotBeSetAside(path, "what the user may still recover", taken));
   const QString stays = Tr("ids_presetnotsetaside", QDir::toNativeSeparators(path));
   HisPresets presets;
   EXPECT_EQ(LoadHpstFile(path, presets), stays);
   std::optional<QString> told;
   EXPECT_LT(SaveHpstFile(path, {Sample("new")}, told), 0);
   EXPECT_EQ(told, stays);
-  EXPECT_EQ(contents(path), "what the user may still recover");
+  EXPECT_EQ(FileContents(path), "what the user may still recover");
 
   for (const QString& name : taken) ASSERT_TRUE(QDir().rmdir(name));
   told.reset();
@@ -156,7 +144,7 @@ TEST(HisPresetFile, AnUnreadableFileThatCannotBeSetAsideIsNotWrittenOver) {
   const QStringList aside = QDir(folder.path()).entryList({"cam.hpst.unreadable-*"});
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(told, Tr("ids_presetsetaside", QDir::toNativeSeparators(folder.filePath(aside.front()))));
-  EXPECT_EQ(contents(folder.filePath(aside.front())), "what the user may still recover");
+  EXPECT_EQ(FileContents(folder.filePath(aside.front())), "what the user may still recover");
   EXPECT_FALSE(LoadHpstFile(path, presets));
   EXPECT_EQ(presets, HisPresets{Sample("new")});
 }

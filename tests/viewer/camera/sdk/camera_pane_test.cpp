@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -519,21 +518,9 @@ TEST_F(CameraPaneTest, AKeptPresetFileThatCannotBeSetAsideIsNotWrittenOver) {
   PresetList presets(Camera());
   ASSERT_NO_FATAL_FAILURE(KeepOnly(presets, {}));
   const QString path = presets.KeptFile();
-  const auto contents = [](const QString& file) {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-  };
-  QFile damaged(path);
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write("not presets");
-  damaged.close();
   // The names it would be moved to in the next seconds are taken.
   QStringList taken;
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  for (int second = -1; second <= 10; ++second) {
-    taken << path + ".unreadable-" + now.addSecs(second).toString("yyyyMMddHHmmss");
-    ASSERT_TRUE(QDir().mkpath(taken.back()));
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteWhereItCannotBeSetAside(path, "not presets", taken));
   const QString stays = Tr("ids_presetnotsetaside", QDir::toNativeSeparators(path));
   dialogs.Press("OK");
   PresetList unreadable(Camera());
@@ -543,7 +530,7 @@ TEST_F(CameraPaneTest, AKeptPresetFileThatCannotBeSetAsideIsNotWrittenOver) {
   EXPECT_EQ(unreadable.Save("Brief"), 0);
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), stays);
-  EXPECT_EQ(contents(path), "not presets");
+  EXPECT_EQ(FileContents(path), "not presets");
 
   for (const QString& name : taken) ASSERT_TRUE(QDir().rmdir(name));
   dialogs.Press("OK");
@@ -553,7 +540,7 @@ TEST_F(CameraPaneTest, AKeptPresetFileThatCannotBeSetAsideIsNotWrittenOver) {
   ASSERT_EQ(aside.size(), 1);
   const QString moved = QFileInfo(path).dir().filePath(aside.front());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_presetsetaside", QDir::toNativeSeparators(moved)));
-  EXPECT_EQ(contents(moved), "not presets");
+  EXPECT_EQ(FileContents(moved), "not presets");
   std::vector<orvex::PresetRecord> kept;
   EXPECT_EQ(orvex::PresetImportFile(ToStdPath(path), unreadable.Owner(), kept), orvex::PresetStatus::Ok);
 }

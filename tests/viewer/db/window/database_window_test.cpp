@@ -117,6 +117,14 @@ class DatabaseWindowTest : public ShellTest {
     return WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }) ? window : nullptr;
   }
 
+  /// Connects to DIMAGE, whose records a window shows; that window, or null.
+  DocumentWindow* ConnectToTheRecords() {
+    StartShell({RegisterDatabase});
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    return DatabaseWindow();
+  }
+
   void MakeDatabase(const QString& name, int records) const {
     MakeDatabase(name, {{ColumnType::Text, "Sample", "Sample"}},
                  std::vector<std::vector<Param>>(records, {std::string("it's Größe µm 測定")}));
@@ -169,6 +177,19 @@ class DatabaseWindowTest : public ShellTest {
     const int scan = records.columnCount() - 1;
     return records.rowCount() == 1 && records.headerData(scan, Qt::Horizontal).toString() == "Scan" ? scan : -1;
   }
+
+  /// Another connection to DIMAGE, whose transaction holds `table` until it commits, so that what a window writes
+  /// there waits for it meanwhile.
+  struct Hold {
+    Hold(const DatabaseWindowTest& test, const std::string& table)
+        : connection(test.OpenFile(environment, "DIMAGE")), transaction(connection) {
+      connection.Execute(test.OnServer() ? "LOCK TABLE " + table + " IN EXCLUSIVE MODE"
+                                         : std::string("DELETE FROM TBMAINZY WHERE 1 = 0"));
+    }
+    Environment environment;
+    Connection connection;
+    Transaction transaction;
+  };
 
   /// Closes the window at once, as when the program is told to end.
   void CloseNow(DocumentWindow& window) {
@@ -1857,10 +1878,7 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWarnedAboutLe
 TEST_P(RecordsWindowTest, TabAfterARefusedFieldLeavesTheNextCellEditing) {
   MakeDatabase("DIMAGE", {{ColumnType::SmallInt, "Count", "Count"}, {ColumnType::Text, "Sample", "Sample"}},
                {{std::int64_t(3), std::string("glass")}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  DocumentWindow* window = DatabaseWindow();
+  DocumentWindow* window = ConnectToTheRecords();
   ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableView*>();
   const QModelIndex count = table->model()->index(0, 3);
@@ -1894,10 +1912,7 @@ TEST_P(RecordsWindowTest, TabAfterARefusedFieldLeavesTheNextCellEditing) {
 // all the same, and the window, whose list goes on with its editor after it, goes only then.
 TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOnceTheWriteIsOver) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  DocumentWindow* window = DatabaseWindow();
+  DocumentWindow* window = ConnectToTheRecords();
   ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableView*>();
   const int sample = 3;
@@ -1906,23 +1921,20 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOn
   ASSERT_NE(editor, nullptr);
   editor->setText("quartz");
   // Another connection holds the records until the window has closed, so that the write waits for it meanwhile.
-  Environment environment;
-  Connection connection = OpenFile(environment, "DIMAGE");
-  Transaction hold(connection);
-  connection.Execute(OnServer() ? "LOCK TABLE TBMAINZY IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  Hold hold(*this, "TBMAINZY");
   const QPointer<QTableView> list(table);
   bool closed = false;
   bool listed = false;
   CloseAtTheFirstProgress(*window, closed, [&] {
     listed = list;
-    hold.Commit();
+    hold.transaction.Commit();
   });
   QTest::keyClick(editor, Qt::Key_Return);
   EXPECT_TRUE(WaitFor([&] { return closed && !list; }));
   dialogs.OnProgress({});
   EXPECT_TRUE(listed) << "the list stays while the write runs";
   EXPECT_EQ(DatabaseWindow(), nullptr);
-  Statement record = connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
   EXPECT_EQ(record.Text(0), "quartz");
 }
@@ -1935,18 +1947,15 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
   ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableView*>();
   // Another connection holds the records until the window has closed, so that the change waits for it meanwhile.
-  Environment environment;
-  Connection connection = OpenFile(environment, "DIMAGE");
-  Transaction hold(connection);
-  connection.Execute(OnServer() ? "LOCK TABLE TBMAINZY IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  Hold hold(*this, "TBMAINZY");
   bool closed = false;
-  CloseAtTheFirstProgress(*window, closed, [&] { hold.Commit(); });
+  CloseAtTheFirstProgress(*window, closed, [&] { hold.transaction.Commit(); });
   Command(*table, "ids_dbmodifyfile")->trigger();
   dialogs.OnProgress({});
   EXPECT_TRUE(closed);
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(DatabaseWindow(), nullptr);
-  EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 1);
+  EXPECT_EQ(hold.connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 1);
 }
 
 // The window may close while a column's change is written, as when the program is told to end: the columns are read
@@ -1960,12 +1969,9 @@ TEST_P(RecordsWindowTest, AColumnHiddenWhileItsWindowClosesStaysHiddenInTheNextW
   auto* table = window->findChild<QTableView*>();
   ASSERT_FALSE(table->isColumnHidden(2));
   // Another connection holds the database until the window has closed, so that the change waits for it meanwhile.
-  Environment environment;
-  Connection connection = OpenFile(environment, "DIMAGE");
-  Transaction hold(connection);
-  connection.Execute(OnServer() ? "LOCK TABLE TBCFGPZ IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  Hold hold(*this, "TBCFGPZ");
   bool closed = false;
-  CloseAtTheFirstProgress(*window, closed, [&] { hold.Commit(); });
+  CloseAtTheFirstProgress(*window, closed, [&] { hold.transaction.Commit(); });
   ChooseFromHeaderMenu(*table->horizontalHeader(), 2, Tr("ids_dbhidecolumn"));
   dialogs.OnProgress({});
   ASSERT_TRUE(closed);
@@ -1981,20 +1987,14 @@ TEST_P(RecordsWindowTest, AColumnHiddenWhileItsWindowClosesStaysHiddenInTheNextW
 TEST_P(RecordsWindowTest, AWindowClosedWhileAColumnDraggedInItsHeaderIsWrittenLeavesItsHeaderAlone) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Text, "Other", "Other"}},
                {{std::string("glass"), std::string("slate")}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  DocumentWindow* window = DatabaseWindow();
+  DocumentWindow* window = ConnectToTheRecords();
   ASSERT_NE(window, nullptr);
   QHeaderView* header = window->findChild<QTableView*>()->horizontalHeader();
   const int sample = 3, other = 4;
   // Another connection holds the database until the window has closed, so that the order waits for it meanwhile.
-  Environment environment;
-  Connection connection = OpenFile(environment, "DIMAGE");
-  Transaction hold(connection);
-  connection.Execute(OnServer() ? "LOCK TABLE TBCFGPZ IN EXCLUSIVE MODE" : "DELETE FROM TBMAINZY WHERE 1 = 0");
+  Hold hold(*this, "TBCFGPZ");
   bool closed = false;
-  CloseAtTheFirstProgress(*window, closed, [&] { hold.Commit(); });
+  CloseAtTheFirstProgress(*window, closed, [&] { hold.transaction.Commit(); });
   const auto at = [header](int section, int offset) {
     return QPoint(header->sectionViewportPosition(section) + offset, header->height() / 2);
   };
