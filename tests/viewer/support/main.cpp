@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <clocale>
 
 #if defined(__GLIBC__)
@@ -13,11 +14,6 @@ extern "C" const char* __tsan_default_suppressions() {
   return "race:QWaitCondition::~QWaitCondition\n"
          "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgobject-2.0.so\ncalled_from_lib:libumockdev.so\n";
 }
-
-// Qt's own pool of threads, which converts large pictures, deletes each thread's object as soon as waiting for it
-// returns at exit, and unloads the key that frees the thread's data while the thread may still be ending: that data is
-// then reachable from nothing when the leak check looks. The race lies inside Qt, after every test has ended.
-extern "C" const char* __lsan_default_suppressions() { return "leak:QThreadPoolPrivate::startThread\n"; }
 
 // Widget tests need no display. Set VIEWER_TEST_PLATFORM=xcb to watch them.
 int main(int argc, char** argv) {
@@ -44,5 +40,13 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_NUMERIC, "C");
-  return RUN_ALL_TESTS();
+  // Qt's own pool of threads, which converts large pictures, ends its threads only as the application goes, and there
+  // deletes each one's object as soon as waiting for it returns, while the thread may still be ending; the key that
+  // frees a thread's data goes with Qt's library just after, and the data of a thread that ends later is lost, which
+  // the leak check then reports. The pool's threads end as soon as they are idle here, and what is left of them is
+  // waited for while the application still stands.
+  QThreadPool::globalInstance()->setExpiryTimeout(0);
+  const int failed = RUN_ALL_TESTS();
+  QThreadPool::globalInstance()->waitForDone();
+  return failed;
 }
