@@ -534,6 +534,27 @@ TEST_P(RecordsTest, ChangesToAColumnWithoutARowSurviveReconnecting) {
   }
 }
 
+// A column that another program deleted while this one still lists it is given no row by a save: a row left over
+// would stop a column added later under its name from having its own.
+TEST_P(RecordsTest, SavingAColumnThatAnotherProgramDeletedLeavesNoRow) {
+  repository_->AddColumn(Column("Extra", ColumnType::Text), static_cast<int>(columns_.size()));
+  const std::vector<DbColumn> listed = repository_->LoadColumns();
+  ASSERT_EQ(listed.back().name, "Extra");
+  {
+    Connection other(environment_, connectionText_);
+    Repository(other, dialect_).DeleteColumn(listed.back());
+  }
+  const std::string folded = FoldName(dialect_, "Extra");
+  DbColumn extra = listed.back();
+  extra.width = kWholeWidth / 3;
+  repository_->SaveColumn(extra, extra.order);
+  repository_->SaveOrder(listed);
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), 0);
+
+  repository_->AddColumn(Column("Extra", ColumnType::Text), static_cast<int>(listed.size()) - 1);
+  EXPECT_EQ(repository_->LoadColumns().back().name, "Extra");
+}
+
 // An index that another table has under the name that a column's index would have is not the column's; SQLite's
 // catalogue lists the indexes of every table in the file, PostgreSQL's those of a record table in another schema.
 TEST_P(RecordsTest, AnIndexOfAnotherTableIsNotTheColumns) {

@@ -1,5 +1,7 @@
 #include "viewer/db/model/repository.h"
 
+#include <algorithm>
+
 #include <QtCore/QUuid>
 
 #include "viewer/db/model/values.h"
@@ -230,7 +232,11 @@ void Repository::ListIfUnlisted(std::int64_t changed, const DbColumn& column, in
   }
   const bool listed =
       connection_.Query("SELECT CID FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)}).Fetch();
-  if (!listed) {
+  // Nor is a row made for a column that another window or program deleted while this one still listed it: the row
+  // would stay behind, and a column added later under that name could not have its own. The fixed three always stay.
+  const std::vector<DbColumn> fixed = DefaultColumns();
+  const bool fixedColumn = std::ranges::any_of(fixed, [&column](const DbColumn& f) { return f.name == column.name; });
+  if (!listed && (fixedColumn || HasColumn(column.name))) {
     connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
   }
 }

@@ -97,7 +97,8 @@ class Repository {
   // Whether the column's index is in the dialect's catalogue; false where the dialect has none that is read.
   bool HasIndex(std::string_view column);
   void RebuildDecimal(const DbColumn& column);
-  // Inserts the column's row where the update of it, which `changed` rows, found none and the column has none.
+  // Inserts the column's row where the update of it, which `changed` rows, found none, the column has none and it is
+  // still in the record table.
   void ListIfUnlisted(std::int64_t changed, const DbColumn& column, int position);
 
   Connection& connection_;
