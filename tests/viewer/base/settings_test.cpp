@@ -26,6 +26,35 @@ class SettingsTest : public ViewerTest {
     ReloadSettings();
   }
 
+  /// Reads the settings from a damaged file in a folder that this user may not write in, so that it cannot be moved
+  /// aside; then lets the folder be written again. False where the folder's permissions cannot be made to hold.
+  bool StartWithDamagedFileThatStays(const QByteArray& damaged) {
+    const QString path = SettingsStorePath();
+    WriteInReadOnlyFolder(path, damaged, permissions_);
+    folder_ = QFileInfo(path).absolutePath();
+    bool held = false;
+    {
+      const orvex::FilePermissionsHold hold;
+      held = hold.Holds();
+      if (held) ReloadSettings();
+    }
+    EXPECT_TRUE(QFile::setPermissions(folder_, permissions_));
+    return held;
+  }
+
+  /// Saves twice while that folder may not be written in, as the timer would.
+  void SaveTwiceInReadOnlyFolder(SettingsStore& store) {
+    ASSERT_TRUE(QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner));
+    {
+      const orvex::FilePermissionsHold hold;
+      EXPECT_FALSE(store.Save());
+      EXPECT_FALSE(store.Save());
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder_, permissions_));
+  }
+
+  QString folder_;
+  QFile::Permissions permissions_;
   int writes_ = 0;
   const Setting<int> count{"Test/Count", 4, 0, 16};
   const Setting<double> ratio{"Test/Ratio", 1.5};
@@ -76,30 +105,14 @@ TEST_F(SettingsTest, ADamagedFileIsSetAsideAndTheDefaultsApply) {
 TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   const QString path = SettingsStorePath();
   const QByteArray damaged = "[Test]\nCount=9\n[unclosed";
-  QFile::Permissions permissions;
-  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, damaged, permissions));
-  const QString folder = QFileInfo(path).absolutePath();
-  {
-    const orvex::FilePermissionsHold hold;
-    if (!hold.Holds()) {
-      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
-      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
-    }
-    ReloadSettings();
-  }
-  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  if (!StartWithDamagedFileThatStays(damaged)) GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+  ASSERT_FALSE(HasFatalFailure());
   SettingsStore& store = SettingsStore::Current();
   EXPECT_TRUE(store.KeepsDamagedFile());
   EXPECT_EQ(count.Get(), 4);
   QSignalSpy failed(&store, &SettingsStore::SaveFailed);
   count.Set(5);
-  {
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    const orvex::FilePermissionsHold hold;
-    EXPECT_FALSE(store.Save());
-    EXPECT_FALSE(store.Save());
-    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveTwiceInReadOnlyFolder(store));
   EXPECT_TRUE(failed.isEmpty()) << "told of at start, not again at the next save";
   EXPECT_EQ(FileContents(path), damaged);
 
@@ -117,13 +130,7 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   SettingsStore& later = SettingsStore::Current();
   QSignalSpy found(&later, &SettingsStore::SaveFailed);
   count.Set(6);
-  {
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    const orvex::FilePermissionsHold hold;
-    EXPECT_FALSE(later.Save());
-    EXPECT_FALSE(later.Save());
-    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveTwiceInReadOnlyFolder(later));
   ASSERT_EQ(found.size(), 1) << "once for a run of failures";
   EXPECT_EQ(found[0], QVariantList({path, true}));
   EXPECT_TRUE(later.KeepsDamagedFile());
@@ -133,18 +140,10 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
 // is no damaged file to move aside.
 TEST_F(SettingsTest, ADamagedFileThatAnotherCopyReplacedIsMergedInto) {
   const QString path = SettingsStorePath();
-  QFile::Permissions permissions;
-  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, "[Test]\nCount=9\n[unclosed", permissions));
-  const QString folder = QFileInfo(path).absolutePath();
-  {
-    const orvex::FilePermissionsHold hold;
-    if (!hold.Holds()) {
-      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
-      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
-    }
-    ReloadSettings();
+  if (!StartWithDamagedFileThatStays("[Test]\nCount=9\n[unclosed")) {
+    GTEST_SKIP() << "the folder's permissions cannot be made to hold";
   }
-  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  ASSERT_FALSE(HasFatalFailure());
   SettingsStore& store = SettingsStore::Current();
   ASSERT_TRUE(store.KeepsDamagedFile());
   ASSERT_TRUE(QFile::rename(path, path + ".damaged"));
