@@ -35,6 +35,7 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/script_definition_dialog.h"
+#include "viewer/measure/settings_transfer.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/path_edit.h"
 
@@ -392,6 +393,37 @@ TEST_F(MeasureOptionsTest, TheScriptManagerLeavesTheResultsPagesChangesNotApplie
   EXPECT_EQ(kept.order, expected.order) << "the column moved here, and theirs behind";
   EXPECT_EQ(kept.visible, expected.visible);
   EXPECT_EQ(StatisticsSwitch(1).Get(), statistic);
+  EXPECT_EQ(kShowGroupMembers.Get(), members);
+}
+
+TEST_F(MeasureOptionsTest, AnImportedBundleBringsItsColumnsToTheResultsPageAndLeavesTheSwitchesNotApplied) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  ColumnLayout bundled = CurrentColumnLayout(store.Get());
+  bundled.visible[2] = !bundled.visible[2];
+  const QString bundle = TempPath("bundle.jmt");
+  ASSERT_TRUE(ExportMeasureSettings(store, bundle, bundled));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  auto& list = *page.findChild<QListWidget*>();
+  list.setCurrentRow(3);
+  page.findChild<QPushButton*>("columnUp")->click();
+  // The six statistic switches, then the members' rows.
+  const QList<QCheckBox*> boxes = page.findChildren<QCheckBox*>();
+  ASSERT_EQ(boxes.size(), 7);
+  const bool statistic = !StatisticsSwitch(4).Get();
+  const bool members = !kShowGroupMembers.Get();
+  boxes[4]->setChecked(statistic);
+  boxes[6]->setChecked(members);
+
+  dialogs.ChooseFile(bundle);
+  page.findChild<QPushButton*>("importBundle")->click();
+  EXPECT_EQ(list.item(2)->text(), PlainText(Tr("ids_sheet2"))) << "the bundle's order, over the column moved here";
+  EXPECT_EQ(list.item(2)->checkState() == Qt::Checked, bundled.visible[2]);
+  EXPECT_EQ(boxes[4]->isChecked(), statistic) << "the switch ticked here stays";
+  EXPECT_EQ(boxes[6]->isChecked(), members);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(CurrentColumnLayout(store.Get()).visible, bundled.visible);
+  EXPECT_EQ(StatisticsSwitch(4).Get(), statistic);
   EXPECT_EQ(kShowGroupMembers.Get(), members);
 }
 
