@@ -261,7 +261,7 @@ class ResultsPage final : public MeasureOptionsPage {
   }
   /// The scripts are kept at once, as the set-up transfer keeps them: every page reads them from the store.
   void EditScripts() {
-    if (EditScriptDefinitions(this, store_)) Fill();
+    if (EditScriptDefinitions(this, store_)) Refill(false);
   }
   // The editors change the lists at once; what the page shows but has not applied yet stays as it is.
   void EditTypes() { EditCustomTypes(this, store_); }
@@ -276,7 +276,8 @@ class ResultsPage final : public MeasureOptionsPage {
 
   void Import() {
     const QString path = ChooseFileToOpen(this, Tr("ids_bundleimport"), {BundleFilter(), AllFilesFilter()});
-    if (!path.isEmpty() && ImportMeasureSettings(store_, path)) Fill();
+    // The bundle's columns take the place of those the page showed; the switches, which it does not hold, stay.
+    if (!path.isEmpty() && ImportMeasureSettings(store_, path)) Refill(true);
   }
 
  private:
@@ -292,6 +293,30 @@ class ResultsPage final : public MeasureOptionsPage {
     for (int i = 0; i < std::ssize(statistics_); ++i) statistics_[i]->setChecked(StatisticsSwitch(i).Get());
     members_->setChecked(kShowGroupMembers.Get());
     Remember();
+  }
+
+  /// Shows the settings as they are kept now, but for what the user changed on the page since it showed them and has
+  /// not applied: that stays for Apply to keep. The columns show what is kept all the same when it `replacedColumns`.
+  void Refill(bool replacedColumns) {
+    const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
+    const ColumnLayout kept = CurrentColumnLayout(store_.Get());
+    // The user columns that came or went meanwhile are no change of the user's.
+    const ColumnLayout edited = FitUserColumns(Edited(), userColumns, true);
+    if (replacedColumns || edited == FitUserColumns(shownLayout_, userColumns, true)) {
+      Show(kept, -1);
+    } else {
+      Show(edited, columns_->currentRow());
+    }
+    shownLayout_ = kept;
+    const auto take = [](QCheckBox& box, bool shown, bool now) {
+      if (box.isChecked() == shown) box.setChecked(now);
+    };
+    for (int i = 0; i < std::ssize(statistics_); ++i) {
+      take(*statistics_[i], shownStatistics_[i], StatisticsSwitch(i).Get());
+      shownStatistics_[i] = StatisticsSwitch(i).Get();
+    }
+    take(*members_, shownMembers_, kShowGroupMembers.Get());
+    shownMembers_ = kShowGroupMembers.Get();
   }
 
   /// What the page shows now is what it keeps, against which Apply tells the user's changes.

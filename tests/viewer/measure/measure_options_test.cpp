@@ -35,6 +35,7 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/script_definition_dialog.h"
+#include "viewer/measure/settings_transfer.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/path_edit.h"
 
@@ -346,6 +347,84 @@ TEST_F(MeasureOptionsTest, AColumnTypeRemovedInItsEditorLeavesTheLayoutThatAnoth
 
   const SettingsStore file(SettingsStorePath());
   EXPECT_EQ(StoredColumnLayout({}), std::optional(theirs)) << "the column that went is no change of the layout";
+}
+
+TEST_F(MeasureOptionsTest, TheScriptManagerLeavesTheResultsPagesChangesNotAppliedAndAddsTheColumnsAnotherCopyAdded) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  SaveALineScript(store);
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  ColumnLayout mine = CurrentColumnLayout(store.Get());
+  std::swap(mine.order[2], mine.order[3]);
+  std::swap(mine.visible[2], mine.visible[3]);
+  std::swap(mine.width[2], mine.width[3]);
+  page.findChild<QListWidget*>()->setCurrentRow(3);
+  page.findChild<QPushButton*>("columnUp")->click();
+  // The six statistic switches, then the members' rows.
+  const QList<QCheckBox*> boxes = page.findChildren<QCheckBox*>();
+  ASSERT_EQ(boxes.size(), 7);
+  boxes[1]->setChecked(!StatisticsSwitch(1).Get());
+  boxes[6]->setChecked(!kShowGroupMembers.Get());
+  {
+    DefinitionStore other;
+    other.Load();
+    Definitions theirs = other.Get();
+    theirs.columns.push_back({.id = "c2", .name = "Theirs"});
+    ASSERT_TRUE(other.Replace(theirs));
+  }
+  dialogs.Then([this](QDialog& manager) {
+    auto& list = *manager.findChild<QTreeWidget*>();
+    list.setCurrentItem(list.topLevelItem(0));
+    dialogs.Then([](QDialog& question) { dynamic_cast<QMessageBox&>(question).button(QMessageBox::Yes)->click(); });
+    ClickButton(manager, PlainText(Tr("ids_delete")));
+    manager.accept();
+  });
+  page.findChild<QPushButton*>("scripts")->click();
+  ASSERT_TRUE(store.Get().scripts.empty());
+  ASSERT_EQ(UserColumnIds(store.Get()), (std::vector<std::string>{"c1", "c2"})) << "read with the scripts";
+  EXPECT_TRUE(boxes[1]->isChecked() != StatisticsSwitch(1).Get()) << "the switch ticked here stays";
+  EXPECT_TRUE(boxes[6]->isChecked() != kShowGroupMembers.Get());
+
+  const bool statistic = boxes[1]->isChecked();
+  const bool members = boxes[6]->isChecked();
+  ASSERT_TRUE(options.Apply());
+  const ColumnLayout kept = CurrentColumnLayout(store.Get());
+  const ColumnLayout expected = FitUserColumns(mine, UserColumnIds(store.Get()), true);
+  EXPECT_EQ(kept.order, expected.order) << "the column moved here, and theirs behind";
+  EXPECT_EQ(kept.visible, expected.visible);
+  EXPECT_EQ(StatisticsSwitch(1).Get(), statistic);
+  EXPECT_EQ(kShowGroupMembers.Get(), members);
+}
+
+TEST_F(MeasureOptionsTest, AnImportedBundleBringsItsColumnsToTheResultsPageAndLeavesTheSwitchesNotApplied) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  ColumnLayout bundled = CurrentColumnLayout(store.Get());
+  bundled.visible[2] = !bundled.visible[2];
+  const QString bundle = TempPath("bundle.jmt");
+  ASSERT_TRUE(ExportMeasureSettings(store, bundle, bundled));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  auto& list = *page.findChild<QListWidget*>();
+  list.setCurrentRow(3);
+  page.findChild<QPushButton*>("columnUp")->click();
+  // The six statistic switches, then the members' rows.
+  const QList<QCheckBox*> boxes = page.findChildren<QCheckBox*>();
+  ASSERT_EQ(boxes.size(), 7);
+  const bool statistic = !StatisticsSwitch(4).Get();
+  const bool members = !kShowGroupMembers.Get();
+  boxes[4]->setChecked(statistic);
+  boxes[6]->setChecked(members);
+
+  dialogs.ChooseFile(bundle);
+  page.findChild<QPushButton*>("importBundle")->click();
+  EXPECT_EQ(list.item(2)->text(), PlainText(Tr("ids_sheet2"))) << "the bundle's order, over the column moved here";
+  EXPECT_EQ(list.item(2)->checkState() == Qt::Checked, bundled.visible[2]);
+  EXPECT_EQ(boxes[4]->isChecked(), statistic) << "the switch ticked here stays";
+  EXPECT_EQ(boxes[6]->isChecked(), members);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(CurrentColumnLayout(store.Get()).visible, bundled.visible);
+  EXPECT_EQ(StatisticsSwitch(4).Get(), statistic);
+  EXPECT_EQ(kShowGroupMembers.Get(), members);
 }
 
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
