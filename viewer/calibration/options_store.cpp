@@ -82,15 +82,20 @@ bool OptionsStore::IsChangedElsewhere(const char* extension) const {
   return IsFileChangedSince(SettingsFilePath(extension), seen_.value(extension));
 }
 
+bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {
+  if (!damaged_.contains(extension)) return true;
+  // A damaged file that could not be moved aside at start-up goes aside now, or stays as it is.
+  const QString path = SettingsFilePath(extension);
+  if (SetAsideDamagedFile(path).isEmpty() && QFileInfo::exists(path)) return false;
+  damaged_.remove(extension);
+  return true;
+}
+
 bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
-  if (damaged_.contains(extension)) {
-    // A damaged file that could not be moved aside at start-up goes aside now, or stays as it is.
-    if (SetAsideDamagedFile(path).isEmpty() && QFileInfo::exists(path)) {
-      emit SaveFailed(Tr("ids_optionsfilenotsetaside", path));
-      return false;
-    }
-    damaged_.remove(extension);
+  if (!SetAsideKeptDamagedFile(extension)) {
+    emit SaveFailed(Tr("ids_optionsfilenotsetaside", path));
+    return false;
   }
   if (MayReplace(path) && WriteFileAtomically(path, bytes)) {
     seen_[extension] = bytes;
@@ -176,10 +181,7 @@ bool OptionsStore::SetTargets(const QStringList& targets) {
 }
 
 bool OptionsStore::SaveAtExit() {
-  const auto save = [this](const char* extension, const QByteArray& bytes) {
-    return !IsChangedElsewhere(extension) && Save(extension, bytes);
-  };
-  bool saved = save(kUnitFileExtension, WriteUnitFile(units_));
+  bool saved = !IsChangedElsewhere(kUnitFileExtension) && SaveAtExit(kUnitFileExtension, WriteUnitFile(units_));
   if (!AstronomyMode()) saved &= SaveMagnificationsAtExit();
   return saved;
 }
@@ -198,7 +200,12 @@ bool OptionsStore::SaveMagnificationsAtExit() {
     if (index < 0) return false;
     magnifications_.current = index;
   }
-  return Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+  return SaveAtExit(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+}
+
+bool OptionsStore::SaveAtExit(const char* extension, const QByteArray& bytes) {
+  // The user was told of a damaged file that stays when it was found: telling again at every exit would only nag.
+  return SetAsideKeptDamagedFile(extension) && Save(extension, bytes);
 }
 
 void OptionsStore::PublishMagnification() {

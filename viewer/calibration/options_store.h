@@ -48,7 +48,8 @@ class OptionsStore : public QObject {
   /// Writes the units and the magnifications, as at exit. A file that another copy of the program changed is left as
   /// that copy saved it, with its current unit or magnification: the window is going, and so is the way to tell the
   /// user. Only a magnification chosen here since the file was last read or written, and still in that copy's
-  /// table, becomes its current one. False when a file was not written.
+  /// table, becomes its current one. False when a file was not written; a damaged file that still cannot be moved
+  /// aside is left as it is without a word, as the user was told of it already.
   bool SaveAtExit();
   /// What went wrong while reading, for the message after start-up.
   const QStringList& Problems() const { return problems_; }
@@ -74,7 +75,12 @@ class OptionsStore : public QObject {
   template <typename T>
   bool RereadIfChangedElsewhere(const char* extension, T& value, FileReader<T> read);
   bool IsChangedElsewhere(const char* extension) const;
+  /// Moves a damaged file that could not be moved aside so far out of the way of a save; false while it stays.
+  bool SetAsideKeptDamagedFile(const char* extension);
+  /// Writes the file; false, after telling the user, when it is not written.
   bool Save(const char* extension, const QByteArray& bytes);
+  /// The same at exit, but for a damaged file that stays: the user was told of it when it was found.
+  bool SaveAtExit(const char* extension, const QByteArray& bytes);
   bool SaveMagnificationsAtExit();
   void PublishMagnification();
   /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.

@@ -130,6 +130,37 @@ TEST_F(OptionsStoreTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   EXPECT_EQ(OptionsStore().GridPresets(), presets);
 }
 
+// The units and magnifications are saved at every exit: a damaged file of theirs that stays, told of at start-up, is
+// left as it is each time without another word.
+TEST_F(OptionsStoreTest, TheSaveAtExitLeavesAKeptDamagedFileWithoutTellingAgain) {
+  const QString units = SettingsFilePath(kUnitFileExtension);
+  const QString magnifications = SettingsFilePath(kMagnificationFileExtension);
+  const QByteArray damaged = "what the user may still recover";
+  ASSERT_TRUE(WriteFileAtomically(magnifications, damaged));
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(units, damaged, permissions));
+  const QString folder = QFileInfo(units).absolutePath();
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      OptionsStore store;
+      EXPECT_EQ(store.Problems(), QStringList({Tr("ids_optionsfilenotsetaside", units),
+                                               Tr("ids_optionsfilenotsetaside", magnifications)}));
+      QSignalSpy failed(&store, &OptionsStore::SaveFailed);
+      EXPECT_FALSE(store.SaveAtExit());
+      EXPECT_TRUE(failed.isEmpty()) << "told once, at start-up";
+    }
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  EXPECT_EQ(ReadWholeFile(units), damaged);
+  EXPECT_EQ(ReadWholeFile(magnifications), damaged);
+}
+
 TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadAgain) {
   struct Case {
     const char* name;
