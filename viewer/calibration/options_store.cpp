@@ -47,26 +47,30 @@ void OptionsStore::Load(const char* extension, T& value, FileReader<T> read) {
     return;
   }
   seen_[extension] = *bytes;
-  if (read(*bytes, value) == DigestFileStatus::Loaded) return;
-  const QString setAside = SetAsideDamagedFile(path);
-  if (setAside.isEmpty()) {
-    // Save does not write over it: it may still hold what the user wants back.
-    damaged_.insert(extension);
-    problems_.append(Tr("ids_optionsfilenotsetaside", path));
-    return;
-  }
-  seen_.remove(extension);
-  problems_.append(Tr("ids_optionsfilesetaside", path, setAside));
+  if (read(*bytes, value) != DigestFileStatus::Loaded) problems_.append(SetAsideDamaged(extension));
 }
 
 template <typename T>
 void OptionsStore::Reread(const char* extension, T& value, FileReader<T> read) {
-  // One that is gone, or damaged, keeps this run's value, and the next change writes it anew.
   const std::optional<QByteArray> bytes = ReadWholeFile(SettingsFilePath(extension));
-  if (bytes) read(*bytes, value);
   seen_[extension] = bytes.value_or(QByteArray());
   // What is there now is what another copy saved.
   damaged_.remove(extension);
+  // One that is gone keeps this run's value, and the next change writes it anew. So does one that another copy left
+  // damaged, once it is out of the way as at start-up: it may hold what the user wants back.
+  if (bytes && read(*bytes, value) != DigestFileStatus::Loaded) emit FileDamaged(SetAsideDamaged(extension));
+}
+
+QString OptionsStore::SetAsideDamaged(const char* extension) {
+  const QString path = SettingsFilePath(extension);
+  const QString setAside = SetAsideDamagedFile(path);
+  if (setAside.isEmpty()) {
+    // Save does not write over it: it may still hold what the user wants back.
+    damaged_.insert(extension);
+    return Tr("ids_optionsfilenotsetaside", path);
+  }
+  seen_.remove(extension);
+  return Tr("ids_optionsfilesetaside", path, setAside);
 }
 
 template <typename T>

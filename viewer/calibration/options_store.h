@@ -19,7 +19,8 @@ namespace skylarq {
 /// then writes a fresh one instead of the file the user may still want. One that cannot be moved aside is reported
 /// so, and is not written over: each save first tries to move it aside again, and fails while it cannot. A change to a
 /// file that another copy of the program changed since this one last read or wrote it is refused: the file is read
-/// again instead, so that what the other copy saved stays, and the user told.
+/// again instead, so that what the other copy saved stays, and the user told. One that the other copy left damaged is
+/// treated as at start-up, and the user told of it at once.
 class OptionsStore : public QObject {
   Q_OBJECT
 
@@ -62,15 +63,19 @@ class OptionsStore : public QObject {
   void SaveFailed(const QString& message);
   /// A change was refused because another copy of the program changed the file at `path`, which was read again.
   void ChangedElsewhere(const QString& path);
+  /// A file read again while the program runs was found damaged; `message` says what became of it, for the user.
+  void FileDamaged(const QString& message);
 
  private:
   template <typename T>
   using FileReader = DigestFileStatus (*)(QByteArrayView, T&);
   template <typename T>
   void Load(const char* extension, T& value, FileReader<T> read);
-  /// Reads the file again into `value`.
+  /// Reads the file again into `value`; one found damaged is set aside or kept as at start-up, and the user told.
   template <typename T>
   void Reread(const char* extension, T& value, FileReader<T> read);
+  /// Moves the damaged file aside, or else keeps it from being written over; what the user is to be told of it.
+  QString SetAsideDamaged(const char* extension);
   /// When another copy of the program changed the file, reads it again into `value` and says so; true then.
   template <typename T>
   bool RereadIfChangedElsewhere(const char* extension, T& value, FileReader<T> read);

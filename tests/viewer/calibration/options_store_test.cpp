@@ -234,6 +234,49 @@ TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadA
   }
 }
 
+// A file that another copy left damaged while this one runs may hold what the user wants back: read again, it is set
+// aside, or kept and not written over where it cannot be moved, as at start-up, and the user told.
+TEST_F(OptionsStoreTest, AFileAnotherCopyDamagedIsReadAgainAsAtStartUp) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  const QString folder = QFileInfo(path).absolutePath();
+  const QByteArray damaged = "what the user may still recover";
+  const QList<GridPreset> before{{"coarse", {{GuideLine::kGrid, 100, 0}}}};
+  const QList<GridPreset> after{{"fine", {{GuideLine::kGrid, 10, 0}}}};
+  for (const bool movable : {true, false}) {
+    SCOPED_TRACE(movable ? "moved aside" : "kept");
+    QFile::remove(path);
+    QFile::remove(path + ".damaged");
+    OptionsStore store;
+    ASSERT_TRUE(store.SetGridPresets(before));
+    QFile::Permissions permissions;
+    if (movable) {
+      ASSERT_TRUE(WriteFileAtomically(path, damaged));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, damaged, permissions));
+    }
+    QSignalSpy told(&store, &OptionsStore::FileDamaged);
+    QSignalSpy failed(&store, &OptionsStore::SaveFailed);
+    {
+      const orvex::FilePermissionsHold hold;
+      if (!movable && !hold.Holds()) {
+        ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+        GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+      }
+      EXPECT_FALSE(store.SetGridPresets(after)) << "refused, as another copy changed the file";
+      EXPECT_EQ(store.GridPresets(), before) << "this run's presets stay";
+      ASSERT_EQ(told.size(), 1);
+      EXPECT_EQ(told[0][0].toString(), movable ? Tr("ids_optionsfilesetaside", path, path + ".damaged")
+                                               : Tr("ids_optionsfilenotsetaside", path));
+      EXPECT_EQ(store.SetGridPresets(after), movable);
+    }
+    if (!movable) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+    }
+    EXPECT_EQ(ReadWholeFile(movable ? path + ".damaged" : path), damaged);
+    EXPECT_EQ(failed.size(), movable ? 0 : 1);
+  }
+}
+
 TEST_F(OptionsStoreTest, TheSaveAtExitLeavesWhatAnotherCopySaved) {
   OptionsStore first, second;
   first.SetCurrentUnit(2);
