@@ -90,8 +90,11 @@ bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {
   if (!damaged_.contains(extension)) return true;
   // A damaged file that could not be moved aside at start-up goes aside now, or stays as it is.
   const QString path = SettingsFilePath(extension);
-  if (SetAsideDamagedFile(path).isEmpty() && QFileInfo::exists(path)) return false;
+  const QString setAside = SetAsideDamagedFile(path);
+  if (setAside.isEmpty() && QFileInfo::exists(path)) return false;
   damaged_.remove(extension);
+  // The user learns where it went, as of one moved at start-up.
+  if (!setAside.isEmpty()) emit FileDamaged(Tr("ids_optionsfilesetaside", path, setAside));
   return true;
 }
 

@@ -63,7 +63,8 @@ class OptionsStore : public QObject {
   void SaveFailed(const QString& message);
   /// A change was refused because another copy of the program changed the file at `path`, which was read again.
   void ChangedElsewhere(const QString& path);
-  /// A file read again while the program runs was found damaged; `message` says what became of it, for the user.
+  /// A file read again while the program runs was found damaged, or a damaged one that could not be moved aside so far
+  /// was moved by a save; `message` says what became of it, for the user.
   void FileDamaged(const QString& message);
 
  private:

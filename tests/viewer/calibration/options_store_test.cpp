@@ -124,9 +124,12 @@ TEST_F(OptionsStoreTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   ASSERT_TRUE(QFile::setPermissions(folder, permissions));
   EXPECT_EQ(ReadWholeFile(path), damaged);
 
+  QSignalSpy told(&*store, &OptionsStore::FileDamaged);
   EXPECT_TRUE(store->SetGridPresets(presets));
   EXPECT_EQ(reported.size(), 1);
   EXPECT_EQ(ReadWholeFile(path + ".damaged"), damaged) << "the save moved it aside first";
+  ASSERT_EQ(told.size(), 1) << "the user learns where it went";
+  EXPECT_EQ(told[0][0].toString(), Tr("ids_optionsfilesetaside", path, path + ".damaged"));
   EXPECT_EQ(OptionsStore().GridPresets(), presets);
 }
 
