@@ -101,7 +101,8 @@ bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {
 bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
   if (!SetAsideKeptDamagedFile(extension)) {
-    emit SaveFailed(Tr("ids_optionsfilenotsetaside", path));
+    // A folder put in its place meanwhile is told of as at start-up.
+    emit SaveFailed(Tr(QFileInfo(path).isDir() ? "ids_optionsfilenotopened" : "ids_optionsfilenotsetaside", path));
     return false;
   }
   if (MayReplace(path) && WriteFileAtomically(path, bytes)) {

@@ -133,6 +133,32 @@ TEST_F(OptionsStoreTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   EXPECT_EQ(OptionsStore().GridPresets(), presets);
 }
 
+// A folder that took the place of a damaged file kept at start-up is told of as the folder it is, as at start-up, and
+// left as it is.
+TEST_F(OptionsStoreTest, AFolderInThePlaceOfAKeptDamagedFileIsToldOfAsAFolder) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, "what the user may still recover", permissions));
+  const QString folder = QFileInfo(path).absolutePath();
+  std::optional<OptionsStore> store;
+  {
+    const orvex::FilePermissionsHold hold;
+    if (hold.Holds()) store.emplace();
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  if (!store) GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+  ASSERT_EQ(store->Problems(), QStringList{Tr("ids_optionsfilenotsetaside", path)});
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path + "/held"));
+
+  QStringList reported;
+  QObject::connect(&*store, &OptionsStore::SaveFailed, [&reported](const QString& text) { reported.append(text); });
+  EXPECT_FALSE(store->SetGridPresets({{"fine", {{GuideLine::kGrid, 10, 0}}}}));
+  EXPECT_EQ(reported, QStringList{Tr("ids_optionsfilenotopened", path)});
+  EXPECT_EQ(OptionsStore().Problems(), reported) << "as the next start tells of it";
+  EXPECT_TRUE(QFileInfo::exists(path + "/held"));
+}
+
 // The units and magnifications are saved at every exit: a damaged file of theirs that stays, told of at start-up, is
 // left as it is each time without another word.
 TEST_F(OptionsStoreTest, TheSaveAtExitLeavesAKeptDamagedFileWithoutTellingAgain) {
