@@ -47,26 +47,30 @@ void OptionsStore::Load(const char* extension, T& value, FileReader<T> read) {
     return;
   }
   seen_[extension] = *bytes;
-  if (read(*bytes, value) == DigestFileStatus::Loaded) return;
-  const QString setAside = SetAsideDamagedFile(path);
-  if (setAside.isEmpty()) {
-    // Save does not write over it: it may still hold what the user wants back.
-    damaged_.insert(extension);
-    problems_.append(Tr("ids_optionsfilenotsetaside", path));
-    return;
-  }
-  seen_.remove(extension);
-  problems_.append(Tr("ids_optionsfilesetaside", path, setAside));
+  if (read(*bytes, value) != DigestFileStatus::Loaded) problems_.append(SetAsideDamaged(extension));
 }
 
 template <typename T>
 void OptionsStore::Reread(const char* extension, T& value, FileReader<T> read) {
-  // One that is gone, or damaged, keeps this run's value, and the next change writes it anew.
   const std::optional<QByteArray> bytes = ReadWholeFile(SettingsFilePath(extension));
-  if (bytes) read(*bytes, value);
   seen_[extension] = bytes.value_or(QByteArray());
   // What is there now is what another copy saved.
   damaged_.remove(extension);
+  // One that is gone keeps this run's value, and the next change writes it anew. So does one that another copy left
+  // damaged, once it is out of the way as at start-up: it may hold what the user wants back.
+  if (bytes && read(*bytes, value) != DigestFileStatus::Loaded) emit FileDamaged(SetAsideDamaged(extension));
+}
+
+QString OptionsStore::SetAsideDamaged(const char* extension) {
+  const QString path = SettingsFilePath(extension);
+  const QString setAside = SetAsideDamagedFile(path);
+  if (setAside.isEmpty()) {
+    // Save does not write over it: it may still hold what the user wants back.
+    damaged_.insert(extension);
+    return Tr("ids_optionsfilenotsetaside", path);
+  }
+  seen_.remove(extension);
+  return Tr("ids_optionsfilesetaside", path, setAside);
 }
 
 template <typename T>
@@ -82,15 +86,24 @@ bool OptionsStore::IsChangedElsewhere(const char* extension) const {
   return IsFileChangedSince(SettingsFilePath(extension), seen_.value(extension));
 }
 
+bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {
+  if (!damaged_.contains(extension)) return true;
+  // A damaged file that could not be moved aside at start-up goes aside now, or stays as it is.
+  const QString path = SettingsFilePath(extension);
+  const QString setAside = SetAsideDamagedFile(path);
+  if (setAside.isEmpty() && QFileInfo::exists(path)) return false;
+  damaged_.remove(extension);
+  // The user learns where it went, as of one moved at start-up.
+  if (!setAside.isEmpty()) emit FileDamaged(Tr("ids_optionsfilesetaside", path, setAside));
+  return true;
+}
+
 bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
-  if (damaged_.contains(extension)) {
-    // A damaged file that could not be moved aside at start-up goes aside now, or stays as it is.
-    if (SetAsideDamagedFile(path).isEmpty() && QFileInfo::exists(path)) {
-      emit SaveFailed(Tr("ids_optionsfilenotsetaside", path));
-      return false;
-    }
-    damaged_.remove(extension);
+  if (!SetAsideKeptDamagedFile(extension)) {
+    // A folder put in its place meanwhile is told of as at start-up.
+    emit SaveFailed(Tr(QFileInfo(path).isDir() ? "ids_optionsfilenotopened" : "ids_optionsfilenotsetaside", path));
+    return false;
   }
   if (MayReplace(path) && WriteFileAtomically(path, bytes)) {
     seen_[extension] = bytes;
@@ -176,10 +189,7 @@ bool OptionsStore::SetTargets(const QStringList& targets) {
 }
 
 bool OptionsStore::SaveAtExit() {
-  const auto save = [this](const char* extension, const QByteArray& bytes) {
-    return !IsChangedElsewhere(extension) && Save(extension, bytes);
-  };
-  bool saved = save(kUnitFileExtension, WriteUnitFile(units_));
+  bool saved = !IsChangedElsewhere(kUnitFileExtension) && SaveAtExit(kUnitFileExtension, WriteUnitFile(units_));
   if (!AstronomyMode()) saved &= SaveMagnificationsAtExit();
   return saved;
 }
@@ -198,7 +208,12 @@ bool OptionsStore::SaveMagnificationsAtExit() {
     if (index < 0) return false;
     magnifications_.current = index;
   }
-  return Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+  return SaveAtExit(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+}
+
+bool OptionsStore::SaveAtExit(const char* extension, const QByteArray& bytes) {
+  // The user was told of a damaged file that stays when it was found: telling again at every exit would only nag.
+  return SetAsideKeptDamagedFile(extension) && Save(extension, bytes);
 }
 
 void OptionsStore::PublishMagnification() {

@@ -19,7 +19,8 @@ namespace skylarq {
 /// then writes a fresh one instead of the file the user may still want. One that cannot be moved aside is reported
 /// so, and is not written over: each save first tries to move it aside again, and fails while it cannot. A change to a
 /// file that another copy of the program changed since this one last read or wrote it is refused: the file is read
-/// again instead, so that what the other copy saved stays, and the user told.
+/// again instead, so that what the other copy saved stays, and the user told. One that the other copy left damaged is
+/// treated as at start-up, and the user told of it at once.
 class OptionsStore : public QObject {
   Q_OBJECT
 
@@ -48,7 +49,8 @@ class OptionsStore : public QObject {
   /// Writes the units and the magnifications, as at exit. A file that another copy of the program changed is left as
   /// that copy saved it, with its current unit or magnification: the window is going, and so is the way to tell the
   /// user. Only a magnification chosen here since the file was last read or written, and still in that copy's
-  /// table, becomes its current one. False when a file was not written.
+  /// table, becomes its current one. False when a file was not written; a damaged file that still cannot be moved
+  /// aside is left as it is without a word, as the user was told of it already.
   bool SaveAtExit();
   /// What went wrong while reading, for the message after start-up.
   const QStringList& Problems() const { return problems_; }
@@ -61,20 +63,30 @@ class OptionsStore : public QObject {
   void SaveFailed(const QString& message);
   /// A change was refused because another copy of the program changed the file at `path`, which was read again.
   void ChangedElsewhere(const QString& path);
+  /// A file read again while the program runs was found damaged, or a damaged one that could not be moved aside so far
+  /// was moved by a save; `message` says what became of it, for the user.
+  void FileDamaged(const QString& message);
 
  private:
   template <typename T>
   using FileReader = DigestFileStatus (*)(QByteArrayView, T&);
   template <typename T>
   void Load(const char* extension, T& value, FileReader<T> read);
-  /// Reads the file again into `value`.
+  /// Reads the file again into `value`; one found damaged is set aside or kept as at start-up, and the user told.
   template <typename T>
   void Reread(const char* extension, T& value, FileReader<T> read);
+  /// Moves the damaged file aside, or else keeps it from being written over; what the user is to be told of it.
+  QString SetAsideDamaged(const char* extension);
   /// When another copy of the program changed the file, reads it again into `value` and says so; true then.
   template <typename T>
   bool RereadIfChangedElsewhere(const char* extension, T& value, FileReader<T> read);
   bool IsChangedElsewhere(const char* extension) const;
+  /// Moves a damaged file that could not be moved aside so far out of the way of a save; false while it stays.
+  bool SetAsideKeptDamagedFile(const char* extension);
+  /// Writes the file; false, after telling the user, when it is not written.
   bool Save(const char* extension, const QByteArray& bytes);
+  /// The same at exit, but for a damaged file that stays: the user was told of it when it was found.
+  bool SaveAtExit(const char* extension, const QByteArray& bytes);
   bool SaveMagnificationsAtExit();
   void PublishMagnification();
   /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.

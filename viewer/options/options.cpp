@@ -605,6 +605,7 @@ void RegisterOptions(Shell& shell) {
   QObject::connect(&store, &OptionsStore::SaveFailed, &store, [](const QString& message) { ShowError(message); });
   QObject::connect(&store, &OptionsStore::ChangedElsewhere, &store,
                    [](const QString& path) { ShowWarning(Tr("ids_optionsfilechanged", path)); });
+  QObject::connect(&store, &OptionsStore::FileDamaged, &store, [](const QString& message) { ShowWarning(message); });
   store.PublishTo(magnification);
   AddUnitCommands(shell, store);
   AddCalibrationCommands(shell, store);

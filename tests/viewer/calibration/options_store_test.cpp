@@ -124,10 +124,70 @@ TEST_F(OptionsStoreTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   ASSERT_TRUE(QFile::setPermissions(folder, permissions));
   EXPECT_EQ(ReadWholeFile(path), damaged);
 
+  QSignalSpy told(&*store, &OptionsStore::FileDamaged);
   EXPECT_TRUE(store->SetGridPresets(presets));
   EXPECT_EQ(reported.size(), 1);
   EXPECT_EQ(ReadWholeFile(path + ".damaged"), damaged) << "the save moved it aside first";
+  ASSERT_EQ(told.size(), 1) << "the user learns where it went";
+  EXPECT_EQ(told[0][0].toString(), Tr("ids_optionsfilesetaside", path, path + ".damaged"));
   EXPECT_EQ(OptionsStore().GridPresets(), presets);
+}
+
+// A folder that took the place of a damaged file kept at start-up is told of as the folder it is, as at start-up, and
+// left as it is.
+TEST_F(OptionsStoreTest, AFolderInThePlaceOfAKeptDamagedFileIsToldOfAsAFolder) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, "what the user may still recover", permissions));
+  const QString folder = QFileInfo(path).absolutePath();
+  std::optional<OptionsStore> store;
+  {
+    const orvex::FilePermissionsHold hold;
+    if (hold.Holds()) store.emplace();
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  if (!store) GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+  ASSERT_EQ(store->Problems(), QStringList{Tr("ids_optionsfilenotsetaside", path)});
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path + "/held"));
+
+  QStringList reported;
+  QObject::connect(&*store, &OptionsStore::SaveFailed, [&reported](const QString& text) { reported.append(text); });
+  EXPECT_FALSE(store->SetGridPresets({{"fine", {{GuideLine::kGrid, 10, 0}}}}));
+  EXPECT_EQ(reported, QStringList{Tr("ids_optionsfilenotopened", path)});
+  EXPECT_EQ(OptionsStore().Problems(), reported) << "as the next start tells of it";
+  EXPECT_TRUE(QFileInfo::exists(path + "/held"));
+}
+
+// The units and magnifications are saved at every exit: a damaged file of theirs that stays, told of at start-up, is
+// left as it is each time without another word.
+TEST_F(OptionsStoreTest, TheSaveAtExitLeavesAKeptDamagedFileWithoutTellingAgain) {
+  const QString units = SettingsFilePath(kUnitFileExtension);
+  const QString magnifications = SettingsFilePath(kMagnificationFileExtension);
+  const QByteArray damaged = "what the user may still recover";
+  ASSERT_TRUE(WriteFileAtomically(magnifications, damaged));
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(units, damaged, permissions));
+  const QString folder = QFileInfo(units).absolutePath();
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      OptionsStore store;
+      EXPECT_EQ(store.Problems(), QStringList({Tr("ids_optionsfilenotsetaside", units),
+                                               Tr("ids_optionsfilenotsetaside", magnifications)}));
+      QSignalSpy failed(&store, &OptionsStore::SaveFailed);
+      EXPECT_FALSE(store.SaveAtExit());
+      EXPECT_TRUE(failed.isEmpty()) << "told once, at start-up";
+    }
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  EXPECT_EQ(ReadWholeFile(units), damaged);
+  EXPECT_EQ(ReadWholeFile(magnifications), damaged);
 }
 
 TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadAgain) {
@@ -200,6 +260,49 @@ TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     check(c);
+  }
+}
+
+// A file that another copy left damaged while this one runs may hold what the user wants back: read again, it is set
+// aside, or kept and not written over where it cannot be moved, as at start-up, and the user told.
+TEST_F(OptionsStoreTest, AFileAnotherCopyDamagedIsReadAgainAsAtStartUp) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  const QString folder = QFileInfo(path).absolutePath();
+  const QByteArray damaged = "what the user may still recover";
+  const QList<GridPreset> before{{"coarse", {{GuideLine::kGrid, 100, 0}}}};
+  const QList<GridPreset> after{{"fine", {{GuideLine::kGrid, 10, 0}}}};
+  for (const bool movable : {true, false}) {
+    SCOPED_TRACE(movable ? "moved aside" : "kept");
+    QFile::remove(path);
+    QFile::remove(path + ".damaged");
+    OptionsStore store;
+    ASSERT_TRUE(store.SetGridPresets(before));
+    QFile::Permissions permissions;
+    if (movable) {
+      ASSERT_TRUE(WriteFileAtomically(path, damaged));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, damaged, permissions));
+    }
+    QSignalSpy told(&store, &OptionsStore::FileDamaged);
+    QSignalSpy failed(&store, &OptionsStore::SaveFailed);
+    {
+      const orvex::FilePermissionsHold hold;
+      if (!movable && !hold.Holds()) {
+        ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+        GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+      }
+      EXPECT_FALSE(store.SetGridPresets(after)) << "refused, as another copy changed the file";
+      EXPECT_EQ(store.GridPresets(), before) << "this run's presets stay";
+      ASSERT_EQ(told.size(), 1);
+      EXPECT_EQ(told[0][0].toString(), movable ? Tr("ids_optionsfilesetaside", path, path + ".damaged")
+                                               : Tr("ids_optionsfilenotsetaside", path));
+      EXPECT_EQ(store.SetGridPresets(after), movable);
+    }
+    if (!movable) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+    }
+    EXPECT_EQ(ReadWholeFile(movable ? path + ".damaged" : path), damaged);
+    EXPECT_EQ(failed.size(), movable ? 0 : 1);
   }
 }
 

@@ -676,6 +676,18 @@ TEST_F(OptionsShellTest, ATargetChangeRefusedOverWhatAnotherCopySavedGoesOnFromT
   EXPECT_EQ(targets.mid(targets.size() - 2), (QStringList{"Io", "Europa"})) << "theirs stays";
 }
 
+TEST_F(OptionsShellTest, AFileAnotherCopyDamagedIsToldOfWithWhereItWent) {
+  Start();
+  const QString path = SettingsFilePath(kUnitFileExtension);
+  ASSERT_TRUE(WriteFileAtomically(path, "damaged elsewhere"));
+  dialogs.Press("OK");
+  dialogs.Press("OK");
+  shell->Service<OptionsStore>().SetCurrentUnit(2);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(),
+            (QStringList{Tr("ids_optionsfilesetaside", path, path + ".damaged"), Tr("ids_optionsfilechanged", path)}));
+}
+
 TEST_F(OptionsShellTest, ATargetTakenOffTheListIsNoLongerCurrent) {
   UseAstronomyMode();
   settings::kTarget.Set("Mars");

@@ -266,7 +266,7 @@ void DefinitionStore::Load() {
     }
     const QString setAside = SetAsideDamagedFile(path);
     blocked_[IndexOf(file)] = setAside.isEmpty();
-    problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
+    problems_.append(setAside.isEmpty() ? Tr("ids_optionsfilenotsetaside", path)
                                         : Tr("ids_optionsfilesetaside", path, setAside));
   }
   CompleteLabelGroups(loaded);

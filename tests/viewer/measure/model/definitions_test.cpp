@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+#include "tests/support/file_permissions.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
@@ -243,6 +244,31 @@ TEST_F(DefinitionStoreTest, ADamagedFileIsSetAsideReportedAndTheOthersLoad) {
   const QStringList setAside = QDir(QFileInfo(scripts).path()).entryList({"*.damaged"});
   EXPECT_EQ(setAside.size(), 1);
   EXPECT_FALSE(QFile::exists(scripts));
+}
+
+// A damaged file that cannot be moved aside, as in a folder this user may not write in, may hold what the user wants
+// back: they are told that it is left as it is, and no change is written over it.
+TEST_F(DefinitionStoreTest, ADamagedFileThatCannotBeSetAsideIsToldOfAndNotWrittenOver) {
+  const QString scripts = PathOf(F::Scripts);
+  const QByteArray damaged = BuildDefinitionFile(F::Scripts, Sample()).first(40);
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(scripts, damaged, permissions));
+  const QString folder = QFileInfo(scripts).absolutePath();
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    DefinitionStore store;
+    store.Load();
+    EXPECT_EQ(store.Problems(), QStringList{Tr("ids_optionsfilenotsetaside", scripts)});
+    QSignalSpy notSaved(&store, &DefinitionStore::NotSaved);
+    EXPECT_FALSE(store.Replace(Sample()));
+    EXPECT_EQ(notSaved.size(), 1);
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  EXPECT_EQ(ReadWholeFile(scripts), damaged);
 }
 
 // A folder where a file belongs stays, with what it holds: the user is told that it is in the way, and nothing is
