@@ -584,6 +584,52 @@ TEST_F(DefinitionStoreTest, APresetRenamedHereKeepsItsPlaceOverAnotherCopysChang
   }
 }
 
+// First renamed Fourth, then Second renamed First: each keeps its place and what the other copy changed of it.
+TEST_F(DefinitionStoreTest, PresetsThatPassANameOnKeepTheirPlacesAndWhatAnotherCopyChanged) {
+  using Presets = std::vector<ColumnPreset>;
+  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
+  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
+  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
+  const auto wider = [](ColumnPreset preset) {
+    preset.items[0].width += 50;
+    return preset;
+  };
+  const auto named = [](ColumnPreset preset, const char* name) {
+    preset.name = name;
+    return preset;
+  };
+  struct Case {
+    const char* what;
+    Presets theirs, expected;
+  };
+  const Case cases[] = {
+      {"both changed there",
+       {wider(first), wider(second), third},
+       {named(wider(first), "Fourth"), named(wider(second), "First"), third}},
+      {"the second removed there, renamed here",
+       {wider(first), third},
+       {named(wider(first), "Fourth"), third, named(second, "First")}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions start;
+    start.presets = {first, second, third};
+    ASSERT_TRUE(store.Replace(start));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
+    Definitions mine = store.Get();
+    mine.presets[0].name = "Fourth";
+    mine.presets[1].name = "First";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(store.Get().presets, test.expected);
+    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
