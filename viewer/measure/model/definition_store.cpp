@@ -263,6 +263,15 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
   TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),
                    neededBy(&ScriptDefinition::rowId));
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
+  // One script fills a column for a target, as the editors allow: where the other copy added another for the target of
+  // one that this copy added or changed, this copy's wins, and the other would only stand unseen behind it.
+  std::erase_if(mine.scripts, [&changedScripts](const ScriptDefinition& script) {
+    const auto clashes = [&script](const ScriptDefinition& own) {
+      return own.id != script.id && SameTarget(own, script);
+    };
+    return std::ranges::find(changedScripts, script.id, &ScriptDefinition::id) == changedScripts.end() &&
+           std::ranges::any_of(changedScripts, clashes);
+  });
   std::vector<ColumnPreset> basePresets = base.presets, theirPresets = theirs.presets;
   if (!whole(DefinitionFile::Presets)) FollowRenames(basePresets, theirPresets, mine.presets);
   TakeTheirChanges(basePresets, theirPresets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));

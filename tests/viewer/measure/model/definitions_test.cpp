@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "tests/viewer/support/model/model_test.h"
@@ -447,6 +449,59 @@ TEST_F(DefinitionStoreTest, AScriptKeptOverAnotherCopysRemovalKeepsItsLabelTick)
     for (const Definitions* kept : {&store.Get(), &next.Get()}) {
       ASSERT_NE(kept->FindScript(test.changed), nullptr);
       EXPECT_EQ(test.labels(*kept), ticked);
+    }
+  }
+}
+
+TEST_F(DefinitionStoreTest, AScriptOfThisCopysIsTheOneForItsColumnAndTargetOverOneAnotherCopyAdded) {
+  const ScriptDefinition point{
+      .id = "point", .script = "function main(o) return 1 end", .column = 4, .objectType = T::Point};
+  const auto withId = [](ScriptDefinition script, const char* id) {
+    script.id = id;
+    return script;
+  };
+  const auto line = [](const Definitions& d) { return *d.FindScript(kLineScript); };
+  struct Case {
+    const char* what;
+    std::function<void(Definitions&)> there, here;
+    std::function<ScriptDefinition(const Definitions&)> kept;  ///< the one script for the target
+    size_t scripts;
+  };
+  const Case cases[] = {
+      {"added in both", [&](Definitions& theirs) { theirs.scripts.push_back(withId(point, "theirs")); },
+       [&](Definitions& mine) { mine.scripts.push_back(withId(point, "mine")); },
+       [&](const Definitions&) { return withId(point, "mine"); }, 3},
+      {"added there after its removal, changed here",
+       [&](Definitions& theirs) {
+         const ScriptDefinition again = withId(line(theirs), "theirs");
+         std::erase_if(theirs.scripts, [](const ScriptDefinition& s) { return s.id == kLineScript; });
+         theirs.scripts.push_back(again);
+       },
+       [](Definitions& mine) {
+         std::ranges::find(mine.scripts, std::string(kLineScript), &ScriptDefinition::id)->script =
+             "function main(o) return 3 end";
+       },
+       line, 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.there));
+    Definitions mine = store.Get();
+    test.here(mine);
+    const ScriptDefinition expected = test.kept(mine);
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+      std::vector<ScriptDefinition> forTarget;
+      std::ranges::copy_if(kept->scripts, std::back_inserter(forTarget),
+                           [&](const ScriptDefinition& s) { return SameTarget(s, expected); });
+      EXPECT_EQ(forTarget, std::vector{expected});
+      EXPECT_EQ(kept->scripts.size(), test.scripts) << "the others stay";
     }
   }
 }
