@@ -230,6 +230,24 @@ std::vector<QString> NamesOf(const std::vector<Record>& records) {
   return names;
 }
 
+/// A preset added here under a name that the other copy gave another preset since `base`, adding or renaming it, would
+/// take that preset's place and columns without a word: this copy's takes the name that a custom type, column or row
+/// takes beside one of the other copy's. One with the same columns is the same preset.
+void RenameClashingPresets(const std::vector<ColumnPreset>& base, const std::vector<ColumnPreset>& theirs,
+                           std::vector<ColumnPreset>& mine) {
+  std::vector<QString> names = NamesOf(mine), theirNames = NamesOf(theirs);
+  names.insert(names.end(), theirNames.begin(), theirNames.end());
+  for (ColumnPreset& own : mine) {
+    const auto their = std::ranges::find(theirs, own.name, &ColumnPreset::name);
+    if (their == theirs.end() || their->items == own.items ||
+        std::ranges::find(base, own.name, &ColumnPreset::name) != base.end()) {
+      continue;
+    }
+    own.name = FreePresetName(own.name, names);
+    names.push_back(own.name);
+  }
+}
+
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
                       std::span<const DefinitionFile> brought) {
   const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
@@ -273,6 +291,9 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
            std::ranges::any_of(changedScripts, clashes);
   });
   std::vector<ColumnPreset> basePresets = base.presets, theirPresets = theirs.presets;
+  // Before the renames are followed: one here to the name of a preset that the other copy added is followed under the
+  // free name.
+  RenameClashingPresets(basePresets, theirPresets, mine.presets);
   if (!whole(DefinitionFile::Presets)) FollowRenames(basePresets, theirPresets, mine.presets);
   TakeTheirChanges(basePresets, theirPresets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
   RenameClashes(base.customTypes, theirs.customTypes, mine.customTypes,

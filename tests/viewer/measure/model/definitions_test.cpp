@@ -573,6 +573,54 @@ TEST_F(DefinitionStoreTest, ARecordOfThisCopyTakesAFreeNameBesideOneAnotherCopyG
   }
 }
 
+TEST_F(DefinitionStoreTest, APresetOfThisCopyTakesAFreeNameBesideOneAnotherCopyGaveItsNameMeanwhile) {
+  using Presets = std::vector<ColumnPreset>;
+  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
+  const ColumnPreset theirs{.name = "Same", .items = {{0, 60, 1, ""}}};
+  const ColumnPreset mine{.name = "Same", .items = {{0, 80, 1, ""}}};
+  const auto named = [](ColumnPreset preset, const char* name) {
+    preset.name = name;
+    return preset;
+  };
+  const auto wider = [](ColumnPreset preset) {
+    preset.items[0].width += 50;
+    return preset;
+  };
+  struct Case {
+    const char* what;
+    Presets there, here, expected;
+  };
+  const Case cases[] = {
+      {"added in both", {first, theirs}, {first, mine}, {first, theirs, named(mine, "Same (2)")}},
+      {"added in both with the same columns", {first, theirs}, {first, named(theirs, "Same")}, {first, theirs}},
+      {"renamed there to the name of one added here",
+       {named(first, "Same")},
+       {first, mine},
+       {named(first, "Same"), named(mine, "Same (2)")}},
+      {"renamed here to the name of one added there",
+       {wider(first), theirs},
+       {named(first, "Same")},
+       {named(wider(first), "Same (2)"), theirs}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions start;
+    start.presets = {first};
+    ASSERT_TRUE(store.Replace(start));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& d) { d.presets = test.there; }));
+    Definitions next = store.Get();
+    next.presets = test.here;
+    ASSERT_TRUE(store.Replace(next));
+    DefinitionStore restarted;
+    restarted.Load();
+    EXPECT_EQ(store.Get().presets, test.expected);
+    EXPECT_EQ(restarted.Get().presets, test.expected) << "as saved";
+  }
+}
+
 TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderItsOldName) {
   DefinitionStore store;
   store.Load();
