@@ -380,7 +380,7 @@ bool DefinitionStore::Write(Definitions next, std::span<const DefinitionFile> br
     writes.push_back({file, OnDisk(file, onDisk), std::move(after)});
   }
   // Nor can this copy's changes go on top of a file it cannot read: the files are read again, and the user, told, can
-  // make the change anew over them.
+  // hand the change again over them once they can be read.
   if (std::ranges::any_of(writes, [&unreadable](const Write& write) {
         return std::ranges::find(unreadable, write.file) != unreadable.end();
       })) {
