@@ -54,7 +54,7 @@ void RegisterMeasureLayers(Shell& shell) {
   QObject::connect(&definitions, &DefinitionStore::NotSaved, &definitions,
                    [](const QString& path) { ShowError(Tr("ids_optionsfilenotsaved", path)); });
   QObject::connect(&definitions, &DefinitionStore::ChangedElsewhere, &definitions,
-                   [](const QStringList& paths) { ShowWarning(Tr("ids_optionsfilechanged", paths.join("\n"))); });
+                   [](const QStringList& paths) { ShowWarning(Tr("ids_definitionsunreadable", paths.join("\n"))); });
   QObject::connect(&shell, &Shell::Started, &definitions, [&definitions] {
     if (definitions.Problems().isEmpty()) return;
     QTimer::singleShot(0, &definitions, [&definitions] { ShowWarning(definitions.Problems().join("\n")); });

@@ -575,7 +575,7 @@ TEST_F(MeasureOptionsTest, ADefinitionsFileThatCannotBeWrittenKeepsTheDialogOpen
   line->SetCheck(script, false);
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   EXPECT_FALSE(options.Apply());
-  EXPECT_EQ(dialogs.Messages().value(1), Tr("ids_optionsfilechanged", labels));
+  EXPECT_EQ(dialogs.Messages().value(1), Tr("ids_definitionsunreadable", labels));
   line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
   EXPECT_TRUE(line->IsChecked(script)) << "the refused tick is to be made anew";
 }
@@ -708,7 +708,7 @@ TEST_F(MeasureOptionsTest, AnEditorWhoseFileCannotBeWrittenOrReadStaysOpenWithTh
         for (const DefinitionFile each : kDefinitionFiles) {
           if (each == c.file || each == theirFile) paths << path(each);
         }
-        message = Tr("ids_optionsfilechanged", paths.join("\n"));
+        message = Tr("ids_definitionsunreadable", paths.join("\n"));
       } else {
         // A folder where the file was cannot be written over, nor read as what another copy saved there.
         ASSERT_TRUE(kept.remove() && QDir().mkpath(path(c.file))) << c.what;
@@ -798,7 +798,7 @@ TEST_F(MeasureOptionsTest, AScriptColumnAddedAgainAfterARefusalKeepsWhatItIsForT
     EXPECT_TRUE(AddScriptColumn(shell->MainWindow(), store));
     ASSERT_TRUE(dialogs.IsDone());
     EXPECT_EQ(dialogs.Messages().last(),
-              Tr("ids_optionsfilechanged",
+              Tr("ids_definitionsunreadable",
                  QStringList{SettingsFilePath(DefinitionFileExtension(c.file)), scripts}.join("\n")));
     DefinitionStore next;
     next.Load();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/column_presets.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -18,6 +19,17 @@ constexpr const char* kBuiltInColumnKeys[] = {
 
 /// The number that the first record renamed beside another of its name takes; the other is the first.
 constexpr int kFirstFreeNumber = 2;
+
+/// `name` and the first number from 2 in brackets that `taken` does not refuse, cut so that the number stays within
+/// `length`.
+template <typename Taken>
+QString NumberedName(const QString& name, int length, Taken taken) {
+  for (int number = kFirstFreeNumber;; ++number) {
+    const QString suffix = QString(" (%1)").arg(number);
+    QString candidate = name.left(length - suffix.size()).trimmed() + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+}
 
 }  // namespace
 
@@ -49,11 +61,13 @@ QString FreeTypeName(const QString& name, const Definitions& kept) {
 }
 
 QString FreeColumnName(const QString& name, std::span<const QString> names) {
-  for (int number = kFirstFreeNumber;; ++number) {
-    const QString suffix = QString(" (%1)").arg(number);
-    QString candidate = name.left(kMaxColumnName - suffix.size()).trimmed() + suffix;
-    if (!IsTakenColumnName(candidate, names)) return candidate;
-  }
+  return NumberedName(name, kMaxColumnName,
+                      [names](const QString& candidate) { return IsTakenColumnName(candidate, names); });
+}
+
+QString FreePresetName(const QString& name, std::span<const QString> names) {
+  return NumberedName(name, kPresetNameLength,
+                      [names](const QString& candidate) { return std::ranges::find(names, candidate) != names.end(); });
 }
 
 CustomMeaType NewCustomType(const QString& name, std::vector<MeaType> steps) {

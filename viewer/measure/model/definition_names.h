@@ -1,6 +1,7 @@
 #pragma once
 
-// The names the user gives custom types, result columns and rows, and what the dialogs that edit them refuse.
+// The names the user gives custom types, result columns, rows and column presets, and what the dialogs that edit them
+// refuse.
 
 #include <QString>
 #include <span>
@@ -30,6 +31,8 @@ bool IsTakenColumnName(const QString& name, std::span<const QString> names);
 QString FreeTypeName(const QString& name, const Definitions& kept);
 /// The same for a column or row beside `names`, cut so that the number stays within `kMaxColumnName`.
 QString FreeColumnName(const QString& name, std::span<const QString> names);
+/// The same for a column preset beside `names`, within `kPresetNameLength`.
+QString FreePresetName(const QString& name, std::span<const QString> names);
 
 /// A new custom type with a new id, no label items and the members' own labels shown.
 CustomMeaType NewCustomType(const QString& name, std::vector<MeaType> steps);

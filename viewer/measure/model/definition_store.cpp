@@ -128,30 +128,58 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
 }
 
 /// Presets are known by their names: one that this copy renamed would otherwise look removed here and added anew, and
-/// would lose the other copy's change of it under the old name and its place in the list. A preset new here whose
-/// columns are those of the one preset gone here, and of no other new one, is that preset renamed: where the other copy
-/// kept it and gave no other preset the new name, it takes the new name in `base` and `theirs` as well.
+/// would lose the other copy's change of it under the old name and its place in the list. A preset here that `base`
+/// does not have as it is under its name, whose columns are those of the one preset of `base` that no longer stands
+/// here under its own name, and of no other such preset here, is that preset renamed; so a name passed on (A renamed
+/// D, then B renamed A) is two renames. Where the other copy kept the preset, and no preset there or in `base` keeps
+/// the new name but one renamed as well, it takes the new name in `base` and `theirs`, every rename at once.
 void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
                    const std::vector<ColumnPreset>& mine) {
-  const auto has = [](const std::vector<ColumnPreset>& presets, const QString& name) {
-    return std::ranges::find(presets, name, &ColumnPreset::name) != presets.end();
+  const auto find = [](const std::vector<ColumnPreset>& presets, const QString& name) {
+    return std::ranges::find(presets, name, &ColumnPreset::name);
   };
-  const auto added = [&](const ColumnPreset& preset) { return !has(base, preset.name); };
+  const auto has = [&find](const std::vector<ColumnPreset>& presets, const QString& name) {
+    return find(presets, name) != presets.end();
+  };
+  // Whether `in` has the preset under its name with its columns.
+  const auto keptIn = [&find](const std::vector<ColumnPreset>& in) {
+    return [&find, &in](const ColumnPreset& preset) {
+      const auto kept = find(in, preset.name);
+      return kept != in.end() && kept->items == preset.items;
+    };
+  };
+  const auto standsHere = keptIn(mine);
+  const auto asBefore = keptIn(base);
+  struct Rename {
+    QString before, after;
+  };
   // Renamed once all are known, so that one renamed does not change what the others are told by.
-  std::vector<std::pair<QString, QString>> renames;
+  std::vector<Rename> renames;
   for (const ColumnPreset& renamed : mine) {
-    if (!added(renamed) || has(theirs, renamed.name)) continue;
+    if (asBefore(renamed)) continue;
     const auto sameColumns = [&renamed](const ColumnPreset& preset) { return preset.items == renamed.items; };
-    const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !has(mine, preset.name); };
-    const auto newHere = [&](const ColumnPreset& preset) { return sameColumns(preset) && added(preset); };
+    const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !standsHere(preset); };
+    const auto newHere = [&](const ColumnPreset& preset) { return sameColumns(preset) && !asBefore(preset); };
     if (std::ranges::count_if(base, gone) != 1 || std::ranges::count_if(mine, newHere) != 1) continue;
     const QString& before = std::ranges::find_if(base, gone)->name;
-    if (has(theirs, before)) renames.emplace_back(before, renamed.name);
+    if (has(theirs, before)) renames.push_back({before, renamed.name});
   }
-  for (const auto& [before, after] : renames) {
-    for (std::vector<ColumnPreset>* presets : {&base, &theirs}) {
-      std::ranges::find(*presets, before, &ColumnPreset::name)->name = after;
+  // A new name that a preset keeps there would stand twice; leaving one rename out may leave another's name kept.
+  const auto clashes = [&](const Rename& rename) {
+    const bool renamedAway = std::ranges::find(renames, rename.after, &Rename::before) != renames.end();
+    return !renamedAway && (has(base, rename.after) || has(theirs, rename.after));
+  };
+  for (auto clash = std::ranges::find_if(renames, clashes); clash != renames.end();
+       clash = std::ranges::find_if(renames, clashes)) {
+    renames.erase(clash);
+  }
+  for (std::vector<ColumnPreset>* presets : {&base, &theirs}) {
+    std::vector<ColumnPreset*> renamed;
+    renamed.reserve(renames.size());
+    for (const Rename& rename : renames) {
+      renamed.push_back(&*std::ranges::find(*presets, rename.before, &ColumnPreset::name));
     }
+    for (size_t index = 0; index < renames.size(); ++index) renamed[index]->name = renames[index].after;
   }
 }
 
@@ -202,6 +230,24 @@ std::vector<QString> NamesOf(const std::vector<Record>& records) {
   return names;
 }
 
+/// A preset added here under a name that the other copy gave another preset since `base`, adding or renaming it, would
+/// take that preset's place and columns without a word: this copy's takes the name that a custom type, column or row
+/// takes beside one of the other copy's. One with the same columns is the same preset.
+void RenameClashingPresets(const std::vector<ColumnPreset>& base, const std::vector<ColumnPreset>& theirs,
+                           std::vector<ColumnPreset>& mine) {
+  std::vector<QString> names = NamesOf(mine), theirNames = NamesOf(theirs);
+  names.insert(names.end(), theirNames.begin(), theirNames.end());
+  for (ColumnPreset& own : mine) {
+    const auto their = std::ranges::find(theirs, own.name, &ColumnPreset::name);
+    if (their == theirs.end() || their->items == own.items ||
+        std::ranges::find(base, own.name, &ColumnPreset::name) != base.end()) {
+      continue;
+    }
+    own.name = FreePresetName(own.name, names);
+    names.push_back(own.name);
+  }
+}
+
 void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Definitions& mine,
                       std::span<const DefinitionFile> brought) {
   const auto whole = [brought](DefinitionFile file) { return std::ranges::find(brought, file) != brought.end(); };
@@ -235,7 +281,19 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
   TakeTheirChanges(base.rows, theirs.rows, mine.rows, &RowType::id, whole(DefinitionFile::Rows),
                    neededBy(&ScriptDefinition::rowId));
   TakeTheirChanges(base.scripts, theirs.scripts, mine.scripts, &ScriptDefinition::id, whole(DefinitionFile::Scripts));
+  // One script fills a column for a target, as the editors allow: where the other copy added another for the target of
+  // one that this copy added or changed, this copy's wins, and the other would only stand unseen behind it.
+  std::erase_if(mine.scripts, [&changedScripts](const ScriptDefinition& script) {
+    const auto clashes = [&script](const ScriptDefinition& own) {
+      return own.id != script.id && SameTarget(own, script);
+    };
+    return std::ranges::find(changedScripts, script.id, &ScriptDefinition::id) == changedScripts.end() &&
+           std::ranges::any_of(changedScripts, clashes);
+  });
   std::vector<ColumnPreset> basePresets = base.presets, theirPresets = theirs.presets;
+  // Before the renames are followed: one here to the name of a preset that the other copy added is followed under the
+  // free name.
+  RenameClashingPresets(basePresets, theirPresets, mine.presets);
   if (!whole(DefinitionFile::Presets)) FollowRenames(basePresets, theirPresets, mine.presets);
   TakeTheirChanges(basePresets, theirPresets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
   RenameClashes(base.customTypes, theirs.customTypes, mine.customTypes,
@@ -322,7 +380,7 @@ bool DefinitionStore::Write(Definitions next, std::span<const DefinitionFile> br
     writes.push_back({file, OnDisk(file, onDisk), std::move(after)});
   }
   // Nor can this copy's changes go on top of a file it cannot read: the files are read again, and the user, told, can
-  // make the change anew over them.
+  // hand the change again over them once they can be read.
   if (std::ranges::any_of(writes, [&unreadable](const Write& write) {
         return std::ranges::find(unreadable, write.file) != unreadable.end();
       })) {

@@ -526,6 +526,11 @@ void ResolveLabelReferences(Definitions& definitions) {
   }
 }
 
+bool SameTarget(const ScriptDefinition& a, const ScriptDefinition& b) {
+  return a.column == b.column && a.objectType == b.objectType && a.columnId == b.columnId &&
+         a.customTypeId == b.customTypeId && a.rowId == b.rowId;
+}
+
 QString ScriptCaption(const ScriptDefinition& script, const Definitions& definitions) {
   if (script.column == kScriptUserColumn) {
     const ColumnType* column = definitions.FindColumn(script.columnId);

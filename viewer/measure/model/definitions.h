@@ -139,6 +139,9 @@ void DropOrphanScripts(Definitions& definitions);
 void CompleteLabelGroups(Definitions& definitions);
 void ResolveLabelReferences(Definitions& definitions);
 
+/// Whether two scripts fill one column for one target, which the editors allow one script to do.
+bool SameTarget(const ScriptDefinition& a, const ScriptDefinition& b);
+
 /// The caption of a script's column: the user column's name, else the built-in column's translated name; empty for
 /// neither.
 QString ScriptCaption(const ScriptDefinition& script, const Definitions& definitions);

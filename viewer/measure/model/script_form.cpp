@@ -27,11 +27,6 @@ constexpr ColumnKind kColumnKinds[] = {
 
 ScriptFormRefusal Refuse(ScriptFormRefusal::Field field, const QString& message) { return {field, message}; }
 
-bool SameTarget(const ScriptDefinition& a, const ScriptDefinition& b) {
-  return a.column == b.column && a.objectType == b.objectType && a.columnId == b.columnId &&
-         a.customTypeId == b.customTypeId && a.rowId == b.rowId;
-}
-
 }  // namespace
 
 std::vector<ScriptColumnChoice> ScriptColumnChoices(const Definitions& definitions) {

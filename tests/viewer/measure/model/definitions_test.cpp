@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "tests/support/file_permissions.h"
@@ -477,6 +479,59 @@ TEST_F(DefinitionStoreTest, AScriptKeptOverAnotherCopysRemovalKeepsItsLabelTick)
   }
 }
 
+TEST_F(DefinitionStoreTest, AScriptOfThisCopysIsTheOneForItsColumnAndTargetOverOneAnotherCopyAdded) {
+  const ScriptDefinition point{
+      .id = "point", .script = "function main(o) return 1 end", .column = 4, .objectType = T::Point};
+  const auto withId = [](ScriptDefinition script, const char* id) {
+    script.id = id;
+    return script;
+  };
+  const auto line = [](const Definitions& d) { return *d.FindScript(kLineScript); };
+  struct Case {
+    const char* what;
+    std::function<void(Definitions&)> there, here;
+    std::function<ScriptDefinition(const Definitions&)> kept;  ///< the one script for the target
+    size_t scripts;
+  };
+  const Case cases[] = {
+      {"added in both", [&](Definitions& theirs) { theirs.scripts.push_back(withId(point, "theirs")); },
+       [&](Definitions& mine) { mine.scripts.push_back(withId(point, "mine")); },
+       [&](const Definitions&) { return withId(point, "mine"); }, 3},
+      {"added there after its removal, changed here",
+       [&](Definitions& theirs) {
+         const ScriptDefinition again = withId(line(theirs), "theirs");
+         std::erase_if(theirs.scripts, [](const ScriptDefinition& s) { return s.id == kLineScript; });
+         theirs.scripts.push_back(again);
+       },
+       [](Definitions& mine) {
+         std::ranges::find(mine.scripts, std::string(kLineScript), &ScriptDefinition::id)->script =
+             "function main(o) return 3 end";
+       },
+       line, 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.there));
+    Definitions mine = store.Get();
+    test.here(mine);
+    const ScriptDefinition expected = test.kept(mine);
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    for (const Definitions* kept : {&store.Get(), &next.Get()}) {
+      std::vector<ScriptDefinition> forTarget;
+      std::ranges::copy_if(kept->scripts, std::back_inserter(forTarget),
+                           [&](const ScriptDefinition& s) { return SameTarget(s, expected); });
+      EXPECT_EQ(forTarget, std::vector{expected});
+      EXPECT_EQ(kept->scripts.size(), test.scripts) << "the others stay";
+    }
+  }
+}
+
 TEST_F(DefinitionStoreTest, ARecordOfThisCopyTakesAFreeNameBesideOneAnotherCopyGaveItsNameMeanwhile) {
   const QString longName(kMaxColumnName, 'x'), second = " (2)";
   const auto changeScript = [](const char* id) {
@@ -544,6 +599,54 @@ TEST_F(DefinitionStoreTest, ARecordOfThisCopyTakesAFreeNameBesideOneAnotherCopyG
   }
 }
 
+TEST_F(DefinitionStoreTest, APresetOfThisCopyTakesAFreeNameBesideOneAnotherCopyGaveItsNameMeanwhile) {
+  using Presets = std::vector<ColumnPreset>;
+  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
+  const ColumnPreset theirs{.name = "Same", .items = {{0, 60, 1, ""}}};
+  const ColumnPreset mine{.name = "Same", .items = {{0, 80, 1, ""}}};
+  const auto named = [](ColumnPreset preset, const char* name) {
+    preset.name = name;
+    return preset;
+  };
+  const auto wider = [](ColumnPreset preset) {
+    preset.items[0].width += 50;
+    return preset;
+  };
+  struct Case {
+    const char* what;
+    Presets there, here, expected;
+  };
+  const Case cases[] = {
+      {"added in both", {first, theirs}, {first, mine}, {first, theirs, named(mine, "Same (2)")}},
+      {"added in both with the same columns", {first, theirs}, {first, named(theirs, "Same")}, {first, theirs}},
+      {"renamed there to the name of one added here",
+       {named(first, "Same")},
+       {first, mine},
+       {named(first, "Same"), named(mine, "Same (2)")}},
+      {"renamed here to the name of one added there",
+       {wider(first), theirs},
+       {named(first, "Same")},
+       {named(wider(first), "Same (2)"), theirs}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions start;
+    start.presets = {first};
+    ASSERT_TRUE(store.Replace(start));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& d) { d.presets = test.there; }));
+    Definitions next = store.Get();
+    next.presets = test.here;
+    ASSERT_TRUE(store.Replace(next));
+    DefinitionStore restarted;
+    restarted.Load();
+    EXPECT_EQ(store.Get().presets, test.expected);
+    EXPECT_EQ(restarted.Get().presets, test.expected) << "as saved";
+  }
+}
+
 TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderItsOldName) {
   DefinitionStore store;
   store.Load();
@@ -602,6 +705,52 @@ TEST_F(DefinitionStoreTest, APresetRenamedHereKeepsItsPlaceOverAnotherCopysChang
     ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
     Definitions mine = store.Get();
     mine.presets[1].name = "Renamed";
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(store.Get().presets, test.expected);
+    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
+  }
+}
+
+// First renamed Fourth, then Second renamed First: each keeps its place and what the other copy changed of it.
+TEST_F(DefinitionStoreTest, PresetsThatPassANameOnKeepTheirPlacesAndWhatAnotherCopyChanged) {
+  using Presets = std::vector<ColumnPreset>;
+  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
+  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
+  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
+  const auto wider = [](ColumnPreset preset) {
+    preset.items[0].width += 50;
+    return preset;
+  };
+  const auto named = [](ColumnPreset preset, const char* name) {
+    preset.name = name;
+    return preset;
+  };
+  struct Case {
+    const char* what;
+    Presets theirs, expected;
+  };
+  const Case cases[] = {
+      {"both changed there",
+       {wider(first), wider(second), third},
+       {named(wider(first), "Fourth"), named(wider(second), "First"), third}},
+      {"the second removed there, renamed here",
+       {wider(first), third},
+       {named(wider(first), "Fourth"), third, named(second, "First")}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions start;
+    start.presets = {first, second, third};
+    ASSERT_TRUE(store.Replace(start));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
+    Definitions mine = store.Get();
+    mine.presets[0].name = "Fourth";
+    mine.presets[1].name = "First";
     ASSERT_TRUE(store.Replace(mine));
     DefinitionStore next;
     next.Load();
