@@ -13,6 +13,8 @@ struct ExposureState {
   bool automatic = false;
   uint32_t timeUs = 0;
   uint32_t gain = 0;
+
+  bool operator==(const ExposureState&) const = default;
 };
 
 /// What the pane's exposure group of a camera other than an SDK camera drives its exposure through.

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -407,10 +408,19 @@ void CompositeDialog::SelectNextChannel() {
   const DyeColour tint = channel.background ? kWhiteDye : channel.colour;
   const bool moved = live_->Tint() != tint || lastNext_ != next;
   live_->SetTint(tint);
+  if (moved) exposureChange_.reset();
   if (moved && exposureReadable_ && kApplyExposure.Get() && channel.HasExposure()) {
-    shell_.Service<camera::CameraExposure>().ApplyExposure(channel.exposureTime, channel.gain, channel.autoExposure);
-    // The frames kept so far were exposed for the channel before.
+    camera::CameraExposure& exposure = shell_.Service<camera::CameraExposure>();
+    const std::optional<camera::ExposureState> before = exposure.Read();
+    exposure.ApplyExposure(channel.exposureTime, channel.gain, channel.autoExposure);
+    // The frames kept so far were exposed for the channel before, and so may be some that come after them.
     usedFrame_ = live_->Frame().number;
+    // A camera that kept what it had, as a triggered one does, exposes the frames to come as those before.
+    const std::optional<camera::ExposureState> taken = exposure.Read();
+    if (!before || !taken || *before != *taken) {
+      exposureChange_ =
+          ExposureChange{.before = before, .taken = taken, .at = std::chrono::system_clock::now(), .frame = usedFrame_};
+    }
   }
   lastNext_ = next;
 }
@@ -453,6 +463,7 @@ void CompositeDialog::TakeAwaitedFrame() {
   }
   const LiveComposite::KeptFrame frame = live_->Frame();
   if (!frame.image || frame.number <= usedFrame_ || !live_->VideoFits()) return;
+  if (exposureChange_ && !ExposedAfter(frame, *exposureChange_)) return;
   awaited_.reset();
   usedFrame_ = frame.number;
   CompositeChannel& channel = session_.Channels()[*next];

@@ -9,6 +9,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/compose/composite/composite_session.h"
 #include "viewer/compose/composite/presets.h"
+#include "viewer/compose/live_composite.h"
 
 class QComboBox;
 class QLabel;
@@ -21,7 +22,6 @@ class QTreeWidget;
 
 namespace skylarq {
 
-class LiveComposite;
 class LiveSession;
 class Shell;
 
@@ -103,7 +103,9 @@ class CompositeDialog : public QDialog {
   /// The number of the frame that the last Add stored, or of the last one kept before the camera was given another
   /// exposure: an Add takes only a later one.
   uint64_t usedFrame_ = 0;
-  std::optional<int> awaited_;  ///< the channel that an Add waits for a frame later than `usedFrame_` to fill
+  /// The channel that an Add waits for a frame later than `usedFrame_`, and exposed as `exposureChange_` says, to fill.
+  std::optional<int> awaited_;
+  std::optional<ExposureChange> exposureChange_;  ///< what the camera was given for the next channel, if it changed
   std::vector<CompositePreset> presets_;
   std::map<DyeColour, QString> dyeNames_;
 

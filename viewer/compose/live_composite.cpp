@@ -6,6 +6,21 @@
 #include "viewer/document/live_session.h"
 
 namespace skylarq {
+namespace {
+
+/// Whether `told` lies nearer to `after` than to `before`: cameras round what they are given, and a frame may tell its
+/// exposure otherwise rounded than the camera reads it.
+bool NearerTo(uint32_t told, uint32_t after, uint32_t before) {
+  const auto distance = [told](uint32_t value) { return told > value ? told - value : value - told; };
+  return distance(after) < distance(before);
+}
+
+/// The exposure time of a manual exposure; nothing is known of an automatic one.
+std::chrono::microseconds TimeOf(const std::optional<camera::ExposureState>& state) {
+  return std::chrono::microseconds(state && !state->automatic ? state->timeUs : 0);
+}
+
+}  // namespace
 
 LiveComposite::LiveComposite(LiveSession& session, CompositeSession composite)
     : width_(composite.Width()), height_(composite.Height()), composite_(std::move(composite)) {
@@ -71,7 +86,7 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
     std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());
     {
       const std::scoped_lock lock(mutex_);
-      frame_ = {.image = std::move(copy), .number = frame_.number + 1};
+      frame_ = {.image = std::move(copy), .number = frame_.number + 1, .info = frame.info, .arrived = frame.time};
       if (waits) recompose_ = true;
     }
     if (waits) wake_.notify_one();
@@ -120,6 +135,26 @@ void LiveComposite::Work() {
           Qt::QueuedConnection);
     }
   }
+}
+
+bool ExposedAfter(const LiveComposite::KeptFrame& frame, const ExposureChange& change) {
+  if (frame.number <= change.frame) return false;
+  const std::optional<camera::ExposureState>& before = change.before;
+  const std::optional<camera::ExposureState>& taken = change.taken;
+  if (before && taken && !before->automatic && !taken->automatic) {
+    // A frame that tells its exposure says itself which of the two it was exposed with, for each part that changed.
+    const bool timeChanged = before->timeUs != taken->timeUs;
+    const bool gainChanged = before->gain != taken->gain;
+    const bool timeTold = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_TIME) != 0;
+    const bool gainTold = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_GAIN) != 0;
+    if (timeChanged && timeTold && !NearerTo(frame.info.expoTime, taken->timeUs, before->timeUs)) return false;
+    if (gainChanged && gainTold && !NearerTo(frame.info.expoGain, taken->gain, before->gain)) return false;
+    if ((!timeChanged || timeTold) && (!gainChanged || gainTold)) return true;
+  }
+  // Otherwise by when it came. The frame under way at the change may still be exposed as before, and its exposure
+  // ends at most the old exposure time after the change; a frame begun after that ends no earlier than the new
+  // exposure time later. What was exposed before comes within the time that a frame takes from the camera to here.
+  return frame.arrived >= change.at + TimeOf(before) + TimeOf(taken);
 }
 
 }  // namespace skylarq

@@ -2,11 +2,14 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/compose/composite/composite_session.h"
 #include "viewer/document/frame_hooks.h"
 #include "viewer/libs/kavrel/image_pool.h"
@@ -33,10 +36,13 @@ class LiveComposite : public QObject {
   /// The colour that the video is tinted in, or `kNoNextChannel` to leave frames alone and compose none.
   void SetTint(DyeColour colour) { tint_.store(colour); }
   DyeColour Tint() const { return tint_.load(); }
-  /// A frame kept from the video, and how many were kept up to it: a larger number is a later frame.
+  /// A frame kept from the video, and how many were kept up to it: a larger number is a later frame. The record and
+  /// the time of arrival are the source's.
   struct KeptFrame {
     SharedImage image;
     uint64_t number = 0;
+    OrvexFrameInfoExt info{};
+    std::chrono::system_clock::time_point arrived{};
   };
   /// The latest untinted frame of the video's size; null, of number 0, before the first.
   KeptFrame Frame() const;
@@ -82,5 +88,17 @@ class LiveComposite : public QObject {
   std::thread worker_;
   FrameHookHandle hook_;
 };
+
+/// An exposure that the camera was given, as it read before and after, and when.
+struct ExposureChange {
+  std::optional<camera::ExposureState> before;
+  std::optional<camera::ExposureState> taken;
+  std::chrono::system_clock::time_point at;
+  uint64_t frame = 0;  ///< the number of the last frame kept then
+};
+
+/// Whether `frame` was exposed with what the camera took in `change`, and not with what it had before: frames still
+/// in the camera, on their way or in the pipeline at the change were exposed before it.
+bool ExposedAfter(const LiveComposite::KeptFrame& frame, const ExposureChange& change);
 
 }  // namespace skylarq

@@ -1,8 +1,12 @@
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
+#include <chrono>
 
 #include "include/orvex/icam.h"
+#include "tests/viewer/compose/composite_pictures.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/compose/compose.h"
@@ -74,19 +78,86 @@ TEST_F(LiveCompositeTest, AppliesEachChannelsExposureAndFillsThemInTurn) {
   ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 30000; }));
   NextFrame();
   Button(*dialog, "Add")->click();
-  EXPECT_TRUE(dialog->Session().Channels()[2].image);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Session().Channels()[2].image != nullptr; }));
   EXPECT_FALSE(dialog->Session().Channels()[1].image);
   EXPECT_EQ(dialog->Session().Channels()[2].exposureTime, 30000u);
   list->topLevelItem(1)->setCheckState(0, Qt::Checked);
   NextFrame();
   Button(*dialog, "Add")->click();
-  EXPECT_FALSE(dialog->Session().NextChannel(true));
+  ASSERT_TRUE(WaitFor([&] { return !dialog->Session().NextChannel(true); }));
   ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));
 
   dialog->close();
   const std::array<double, 3> plain = Means(*NextFrame().image);
   EXPECT_GT(plain[0], 0) << "closed, the video is untinted from the next frame";
   EXPECT_GT(plain[1], 0);
+}
+
+// Frames exposed before the camera took the next channel's exposure still come after it: from the camera, the link
+// and the pipeline. The channel waits for one exposed with its own.
+TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExposure) {
+  constexpr uint32_t kLongExposure = 1'000'000;
+  const CompositePreset preset{.name = "three dyes",
+                               .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
+                                            {.colour = 0x00FF00, .exposureTime = 40000, .gain = 200},
+                                            {.colour = 0xFF0000, .exposureTime = kLongExposure, .gain = 120}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  auto* const list = dialog->findChild<QTreeWidget*>();
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(WaitFor([&] { return channels[0].image != nullptr; }));
+  unsigned time = 0;
+  unsigned short gain = 0;
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 40000; }));
+  ASSERT_GE(camera.get_ExpoAGain(&gain), 0);
+
+  // Held, the camera sends no more frames of its own: the test hands the composite the ones that came late.
+  ASSERT_GE(session.SetPaused(true), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    const uint64_t delivered = session.DeliveredFrames();
+    QTest::qWait(100);
+    return session.DeliveredFrames() == delivered;
+  }));
+  const QSize size = session.CurrentFrame().image->Size();
+  QSignalSpy composed(dialog, &CompositeDialog::Recomposed);
+  const auto arrive = [&](uint8_t level, std::optional<std::pair<uint32_t, uint16_t>> told) {
+    kavrel::Frame frame{.image = FlatImage(size, level)};
+    frame.info = kavrel::DescribeFrame(*frame.image, level);
+    if (told) {
+      frame.info.flag |= ORVEX_FRAMEINFO_EXPO_TIME | ORVEX_FRAMEINFO_EXPO_GAIN;
+      std::tie(frame.info.expoTime, frame.info.expoGain) = *told;
+    }
+    const qsizetype before = composed.count();
+    session.InjectFrame(std::move(frame), HookStage::Camera);
+    return WaitFor([&] { return composed.count() > before; });
+  };
+  const auto level = [](const CompositeChannel& channel) { return Pixel(*channel.image, 0, 0)[1]; };
+
+  constexpr uint8_t kOld = 30, kNew = 60, kEarly = 90, kLate = 120;
+  ASSERT_TRUE(arrive(kOld, std::pair(20000u, uint16_t{150})));
+  Button(*dialog, "Add")->click();
+  EXPECT_FALSE(channels[1].image) << "the frame tells the first channel's exposure";
+  EXPECT_EQ(list->topLevelItem(1)->text(2), Tr("ids_compositeaddwaits"));
+  ASSERT_TRUE(arrive(kNew, std::pair(time, gain)));
+  ASSERT_TRUE(channels[1].image) << "what the camera took";
+  EXPECT_EQ(level(channels[1]), int{kNew});
+
+  // A frame that tells nothing of its exposure is known by when it came.
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(arrive(kEarly, std::nullopt));
+  EXPECT_FALSE(channels[2].image) << "too soon after the change to have been exposed for a second";
+  QTest::qWait(static_cast<int>(
+      std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(kLongExposure + 40000)).count()));
+  ASSERT_TRUE(arrive(kLate, std::nullopt));
+  ASSERT_TRUE(channels[2].image);
+  EXPECT_EQ(level(channels[2]), int{kLate});
+  EXPECT_TRUE(dialogs.Messages().empty());
+  dialog->close();
 }
 
 TEST_F(LiveCompositeTest, AddAfterAChangeOfResolutionSaysSoAndStoresNothing) {
