@@ -112,6 +112,7 @@ class Database {
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
       return;
     }
+    // A window closed while it writes goes once the write is over, and keeps the session until then.
     session_.reset();
   }
 
@@ -319,7 +320,7 @@ class Database {
       shell_.ActivateWindow(*window_);
       return;
     }
-    auto window = std::make_unique<DatabaseWindow>(*session_, lastSpan_);
+    auto window = std::make_unique<DatabaseWindow>(session_, lastSpan_);
     window->openImages = [this](const std::vector<std::string>& ids) { OpenImages(ids); };
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window->showOptions = [this] { Options(); };
@@ -330,7 +331,8 @@ class Database {
   }
 
   Shell& shell_;
-  std::unique_ptr<Session> session_;
+  // Shared with the records window, which may outlive the connection here.
+  std::shared_ptr<Session> session_;
   QPointer<DatabaseWindow> window_;
   std::map<const ImageDocument*, BoundBlob> blobs_;
   // The context of the connections to pictures and the window, which end with this object: they may outlive it.

@@ -30,7 +30,9 @@ using SpanMemory = std::shared_ptr<std::optional<std::pair<QDateTime, QDateTime>
 // The records of the open database, a page at a time, with their search, their order and their commands.
 class DatabaseWindow : public DocumentWindow, public EditTarget {
  public:
-  DatabaseWindow(Session& session, SpanMemory lastSpan);
+  // The window keeps its session: one closed may wait for a write to end, and the database may be disconnected
+  // meanwhile.
+  DatabaseWindow(std::shared_ptr<Session> session, SpanMemory lastSpan);
 
   // The next database window of this run starts with the span this one had.
   ~DatabaseWindow() override { *lastSpan_ = std::pair{from_->dateTime(), to_->dateTime()}; }
@@ -150,7 +152,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // A file cell opens its file, any other cell the record's images.
   void Open(const QModelIndex& index);
-  Session& session_;
+  std::shared_ptr<Session> session_;
   SpanMemory lastSpan_;
   QTableView* table_ = nullptr;
   FieldDelegate* delegate_ = nullptr;

@@ -24,7 +24,7 @@ std::optional<FileCell> DatabaseWindow::CellFile(const QModelIndex& cell) const 
 std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) {
   const std::optional<FileCell> stored = CellFile(cell);
   std::optional<StoredFile> file;
-  Repository& repository = *session_.repository;
+  Repository& repository = *session_->repository;
   if (!stored || !RunStatements(this, "ids_dbreading", [&] { file = repository.ReadFile(stored->id); }) || !file ||
       file->bytes.empty()) {
     return std::nullopt;
@@ -80,7 +80,7 @@ void DatabaseWindow::DeleteCellFile() {
   if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure")) || !self) {
     return;
   }
-  ChangeCellFile(cell, [&repository = *session_.repository](std::int64_t record, const DbColumn& column) {
+  ChangeCellFile(cell, [&repository = *session_->repository](std::int64_t record, const DbColumn& column) {
     return repository.ClearFile(record, column);
   });
 }
@@ -102,7 +102,7 @@ void DatabaseWindow::ReplaceCellFile() {
     return;
   }
   StoredFile file{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};
-  ChangeCellFile(cell, [&repository = *session_.repository, &file](std::int64_t record, const DbColumn& column) {
+  ChangeCellFile(cell, [&repository = *session_->repository, &file](std::int64_t record, const DbColumn& column) {
     return repository.ReplaceFile(record, column, std::move(file));
   });
 }

@@ -1110,6 +1110,8 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
 TEST_P(RecordsWindowTest, APictureIsSavedBackOnlyIntoTheDatabaseItCameFrom) {
   const DocumentPtr document = FileOnePicture(20);
   RunCommand("db.disconnect");
+  // The window goes once control is back in the event loop, and the connection that it kept with it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (OnServer()) {
     Environment environment;
     Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
@@ -1934,6 +1936,33 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOn
   dialogs.OnProgress({});
   EXPECT_TRUE(listed) << "the list stays while the write runs";
   EXPECT_EQ(DatabaseWindow(), nullptr);
+  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "quartz");
+}
+
+// A window closed while a field is written waits for the write; the database disconnected meanwhile stays open to it
+// until then.
+TEST_P(RecordsWindowTest, ADatabaseDisconnectedWhileItsClosedWindowWaitsForAWriteStaysOpenToIt) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  table->edit(table->model()->index(0, 3));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  Hold hold(*this, "TBMAINZY");
+  const QPointer<DocumentWindow> waiting(window);
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    RunCommand("db.disconnect");
+    hold.transaction.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
+  dialogs.OnProgress({});
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.disconnect"));
   Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
   EXPECT_EQ(record.Text(0), "quartz");
