@@ -67,7 +67,7 @@ DatabaseWindow::DatabaseWindow(std::shared_ptr<Session> session, SpanMemory last
     : DocumentWindow(WindowKind::Database),
       session_(std::move(session)),
       lastSpan_(std::move(lastSpan)),
-      model_(*session_) {
+      model_(session_) {
   setWindowTitle(Tr("ids_db"));
   field_->setObjectName("searchField");
   text_->setObjectName("searchText");
@@ -271,8 +271,9 @@ void DatabaseWindow::ColumnMenu(int section, QPoint where) {
 void DatabaseWindow::AddColumn() {
   const QPointer<DatabaseWindow> self(this);
   AskColumn(DbColumn{.defaultValue = "~"}, session_->columns, ColumnEdit::New, window(), [&](const DbColumn& column) {
-    return !self || ChangeColumns([&] { session_->repository->AddColumn(column, int(session_->columns.size())); },
-                                  Fields::KeepListed);
+    return !self ||
+           ChangeColumns([&](Session& session) { session.repository->AddColumn(column, int(session.columns.size())); },
+                         Fields::KeepListed);
   });
 }
 
@@ -286,8 +287,10 @@ void DatabaseWindow::ModifyColumn(int section) {
   const QPointer<DatabaseWindow> self(this);
   AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, window(),
             [&](const DbColumn& after) {
-              return !self || ChangeColumns([&] { session_->repository->ModifyColumn(before, after, before.order); },
-                                            Fields::KeepListed);
+              return !self ||
+                     ChangeColumns(
+                         [&](Session& session) { session.repository->ModifyColumn(before, after, before.order); },
+                         Fields::KeepListed);
             });
 }
 
@@ -303,7 +306,7 @@ void DatabaseWindow::DeleteColumn(int section) {
     return;
   }
   const DbColumn column = session_->columns[section];
-  ChangeColumns([&] { session_->repository->DeleteColumn(column); });
+  ChangeColumns([&](Session& session) { session.repository->DeleteColumn(column); });
 }
 
 void DatabaseWindow::HideColumn(int section) {
@@ -312,7 +315,7 @@ void DatabaseWindow::HideColumn(int section) {
   }
   DbColumn column = session_->columns[section];
   column.visible = false;
-  ChangeColumns([&] { session_->repository->SaveColumn(column, column.order); }, Fields::KeepListed);
+  ChangeColumns([&](Session& session) { session.repository->SaveColumn(column, column.order); }, Fields::KeepListed);
 }
 
 void DatabaseWindow::ChooseShown() {
@@ -321,9 +324,8 @@ void DatabaseWindow::ChooseShown() {
   if (!shown || !self) {
     return;
   }
-  // The window may close while the statements run, as when the program is told to end; the session outlives it.
   ChangeColumns(
-      [&session = *session_, &shown] {
+      [&shown](Session& session) {
         for (std::size_t i = 0; i < session.columns.size(); ++i) {
           DbColumn column = session.columns[i];
           if (column.visible != (*shown)[i]) {
@@ -368,10 +370,11 @@ void DatabaseWindow::SaveWidths() {
       changed.push_back(column);
     }
   }
-  // The window may close while the statements run, as when the program is told to end; the session outlives it.
-  RunStatements(this, "ids_dbwriting", [&repository = *session_->repository, &changed] {
+  // The window may close while the statements run, as when the program is told to end, and the database be
+  // disconnected: the session is kept until they are over.
+  RunStatements(this, "ids_dbwriting", [session = session_, &changed] {
     for (const DbColumn& column : changed) {
-      repository.SaveColumn(column, column.order);
+      session->repository->SaveColumn(column, column.order);
     }
   });
 }
@@ -608,22 +611,23 @@ void DatabaseWindow::RememberSearch(const QString& text) {
   text_->setCurrentText(text);
 }
 
-bool DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields fields) {
+bool DatabaseWindow::ChangeColumns(const std::function<void(Session&)>& change, Fields fields) {
   std::vector<std::string> listed;
   for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
     listed.push_back(session_->columns[field_->itemData(i).toInt()].name);
   }
-  // The window may close while the statements run or a failure is shown, as when the program is told to end. The
-  // columns are read again all the same: the session outlives the window, and the next window shows its columns.
+  // The window may close while the statements run or a failure is shown, as when the program is told to end, and
+  // the database be disconnected. The session is kept until they are over, and the columns are read again all the
+  // same, so that the next window of this session shows them.
   const QPointer<DatabaseWindow> self(this);
-  Session& session = *session_;
-  const bool written = RunStatements(this, "ids_dbwriting", change);
+  const std::shared_ptr<Session> session = session_;
+  const bool written = RunStatements(this, "ids_dbwriting", [&] { change(*session); });
   std::vector<DbColumn> columns;
-  if (!RunStatements(self, "ids_dbreading", [&] { columns = session.repository->LoadColumns(); })) {
+  if (!RunStatements(self, "ids_dbreading", [&] { columns = session->repository->LoadColumns(); })) {
     return written;
   }
   if (!self) {
-    session.columns = std::move(columns);
+    session->columns = std::move(columns);
     return written;
   }
   model_.Clear();

@@ -1968,6 +1968,77 @@ TEST_P(RecordsWindowTest, ADatabaseDisconnectedWhileItsClosedWindowWaitsForAWrit
   EXPECT_EQ(record.Text(0), "quartz");
 }
 
+// The database may be disconnected while statements run on it, and its window go at once: they end all the same, on
+// the connection they started on.
+TEST_P(RecordsWindowTest, StatementsRunningWhileTheDatabaseIsDisconnectedEndAllTheSame) {
+  const int scan = OpenRecordsWithAFileColumn();
+  ASSERT_GE(scan, 0);
+  QTemporaryDir folder;
+  const QString chosen = WriteScan(folder);
+  ASSERT_FALSE(chosen.isEmpty());
+  const struct {
+    const char* change;
+    const char* held;  // the table the change waits for
+    std::function<void(QTableView&)> make;
+    std::string written;  // a count of what the change leaves, and its value then
+    std::vector<Param> params;
+    std::int64_t count;
+  } cases[] = {
+      {"a file put into its cell",
+       "TBMAINZY",
+       [&](QTableView& table) {
+         table.setCurrentIndex(table.model()->index(0, scan));
+         dialogs.ChooseFile(chosen);
+         Command(table, "ids_dbmodifyfile")->trigger();
+       },
+       "SELECT COUNT(*) FROM TBIMGTX",
+       {},
+       1},
+      {"a column hidden",
+       "TBCFGPZ",
+       [](QTableView& table) { ChooseFromHeaderMenu(*table.horizontalHeader(), 2, Tr("ids_dbhidecolumn")); },
+       "SELECT CVISIBLE FROM TBCFGPZ WHERE CID = ?",
+       {FoldName(GetDialect(), "CIMAGE")},
+       0},
+      {"the record deleted",
+       "TBMAINZY",
+       [&](QTableView& table) {
+         table.selectRow(0);
+         dialogs.Press("Yes");
+         // The Delete key's: a file cell's deletion goes by the same name. The list goes with the window.
+         const QList<QAction*> actions = table.actions();
+         const auto key = std::ranges::find(actions, QKeySequence(QKeySequence::Delete), &QAction::shortcut);
+         ASSERT_NE(key, actions.end());
+         (*key)->trigger();
+       },
+       "SELECT COUNT(*) FROM TBMAINZY",
+       {},
+       0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.change);
+    if (!DatabaseWindow()) {
+      Answer("DIMAGE");
+      RunCommand("db.connect");
+    }
+    ASSERT_NE(DatabaseWindow(), nullptr);
+    Hold hold(*this, test.held);
+    bool disconnected = false;
+    dialogs.OnProgress([&](QDialog&) {
+      if (std::exchange(disconnected, true)) return;
+      RunCommand("db.disconnect");
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      hold.transaction.Commit();
+    });
+    test.make(*DatabaseWindow()->findChild<QTableView*>());
+    dialogs.OnProgress({});
+    EXPECT_TRUE(disconnected);
+    EXPECT_EQ(DatabaseWindow(), nullptr);
+    EXPECT_EQ(hold.connection.QueryInt(test.written, test.params), test.count);
+  }
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
 // nothing is read again into the window that is gone.
 TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
