@@ -27,7 +27,14 @@ using namespace db;
 
 class Database {
  public:
-  explicit Database(Shell& shell) : shell_(shell) {}
+  explicit Database(Shell& shell) : shell_(shell) {
+    // A window closed may wait to go until a write is over; it is no longer the one to show or read again.
+    QObject::connect(&shell_, &Shell::WindowClosing, &connections_, [this](const DocumentWindow* window) {
+      if (window == window_.data()) {
+        window_ = nullptr;
+      }
+    });
+  }
 
   bool Connected() const { return session_ != nullptr; }
 

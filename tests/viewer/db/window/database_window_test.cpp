@@ -1968,6 +1968,33 @@ TEST_P(RecordsWindowTest, ADatabaseDisconnectedWhileItsClosedWindowWaitsForAWrit
   EXPECT_EQ(record.Text(0), "quartz");
 }
 
+// A window closed that waits for a write to go is not the one shown when the database is connected again meanwhile.
+TEST_P(RecordsWindowTest, ADatabaseConnectedAgainWhileItsClosedWindowWaitsForAWriteShowsANewWindow) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  table->edit(table->model()->index(0, 3));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  Hold hold(*this, "TBMAINZY");
+  const QPointer<DocumentWindow> waiting(window);
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    RunCommand("db.disconnect");
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    hold.transaction.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
+  dialogs.OnProgress({});
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1");
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 // The database may be disconnected while statements run on it, and its window go at once: they end all the same, on
 // the connection they started on.
 TEST_P(RecordsWindowTest, StatementsRunningWhileTheDatabaseIsDisconnectedEndAllTheSame) {
