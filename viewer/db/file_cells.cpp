@@ -40,17 +40,23 @@ void DatabaseWindow::OpenCellFile() {
     return;
   }
   QTemporaryDir folder(QDir(QDir::tempPath()).filePath("skylarq-XXXXXX"));
-  // The other program reads the file after this returns: the folder stays.
-  folder.setAutoRemove(false);
   // Only the last part of a stored name, so that the file stays inside its folder.
   QString name = QString::fromStdString(file->fileName).split(QRegularExpression("[/\\\\]")).last();
   if (name.isEmpty() || name == "." || name == "..") {
     name = QStringLiteral("file");
   }
   const QString path = folder.filePath(name);
-  if (folder.isValid() && WriteWholeFile(path, file->bytes).isEmpty()) {
-    OpenWithDesktop(path);
+  // A file that cannot be written says so, rather than open nothing.
+  const QString error = folder.isValid()
+                            ? WriteWholeFile(path, file->bytes)
+                            : Tr("ids_dbfilewrite", QDir::toNativeSeparators(QDir::tempPath()), folder.errorString());
+  if (!error.isEmpty()) {
+    ShowWarning(error);
+    return;
   }
+  // The other program reads the file after this returns: the folder stays.
+  folder.setAutoRemove(false);
+  OpenWithDesktop(path);
 }
 
 void DatabaseWindow::SaveCellFile() {

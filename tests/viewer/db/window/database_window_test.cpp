@@ -1248,6 +1248,15 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "kept");
   file.close();
+  // Nor is a file that cannot be written for the desktop's program to open it opened; that is said too.
+  {
+    const orvex::FileSizeLimit full(2);
+    const qsizetype shown = dialogs.Messages().size();
+    dialogs.Press("OK");
+    Command(*table, "ids_dbopenfile")->trigger();
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_TRUE(dialogs.Messages().last().contains("could not be written")) << dialogs.Messages().last();
+  }
 
   // A replaced file leaves one blob for its cell; an empty cell is filled.
   const QString chosen = folder.filePath("scan.bin");
