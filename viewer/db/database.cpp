@@ -27,7 +27,14 @@ using namespace db;
 
 class Database {
  public:
-  explicit Database(Shell& shell) : shell_(shell) {}
+  explicit Database(Shell& shell) : shell_(shell) {
+    // A window closed may wait to go until a write is over; it is no longer the one to show or read again.
+    QObject::connect(&shell_, &Shell::WindowClosing, &connections_, [this](const DocumentWindow* window) {
+      if (window == window_.data()) {
+        window_ = nullptr;
+      }
+    });
+  }
 
   bool Connected() const { return session_ != nullptr; }
 
@@ -62,13 +69,17 @@ class Database {
 
   // Removes this program's tables from the open database, after asking.
   void Drop() {
-    if (!session_ || !ConfirmIrreversible(Tr("ids_dbdropsure"))) {
+    // The questions and the statements run an event loop, in which the database may be disconnected: its tables
+    // stay when that happens while it is asked about, and it is kept until the statements are over.
+    const std::shared_ptr<Session> session = session_;
+    if (!session || !ConfirmIrreversible(Tr("ids_dbdropsure")) || session_ != session) {
       return;
     }
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
       return;
     }
-    if (RunStatements(shell_.MainWindow(), "ids_dbdropping", [&] { session_->repository->Drop(); })) {
+    if (RunStatements(shell_.MainWindow(), "ids_dbdropping", [&] { session->repository->Drop(); }) &&
+        session_ == session) {
       session_.reset();
     }
   }
@@ -78,17 +89,20 @@ class Database {
   // Files the pictures of the active window as one record; the images are kept in the order of the window's tiles.
   void Insert() {
     const QList<DocumentPtr> documents = InsertableDocuments(shell_);
-    if (!session_ || documents.isEmpty()) {
+    // The record is asked for and written in an event loop, in which the database may be disconnected: it is kept
+    // until that is over.
+    const std::shared_ptr<Session> session = session_;
+    if (!session || documents.isEmpty()) {
       return;
     }
-    const std::optional<std::vector<std::string>> ids = InsertRecord(shell_, *session_, documents);
+    const std::optional<std::vector<std::string>> ids = InsertRecord(shell_, *session, documents);
     if (!ids) {
       return;
     }
     // A picture with a file stays that file's; one without is the stored picture now, and a save writes it back.
     for (qsizetype i = 0; i < documents.size(); ++i) {
       if (!documents[i]->HasFile()) {
-        Bind(*documents[i], (*ids)[i], {});
+        Bind(*documents[i], *session, (*ids)[i], {});
         documents[i]->SetModified(false);
       }
     }
@@ -112,6 +126,7 @@ class Database {
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
       return;
     }
+    // A window closed while it writes goes once the write is over, and keeps the session until then.
     session_.reset();
   }
 
@@ -221,10 +236,10 @@ class Database {
     std::string origin;
   };
 
-  // Binds a picture to its blob in the open database, so that a save writes it back.
-  void Bind(ImageDocument& document, std::string id, QString fileName) {
+  // Binds a picture to its blob in the database of this session, so that a save writes it back while it is open.
+  void Bind(ImageDocument& document, const Session& session, std::string id, QString fileName) {
     const bool bound = blobs_.contains(&document);
-    blobs_[&document] = {std::move(id), std::move(fileName), session_->origin};
+    blobs_[&document] = {std::move(id), std::move(fileName), session.origin};
     if (!bound) {
       QObject::connect(&document, &QObject::destroyed, &connections_,
                        [this, bound = &document] { blobs_.erase(bound); });
@@ -232,8 +247,10 @@ class Database {
   }
 
   bool SaveBack(ImageDocument& document, const BoundBlob& blob) {
-    // In another database the same id is another record's picture.
-    if (!session_ || session_->origin != blob.origin) {
+    // In another database the same id is another record's picture. The database may be disconnected while the
+    // picture is encoded and written: it is kept until that is over.
+    const std::shared_ptr<Session> session = session_;
+    if (!session || session->origin != blob.origin) {
       ShowWarning(Tr("ids_dbnotconnected"));
       return false;
     }
@@ -245,7 +262,7 @@ class Database {
     }
     bool updated = false;
     if (!RunStatements(shell_.MainWindow(), "ids_dbwriting",
-                       [&] { updated = session_->repository->UpdateFile(blob.id, file->bytes); })) {
+                       [&] { updated = session->repository->UpdateFile(blob.id, file->bytes); })) {
       return false;
     }
     if (!updated) {
@@ -258,12 +275,14 @@ class Database {
 
   // Opens stored pictures by their content, each in a window named after its file with a star in front, bound to
   // its blob so that a save writes it back. A picture stored without a file takes the next running number, as any
-  // picture without a name does.
+  // picture without a name does. The pictures are read and opened in an event loop, in which the database may be
+  // disconnected: it is kept until that is over.
   void OpenImages(const std::vector<std::string>& ids) {
+    const std::shared_ptr<Session> session = session_;
     std::vector<StoredFile> files;
     if (!RunStatements(shell_.MainWindow(), "ids_dbreading", [&] {
           for (const std::string& id : ids) {
-            if (std::optional<StoredFile> file = session_->repository->ReadFile(id); file && !file->bytes.empty()) {
+            if (std::optional<StoredFile> file = session->repository->ReadFile(id); file && !file->bytes.empty()) {
               files.push_back(std::move(*file));
             }
           }
@@ -296,19 +315,22 @@ class Database {
                                                        .magnificationName = loaded.metadata.magnificationName,
                                                        .annotations = std::move(annotations)});
       if (window && window->Document()) {
-        Bind(*window->Document(), file.id, name);
+        Bind(*window->Document(), *session, file.id, name);
       }
     }
   }
 
   void DeleteRecords(const std::vector<std::int64_t>& records) {
+    // The records are of this session's database, which may be disconnected while the question is asked, and they
+    // stay then, or while the statements run, and it is kept until they are over.
+    const std::shared_ptr<Session> session = session_;
     const QString question = records.size() == 1 ? Tr("ids_dbdeleteone") : Tr("ids_dbdeletemany", int(records.size()));
-    if (!Confirm(question)) {
+    if (!session || !Confirm(question) || session_ != session) {
       return;
     }
     // The window may have closed meanwhile, as when the program was told to end while it asked.
     if (RunStatements(shell_.MainWindow(), "ids_dbdeleting",
-                      [&] { session_->repository->Delete(session_->columns, records); }) &&
+                      [&] { session->repository->Delete(session->columns, records); }) &&
         window_) {
       window_->Refresh();
     }
@@ -319,7 +341,7 @@ class Database {
       shell_.ActivateWindow(*window_);
       return;
     }
-    auto window = std::make_unique<DatabaseWindow>(*session_, lastSpan_);
+    auto window = std::make_unique<DatabaseWindow>(session_, lastSpan_);
     window->openImages = [this](const std::vector<std::string>& ids) { OpenImages(ids); };
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window->showOptions = [this] { Options(); };
@@ -330,7 +352,8 @@ class Database {
   }
 
   Shell& shell_;
-  std::unique_ptr<Session> session_;
+  // Shared with the records window, which may outlive the connection here.
+  std::shared_ptr<Session> session_;
   QPointer<DatabaseWindow> window_;
   std::map<const ImageDocument*, BoundBlob> blobs_;
   // The context of the connections to pictures and the window, which end with this object: they may outlive it.

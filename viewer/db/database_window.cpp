@@ -63,8 +63,11 @@ QString CopiedCell(QString text) {
 
 }  // namespace
 
-DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
-    : DocumentWindow(WindowKind::Database), session_(session), lastSpan_(std::move(lastSpan)), model_(session) {
+DatabaseWindow::DatabaseWindow(std::shared_ptr<Session> session, SpanMemory lastSpan)
+    : DocumentWindow(WindowKind::Database),
+      session_(std::move(session)),
+      lastSpan_(std::move(lastSpan)),
+      model_(session_) {
   setWindowTitle(Tr("ids_db"));
   field_->setObjectName("searchField");
   text_->setObjectName("searchText");
@@ -167,8 +170,8 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
     // A click on the sorted column turns its direction; a click on another sorts by it, rising. Lists of image
     // ids and file cells have no order worth keeping.
-    const std::string& name = session_.columns[section].name;
-    if (name == "CIMAGE" || session_.columns[section].type == ColumnType::File) {
+    const std::string& name = session_->columns[section].name;
+    if (name == "CIMAGE" || session_->columns[section].type == ColumnType::File) {
       header->setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
       return;
     }
@@ -250,7 +253,7 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
 void DatabaseWindow::ColumnMenu(int section, QPoint where) {
   QMenu menu;
   const bool user = section >= kFixedColumns;
-  const auto shown = std::ranges::count_if(session_.columns, &DbColumn::visible);
+  const auto shown = std::ranges::count_if(session_->columns, &DbColumn::visible);
   // At least two columns stay shown.
   menu.addAction(Tr("ids_dbhidecolumn"), this, [this, section] { HideColumn(section); })
       ->setEnabled(section >= 0 && shown > 2);
@@ -267,9 +270,10 @@ void DatabaseWindow::ColumnMenu(int section, QPoint where) {
 
 void DatabaseWindow::AddColumn() {
   const QPointer<DatabaseWindow> self(this);
-  AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, window(), [&](const DbColumn& column) {
-    return !self || ChangeColumns([&] { session_.repository->AddColumn(column, int(session_.columns.size())); },
-                                  Fields::KeepListed);
+  AskColumn(DbColumn{.defaultValue = "~"}, session_->columns, ColumnEdit::New, window(), [&](const DbColumn& column) {
+    return !self ||
+           ChangeColumns([&](Session& session) { session.repository->AddColumn(column, int(session.columns.size())); },
+                         Fields::KeepListed);
   });
 }
 
@@ -277,14 +281,16 @@ void DatabaseWindow::ModifyColumn(int section) {
   if (section < 0) {
     return;
   }
-  std::vector<DbColumn> others = session_.columns;
+  std::vector<DbColumn> others = session_->columns;
   others.erase(others.begin() + section);
-  const DbColumn before = session_.columns[section];
+  const DbColumn before = session_->columns[section];
   const QPointer<DatabaseWindow> self(this);
   AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, window(),
             [&](const DbColumn& after) {
-              return !self || ChangeColumns([&] { session_.repository->ModifyColumn(before, after, before.order); },
-                                            Fields::KeepListed);
+              return !self ||
+                     ChangeColumns(
+                         [&](Session& session) { session.repository->ModifyColumn(before, after, before.order); },
+                         Fields::KeepListed);
             });
 }
 
@@ -295,32 +301,31 @@ void DatabaseWindow::DeleteColumn(int section) {
   const QPointer<DatabaseWindow> self(this);
   // A column's values cannot be had back once it is gone.
   if (!ConfirmIrreversible(
-          Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_.columns[section].displayName))) ||
+          Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_->columns[section].displayName))) ||
       !self) {
     return;
   }
-  const DbColumn column = session_.columns[section];
-  ChangeColumns([&] { session_.repository->DeleteColumn(column); });
+  const DbColumn column = session_->columns[section];
+  ChangeColumns([&](Session& session) { session.repository->DeleteColumn(column); });
 }
 
 void DatabaseWindow::HideColumn(int section) {
-  if (section < 0 || !session_.columns[section].visible) {
+  if (section < 0 || !session_->columns[section].visible) {
     return;
   }
-  DbColumn column = session_.columns[section];
+  DbColumn column = session_->columns[section];
   column.visible = false;
-  ChangeColumns([&] { session_.repository->SaveColumn(column, column.order); }, Fields::KeepListed);
+  ChangeColumns([&](Session& session) { session.repository->SaveColumn(column, column.order); }, Fields::KeepListed);
 }
 
 void DatabaseWindow::ChooseShown() {
   const QPointer<DatabaseWindow> self(this);
-  const std::optional<std::vector<bool>> shown = AskShownColumns(session_.columns, window());
+  const std::optional<std::vector<bool>> shown = AskShownColumns(session_->columns, window());
   if (!shown || !self) {
     return;
   }
-  // The window may close while the statements run, as when the program is told to end; the session outlives it.
   ChangeColumns(
-      [&session = session_, &shown] {
+      [&shown](Session& session) {
         for (std::size_t i = 0; i < session.columns.size(); ++i) {
           DbColumn column = session.columns[i];
           if (column.visible != (*shown)[i]) {
@@ -354,8 +359,8 @@ void DatabaseWindow::SaveWidths() {
   }
   QHeaderView* header = table_->horizontalHeader();
   std::vector<DbColumn> changed;
-  for (std::size_t i = 0; i < session_.columns.size(); ++i) {
-    DbColumn& column = session_.columns[i];
+  for (std::size_t i = 0; i < session_->columns.size(); ++i) {
+    DbColumn& column = session_->columns[i];
     if (header->isSectionHidden(int(i))) {
       continue;
     }
@@ -365,10 +370,11 @@ void DatabaseWindow::SaveWidths() {
       changed.push_back(column);
     }
   }
-  // The window may close while the statements run, as when the program is told to end; the session outlives it.
-  RunStatements(this, "ids_dbwriting", [&repository = *session_.repository, &changed] {
+  // The window may close while the statements run, as when the program is told to end, and the database be
+  // disconnected: the session is kept until they are over.
+  RunStatements(this, "ids_dbwriting", [session = session_, &changed] {
     for (const DbColumn& column : changed) {
-      repository.SaveColumn(column, column.order);
+      session->repository->SaveColumn(column, column.order);
     }
   });
 }
@@ -384,7 +390,7 @@ bool DatabaseWindow::QueryClose(SavePrompt /*prompt*/) {
 
 void DatabaseWindow::SaveOrder() {
   QHeaderView* header = table_->horizontalHeader();
-  std::vector<DbColumn> columns = session_.columns;
+  std::vector<DbColumn> columns = session_->columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     columns[i].order = header->visualIndex(int(i));
   }
@@ -393,10 +399,10 @@ void DatabaseWindow::SaveOrder() {
   bool saved = false;
   {
     const QScopedValueRollback ordering(ordering_, true);
-    saved = RunStatements(this, "ids_dbwriting", [&] { session_.repository->SaveOrder(columns); });
+    saved = RunStatements(this, "ids_dbwriting", [&] { session_->repository->SaveOrder(columns); });
   }
   if (saved) {
-    session_.columns = std::move(columns);
+    session_->columns = std::move(columns);
   }
   if (goAfterOrdering_) {
     deleteLater();
@@ -529,7 +535,7 @@ void DatabaseWindow::Find() {
   if (field_->currentIndex() < 0) {
     return;
   }
-  const DbColumn& column = session_.columns[field_->currentData().toInt()];
+  const DbColumn& column = session_->columns[field_->currentData().toInt()];
   kSearchField.Set(QString::fromStdString(column.name));
   search_.field = column.name;
   // Another field with no text to look for selects what was shown already.
@@ -605,33 +611,34 @@ void DatabaseWindow::RememberSearch(const QString& text) {
   text_->setCurrentText(text);
 }
 
-bool DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields fields) {
+bool DatabaseWindow::ChangeColumns(const std::function<void(Session&)>& change, Fields fields) {
   std::vector<std::string> listed;
   for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
-    listed.push_back(session_.columns[field_->itemData(i).toInt()].name);
+    listed.push_back(session_->columns[field_->itemData(i).toInt()].name);
   }
-  // The window may close while the statements run or a failure is shown, as when the program is told to end. The
-  // columns are read again all the same: the session outlives the window, and the next window shows its columns.
+  // The window may close while the statements run or a failure is shown, as when the program is told to end, and
+  // the database be disconnected. The session is kept until they are over, and the columns are read again all the
+  // same, so that the next window of this session shows them.
   const QPointer<DatabaseWindow> self(this);
-  Session& session = session_;
-  const bool written = RunStatements(this, "ids_dbwriting", change);
+  const std::shared_ptr<Session> session = session_;
+  const bool written = RunStatements(this, "ids_dbwriting", [&] { change(*session); });
   std::vector<DbColumn> columns;
-  if (!RunStatements(self, "ids_dbreading", [&] { columns = session.repository->LoadColumns(); })) {
+  if (!RunStatements(self, "ids_dbreading", [&] { columns = session->repository->LoadColumns(); })) {
     return written;
   }
   if (!self) {
-    session.columns = std::move(columns);
+    session->columns = std::move(columns);
     return written;
   }
   model_.Clear();
-  session_.columns = std::move(columns);
+  session_->columns = std::move(columns);
   // A column hidden or deleted no longer orders the records: they go back to the order of their ids.
-  const auto sorted = std::ranges::find(session_.columns, order_.column, &DbColumn::name);
-  if (sorted == session_.columns.end() || !sorted->visible) {
+  const auto sorted = std::ranges::find(session_->columns, order_.column, &DbColumn::name);
+  if (sorted == session_->columns.end() || !sorted->visible) {
     order_ = {};
     table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
   } else {
-    table_->horizontalHeader()->setSortIndicator(int(sorted - session_.columns.begin()),
+    table_->horizontalHeader()->setSortIndicator(int(sorted - session_->columns.begin()),
                                                  order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   }
   FillFields(listed);
@@ -642,8 +649,8 @@ bool DatabaseWindow::ChangeColumns(const std::function<void()>& change, Fields f
 
 void DatabaseWindow::FillFields(const std::vector<std::string>& keep) {
   field_->clear();
-  for (std::size_t i = 0; i < session_.columns.size(); ++i) {
-    const DbColumn& column = session_.columns[i];
+  for (std::size_t i = 0; i < session_->columns.size(); ++i) {
+    const DbColumn& column = session_->columns[i];
     if (IsSearchableType(column) && (column.visible || std::ranges::find(keep, column.name) != keep.end())) {
       field_->addItem(QString::fromStdString(column.displayName), int(i));
     }
@@ -652,7 +659,7 @@ void DatabaseWindow::FillFields(const std::vector<std::string>& keep) {
   // The field searched last, or the first one.
   field_->setCurrentIndex(field_->count() > 0 ? 0 : -1);
   for (int i = 0; i < field_->count(); ++i) {
-    if (session_.columns[field_->itemData(i).toInt()].name == chosen) {
+    if (session_->columns[field_->itemData(i).toInt()].name == chosen) {
       field_->setCurrentIndex(i);
     }
   }
@@ -660,12 +667,12 @@ void DatabaseWindow::FillFields(const std::vector<std::string>& keep) {
 
 void DatabaseWindow::ShowColumns() {
   QHeaderView* header = table_->horizontalHeader();
-  std::vector<int> byOrder(session_.columns.size());
+  std::vector<int> byOrder(session_->columns.size());
   std::iota(byOrder.begin(), byOrder.end(), 0);
-  std::ranges::stable_sort(byOrder, {}, [this](int c) { return session_.columns[c].order; });
+  std::ranges::stable_sort(byOrder, {}, [this](int c) { return session_->columns[c].order; });
   placing_ = true;
   for (int place = 0; place < int(byOrder.size()); ++place) {
-    const DbColumn& column = session_.columns[byOrder[place]];
+    const DbColumn& column = session_->columns[byOrder[place]];
     header->moveSection(header->visualIndex(byOrder[place]), place);
     table_->setColumnHidden(byOrder[place], !column.visible);
   }
@@ -679,8 +686,8 @@ void DatabaseWindow::ApplyWidths() {
     return;
   }
   placing_ = true;
-  for (std::size_t i = 0; i < session_.columns.size(); ++i) {
-    if (const std::int64_t width = session_.columns[i].width; width > 0) {
+  for (std::size_t i = 0; i < session_->columns.size(); ++i) {
+    if (const std::int64_t width = session_->columns[i].width; width > 0) {
       table_->horizontalHeader()->resizeSection(int(i), std::max(kNarrowestColumn, int(width * whole / kWholeWidth)));
     }
   }

@@ -30,7 +30,9 @@ using SpanMemory = std::shared_ptr<std::optional<std::pair<QDateTime, QDateTime>
 // The records of the open database, a page at a time, with their search, their order and their commands.
 class DatabaseWindow : public DocumentWindow, public EditTarget {
  public:
-  DatabaseWindow(Session& session, SpanMemory lastSpan);
+  // The window keeps its session: one closed may wait for a write to end, and the database may be disconnected
+  // meanwhile.
+  DatabaseWindow(std::shared_ptr<Session> session, SpanMemory lastSpan);
 
   // The next database window of this run starts with the span this one had.
   ~DatabaseWindow() override { *lastSpan_ = std::pair{from_->dateTime(), to_->dateTime()}; }
@@ -89,8 +91,10 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // Puts a file the user chooses into a file cell, in place of the one it held.
   void ReplaceCellFile();
 
-  // Runs a change of a file cell's record, which is gone when it says false, and shows the page again.
-  void ChangeCellFile(const QModelIndex& cell, const std::function<bool(std::int64_t, const DbColumn&)>& change);
+  // Runs a change of a file cell's record on the repository it is given, as the window may go meanwhile; the record
+  // is gone when it says false. Then shows the page again.
+  void ChangeCellFile(const QModelIndex& cell,
+                      const std::function<bool(Repository&, std::int64_t, const DbColumn&)>& change);
   bool CanEdit(Edit edit) const override;
   void RunEdit(Edit edit) override;
 
@@ -119,11 +123,12 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // The newest search text first; ten are kept.
   void RememberSearch(const QString& text);
 
-  // Runs a change of the columns, then reads them again and shows the list as they now are. A change of which columns
-  // are shown leaves the fields to search by as they were, a hidden one too, so that the field of the search that
-  // runs is still the one chosen. Whether the change was written.
+  // Runs a change of the columns on the session it is given, as the window may go meanwhile, then reads them again
+  // and shows the list as they now are. A change of which columns are shown leaves the fields to search by as they
+  // were, a hidden one too, so that the field of the search that runs is still the one chosen. Whether the change
+  // was written.
   enum class Fields { Refill, KeepListed };
-  bool ChangeColumns(const std::function<void()>& change, Fields fields = Fields::Refill);
+  bool ChangeColumns(const std::function<void(Session&)>& change, Fields fields = Fields::Refill);
   // The fields that can be searched, and the names of hidden ones that stay listed.
   void FillFields(const std::vector<std::string>& keep = {});
 
@@ -150,7 +155,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // A file cell opens its file, any other cell the record's images.
   void Open(const QModelIndex& index);
-  Session& session_;
+  std::shared_ptr<Session> session_;
   SpanMemory lastSpan_;
   QTableView* table_ = nullptr;
   FieldDelegate* delegate_ = nullptr;

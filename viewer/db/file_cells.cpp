@@ -24,9 +24,10 @@ std::optional<FileCell> DatabaseWindow::CellFile(const QModelIndex& cell) const 
 std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) {
   const std::optional<FileCell> stored = CellFile(cell);
   std::optional<StoredFile> file;
-  Repository& repository = *session_.repository;
-  if (!stored || !RunStatements(this, "ids_dbreading", [&] { file = repository.ReadFile(stored->id); }) || !file ||
-      file->bytes.empty()) {
+  // The window may close while the file is read, and the database be disconnected: the session is kept until then.
+  const std::shared_ptr<Session> session = session_;
+  if (!stored || !RunStatements(this, "ids_dbreading", [&] { file = session->repository->ReadFile(stored->id); }) ||
+      !file || file->bytes.empty()) {
     return std::nullopt;
   }
   file->fileName = stored->fileName;
@@ -39,17 +40,23 @@ void DatabaseWindow::OpenCellFile() {
     return;
   }
   QTemporaryDir folder(QDir(QDir::tempPath()).filePath("skylarq-XXXXXX"));
-  // The other program reads the file after this returns: the folder stays.
-  folder.setAutoRemove(false);
   // Only the last part of a stored name, so that the file stays inside its folder.
   QString name = QString::fromStdString(file->fileName).split(QRegularExpression("[/\\\\]")).last();
   if (name.isEmpty() || name == "." || name == "..") {
     name = QStringLiteral("file");
   }
   const QString path = folder.filePath(name);
-  if (folder.isValid() && WriteWholeFile(path, file->bytes).isEmpty()) {
-    OpenWithDesktop(path);
+  // A file that cannot be written says so, rather than open nothing.
+  const QString error = folder.isValid()
+                            ? WriteWholeFile(path, file->bytes)
+                            : Tr("ids_dbfilewrite", QDir::toNativeSeparators(QDir::tempPath()), folder.errorString());
+  if (!error.isEmpty()) {
+    ShowWarning(error);
+    return;
   }
+  // The other program reads the file after this returns: the folder stays.
+  folder.setAutoRemove(false);
+  OpenWithDesktop(path);
 }
 
 void DatabaseWindow::SaveCellFile() {
@@ -80,7 +87,7 @@ void DatabaseWindow::DeleteCellFile() {
   if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure")) || !self) {
     return;
   }
-  ChangeCellFile(cell, [&repository = *session_.repository](std::int64_t record, const DbColumn& column) {
+  ChangeCellFile(cell, [](Repository& repository, std::int64_t record, const DbColumn& column) {
     return repository.ClearFile(record, column);
   });
 }
@@ -102,19 +109,21 @@ void DatabaseWindow::ReplaceCellFile() {
     return;
   }
   StoredFile file{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};
-  ChangeCellFile(cell, [&repository = *session_.repository, &file](std::int64_t record, const DbColumn& column) {
+  ChangeCellFile(cell, [&file](Repository& repository, std::int64_t record, const DbColumn& column) {
     return repository.ReplaceFile(record, column, std::move(file));
   });
 }
 
 void DatabaseWindow::ChangeCellFile(const QModelIndex& cell,
-                                    const std::function<bool(std::int64_t, const DbColumn&)>& change) {
+                                    const std::function<bool(Repository&, std::int64_t, const DbColumn&)>& change) {
   const std::int64_t record = model_.index(cell.row(), 0).data(Qt::EditRole).toLongLong();
   const DbColumn column = model_.Column(cell.column());
   bool changed = false;
-  // The window may close while the statements run or the record's going is shown, as when the program is told to end.
+  // The window may close while the statements run or the record's going is shown, as when the program is told to end,
+  // and the database be disconnected: the session that the change writes to is kept until it is over.
   const QPointer<DatabaseWindow> self(this);
-  if (!RunStatements(this, "ids_dbwriting", [&] { changed = change(record, column); }) || !self) {
+  const std::shared_ptr<Session> session = session_;
+  if (!RunStatements(this, "ids_dbwriting", [&] { changed = change(*session->repository, record, column); }) || !self) {
     return;
   }
   if (!changed) {

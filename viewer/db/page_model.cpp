@@ -88,7 +88,7 @@ QString ShownText(const DbColumn& column, const QString& stored) {
 }  // namespace
 
 int PageModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(session_.columns.size());
+  return parent.isValid() ? 0 : int(session_->columns.size());
 }
 
 QVariant PageModel::data(const QModelIndex& index, int role) const {
@@ -97,19 +97,19 @@ QVariant PageModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::EditRole) {
     return stored;
   }
-  return role == Qt::DisplayRole ? QVariant(ShownText(session_.columns[index.column()], stored)) : QVariant();
+  return role == Qt::DisplayRole ? QVariant(ShownText(session_->columns[index.column()], stored)) : QVariant();
 }
 
 QVariant PageModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
     return {};
   }
-  return QString::fromStdString(session_.columns[section].displayName);
+  return QString::fromStdString(session_->columns[section].displayName);
 }
 
 Qt::ItemFlags PageModel::flags(const QModelIndex& index) const {
   const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  const bool editable = index.column() >= kFixedColumns && session_.columns[index.column()].type != ColumnType::File;
+  const bool editable = index.column() >= kFixedColumns && session_->columns[index.column()].type != ColumnType::File;
   return editable ? flags | Qt::ItemIsEditable : flags;
 }
 
@@ -117,7 +117,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
     return false;
   }
-  const DbColumn& column = session_.columns[index.column()];
+  const DbColumn& column = session_->columns[index.column()];
   QString& cell = rows_[index.row()][index.column()];
   const std::string typed = value.toString().trimmed().toStdString();
   const std::vector<std::string> allowed =
@@ -138,14 +138,14 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   const std::int64_t record = rows_[index.row()][0].toLongLong();
   bool updated = false;
   std::optional<std::string> now;
-  // The window of this model may close while the statements run, as when the program is told to end; the session
-  // outlives it.
+  // The window of this model may close while the statements run, as when the program is told to end, and the
+  // database be disconnected: the session is kept until they are over.
   const QPointer<PageModel> self(this);
-  Repository& repository = *session_.repository;
+  const std::shared_ptr<Session> session = session_;
   const std::optional<QString> failure = TryStatements(nullptr, "ids_dbwriting", [&] {
-    updated = repository.UpdateField(record, column, edit.value);
+    updated = session->repository->UpdateField(record, column, edit.value);
     if (updated) {
-      Statement read = repository.QueryField(record, column);
+      Statement read = session->repository->QueryField(record, column);
       if (read.Fetch()) {
         now = read.Text(0);
       }
@@ -186,11 +186,11 @@ void PageModel::Warn(const QString& text) {
 
 bool PageModel::Show(long long page, long long rowsPerPage, const Search& search, const db::Order& order,
                      QWidget* parent) {
-  const SearchResult built = BuildSearch(session_.repository->GetDialect(), session_.columns, search);
+  const SearchResult built = BuildSearch(session_->repository->GetDialect(), session_->columns, search);
   if (!built.clause) {
-    const auto column = std::ranges::find(session_.columns, search.field, &DbColumn::name);
-    ShowWarning(built.error == "ids_intminmax" && column != session_.columns.end() ? RangeProblem(column->type)
-                                                                                   : Tr(built.error.c_str()));
+    const auto column = std::ranges::find(session_->columns, search.field, &DbColumn::name);
+    ShowWarning(built.error == "ids_intminmax" && column != session_->columns.end() ? RangeProblem(column->type)
+                                                                                    : Tr(built.error.c_str()));
     return false;
   }
   const WhereClause& where = *built.clause;
@@ -198,16 +198,16 @@ bool PageModel::Show(long long page, long long rowsPerPage, const Search& search
   std::set<std::pair<int, int>> nulls;
   long long matches = 0;
   long long total = 0;
-  // The window of this model may close while the statements run, as when the program is told to end; the session
-  // outlives it.
+  // The window of this model may close while the statements run, as when the program is told to end, and the
+  // database be disconnected: the session is kept until they are over.
   const QPointer<PageModel> self(this);
-  Session& session = session_;
+  const std::shared_ptr<Session> session = session_;
   const bool read = RunStatements(parent, "ids_dbreading", [&] {
-    total = session.repository->Count(CountSql({}), {});
-    matches = session.repository->Count(CountSql(where), where.params);
+    total = session->repository->Count(CountSql({}), {});
+    matches = session->repository->Count(CountSql(where), where.params);
     page = ClampPage(page, matches, rowsPerPage);
-    Statement result = session.connection->Query(
-        PageSql(session.repository->GetDialect(), where, order, page * rowsPerPage, rowsPerPage), where.params);
+    Statement result = session->connection->Query(
+        PageSql(session->repository->GetDialect(), where, order, page * rowsPerPage, rowsPerPage), where.params);
     const int count = result.ColumnCount();
     while (result.Fetch()) {
       std::vector<QString>& row = rows.emplace_back();
@@ -227,7 +227,7 @@ bool PageModel::Show(long long page, long long rowsPerPage, const Search& search
   rows_ = std::move(rows);
   nulls_ = std::move(nulls);
   for (auto& row : rows_) {
-    row.resize(session_.columns.size());
+    row.resize(session_->columns.size());
   }
   page_ = page;
   rowsPerPage_ = rowsPerPage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <memory>
 #include <set>
 
 #include "viewer/db/model/query.h"
@@ -11,7 +12,7 @@ namespace skylarq::db {
 // One page of records, read whole when the page changes, with the search and the order that select them.
 class PageModel : public QAbstractTableModel {
  public:
-  explicit PageModel(Session& session) : session_(session) {}
+  explicit PageModel(std::shared_ptr<Session> session) : session_(std::move(session)) {}
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }
   int columnCount(const QModelIndex& parent) const override;
@@ -20,7 +21,7 @@ class PageModel : public QAbstractTableModel {
 
   // The fixed columns and file cells are not edited in place.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  const DbColumn& Column(int column) const { return session_.columns[column]; }
+  const DbColumn& Column(int column) const { return session_->columns[column]; }
 
   // Writes a field typed in its cell; a text that means the stored value writes nothing, one that the column
   // cannot take is refused with a warning and leaves the cell as it was. The warnings, of a failed write too, are
@@ -46,7 +47,7 @@ class PageModel : public QAbstractTableModel {
   // Shows a warning about an edit after it.
   void Warn(const QString& text);
 
-  Session& session_;
+  std::shared_ptr<Session> session_;
   std::vector<std::vector<QString>> rows_;
   std::set<std::pair<int, int>> nulls_;  // row and column of the fields read as null
   long long page_ = 0;

@@ -76,7 +76,10 @@ TEST(DbDialect, TheIndexCheckAsksForTheRecordTablesIndexes) {
            {DbKind::MySql,
             "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
             "'TBMAINZY' AND INDEX_NAME = ?"},
-           {DbKind::Oracle, "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'TBMAINZY' AND INDEX_NAME = ?"},
+           // Oracle's of the schema that names without one reach, not of another schema's table of that name.
+           {DbKind::Oracle,
+            "SELECT COUNT(*) FROM ALL_INDEXES WHERE TABLE_OWNER = SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') AND "
+            "TABLE_NAME = 'TBMAINZY' AND OWNER = TABLE_OWNER AND INDEX_NAME = ?"},
        }) {
     EXPECT_EQ(DialectOf(kind).indexCount, sql) << DialectOf(kind).name;
   }

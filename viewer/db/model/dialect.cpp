@@ -170,7 +170,10 @@ const std::vector<Dialect>& Dialects() {
         "NUMBER(1,0)", "BLOB", "NVARCHAR2(256)"},
        {"ALTER TABLE TBMAINZY MODIFY (", " ", ")"},
        false,
-       "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'TBMAINZY' AND INDEX_NAME = ?"},
+       // The record table and the index of the schema that names without one reach, as the statements and DROP
+       // INDEX do: the user's own unless the session was given another. The user may own an index on another's table.
+       "SELECT COUNT(*) FROM ALL_INDEXES WHERE TABLE_OWNER = SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') AND TABLE_NAME = "
+       "'TBMAINZY' AND OWNER = TABLE_OWNER AND INDEX_NAME = ?"},
       {DbKind::Db2,
        "DB2",
        {"DB2"},

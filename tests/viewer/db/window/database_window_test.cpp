@@ -1110,6 +1110,8 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
 TEST_P(RecordsWindowTest, APictureIsSavedBackOnlyIntoTheDatabaseItCameFrom) {
   const DocumentPtr document = FileOnePicture(20);
   RunCommand("db.disconnect");
+  // The window goes once control is back in the event loop, and the connection that it kept with it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (OnServer()) {
     Environment environment;
     Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
@@ -1246,6 +1248,15 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "kept");
   file.close();
+  // Nor is a file that cannot be written for the desktop's program to open it opened; that is said too.
+  {
+    const orvex::FileSizeLimit full(2);
+    const qsizetype shown = dialogs.Messages().size();
+    dialogs.Press("OK");
+    Command(*table, "ids_dbopenfile")->trigger();
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_TRUE(dialogs.Messages().last().contains("could not be written")) << dialogs.Messages().last();
+  }
 
   // A replaced file leaves one blob for its cell; an empty cell is filled.
   const QString chosen = folder.filePath("scan.bin");
@@ -1937,6 +1948,131 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOn
   Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
   EXPECT_EQ(record.Text(0), "quartz");
+}
+
+// A window closed while a field is written waits for the write; the database disconnected meanwhile stays open to it
+// until then.
+TEST_P(RecordsWindowTest, ADatabaseDisconnectedWhileItsClosedWindowWaitsForAWriteStaysOpenToIt) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  table->edit(table->model()->index(0, 3));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  Hold hold(*this, "TBMAINZY");
+  const QPointer<DocumentWindow> waiting(window);
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    RunCommand("db.disconnect");
+    hold.transaction.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
+  dialogs.OnProgress({});
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.disconnect"));
+  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "quartz");
+}
+
+// A window closed that waits for a write to go is not the one shown when the database is connected again meanwhile.
+TEST_P(RecordsWindowTest, ADatabaseConnectedAgainWhileItsClosedWindowWaitsForAWriteShowsANewWindow) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  table->edit(table->model()->index(0, 3));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  Hold hold(*this, "TBMAINZY");
+  const QPointer<DocumentWindow> waiting(window);
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    RunCommand("db.disconnect");
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    hold.transaction.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
+  dialogs.OnProgress({});
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1");
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+// The database may be disconnected while statements run on it, and its window go at once: they end all the same, on
+// the connection they started on.
+TEST_P(RecordsWindowTest, StatementsRunningWhileTheDatabaseIsDisconnectedEndAllTheSame) {
+  const int scan = OpenRecordsWithAFileColumn();
+  ASSERT_GE(scan, 0);
+  QTemporaryDir folder;
+  const QString chosen = WriteScan(folder);
+  ASSERT_FALSE(chosen.isEmpty());
+  const struct {
+    const char* change;
+    const char* held;  // the table the change waits for
+    std::function<void(QTableView&)> make;
+    std::string written;  // a count of what the change leaves, and its value then
+    std::vector<Param> params;
+    std::int64_t count;
+  } cases[] = {
+      {"a file put into its cell",
+       "TBMAINZY",
+       [&](QTableView& table) {
+         table.setCurrentIndex(table.model()->index(0, scan));
+         dialogs.ChooseFile(chosen);
+         Command(table, "ids_dbmodifyfile")->trigger();
+       },
+       "SELECT COUNT(*) FROM TBIMGTX",
+       {},
+       1},
+      {"a column hidden",
+       "TBCFGPZ",
+       [](QTableView& table) { ChooseFromHeaderMenu(*table.horizontalHeader(), 2, Tr("ids_dbhidecolumn")); },
+       "SELECT CVISIBLE FROM TBCFGPZ WHERE CID = ?",
+       {FoldName(GetDialect(), "CIMAGE")},
+       0},
+      {"the record deleted",
+       "TBMAINZY",
+       [&](QTableView& table) {
+         table.selectRow(0);
+         dialogs.Press("Yes");
+         // The Delete key's: a file cell's deletion goes by the same name. The list goes with the window.
+         const QList<QAction*> actions = table.actions();
+         const auto key = std::ranges::find(actions, QKeySequence(QKeySequence::Delete), &QAction::shortcut);
+         ASSERT_NE(key, actions.end());
+         (*key)->trigger();
+       },
+       "SELECT COUNT(*) FROM TBMAINZY",
+       {},
+       0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.change);
+    if (!DatabaseWindow()) {
+      Answer("DIMAGE");
+      RunCommand("db.connect");
+    }
+    ASSERT_NE(DatabaseWindow(), nullptr);
+    Hold hold(*this, test.held);
+    bool disconnected = false;
+    dialogs.OnProgress([&](QDialog&) {
+      if (std::exchange(disconnected, true)) return;
+      RunCommand("db.disconnect");
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      hold.transaction.Commit();
+    });
+    test.make(*DatabaseWindow()->findChild<QTableView*>());
+    dialogs.OnProgress({});
+    EXPECT_TRUE(disconnected);
+    EXPECT_EQ(DatabaseWindow(), nullptr);
+    EXPECT_EQ(hold.connection.QueryInt(test.written, test.params), test.count);
+  }
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
