@@ -47,7 +47,7 @@ class Database {
   }
 
   // Makes a database with the columns the user gives, and opens it. One that already holds this program's tables
-  // is taken as it is.
+  // is taken as it is, and the user is told that the columns given were not added.
   void New() {
     // The window shows the columns of the connection it was made for; it goes first.
     Disconnect();
@@ -189,6 +189,7 @@ class Database {
       return false;
     }
     bool ours = false;
+    bool made = false;
     std::string unread;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {
@@ -202,6 +203,7 @@ class Database {
       if (create && !ours) {
         session->repository->Create(*make);
         ours = true;
+        made = true;
       }
       // Whole pictures must fit one packet; a server that refuses keeps its own limit.
       if (ours && dialect.kind == DbKind::MySql) {
@@ -226,6 +228,9 @@ class Database {
     session->origin = settings.driver + '\n' +
                       (dialect.kind == DbKind::Sqlite ? settings.sqliteFile : settings.host + '\n' + settings.database);
     session_ = std::move(session);
+    if (create && !made) {
+      ShowInformation(Tr("ids_dbkept", QString::fromStdString(settings.database)));
+    }
     return true;
   }
 

@@ -1494,6 +1494,36 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   EXPECT_TRUE(columns[5].hasIndex);
 }
 
+// New on a name that holds records already opens them as they are, and says that the columns given were not added.
+TEST_P(RecordsWindowTest, ANewDatabaseOfANameThatHoldsRecordsSaysItKeepsItsColumns) {
+  MakeDatabase("DIMAGE", 2);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  dialogs.Then([](QDialog& dialog) {
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    dialog.accept();
+  });
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    edits[0]->setText("Extra");
+    edits[1]->setText("Extra");
+    dialog.accept();
+  });
+  dialogs.Press("OK");
+  RunCommand("db.new");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_dbkept", "DIMAGE")});
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_EQ(DatabaseWindow()->findChild<QTableView*>()->model()->rowCount(), 2);
+  RunCommand("db.disconnect");
+
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  const std::vector<DbColumn> columns = Repository(connection, GetDialect()).LoadColumns();
+  ASSERT_EQ(columns.size(), DefaultColumns().size() + 1);
+  EXPECT_EQ(columns.back().name, "Sample");
+}
+
 // Picks a command from the menu of a column's header.
 void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text) {
   QTimer::singleShot(0, [text] {
