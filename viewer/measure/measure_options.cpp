@@ -228,6 +228,9 @@ class ResultsPage final : public MeasureOptionsPage {
     layout->addWidget(columns_, 1);
     layout->addLayout(side);
     Fill();
+    // The user columns come and go with the definitions: with their editor's changes, with what another copy of the
+    // program saved and a change here took in, also while applying, and with what was read again after a refusal.
+    connect(&store_, &DefinitionStore::Changed, this, &ResultsPage::RefitUserColumns);
   }
 
   void Apply() override {
@@ -265,13 +268,7 @@ class ResultsPage final : public MeasureOptionsPage {
   }
   // The editors change the lists at once; what the page shows but has not applied yet stays as it is.
   void EditTypes() { EditCustomTypes(this, store_); }
-  void EditColumns() {
-    if (!EditColumnTypes(this, store_)) return;
-    const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
-    Show(FitUserColumns(Edited(), userColumns, true), columns_->currentRow());
-    // The kept layout is read over the same columns: that they came or went is no change of the layout.
-    shownLayout_ = FitUserColumns(shownLayout_, userColumns, true);
-  }
+  void EditColumns() { EditColumnTypes(this, store_); }
   void EditRows() { EditRowTypes(this, store_); }
 
   void Import() {
@@ -317,6 +314,14 @@ class ResultsPage final : public MeasureOptionsPage {
     }
     take(*members_, shownMembers_, kShowGroupMembers.Get());
     shownMembers_ = kShowGroupMembers.Get();
+  }
+
+  /// Lists the user columns as the definitions have them now, the rest as the page shows it.
+  void RefitUserColumns() {
+    const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
+    Show(FitUserColumns(Edited(), userColumns, true), columns_->currentRow());
+    // The kept layout is read over the same columns: that they came or went is no change of the layout.
+    shownLayout_ = FitUserColumns(shownLayout_, userColumns, true);
   }
 
   /// What the page shows now is what it keeps, against which Apply tells the user's changes.
