@@ -302,7 +302,7 @@ class ResultsPage final : public MeasureOptionsPage {
     if (replacedColumns || edited == FitUserColumns(shownLayout_, userColumns, true)) {
       Show(kept, -1);
     } else {
-      Show(edited, columns_->currentRow());
+      Show(edited, RowOfSelected(edited));
     }
     shownLayout_ = kept;
     const auto take = [](QCheckBox& box, bool shown, bool now) {
@@ -319,7 +319,8 @@ class ResultsPage final : public MeasureOptionsPage {
   /// Lists the user columns as the definitions have them now, the rest as the page shows it.
   void RefitUserColumns() {
     const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
-    Show(FitUserColumns(Edited(), userColumns, true), columns_->currentRow());
+    const ColumnLayout fitted = FitUserColumns(Edited(), userColumns, true);
+    Show(fitted, RowOfSelected(fitted));
     // The kept layout is read over the same columns: that they came or went is no change of the layout.
     shownLayout_ = FitUserColumns(shownLayout_, userColumns, true);
   }
@@ -346,6 +347,15 @@ class ResultsPage final : public MeasureOptionsPage {
     }
     columns_->setCurrentRow(select);
     UpdateMoves();
+  }
+
+  /// The row of the column selected now in `layout`, where columns before it may have come or gone; -1 when none is
+  /// selected or it went.
+  int RowOfSelected(const ColumnLayout& layout) const {
+    const int row = columns_->currentRow();
+    if (row < 0) return -1;
+    const auto at = std::ranges::find(layout.order, layout_.order[row]);
+    return at == layout.order.end() ? -1 : static_cast<int>(at - layout.order.begin());
   }
 
   /// Swaps two columns with their check marks and widths; the moved one stays selected.

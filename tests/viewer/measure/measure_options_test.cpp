@@ -480,6 +480,29 @@ TEST_F(MeasureOptionsTest, TheResultsPageListsTheUserColumnsThatCameOrWentWithAn
   }
 }
 
+// A user column moved up the list goes, while a column below it is selected: the one selected stays so, for Up and
+// Down to move it and no other.
+TEST_F(MeasureOptionsTest, TheColumnSelectedOnTheResultsPageStaysSelectedWhenAColumnBeforeItGoes) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  ASSERT_NO_FATAL_FAILURE(SaveALineScript(store));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  auto& list = *page.findChild<QListWidget*>();
+  list.setCurrentRow(list.count() - 1);
+  ASSERT_EQ(list.currentItem()->text(), "Twice");
+  while (list.currentRow() > 3) page.findChild<QPushButton*>("columnUp")->click();
+  list.setCurrentRow(5);
+  const QString selected = list.currentItem()->text();
+
+  Definitions definitions = store.Get();
+  definitions.columns.clear();
+  ASSERT_TRUE(store.Replace(definitions));
+  ASSERT_TRUE(list.findItems("Twice", Qt::MatchExactly).isEmpty()) << "the column went";
+  ASSERT_TRUE(list.currentItem());
+  EXPECT_EQ(list.currentItem()->text(), selected);
+  EXPECT_EQ(list.currentRow(), 4);
+}
+
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();
