@@ -81,6 +81,15 @@ int RunMainWindow(SingleInstance& instance, const QStringList& paths) {
   if (SettingsStore::Current().KeepsDamagedFile()) {
     QTimer::singleShot(0, shell.MainWindow(), [settingsNotSaved] { settingsNotSaved(SettingsStorePath(), true); });
   }
+  const auto settingsSetAside = [](const QString& file, const QString& setAside) {
+    ShowWarning(Tr("ids_optionsfilesetaside", QDir::toNativeSeparators(file), QDir::toNativeSeparators(setAside)));
+  };
+  QObject::connect(&SettingsStore::Current(), &SettingsStore::SetAside, shell.MainWindow(), settingsSetAside,
+                   Qt::QueuedConnection);
+  if (const QString setAside = SettingsStore::Current().SetAsideAtStart(); !setAside.isEmpty()) {
+    QTimer::singleShot(0, shell.MainWindow(),
+                       [settingsSetAside, setAside] { settingsSetAside(SettingsStorePath(), setAside); });
+  }
   QObject::connect(
       &shell, &Shell::ShuttingDown, qApp, [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
 

@@ -46,7 +46,7 @@ void SettingsStore::Load() {
   const QSettings file(filePath_, QSettings::IniFormat);
   const QStringList keys = file.allKeys();  // the file is only parsed, and found damaged, on first use
   if (file.status() == QSettings::FormatError) {
-    keepsDamagedFile_ = !SetAsideAsDamaged();
+    keepsDamagedFile_ = !SetAsideAsDamaged(setAsideAtStart_);
     if (keepsDamagedFile_) damagedContents_ = ReadContents(filePath_);
     // The user is told of it at start (KeepsDamagedFile), so that the saves it fails need not say so again.
     failing_ = keepsDamagedFile_;
@@ -105,6 +105,7 @@ bool SettingsStore::Save() {
   bool failed = false;
   bool announce = false;
   bool damaged = false;
+  QString setAside;
   {
     const std::scoped_lock lock(mutex_);
     if (changed_.isEmpty()) return true;
@@ -119,7 +120,7 @@ bool SettingsStore::Save() {
       anew = probe.status() == QSettings::FormatError ||
              (keepsDamagedFile_ && ReadContents(filePath_) == damagedContents_);
       // One that cannot be moved aside is not written over: it may hold what the user wants back.
-      damaged = anew && !SetAsideAsDamaged();
+      damaged = anew && !SetAsideAsDamaged(setAside);
     }
     keepsDamagedFile_ = damaged;
     if (damaged) damagedContents_ = ReadContents(filePath_);
@@ -129,6 +130,8 @@ bool SettingsStore::Save() {
     announce = failed && !failing_;
     failing_ = failed;
   }
+  // The user learns where the settings they may still want went, as of a file moved at start.
+  if (!setAside.isEmpty()) emit SetAside(filePath_, setAside);
   if (announce) emit SaveFailed(filePath_, damaged);
   return !failed;
 }
@@ -154,8 +157,9 @@ bool SettingsStore::Write(bool anew, const QStringList& stored) {
   return file.status() == QSettings::NoError;
 }
 
-bool SettingsStore::SetAsideAsDamaged() const {
-  return !SetAsideDamagedFile(filePath_).isEmpty() || !QFileInfo::exists(filePath_);
+bool SettingsStore::SetAsideAsDamaged(QString& setAside) const {
+  setAside = SetAsideDamagedFile(filePath_);
+  return !setAside.isEmpty() || !QFileInfo::exists(filePath_);
 }
 
 }  // namespace skylarq

@@ -29,6 +29,9 @@ class SettingsStore : public QObject {
   /// Whether the file, when last read or written, was damaged and could not be moved aside. One found so at start is
   /// for the caller to tell of: the saves that fail on it do not announce it.
   bool KeepsDamagedFile() const;
+  /// Where a damaged file found at start was moved aside to; empty when none was. For the caller to tell of, as the
+  /// store is made before there is a window to tell it in.
+  QString SetAsideAtStart() const { return setAsideAtStart_; }
 
   /// The stored text or byte array; invalid when there is none.
   QVariant Value(const QString& key) const;
@@ -47,6 +50,9 @@ class SettingsStore : public QObject {
   /// The file could not be written, after it last could. `damaged`: it is damaged and could not be moved aside, and so
   /// is not written over.
   void SaveFailed(const QString& filePath, bool damaged);
+  /// A save found the file damaged, or could at last move aside the damaged one that stayed, and moved it to
+  /// `setAside`.
+  void SetAside(const QString& filePath, const QString& setAside);
 
  private:
   struct Entry {
@@ -57,8 +63,8 @@ class SettingsStore : public QObject {
   void Load();
   /// Writes the changes into the file, or all the values into a new one when `anew`; under the lock.
   bool Write(bool anew, const QStringList& stored);
-  /// Moves the damaged file aside; false when it is still there.
-  bool SetAsideAsDamaged() const;
+  /// Moves the damaged file aside, naming in `setAside` where it went; false when it is still there.
+  bool SetAsideAsDamaged(QString& setAside) const;
 
   const QString filePath_;
   SettingsStore* const previous_;
@@ -70,6 +76,7 @@ class SettingsStore : public QObject {
   QSet<QString> changed_;
   bool failing_ = false;
   bool keepsDamagedFile_ = false;
+  QString setAsideAtStart_;
   /// What the damaged file held when it was last found so and could not be moved aside.
   QByteArray damagedContents_;
 };

@@ -83,7 +83,11 @@ bool OptionsStore::RereadIfChangedElsewhere(const char* extension, T& value, Fil
 }
 
 bool OptionsStore::IsChangedElsewhere(const char* extension) const {
-  return IsFileChangedSince(SettingsFilePath(extension), seen_.value(extension));
+  const QString path = SettingsFilePath(extension);
+  // A damaged file kept from being written over that has gone was moved out of the way, as the user was asked to: it
+  // held nothing of another copy's to keep, and what this run changed meanwhile is for the next save to write.
+  if (damaged_.contains(extension) && !QFileInfo::exists(path)) return false;
+  return IsFileChangedSince(path, seen_.value(extension));
 }
 
 bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {

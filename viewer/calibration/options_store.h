@@ -17,10 +17,11 @@ namespace skylarq {
 /// The units, magnifications, grid presets and targets of the run, with their files in the user's data folder.
 /// `shell.Service<OptionsStore>()`. A damaged file is set aside and reported once the window is up; the next save
 /// then writes a fresh one instead of the file the user may still want. One that cannot be moved aside is reported
-/// so, and is not written over: each save first tries to move it aside again, and fails while it cannot. A change to a
-/// file that another copy of the program changed since this one last read or wrote it is refused: the file is read
-/// again instead, so that what the other copy saved stays, and the user told. One that the other copy left damaged is
-/// treated as at start-up, and the user told of it at once.
+/// so, and is not written over: each save first tries to move it aside again, and fails while it cannot; once the
+/// user has moved it away, the save writes what this run holds. A change to a file that another copy of the program
+/// changed since this one last read or wrote it is refused: the file is read again instead, so that what the other
+/// copy saved stays, and the user told. One that the other copy left damaged is treated as at start-up, and the user
+/// told of it at once.
 class OptionsStore : public QObject {
   Q_OBJECT
 

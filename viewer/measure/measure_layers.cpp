@@ -55,6 +55,8 @@ void RegisterMeasureLayers(Shell& shell) {
                    [](const QString& path) { ShowError(Tr("ids_optionsfilenotsaved", path)); });
   QObject::connect(&definitions, &DefinitionStore::ChangedElsewhere, &definitions,
                    [](const QStringList& paths) { ShowWarning(Tr("ids_definitionsunreadable", paths.join("\n"))); });
+  QObject::connect(&definitions, &DefinitionStore::FileDamaged, &definitions,
+                   [](const QString& message) { ShowWarning(message); });
   QObject::connect(&shell, &Shell::Started, &definitions, [&definitions] {
     if (definitions.Problems().isEmpty()) return;
     QTimer::singleShot(0, &definitions, [&definitions] { ShowWarning(definitions.Problems().join("\n")); });

@@ -228,6 +228,9 @@ class ResultsPage final : public MeasureOptionsPage {
     layout->addWidget(columns_, 1);
     layout->addLayout(side);
     Fill();
+    // The user columns come and go with the definitions: with their editor's changes, with what another copy of the
+    // program saved and a change here took in, also while applying, and with what was read again after a refusal.
+    connect(&store_, &DefinitionStore::Changed, this, &ResultsPage::RefitUserColumns);
   }
 
   void Apply() override {
@@ -265,13 +268,7 @@ class ResultsPage final : public MeasureOptionsPage {
   }
   // The editors change the lists at once; what the page shows but has not applied yet stays as it is.
   void EditTypes() { EditCustomTypes(this, store_); }
-  void EditColumns() {
-    if (!EditColumnTypes(this, store_)) return;
-    const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
-    Show(FitUserColumns(Edited(), userColumns, true), columns_->currentRow());
-    // The kept layout is read over the same columns: that they came or went is no change of the layout.
-    shownLayout_ = FitUserColumns(shownLayout_, userColumns, true);
-  }
+  void EditColumns() { EditColumnTypes(this, store_); }
   void EditRows() { EditRowTypes(this, store_); }
 
   void Import() {
@@ -305,7 +302,7 @@ class ResultsPage final : public MeasureOptionsPage {
     if (replacedColumns || edited == FitUserColumns(shownLayout_, userColumns, true)) {
       Show(kept, -1);
     } else {
-      Show(edited, columns_->currentRow());
+      Show(edited, RowOfSelected(edited));
     }
     shownLayout_ = kept;
     const auto take = [](QCheckBox& box, bool shown, bool now) {
@@ -317,6 +314,15 @@ class ResultsPage final : public MeasureOptionsPage {
     }
     take(*members_, shownMembers_, kShowGroupMembers.Get());
     shownMembers_ = kShowGroupMembers.Get();
+  }
+
+  /// Lists the user columns as the definitions have them now, the rest as the page shows it.
+  void RefitUserColumns() {
+    const std::vector<std::string> userColumns = UserColumnIds(store_.Get());
+    const ColumnLayout fitted = FitUserColumns(Edited(), userColumns, true);
+    Show(fitted, RowOfSelected(fitted));
+    // The kept layout is read over the same columns: that they came or went is no change of the layout.
+    shownLayout_ = FitUserColumns(shownLayout_, userColumns, true);
   }
 
   /// What the page shows now is what it keeps, against which Apply tells the user's changes.
@@ -341,6 +347,15 @@ class ResultsPage final : public MeasureOptionsPage {
     }
     columns_->setCurrentRow(select);
     UpdateMoves();
+  }
+
+  /// The row of the column selected now in `layout`, where columns before it may have come or gone; -1 when none is
+  /// selected or it went.
+  int RowOfSelected(const ColumnLayout& layout) const {
+    const int row = columns_->currentRow();
+    if (row < 0) return -1;
+    const auto at = std::ranges::find(layout.order, layout_.order[row]);
+    return at == layout.order.end() ? -1 : static_cast<int>(at - layout.order.begin());
   }
 
   /// Swaps two columns with their check marks and widths; the moved one stays selected.

@@ -93,6 +93,7 @@ TEST_F(SettingsTest, ADamagedFileIsSetAsideAndTheDefaultsApply) {
   StartWithFile("[Test]\nCount=9\n\x01\x02 not a setting\n[unclosed");
   EXPECT_EQ(count.Get(), 4);
   EXPECT_TRUE(QFile::exists(SettingsStorePath() + ".damaged"));
+  EXPECT_EQ(SettingsStore::Current().SetAsideAtStart(), SettingsStorePath() + ".damaged") << "for the user to be told";
 
   count.Set(5);
   ReloadSettings();
@@ -109,16 +110,21 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver) {
   ASSERT_FALSE(HasFatalFailure());
   SettingsStore& store = SettingsStore::Current();
   EXPECT_TRUE(store.KeepsDamagedFile());
+  EXPECT_TRUE(store.SetAsideAtStart().isEmpty());
   EXPECT_EQ(count.Get(), 4);
   QSignalSpy failed(&store, &SettingsStore::SaveFailed);
+  QSignalSpy setAside(&store, &SettingsStore::SetAside);
   count.Set(5);
   ASSERT_NO_FATAL_FAILURE(SaveTwiceInReadOnlyFolder(store));
   EXPECT_TRUE(failed.isEmpty()) << "told of at start, not again at the next save";
   EXPECT_EQ(FileContents(path), damaged);
 
+  EXPECT_TRUE(setAside.isEmpty());
   EXPECT_TRUE(store.Save());
   EXPECT_FALSE(store.KeepsDamagedFile());
   EXPECT_EQ(FileContents(path + ".damaged"), damaged) << "the save moved it aside first";
+  ASSERT_EQ(setAside.size(), 1) << "the user learns where it went";
+  EXPECT_EQ(setAside[0], QVariantList({path, path + ".damaged"}));
   ReloadSettings();
   EXPECT_EQ(count.Get(), 5);
 
@@ -198,6 +204,7 @@ TEST_F(SettingsTest, AFileDamagedOrGoneWhileRunningIsWrittenAnewWithAllThisViewe
   // Damage in a section's header, damage in its body (found only once the file is read), and no file at all.
   for (const char* found : {"[Test\nCount=9\n", "[Other]\n\"bad=1\nX=2\n", ""}) {
     SCOPED_TRACE(found);
+    QFile::remove(SettingsStorePath() + ".damaged");
     text.Set(QString("kept ") + found);
     ASSERT_TRUE(SettingsStore::Current().Save());
     QFile::remove(SettingsStorePath());
@@ -208,7 +215,10 @@ TEST_F(SettingsTest, AFileDamagedOrGoneWhileRunningIsWrittenAnewWithAllThisViewe
     }
     count.Set(count.Get() + 1);
     const int expected = count.Get();
+    QSignalSpy setAside(&SettingsStore::Current(), &SettingsStore::SetAside);
     ASSERT_TRUE(SettingsStore::Current().Save());
+    EXPECT_EQ(setAside.size(), *found ? 1 : 0) << "the user learns where the damaged one went";
+    EXPECT_EQ(FileContents(SettingsStorePath() + ".damaged"), QByteArray(found));
     ReloadSettings();
     EXPECT_EQ(text.Get(), QString("kept ") + found);
     EXPECT_EQ(count.Get(), expected);

@@ -190,6 +190,40 @@ TEST_F(OptionsStoreTest, TheSaveAtExitLeavesAKeptDamagedFileWithoutTellingAgain)
   EXPECT_EQ(ReadWholeFile(magnifications), damaged);
 }
 
+// A damaged file kept from being written over, which the user then moves out of the way as they were asked to, held
+// nothing of another copy's: the next change is saved, and so is at exit what this run changed while it stayed.
+TEST_F(OptionsStoreTest, AKeptDamagedFileThatTheUserMovedAwayLetsTheRunsChangesBeSaved) {
+  const QString units = SettingsFilePath(kUnitFileExtension);
+  const QString grid = SettingsFilePath(kGridFileExtension);
+  ASSERT_TRUE(WriteFileAtomically(grid, "damaged"));
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(units, "damaged", permissions));
+  const QString folder = QFileInfo(units).absolutePath();
+  std::optional<OptionsStore> store;
+  {
+    const orvex::FilePermissionsHold hold;
+    if (hold.Holds()) {
+      store.emplace();
+      store->SetCurrentUnit(2);
+    }
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  if (!store) GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+  ASSERT_EQ(store->Problems().size(), 2);
+  for (const QString& path : {units, grid}) ASSERT_TRUE(QFile::rename(path, TempPath(QFileInfo(path).fileName())));
+
+  QSignalSpy refused(&*store, &OptionsStore::ChangedElsewhere);
+  QSignalSpy failed(&*store, &OptionsStore::SaveFailed);
+  const QList<GridPreset> presets{{"fine", {{GuideLine::kGrid, 10, 0}}}};
+  EXPECT_TRUE(store->SetGridPresets(presets));
+  EXPECT_TRUE(store->SaveAtExit());
+  EXPECT_TRUE(refused.isEmpty()) << "no other copy changed them";
+  EXPECT_TRUE(failed.isEmpty());
+  const OptionsStore next;
+  EXPECT_EQ(next.Units().currentUnit, 2) << "chosen while the damaged file stayed";
+  EXPECT_EQ(next.GridPresets(), presets);
+}
+
 TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadAgain) {
   struct Case {
     const char* name;

@@ -427,6 +427,82 @@ TEST_F(MeasureOptionsTest, AnImportedBundleBringsItsColumnsToTheResultsPageAndLe
   EXPECT_EQ(kShowGroupMembers.Get(), members);
 }
 
+// A change of the defaults page takes in the user columns another copy saved meanwhile, or is refused over the labels'
+// file that copy left unreadable here, and the definitions are read again: either way the results page lists the
+// user columns as they are now.
+TEST_F(MeasureOptionsTest, TheResultsPageListsTheUserColumnsThatCameOrWentWithAnApplyOrAfterItsRefusal) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  ASSERT_NO_FATAL_FAILURE(SaveALineScript(store));
+  Definitions definitions = store.Get();
+  definitions.columns.push_back({.id = "c0", .name = "Spare"});
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  const auto& list = *options.PageAt(MeasureOptionsDialog::Page::Results).findChild<QListWidget*>();
+  const auto listed = [&list] {
+    QStringList names;
+    for (int row = 0; row < list.count(); ++row) names << list.item(row)->text();
+    return names;
+  };
+  struct Step {
+    const char* what;
+    const char* went;
+    ColumnType came;
+    bool refused;
+  };
+  const Step steps[] = {{"taken in", "Spare", {.id = "c2", .name = "Theirs"}, false},
+                        {"read again after a refusal", "Theirs", {.id = "c3", .name = "Later"}, true}};
+  bool tick = true;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(listed().contains(step.went));
+    {
+      DefinitionStore other;
+      other.Load();
+      Definitions theirs = other.Get();
+      theirs.columns = {theirs.columns[0], step.came};
+      ASSERT_TRUE(other.Replace(theirs));
+    }
+    if (step.refused) {
+      QFile labels(SettingsFilePath(".jdw"));
+      ASSERT_TRUE(labels.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      dialogs.Then([](QDialog& message) { message.accept(); });
+    }
+    auto* line = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+    ASSERT_TRUE(line);
+    line->SetCheck(line->count() - 1, tick);
+    tick = !tick;
+
+    EXPECT_EQ(options.Apply(), !step.refused);
+    ASSERT_EQ(UserColumnIds(store.Get()), (std::vector<std::string>{"c1", step.came.id}));
+    EXPECT_FALSE(listed().contains(step.went)) << "the column that went";
+    EXPECT_EQ(listed().count(step.came.name), 1) << "the column that came";
+    EXPECT_FALSE(options.findChild<QPushButton*>("apply")->isEnabled()) << "that they came or went is no change";
+  }
+}
+
+// A user column moved up the list goes, while a column below it is selected: the one selected stays so, for Up and
+// Down to move it and no other.
+TEST_F(MeasureOptionsTest, TheColumnSelectedOnTheResultsPageStaysSelectedWhenAColumnBeforeItGoes) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  ASSERT_NO_FATAL_FAILURE(SaveALineScript(store));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  auto& list = *page.findChild<QListWidget*>();
+  list.setCurrentRow(list.count() - 1);
+  ASSERT_EQ(list.currentItem()->text(), "Twice");
+  while (list.currentRow() > 3) page.findChild<QPushButton*>("columnUp")->click();
+  list.setCurrentRow(5);
+  const QString selected = list.currentItem()->text();
+
+  Definitions definitions = store.Get();
+  definitions.columns.clear();
+  ASSERT_TRUE(store.Replace(definitions));
+  ASSERT_TRUE(list.findItems("Twice", Qt::MatchExactly).isEmpty()) << "the column went";
+  ASSERT_TRUE(list.currentItem());
+  EXPECT_EQ(list.currentItem()->text(), selected);
+  EXPECT_EQ(list.currentRow(), 4);
+}
+
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();

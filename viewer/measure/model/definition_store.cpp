@@ -336,6 +336,7 @@ void DefinitionStore::Load() {
 bool DefinitionStore::Replace(Definitions next) { return Write(std::move(next), {}); }
 
 bool DefinitionStore::Write(Definitions next, std::span<const DefinitionFile> brought) {
+  LookAgainAtBlockedFiles();
   CompleteLabelGroups(next);
   DropOrphanScripts(next);
   // Writing over what another copy saved would lose it without a word: this copy's changes since it last read or
@@ -406,6 +407,26 @@ bool DefinitionStore::Write(Definitions next, std::span<const DefinitionFile> br
   if (changed) definitions_ = std::make_shared<const Definitions>(std::move(next));
   if (changed) emit Changed();
   return true;
+}
+
+void DefinitionStore::LookAgainAtBlockedFiles() {
+  QStringList setAside;
+  for (const DefinitionFile file : kDefinitionFiles) {
+    const QString path = PathOf(file);
+    if (!blocked_[IndexOf(file)] || QFileInfo(path).isDir()) continue;
+    // One moved away, as the user was asked, is written anew; one mended is taken as another copy's changes are, as
+    // nothing of it was read.
+    Definitions scratch;
+    if (const std::optional<QByteArray> bytes = ReadWholeFile(path);
+        QFile::exists(path) && !(bytes && ParseDefinitionFile(file, *bytes, scratch))) {
+      const QString aside = SetAsideDamagedFile(path);
+      if (aside.isEmpty()) continue;
+      setAside.append(Tr("ids_optionsfilesetaside", path, aside));
+    }
+    blocked_[IndexOf(file)] = false;
+  }
+  // Told once every file is looked at: while a message is up, other events run.
+  for (const QString& message : setAside) emit FileDamaged(message);
 }
 
 bool DefinitionStore::IsChangedElsewhere(DefinitionFile file) const {

@@ -13,7 +13,8 @@ namespace skylarq {
 
 /// The user's definitions for the run, with their six files in the user's data folder. `shell.Service<...>()`.
 /// A file that cannot be read is set aside and reported once the window is up; a file that could not even be set
-/// aside is never written over, so that the user keeps what it held. Files that another copy of the program changed
+/// aside is never written over, so that the user keeps what it held: each change looks at it again, and once it is
+/// gone, reads, or can be moved aside, writes it like the others. Files that another copy of the program changed
 /// since this one last read or wrote them are read again before a change is written, and this copy's own changes go
 /// on top of what the other copy saved, so that neither is lost.
 class DefinitionStore : public QObject {
@@ -54,6 +55,9 @@ class DefinitionStore : public QObject {
   /// A change was refused because another copy of the program changed the files at `paths` into what this one cannot
   /// read; they were read again.
   void ChangedElsewhere(const QStringList& paths);
+  /// A damaged file that could not be moved aside so far was moved by a change; `message` says where it went, for the
+  /// user.
+  void FileDamaged(const QString& message);
 
  private:
   std::shared_ptr<const Definitions> definitions_ = std::make_shared<const Definitions>();
@@ -63,6 +67,9 @@ class DefinitionStore : public QObject {
   bool IsChangedElsewhere(DefinitionFile file) const;
   /// Reads the files again into the definitions, each replacing its list.
   void Reread(std::span<const DefinitionFile> files);
+  /// Looks again at the files kept from being written over: one that went, or that reads now, is written like the
+  /// others, as is a damaged one that can be moved aside now; a folder stays in the way.
+  void LookAgainAtBlockedFiles();
 
   std::array<bool, kDefinitionFiles.size()> blocked_{};  ///< damaged and still in place
   /// What each file held when this store last read or wrote it; empty for no file, as a file is never empty.

@@ -273,6 +273,63 @@ TEST_F(DefinitionStoreTest, ADamagedFileThatCannotBeSetAsideIsToldOfAndNotWritte
   EXPECT_EQ(ReadWholeFile(scripts), damaged);
 }
 
+// Told that such a file is not written over until it is moved or mended, the user moves it away, mends it, or lets the
+// folder be written in: the next change looks at it again, and is kept.
+TEST_F(DefinitionStoreTest, AKeptDamagedFileIsLookedAtAgainByTheNextChange) {
+  const QString scripts = PathOf(F::Scripts);
+  const QString folder = QFileInfo(scripts).absolutePath();
+  const QByteArray damaged = BuildDefinitionFile(F::Scripts, Sample()).first(40);
+  Definitions mended;
+  mended.scripts = {{.id = "x", .script = "function main(o) return 1 end", .column = 4, .objectType = T::Point}};
+  struct Case {
+    const char* what;
+    std::function<bool()> act;
+    bool setAside;  // by the change, the user told where it went
+    std::vector<std::string> scripts;
+  };
+  const Case cases[] = {
+      {"moved away", [&] { return QFile::rename(scripts, TempPath("scripts")); }, false, {kLineScript, kScript}},
+      {"mended",
+       [&] { return WriteFileAtomically(scripts, BuildDefinitionFile(F::Scripts, mended)); },
+       false,
+       {"x", kLineScript, kScript}},
+      {"movable now", [] { return true; }, true, {kLineScript, kScript}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    QFile::remove(scripts + ".damaged");
+    QFile::Permissions permissions;
+    ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(scripts, damaged, permissions));
+    DefinitionStore store;
+    {
+      const orvex::FilePermissionsHold hold;
+      if (!hold.Holds()) {
+        ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+        GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+      }
+      store.Load();
+      ASSERT_FALSE(store.Replace(Sample()));
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+    ASSERT_TRUE(c.act());
+
+    QSignalSpy told(&store, &DefinitionStore::FileDamaged);
+    EXPECT_TRUE(store.Replace(Sample()));
+    EXPECT_EQ(told.size(), c.setAside ? 1 : 0);
+    if (c.setAside && !told.isEmpty()) {
+      EXPECT_EQ(told[0][0].toString(), Tr("ids_optionsfilesetaside", scripts, scripts + ".damaged"));
+      EXPECT_EQ(ReadWholeFile(scripts + ".damaged"), damaged);
+    }
+    DefinitionStore next;
+    next.Load();
+    EXPECT_TRUE(next.Problems().isEmpty());
+    std::vector<std::string> ids;
+    for (const ScriptDefinition& script : next.Get().scripts) ids.push_back(script.id);
+    EXPECT_EQ(ids, c.scripts);
+  }
+}
+
 // A folder where a file belongs stays, with what it holds: the user is told that it is in the way, and nothing is
 // written there.
 TEST_F(DefinitionStoreTest, AFolderWhereAFileBelongsIsLeftAsItIsAndToldOf) {
