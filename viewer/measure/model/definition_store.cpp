@@ -132,7 +132,8 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
 /// does not have as it is under its name, whose columns are those of the one preset of `base` that no longer stands
 /// here under its own name, and of no other such preset here, is that preset renamed; so a name passed on (A renamed
 /// D, then B renamed A) is two renames. Where the other copy kept the preset, and no preset there or in `base` keeps
-/// the new name but one renamed as well, it takes the new name in `base` and `theirs`, every rename at once.
+/// the new name but one that no longer stands here, it takes the new name in `base` and `theirs`, every rename at once;
+/// the one that held the name, removed or renamed here, goes from both, as a removal here wins over a change there.
 void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
                    const std::vector<ColumnPreset>& mine) {
   const auto find = [](const std::vector<ColumnPreset>& presets, const QString& name) {
@@ -164,16 +165,17 @@ void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& t
     const QString& before = std::ranges::find_if(base, gone)->name;
     if (has(theirs, before)) renames.push_back({before, renamed.name});
   }
-  // A new name that a preset keeps there would stand twice; leaving one rename out may leave another's name kept.
-  const auto clashes = [&](const Rename& rename) {
-    const bool renamedAway = std::ranges::find(renames, rename.after, &Rename::before) != renames.end();
-    return !renamedAway && (has(base, rename.after) || has(theirs, rename.after));
+  // A new name that a preset keeps here or that the other copy gave one would stand twice.
+  std::erase_if(renames, [&](const Rename& rename) {
+    const auto held = find(base, rename.after);
+    return held != base.end() ? standsHere(*held) : has(theirs, rename.after);
+  });
+  const auto freed = [&renames](const ColumnPreset& preset) {
+    return std::ranges::find(renames, preset.name, &Rename::after) != renames.end() &&
+           std::ranges::find(renames, preset.name, &Rename::before) == renames.end();
   };
-  for (auto clash = std::ranges::find_if(renames, clashes); clash != renames.end();
-       clash = std::ranges::find_if(renames, clashes)) {
-    renames.erase(clash);
-  }
   for (std::vector<ColumnPreset>* presets : {&base, &theirs}) {
+    std::erase_if(*presets, freed);
     std::vector<ColumnPreset*> renamed;
     renamed.reserve(renames.size());
     for (const Rename& rename : renames) {

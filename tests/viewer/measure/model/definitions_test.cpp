@@ -816,6 +816,66 @@ TEST_F(DefinitionStoreTest, PresetsThatPassANameOnKeepTheirPlacesAndWhatAnotherC
   }
 }
 
+// A name that this copy freed, removing or renaming its preset, goes to the one renamed to it with what the other copy
+// changed of that one.
+TEST_F(DefinitionStoreTest, APresetRenamedToANameFreedHereTakesWhatAnotherCopyChangedOfIt) {
+  using Presets = std::vector<ColumnPreset>;
+  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
+  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
+  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
+  const auto wider = [](ColumnPreset preset) {
+    preset.items[0].width += 50;
+    return preset;
+  };
+  const auto named = [](ColumnPreset preset, const char* name) {
+    preset.name = name;
+    return preset;
+  };
+  struct Case {
+    const char* what;
+    Presets here, theirs, expected;
+  };
+  const Case cases[] = {
+      {"the first removed here, both changed there",
+       {named(second, "First"), third},
+       {wider(first), wider(second), third},
+       {named(wider(second), "First"), third}},
+      {"the first removed here and there",
+       {named(second, "First"), third},
+       {wider(second), third},
+       {named(wider(second), "First"), third}},
+      {"the first renamed here, removed there",
+       {named(first, "Fourth"), named(second, "First"), third},
+       {wider(second), third},
+       {named(wider(second), "First"), third, named(first, "Fourth")}},
+      {"swapped here, both changed there",
+       {named(first, "Second"), named(second, "First"), third},
+       {wider(first), wider(second), third},
+       {named(wider(first), "Second"), named(wider(second), "First"), third}},
+      {"swapped here, the first removed there",
+       {named(first, "Second"), named(second, "First"), third},
+       {wider(second), third},
+       {named(wider(second), "First"), third, named(first, "Second")}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
+    DefinitionStore store;
+    store.Load();
+    Definitions start;
+    start.presets = {first, second, third};
+    ASSERT_TRUE(store.Replace(start));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
+    Definitions mine = store.Get();
+    mine.presets = test.here;
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(store.Get().presets, test.expected);
+    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
