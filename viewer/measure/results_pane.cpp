@@ -165,7 +165,7 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
   presets->addSeparator();
   // Every preset is offered and applies, however many there are.
   for (int index = 0; index < std::ssize(Presets()); ++index) {
-    presets->addAction(Presets()[index].name, this, [this, index] { ApplyPreset(index); });
+    presets->addAction(EscapeMnemonics(Presets()[index].name), this, [this, index] { ApplyPreset(index); });
   }
   if (Presets().empty()) presets->addAction(Tr("ids_none"))->setEnabled(false);
   menu.exec(list_->horizontalHeader()->mapToGlobal(at));

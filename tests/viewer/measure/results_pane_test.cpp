@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -488,6 +491,26 @@ TEST_F(ResultsPaneTest, APresetWhoseFileCannotBeWrittenKeepsTheNamePromptOpen) {
   ASSERT_EQ(pane->Presets().size(), 1u);
   EXPECT_EQ(pane->Presets()[0].name, "Short");
   EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(ResultsPaneTest, APresetsNameShowsInTheHeadersMenuAsItWasGiven) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.presets.push_back({.name = "Area & Length", .items = {}});
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  QStringList shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->menu() == nullptr) continue;
+      for (QAction* preset : action->menu()->actions()) shown << preset->text();
+    }
+    menu->close();
+  });
+  QHeaderView& header = *pane->findChild<QTableView*>()->horizontalHeader();
+  emit header.customContextMenuRequested({1, 1});
+  // Not "Area " with the space as its mnemonic.
+  EXPECT_TRUE(shown.contains("Area && Length")) << shown.join(" | ").toStdString();
 }
 
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
