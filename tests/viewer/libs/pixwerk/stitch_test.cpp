@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -578,6 +579,31 @@ TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const ImageDib deep = Tile(slide, cv::Rect(0, 0, 200, 150), 48);
   const ImageDib* mixed[] = {pointers[0], &deep};
   EXPECT_TRUE(Stitch(mixed, {}).IsNull());
+}
+
+TEST(Stitch, TheProgressMovesThroughTheRegistration) {
+  // Registering four tiles as turned views takes the bundle adjustment's thousands of rounds, most of the stitch's
+  // time, between the copies at a fifth of the progress and the warping from 45 %. The progress rises through them,
+  // and never goes back: no percent holds more than a quarter of the reports.
+  constexpr int kCopiesMade = 20;
+  constexpr int kWarpingStarts = 45;
+  const std::vector<ImageDib> tiles = Tiles(Slide(680, 510), 24);
+  std::vector<int> reports;
+  ASSERT_FALSE(Stitch(PointersTo(tiles), {}, [&reports](int percent) {
+                 reports.push_back(percent);
+                 return true;
+               }).IsNull());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  std::map<int, size_t> held;
+  size_t registering = 0;
+  for (const int percent : reports) {
+    if (percent < kCopiesMade || percent >= kWarpingStarts) continue;
+    ++held[percent];
+    ++registering;
+  }
+  for (const auto& [percent, reported] : held) {
+    EXPECT_LE(reported, registering / 4) << percent << " % of " << registering << " reports";
+  }
 }
 
 TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
