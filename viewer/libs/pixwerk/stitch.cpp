@@ -78,6 +78,7 @@ enum Stage {
   kTurned = 35,
   kRegistered = 45,
   kWarped = 65,
+  kEvened = 70,
   kSeams = 80,
   kBlended = 100
 };
@@ -671,9 +672,9 @@ bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, 
 }
 
 /// Cuts the masks where the pictures meet. The cut is found on small copies, as a cut through every pixel costs far
-/// more and looks no better.
-void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::vector<cv::Point>& corners,
-               std::vector<cv::UMat>& masks) {
+/// more and looks no better. False when the caller said to stop.
+bool FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::vector<cv::Point>& corners,
+               Stopper& stopper, std::vector<cv::UMat>& masks) {
   double pixels = 0;
   for (const cv::Mat& image : warped) pixels += static_cast<double>(image.total());
   const double scale = std::min(1.0, std::sqrt(kSeamPixels * static_cast<double>(warped.size()) / pixels));
@@ -687,7 +688,26 @@ void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::v
     cv::resize(masks[k], small[k], images[k].size(), 0, 0, cv::INTER_NEAREST);
     places[k] = cv::Point(cvRound(corners[k].x * scale), cvRound(corners[k].y * scale));
   }
-  MakeSeamFinder(kind)->find(images, places, small);
+  // OpenCV's seam finders cut one overlapping pair after another, the lower first, each pair on what the cuts before
+  // left of its two masks and on nothing of the other pictures. Given one pair at a time in that order, they cut the
+  // same masks, and hear between the pairs whether to stop.
+  std::vector<std::pair<size_t, size_t>> overlapping;
+  for (size_t i = 0; i + 1 < warped.size(); ++i) {
+    for (size_t j = i + 1; j < warped.size(); ++j) {
+      cv::Rect overlap;
+      if (cvd::overlapRoi(places[i], places[j], images[i].size(), images[j].size(), overlap)) {
+        overlapping.emplace_back(i, j);
+      }
+    }
+  }
+  const cv::Ptr<cvd::SeamFinder> finder = MakeSeamFinder(kind);
+  for (size_t pair = 0; pair < overlapping.size(); ++pair) {
+    if (!stopper.Report(Along(kEvened, kSeams, pair, overlapping.size()))) return false;
+    const auto [i, j] = overlapping[pair];
+    // The masks are shared, so the pair's cut lands in them.
+    std::vector<cv::UMat> pairMasks{small[i], small[j]};
+    finder->find({images[i], images[j]}, {places[i], places[j]}, pairMasks);
+  }
   for (size_t k = 0; k < warped.size(); ++k) {
     cv::UMat grown;
     cv::UMat full;
@@ -695,6 +715,7 @@ void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::v
     cv::resize(grown, full, masks[k].size(), 0, 0, cv::INTER_LINEAR_EXACT);
     cv::bitwise_and(full, masks[k], masks[k]);
   }
+  return stopper.Report(kSeams);
 }
 
 }  // namespace
@@ -792,8 +813,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         cv::multiply(warped[k], gain, warped[k], 1, CV_16S);
       }
     }
-    FindSeams(options.seams, warped, corners, masks);
-    if (!stopper.Report(kSeams)) return {};
+    if (!stopper.Report(kEvened) || !FindSeams(options.seams, warped, corners, stopper, masks)) return {};
 
     const cv::Rect area = cvd::resultRoi(corners, sizes);
     const float blendWidth =

@@ -628,5 +628,38 @@ TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
       << "registering till the stop took " << std::chrono::duration<double>(asked - start).count() << " s";
 }
 
+TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
+  // The seams of four tiles are cut pair by pair after the warping, which ends at 65 %, and before the blending, from
+  // 80 %; the exposures are left as they are, so that the time between is the seams'. The caller hears of each pair,
+  // and a stop halfway through ends the stitch with nothing, in less time than the other half of the pairs take.
+  constexpr int kWarpingEnds = 65;
+  constexpr int kBlendingStarts = 80;
+  const std::vector<ImageDib> tiles = Tiles(Slide(1360, 1020), 24);
+  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  const StitchOptions options{.exposure = ExposureCompensation::None};
+  using Clock = std::chrono::steady_clock;
+  int cutting = 0;
+  Clock::time_point cutStart;
+  Clock::time_point cutEnd;
+  ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
+                 if (percent > kWarpingEnds && percent < kBlendingStarts && cutting++ == 0) cutStart = Clock::now();
+                 if (percent >= kBlendingStarts && cutEnd == Clock::time_point()) cutEnd = Clock::now();
+                 return true;
+               }).IsNull());
+  ASSERT_GE(cutting, 4) << "the stitch tells nothing while it cuts the seams";
+
+  int heard = 0;
+  Clock::time_point asked;
+  EXPECT_TRUE(Stitch(pointers, options, [&](int percent) {
+                if (percent <= kWarpingEnds || ++heard < cutting / 2) return true;
+                asked = Clock::now();
+                return false;
+              }).IsNull());
+  const Clock::time_point end = Clock::now();
+  ASSERT_NE(asked, Clock::time_point()) << "the stitch ran to its end";
+  EXPECT_LT(end - asked, (cutEnd - cutStart) / 2)
+      << "cutting the seams took " << std::chrono::duration<double>(cutEnd - cutStart).count() << " s";
+}
+
 }  // namespace
 }  // namespace skylarq::pixwerk
