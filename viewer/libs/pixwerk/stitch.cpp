@@ -245,13 +245,18 @@ cv::Mat RegistrationCopy(const ImageDib& image, double scale) {
   return copy;
 }
 
-/// The samples that go into the blender: three 15-bit channels at most, as 16-bit signed.
+/// The samples that go into the blender: three 15-bit channels at most, as 16-bit signed. Grey samples take three
+/// channels before they change type, as OpenCV turns no signed samples from grey to colour.
 cv::Mat BlendCopy(const ImageDib& image) {
   cv::Mat samples = MatView(image);
+  if (samples.channels() == 1) {
+    cv::Mat colour;
+    cv::cvtColor(samples, colour, cv::COLOR_GRAY2BGR);
+    samples = colour;
+  }
   cv::Mat copy;
   const int shift = std::max(0, image.SampleBits() - kBlendBits);
   samples.convertTo(copy, CV_16S, 1.0 / (1 << shift));
-  if (copy.channels() == 1) cv::cvtColor(copy, copy, cv::COLOR_GRAY2BGR);
   return copy;
 }
 
@@ -847,7 +852,11 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     cv::Mat out = MatView(result);
     const int shift = std::max(0, first.SampleBits() - kBlendBits);
     blended.setTo(cv::Scalar::all(0), blendedMask == 0);
-    if (out.channels() == 1) cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
+    if (out.channels() == 1) {
+      // OpenCV turns no signed samples from colour to grey either.
+      blended.convertTo(blended, CV_32F);
+      cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
+    }
     blended.convertTo(out, out.type(), 1 << shift);
     ClampToDepth(out, result);
     result.SetDensity(first.Density());

@@ -33,7 +33,7 @@ cv::Mat Slide(int width, int height) {
 ImageDib Tile(const cv::Mat& slide, const cv::Rect& part, int bitCount) {
   ImageDib tile = ImageDib::Create(part.width, part.height, {bitCount});
   cv::Mat samples = MatView(tile);
-  slide(part).convertTo(samples, samples.type(), bitCount == 48 ? 257.0 : 1.0);
+  slide(part).convertTo(samples, samples.type(), samples.depth() == CV_16U ? 257.0 : 1.0);
   return tile;
 }
 
@@ -209,6 +209,31 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
       EXPECT_LT(std::hypot(shift.x, shift.y), 2) << what << " " << origin << " " << shift;
       EXPECT_GT(response, 0.2) << what << " " << origin;
     }
+  }
+}
+
+TEST(Stitch, GreyTilesJoinIntoAGreyPanoramaOfTheirDepth) {
+  // The tiles of a monochrome camera, at 8 bits and deeper, join as colour ones do.
+  cv::Mat slide;
+  cv::cvtColor(Slide(680, 510), slide, cv::COLOR_BGR2GRAY);
+  for (const int bitCount : {8, 16}) {
+    const std::vector<ImageDib> tiles = Tiles(slide, bitCount);
+    const ImageDib panorama = Stitch(PointersTo(tiles), {});
+    ASSERT_FALSE(panorama.IsNull()) << bitCount;
+    EXPECT_EQ(panorama.BitCount(), bitCount);
+    ASSERT_NEAR(panorama.Width(), slide.cols, 2) << bitCount;
+    ASSERT_NEAR(panorama.Height(), slide.rows, 2) << bitCount;
+
+    // The middle of the panorama, where all four tiles meet, shows the middle of the slide.
+    const cv::Rect middle(slide.cols / 4, slide.rows / 4, slide.cols / 2, slide.rows / 2);
+    cv::Mat a;
+    cv::Mat b;
+    MatView(panorama)(middle).convertTo(a, CV_32F, bitCount == 16 ? 1 / 257.0 : 1.0);
+    slide(middle).convertTo(b, CV_32F);
+    double response = 0;
+    const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
+    EXPECT_LT(std::hypot(shift.x, shift.y), 2) << bitCount << " " << shift;
+    EXPECT_GT(response, 0.2) << bitCount;
   }
 }
 
