@@ -3,6 +3,7 @@
 #include <opencv2/calib3d/calib3d_c.h>
 #include <opencv2/core/core_c.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -66,20 +67,39 @@ constexpr double kLeastRowTurn = 1e-3;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
 
-/// Where a stage ends on the progress.
-enum Stage { kFeatures = 20, kMatched = 35, kRegistered = 45, kWarped = 65, kSeams = 80, kBlended = 100 };
+/// Where a stage ends on the progress. The registration takes its share from the copies to `kRegistered`: the
+/// features of each picture, the matches of each pair, and the rounds of each model's bundle adjustment, which take the
+/// most of its time; the turned views have the first half of the models' share, and the shifted tiles the rest, or all
+/// of it when they are the only model.
+enum Stage {
+  kCopied = 20,
+  kFeatures = 22,
+  kMatched = 25,
+  kTurned = 35,
+  kRegistered = 45,
+  kWarped = 65,
+  kEvened = 70,
+  kSeams = 80,
+  kBlended = 100
+};
+
+/// Where `done` of a stage's `steps` lie on the progress between `from` and `to`.
+int Along(int from, int to, size_t done, size_t steps) {
+  return from + static_cast<int>(static_cast<size_t>(to - from) * done / steps);
+}
 
 /// Tells the caller of the progress and hears whether to stop. The stages that run on several threads ask from each,
 /// and the caller hears from one at a time; once it said to stop, it hears nothing more.
 class Stopper {
  public:
   explicit Stopper(const StitchProgress& progress) : progress_(progress) {}
-  /// False once the caller asked to stop.
+  /// False once the caller asked to stop. The progress never goes back: a step that one thread ends after another
+  /// thread told of a later one tells no less.
   bool Report(int percent) {
     const std::lock_guard lock(mutex_);
     if (stopped_) return false;
-    reported_ = percent;
-    if (progress_ && !progress_(percent)) stopped_ = true;
+    reported_ = std::max(reported_, percent);
+    if (progress_ && !progress_(reported_)) stopped_ = true;
     return !stopped_;
   }
   /// The same between the steps of a stage, which tell no progress of their own.
@@ -225,13 +245,18 @@ cv::Mat RegistrationCopy(const ImageDib& image, double scale) {
   return copy;
 }
 
-/// The samples that go into the blender: three 15-bit channels at most, as 16-bit signed.
+/// The samples that go into the blender: three 15-bit channels at most, as 16-bit signed. Grey samples take three
+/// channels before they change type, as OpenCV turns no signed samples from grey to colour.
 cv::Mat BlendCopy(const ImageDib& image) {
   cv::Mat samples = MatView(image);
+  if (samples.channels() == 1) {
+    cv::Mat colour;
+    cv::cvtColor(samples, colour, cv::COLOR_GRAY2BGR);
+    samples = colour;
+  }
   cv::Mat copy;
   const int shift = std::max(0, image.SampleBits() - kBlendBits);
   samples.convertTo(copy, CV_16S, 1.0 / (1 << shift));
-  if (copy.channels() == 1) cv::cvtColor(copy, copy, cv::COLOR_GRAY2BGR);
   return copy;
 }
 
@@ -307,7 +332,7 @@ bool FindCandidates(const std::vector<cv::Mat>& copies, const StitchOptions& opt
   const cv::Ptr<cv::Feature2D> finder = cv::ORB::create(kLeastFeatures + kFeaturesPerStrength * options.matchStrength);
   result.features.assign(count, {});
   for (size_t i = 0; i < count; ++i) {
-    if (!stopper.Going()) return false;
+    if (!stopper.Report(Along(kCopied, kFeatures, i, count))) return false;
     cvd::computeImageFeatures(finder, copies[i], result.features[i]);
     result.features[i].img_idx = static_cast<int>(i);
   }
@@ -320,13 +345,15 @@ bool FindCandidates(const std::vector<cv::Mat>& copies, const StitchOptions& opt
   }
   const float margin = MatchMargin(options);
   result.matches.assign(count * count, {});
+  std::atomic<size_t> matched = 0;
   cv::parallel_for_(cv::Range(0, static_cast<int>(pairs.size())), [&](const cv::Range& range) {
-    for (int k = range.start; k < range.end && stopper.Going(); ++k) {
+    for (int k = range.start; k < range.end && stopper.Report(Along(kFeatures, kMatched, matched, pairs.size())); ++k) {
       const auto [i, j] = pairs[static_cast<size_t>(k)];
       result.matches[i * count + j] = NearestPairs(result.features[i], result.features[j], margin);
+      ++matched;
     }
   });
-  return stopper.Going();
+  return stopper.Report(kMatched);
 }
 
 /// Matches by the candidates' matches, on any number of threads.
@@ -392,11 +419,13 @@ struct AdjusterSteps : cvd::BundleAdjusterBase {
 };
 
 /// A bundle adjuster of OpenCV's that stops between its rounds when the caller says so: OpenCV's own runs up to a
-/// thousand rounds without a pause, seconds for a few pictures. The rounds are OpenCV's, and so is what they find.
+/// thousand rounds without a pause, seconds for a few pictures. The rounds are OpenCV's, and so is what they find. Its
+/// progress runs from `from` to `to` as the rounds go towards the most that the adjuster allows: turned views mostly
+/// take them all, shifted tiles settle within a few.
 template <class Adjuster>
 class Stoppable : public Adjuster {
  public:
-  explicit Stoppable(Stopper& stopper) : stopper_(stopper) {}
+  Stoppable(Stopper& stopper, int from, int to) : stopper_(stopper), from_(from), to_(to) {}
 
  protected:
   bool estimate(const std::vector<cvd::ImageFeatures>& features, const std::vector<cvd::MatchesInfo>& pairs,
@@ -430,7 +459,10 @@ class Stoppable : public Adjuster {
       const bool proceed = solver.update(solved, jacobianWanted, errorWanted);
       cvCopy(solved, &parameters);
       if (!proceed || !errorWanted) break;
-      if (!stopper_.Going()) return false;
+      const auto rounds = static_cast<size_t>(solver.criteria.max_iter);
+      if (!stopper_.Report(Along(from_, to_, std::min(static_cast<size_t>(solver.iters), rounds), rounds))) {
+        return false;
+      }
       if (jacobianWanted) {
         (this->*AdjusterSteps::kJacobian)(jacobian);
         const CvMat found = cvMat(jacobian);
@@ -455,6 +487,8 @@ class Stoppable : public Adjuster {
 
  private:
   Stopper& stopper_;
+  int from_;
+  int to_;
 };
 
 struct Registration {
@@ -584,9 +618,9 @@ cv::Mat ReprojectionRefined() {
 }
 
 /// Registers the pictures of the candidates by the model of `flat`: false for turned views, true for shifted tiles.
-/// False, too, when the caller said to stop.
+/// False, too, when the caller said to stop. Its progress runs from `from` to `to`.
 bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, const StitchOptions& options, bool flat,
-              Stopper& stopper, Registration& result) {
+              int from, int to, Stopper& stopper, Registration& result) {
   // The choice of the biggest component below takes the features of the pictures left out away.
   std::vector<cvd::ImageFeatures> found = candidates.features;
   const float margin = MatchMargin(options);
@@ -610,13 +644,13 @@ bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, 
   cv::Ptr<cvd::BundleAdjusterBase> adjuster;
   if (flat) {
     estimator = cv::makePtr<cvd::AffineBasedEstimator>();
-    adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterAffinePartial>>(std::ref(stopper));
+    adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterAffinePartial>>(std::ref(stopper), from, to);
   } else {
     estimator = cv::makePtr<cvd::HomographyBasedEstimator>();
     if (options.adjustment == BundleAdjustment::Ray) {
-      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterRay>>(std::ref(stopper));
+      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterRay>>(std::ref(stopper), from, to);
     } else {
-      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterReproj>>(std::ref(stopper));
+      adjuster = cv::makePtr<Stoppable<cvd::BundleAdjusterReproj>>(std::ref(stopper), from, to);
       adjuster->setRefinementMask(ReprojectionRefined());
     }
   }
@@ -643,9 +677,9 @@ bool Register(const std::vector<cv::Mat>& copies, const Candidates& candidates, 
 }
 
 /// Cuts the masks where the pictures meet. The cut is found on small copies, as a cut through every pixel costs far
-/// more and looks no better.
-void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::vector<cv::Point>& corners,
-               std::vector<cv::UMat>& masks) {
+/// more and looks no better. False when the caller said to stop.
+bool FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::vector<cv::Point>& corners,
+               Stopper& stopper, std::vector<cv::UMat>& masks) {
   double pixels = 0;
   for (const cv::Mat& image : warped) pixels += static_cast<double>(image.total());
   const double scale = std::min(1.0, std::sqrt(kSeamPixels * static_cast<double>(warped.size()) / pixels));
@@ -659,7 +693,26 @@ void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::v
     cv::resize(masks[k], small[k], images[k].size(), 0, 0, cv::INTER_NEAREST);
     places[k] = cv::Point(cvRound(corners[k].x * scale), cvRound(corners[k].y * scale));
   }
-  MakeSeamFinder(kind)->find(images, places, small);
+  // OpenCV's seam finders cut one overlapping pair after another, the lower first, each pair on what the cuts before
+  // left of its two masks and on nothing of the other pictures. Given one pair at a time in that order, they cut the
+  // same masks, and hear between the pairs whether to stop.
+  std::vector<std::pair<size_t, size_t>> overlapping;
+  for (size_t i = 0; i + 1 < warped.size(); ++i) {
+    for (size_t j = i + 1; j < warped.size(); ++j) {
+      cv::Rect overlap;
+      if (cvd::overlapRoi(places[i], places[j], images[i].size(), images[j].size(), overlap)) {
+        overlapping.emplace_back(i, j);
+      }
+    }
+  }
+  const cv::Ptr<cvd::SeamFinder> finder = MakeSeamFinder(kind);
+  for (size_t pair = 0; pair < overlapping.size(); ++pair) {
+    if (!stopper.Report(Along(kEvened, kSeams, pair, overlapping.size()))) return false;
+    const auto [i, j] = overlapping[pair];
+    // The masks are shared, so the pair's cut lands in them.
+    std::vector<cv::UMat> pairMasks{small[i], small[j]};
+    finder->find({images[i], images[j]}, {places[i], places[j]}, pairMasks);
+  }
   for (size_t k = 0; k < warped.size(); ++k) {
     cv::UMat grown;
     cv::UMat full;
@@ -667,6 +720,7 @@ void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::v
     cv::resize(grown, full, masks[k].size(), 0, 0, cv::INTER_LINEAR_EXACT);
     cv::bitwise_and(full, masks[k], masks[k]);
   }
+  return stopper.Report(kSeams);
 }
 
 }  // namespace
@@ -691,7 +745,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     std::vector<cv::Mat> copies;
     for (size_t i = 0; i < count; ++i) {
       copies.push_back(RegistrationCopy(*images[i], scale));
-      if (!stopper.Report(static_cast<int>(kFeatures * (i + 1) / count))) return {};
+      if (!stopper.Report(Along(0, kCopied, i + 1, count))) return {};
     }
     Registration registration;
     {
@@ -702,12 +756,13 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model.
       // Tiles in a run, each overlapping only its neighbours, often match as turned views only in part: the model
       // that keeps more of the pictures wins.
-      const bool turned = options.projection != Projection::Plane &&
-                          Register(copies, candidates, options, false, stopper, registration);
-      if (!stopper.Report(kMatched)) return {};
+      const bool onlyTiles = options.projection == Projection::Plane;
+      const bool turned =
+          !onlyTiles && Register(copies, candidates, options, false, kMatched, kTurned, stopper, registration);
+      if (!stopper.Report(onlyTiles ? kMatched : kTurned)) return {};
       if (!turned || registration.kept.size() < count) {
         Registration tiles;
-        if (Register(copies, candidates, options, true, stopper, tiles) &&
+        if (Register(copies, candidates, options, true, onlyTiles ? kMatched : kTurned, kRegistered, stopper, tiles) &&
             (!turned || tiles.kept.size() > registration.kept.size())) {
           registration = std::move(tiles);
         } else if (!turned) {
@@ -742,7 +797,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       cv::Mat warpedMask;
       warper->warp(mask, K, cameras[k].R, cv::INTER_NEAREST, cv::BORDER_CONSTANT, warpedMask);
       warpedMask.copyTo(masks[k]);
-      if (!stopper.Report(kRegistered + static_cast<int>((kWarped - kRegistered) * (k + 1) / kept))) return {};
+      if (!stopper.Report(Along(kRegistered, kWarped, k + 1, kept))) return {};
     }
 
     // Exposure is evened out on 8-bit copies; the gains found apply to the samples of any depth.
@@ -763,8 +818,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         cv::multiply(warped[k], gain, warped[k], 1, CV_16S);
       }
     }
-    FindSeams(options.seams, warped, corners, masks);
-    if (!stopper.Report(kSeams)) return {};
+    if (!stopper.Report(kEvened) || !FindSeams(options.seams, warped, corners, stopper, masks)) return {};
 
     const cv::Rect area = cvd::resultRoi(corners, sizes);
     const float blendWidth =
@@ -782,7 +836,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       cv::Mat mask;
       masks[k].copyTo(mask);
       blender->feed(warped[k], mask, corners[k]);
-      if (!stopper.Report(kSeams + static_cast<int>((kBlended - 1 - kSeams) * (k + 1) / kept))) return {};
+      if (!stopper.Report(Along(kSeams, kBlended - 1, k + 1, kept))) return {};
     }
     cv::Mat blended;
     cv::Mat blendedMask;
@@ -798,7 +852,11 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     cv::Mat out = MatView(result);
     const int shift = std::max(0, first.SampleBits() - kBlendBits);
     blended.setTo(cv::Scalar::all(0), blendedMask == 0);
-    if (out.channels() == 1) cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
+    if (out.channels() == 1) {
+      // OpenCV turns no signed samples from colour to grey either.
+      blended.convertTo(blended, CV_32F);
+      cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
+    }
     blended.convertTo(out, out.type(), 1 << shift);
     ClampToDepth(out, result);
     result.SetDensity(first.Density());

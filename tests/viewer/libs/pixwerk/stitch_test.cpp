@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -32,7 +33,7 @@ cv::Mat Slide(int width, int height) {
 ImageDib Tile(const cv::Mat& slide, const cv::Rect& part, int bitCount) {
   ImageDib tile = ImageDib::Create(part.width, part.height, {bitCount});
   cv::Mat samples = MatView(tile);
-  slide(part).convertTo(samples, samples.type(), bitCount == 48 ? 257.0 : 1.0);
+  slide(part).convertTo(samples, samples.type(), samples.depth() == CV_16U ? 257.0 : 1.0);
   return tile;
 }
 
@@ -208,6 +209,31 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
       EXPECT_LT(std::hypot(shift.x, shift.y), 2) << what << " " << origin << " " << shift;
       EXPECT_GT(response, 0.2) << what << " " << origin;
     }
+  }
+}
+
+TEST(Stitch, GreyTilesJoinIntoAGreyPanoramaOfTheirDepth) {
+  // The tiles of a monochrome camera, at 8 bits and deeper, join as colour ones do.
+  cv::Mat slide;
+  cv::cvtColor(Slide(680, 510), slide, cv::COLOR_BGR2GRAY);
+  for (const int bitCount : {8, 16}) {
+    const std::vector<ImageDib> tiles = Tiles(slide, bitCount);
+    const ImageDib panorama = Stitch(PointersTo(tiles), {});
+    ASSERT_FALSE(panorama.IsNull()) << bitCount;
+    EXPECT_EQ(panorama.BitCount(), bitCount);
+    ASSERT_NEAR(panorama.Width(), slide.cols, 2) << bitCount;
+    ASSERT_NEAR(panorama.Height(), slide.rows, 2) << bitCount;
+
+    // The middle of the panorama, where all four tiles meet, shows the middle of the slide.
+    const cv::Rect middle(slide.cols / 4, slide.rows / 4, slide.cols / 2, slide.rows / 2);
+    cv::Mat a;
+    cv::Mat b;
+    MatView(panorama)(middle).convertTo(a, CV_32F, bitCount == 16 ? 1 / 257.0 : 1.0);
+    slide(middle).convertTo(b, CV_32F);
+    double response = 0;
+    const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
+    EXPECT_LT(std::hypot(shift.x, shift.y), 2) << bitCount << " " << shift;
+    EXPECT_GT(response, 0.2) << bitCount;
   }
 }
 
@@ -580,6 +606,31 @@ TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   EXPECT_TRUE(Stitch(mixed, {}).IsNull());
 }
 
+TEST(Stitch, TheProgressMovesThroughTheRegistration) {
+  // Registering four tiles as turned views takes the bundle adjustment's thousands of rounds, most of the stitch's
+  // time, between the copies at a fifth of the progress and the warping from 45 %. The progress rises through them,
+  // and never goes back: no percent holds more than a quarter of the reports.
+  constexpr int kCopiesMade = 20;
+  constexpr int kWarpingStarts = 45;
+  const std::vector<ImageDib> tiles = Tiles(Slide(680, 510), 24);
+  std::vector<int> reports;
+  ASSERT_FALSE(Stitch(PointersTo(tiles), {}, [&reports](int percent) {
+                 reports.push_back(percent);
+                 return true;
+               }).IsNull());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  std::map<int, size_t> held;
+  size_t registering = 0;
+  for (const int percent : reports) {
+    if (percent < kCopiesMade || percent >= kWarpingStarts) continue;
+    ++held[percent];
+    ++registering;
+  }
+  for (const auto& [percent, reported] : held) {
+    EXPECT_LE(reported, registering / 4) << percent << " % of " << registering << " reports";
+  }
+}
+
 TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
   // Four tiles of a large scan at the highest Match Strength: registering them takes seconds, most of it the bundle
   // adjustment's hundreds of rounds, and the caller hears of each step. A stop at a report deep in the registration
@@ -600,6 +651,39 @@ TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
   ASSERT_EQ(calls, kStopAt) << "the stitch ran to its end without that many reports";
   EXPECT_LT(end - asked, (asked - start) / 10)
       << "registering till the stop took " << std::chrono::duration<double>(asked - start).count() << " s";
+}
+
+TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
+  // The seams of four tiles are cut pair by pair after the warping, which ends at 65 %, and before the blending, from
+  // 80 %; the exposures are left as they are, so that the time between is the seams'. The caller hears of each pair,
+  // and a stop halfway through ends the stitch with nothing, in less time than the other half of the pairs take.
+  constexpr int kWarpingEnds = 65;
+  constexpr int kBlendingStarts = 80;
+  const std::vector<ImageDib> tiles = Tiles(Slide(1360, 1020), 24);
+  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  const StitchOptions options{.exposure = ExposureCompensation::None};
+  using Clock = std::chrono::steady_clock;
+  int cutting = 0;
+  Clock::time_point cutStart;
+  Clock::time_point cutEnd;
+  ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
+                 if (percent > kWarpingEnds && percent < kBlendingStarts && cutting++ == 0) cutStart = Clock::now();
+                 if (percent >= kBlendingStarts && cutEnd == Clock::time_point()) cutEnd = Clock::now();
+                 return true;
+               }).IsNull());
+  ASSERT_GE(cutting, 4) << "the stitch tells nothing while it cuts the seams";
+
+  int heard = 0;
+  Clock::time_point asked;
+  EXPECT_TRUE(Stitch(pointers, options, [&](int percent) {
+                if (percent <= kWarpingEnds || ++heard < cutting / 2) return true;
+                asked = Clock::now();
+                return false;
+              }).IsNull());
+  const Clock::time_point end = Clock::now();
+  ASSERT_NE(asked, Clock::time_point()) << "the stitch ran to its end";
+  EXPECT_LT(end - asked, (cutEnd - cutStart) / 2)
+      << "cutting the seams took " << std::chrono::duration<double>(cutEnd - cutStart).count() << " s";
 }
 
 }  // namespace
