@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <clocale>
 
@@ -35,6 +37,12 @@ int main(int argc, char** argv) {
           print(type, context, text);
       });
 
+  // Each test gives the program a home folder of its own and removes it, but Qt takes the folder of its own settings
+  // (the file dialogs' history) from the first home it sees and writes them as the program ends: they go here instead,
+  // and this folder goes after the application.
+  const QTemporaryDir qtSettings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings.path());
   QApplication application(argc, argv);
   QApplication::setApplicationName("skylarq");
   QApplication::setQuitOnLastWindowClosed(false);
