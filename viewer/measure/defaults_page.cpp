@@ -85,7 +85,7 @@ const std::vector<ChoiceRow>& Choices() {
       {DefaultProperty::Rotation,
        {QString("0") + Tr("ids_anglesym1"), QString("90") + Tr("ids_anglesym1"), QString("180") + Tr("ids_anglesym1"),
         QString("270") + Tr("ids_anglesym1")}},
-      {DefaultProperty::EndStyle, {Tr("ids_no"), Tr("ids_yes"), Tr("ids_half")}},
+      {DefaultProperty::EndStyle, {PlainText(Tr("ids_no")), PlainText(Tr("ids_yes")), Tr("ids_half")}},
       {DefaultProperty::TextAlignment, {Tr("ids_textleft"), Tr("ids_toolbarcenter"), Tr("ids_textright")}},
       {DefaultProperty::Style, {}, PropertySample::PenStyle},
       {DefaultProperty::AuxiliaryStyle, {}, PropertySample::PenStyle},

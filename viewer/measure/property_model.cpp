@@ -115,7 +115,7 @@ QStringList Options(const AppearanceRow& row, ResultItemId id) {
   if (id == ResultItemId::Rotation) {
     for (const int degrees : {0, 90, 180, 270}) options << QString::number(degrees) + Tr("ids_anglesym1");
   }
-  for (const char* key : row.options) options << Tr(key);
+  for (const char* key : row.options) options << PlainText(Tr(key));
   return options;
 }
 

@@ -21,6 +21,7 @@
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/options/option_dialogs.h"
@@ -154,6 +155,18 @@ TEST_F(PropertyPaneTest, ALineStyleIsChosenByItsSample) {
   EXPECT_EQ(Line(0).pen.style, 2u);
   Model().setData(style, 9);
   EXPECT_EQ(Line(0).pen.style, 4u) << "past the last style is the last";
+}
+
+TEST_F(PropertyPaneTest, AChoiceOfYesOrNoShowsItsWordsWithoutTheirMnemonics) {
+  auto set = EditableLayers(Document());
+  std::unique_ptr<Mobj> bar = std::make_unique<ScaleBarMobj>(QPoint(100, 50));
+  bar->finished = true;
+  const ObjectHandle handle = set->AddToCurrentLayer(bar);
+  set->Select(handle, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  const QModelIndex ends = Row(G::Appearance, Tr("ids_hsty"));
+  EXPECT_EQ(ends.data(kOptionsRole).toStringList(), QStringList({"No", "Yes", "Half"}));
+  EXPECT_FALSE(ends.data().toString().contains('&')) << ends.data().toString().toStdString();
 }
 
 TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
