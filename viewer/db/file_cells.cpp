@@ -35,8 +35,10 @@ std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) 
 }
 
 void DatabaseWindow::OpenCellFile() {
+  // The window may close while the file is read, as when the program is told to end: nothing is opened then.
+  const QPointer<DatabaseWindow> self(this);
   const std::optional<StoredFile> file = ReadCellFile(ContextCell());
-  if (!file) {
+  if (!file || !self) {
     return;
   }
   QTemporaryDir folder(QDir(QDir::tempPath()).filePath("skylarq-XXXXXX"));

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "tests/support/interrupted_write.h"
@@ -2122,6 +2125,48 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(DatabaseWindow(), nullptr);
   EXPECT_EQ(hold.connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 1);
+}
+
+// The window may close while a file cell's file is read, as when the program is told to end: the file is neither
+// written out nor handed to the desktop's program then.
+TEST_P(RecordsWindowTest, AFileCellsFileReadWhileItsWindowClosesIsNotOpened) {
+  QTemporaryDir folder;
+  DocumentWindow* window = ChooseAScanForTheFileCell(folder);
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  const int scan = table->currentIndex().column();
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  table->setCurrentIndex(table->model()->index(0, scan));
+  ASSERT_EQ(table->currentIndex().data().toString(), "scan.bin");
+  // A temporary folder of its own, which shows what is written there.
+  const QTemporaryDir temporary;
+  const QByteArray before = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+  const auto restore = qScopeGuard([&] { qputenv("TMPDIR", before); });
+  // Another connection holds the stored files until the window has closed, so that the reading waits for it.
+  Environment environment;
+  Connection holder = OpenFile(environment, "DIMAGE");
+  std::optional<Transaction> transaction;
+  if (OnServer()) {
+    transaction.emplace(holder);
+    holder.Execute("LOCK TABLE TBIMGTX IN ACCESS EXCLUSIVE MODE");
+  } else {
+    holder.Execute("BEGIN EXCLUSIVE");
+  }
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    if (transaction) {
+      transaction->Commit();
+    } else {
+      holder.Execute("COMMIT");
+    }
+  });
+  Command(*table, "ids_dbopenfile")->trigger();
+  dialogs.OnProgress({});
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 // The window may close while a column's change is written, as when the program is told to end: the columns are read
