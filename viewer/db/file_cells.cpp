@@ -56,9 +56,8 @@ void DatabaseWindow::OpenCellFile() {
     ShowWarning(error);
     return;
   }
-  // The other program reads the file after this returns: the folder stays.
-  folder.setAutoRemove(false);
-  OpenWithDesktop(path);
+  // The other program reads the file after this returns: the folder stays, unless no program took the file.
+  folder.setAutoRemove(!OpenWithDesktop(path));
 }
 
 void DatabaseWindow::SaveCellFile() {

@@ -1260,6 +1260,23 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
     ASSERT_EQ(dialogs.Messages().size(), shown + 1);
     EXPECT_TRUE(dialogs.Messages().last().contains("could not be written")) << dialogs.Messages().last();
   }
+  // A file that no program on the desktop takes is not left behind in the temporary folder; that is said too.
+  {
+    const QTemporaryDir temporary;
+    const QByteArray before[] = {qgetenv("TMPDIR"), qgetenv("PATH")};
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    qputenv("PATH", QByteArray());
+    const auto restore = qScopeGuard([&] {
+      qputenv("TMPDIR", before[0]);
+      qputenv("PATH", before[1]);
+    });
+    const qsizetype shown = dialogs.Messages().size();
+    dialogs.Press("OK");
+    Command(*table, "ids_dbopenfile")->trigger();
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_TRUE(dialogs.Messages().last().contains(temporary.path())) << dialogs.Messages().last();
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+  }
 
   // A replaced file leaves one blob for its cell; an empty cell is filled.
   const QString chosen = folder.filePath("scan.bin");
