@@ -2050,8 +2050,42 @@ TEST_P(RecordsWindowTest, ADatabaseConnectedAgainWhileItsClosedWindowWaitsForAWr
   EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
   dialogs.OnProgress({});
   ASSERT_NE(DatabaseWindow(), nullptr);
-  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1");
+  // It reads the records once the write is over, and shows what was written.
+  EXPECT_TRUE(
+      WaitFor([&] { return DatabaseWindow()->Status(StatusField::RecordCount).text == Tr("ids_total") + ": 1"; }));
+  EXPECT_EQ(DatabaseWindow()->findChild<QTableView*>()->model()->index(0, 3).data().toString(), "quartz");
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+// Connecting while a closed window waits for a write shows a new window on the same connection, which reads the
+// records only once the write is over: the connection takes one piece of work at a time.
+TEST_P(RecordsWindowTest, AWindowShownWhileAClosedOneWaitsForAWriteReadsOnceTheWriteIsOver) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  table->edit(table->model()->index(0, 3));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  Hold hold(*this, "TBMAINZY");
+  const QPointer<DocumentWindow> waiting(window);
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    RunCommand("db.connect");
+    hold.transaction.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
+  dialogs.OnProgress({});
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
+  EXPECT_TRUE(WaitFor([&] { return records.rowCount() == 1; }));
+  EXPECT_EQ(records.index(0, 3).data().toString(), "quartz");
+  EXPECT_TRUE(dialogs.IsDone());
+  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "quartz");
 }
 
 // The database may be disconnected while statements run on it, and its window go at once: they end all the same, on
