@@ -353,7 +353,7 @@ class Database {
     window_ = window.get();
     QObject::connect(window_, &QObject::destroyed, &connections_, [this] { window_ = nullptr; });
     DatabaseWindow& shown = static_cast<DatabaseWindow&>(shell_.AddWindow(std::move(window)));
-    shown.Go(0);
+    shown.ShowFirstPage();
   }
 
   Shell& shell_;

@@ -240,6 +240,9 @@ DatabaseWindow::DatabaseWindow(std::shared_ptr<Session> session, SpanMemory last
       }
     });
   });
+  firstPage_->setSingleShot(true);
+  firstPage_->setInterval(0);
+  connect(firstPage_, &QTimer::timeout, this, [this] { WhenIdle(*firstPage_, [this] { Go(0); }); });
   table->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(table, &QTableView::customContextMenuRequested, this, [this](QPoint point) { RecordMenu(point); });
   connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
@@ -542,6 +545,14 @@ void DatabaseWindow::Find() {
   const bool searched = !search_.text.empty();
   search_.text = text.toStdString();
   if (searched || !search_.text.empty()) {
+    Go(0);
+  }
+}
+
+void DatabaseWindow::ShowFirstPage() {
+  if (StatementsRunning()) {
+    firstPage_->start();
+  } else {
     Go(0);
   }
 }

@@ -114,6 +114,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // Takes the chosen field and typed text as the search, and shows its first page.
   void Find();
   void Go(long long page);
+  // Shows the first page, once no statements run: a window closed while it writes may still run them on this
+  // window's connection, which takes one piece of work at a time.
+  void ShowFirstPage();
 
  private:
   // The time span of the two fields as the records are searched with it.
@@ -172,6 +175,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   QAction* refresh_ = nullptr;
   QTimer* saveWidths_ = new QTimer(this);
   QTimer* reread_ = new QTimer(this);
+  QTimer* firstPage_ = new QTimer(this);
   bool placing_ = false;          // while the stored places and widths are applied, which stores nothing
   bool ordering_ = false;         // while the order of the columns is written
   bool goAfterOrdering_ = false;  // the window was closed meanwhile

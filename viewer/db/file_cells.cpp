@@ -35,8 +35,10 @@ std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) 
 }
 
 void DatabaseWindow::OpenCellFile() {
+  // The window may close while the file is read, as when the program is told to end: nothing is opened then.
+  const QPointer<DatabaseWindow> self(this);
   const std::optional<StoredFile> file = ReadCellFile(ContextCell());
-  if (!file) {
+  if (!file || !self) {
     return;
   }
   QTemporaryDir folder(QDir(QDir::tempPath()).filePath("skylarq-XXXXXX"));
@@ -54,9 +56,8 @@ void DatabaseWindow::OpenCellFile() {
     ShowWarning(error);
     return;
   }
-  // The other program reads the file after this returns: the folder stays.
-  folder.setAutoRemove(false);
-  OpenWithDesktop(path);
+  // The other program reads the file after this returns: the folder stays, unless no program took the file.
+  folder.setAutoRemove(!OpenWithDesktop(path));
 }
 
 void DatabaseWindow::SaveCellFile() {

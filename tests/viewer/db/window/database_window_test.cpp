@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "tests/support/interrupted_write.h"
@@ -1257,6 +1260,23 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
     ASSERT_EQ(dialogs.Messages().size(), shown + 1);
     EXPECT_TRUE(dialogs.Messages().last().contains("could not be written")) << dialogs.Messages().last();
   }
+  // A file that no program on the desktop takes is not left behind in the temporary folder; that is said too.
+  {
+    const QTemporaryDir temporary;
+    const QByteArray before[] = {qgetenv("TMPDIR"), qgetenv("PATH")};
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    qputenv("PATH", QByteArray());
+    const auto restore = qScopeGuard([&] {
+      qputenv("TMPDIR", before[0]);
+      qputenv("PATH", before[1]);
+    });
+    const qsizetype shown = dialogs.Messages().size();
+    dialogs.Press("OK");
+    Command(*table, "ids_dbopenfile")->trigger();
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_TRUE(dialogs.Messages().last().contains(temporary.path())) << dialogs.Messages().last();
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+  }
 
   // A replaced file leaves one blob for its cell; an empty cell is filled.
   const QString chosen = folder.filePath("scan.bin");
@@ -2030,8 +2050,42 @@ TEST_P(RecordsWindowTest, ADatabaseConnectedAgainWhileItsClosedWindowWaitsForAWr
   EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
   dialogs.OnProgress({});
   ASSERT_NE(DatabaseWindow(), nullptr);
-  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1");
+  // It reads the records once the write is over, and shows what was written.
+  EXPECT_TRUE(
+      WaitFor([&] { return DatabaseWindow()->Status(StatusField::RecordCount).text == Tr("ids_total") + ": 1"; }));
+  EXPECT_EQ(DatabaseWindow()->findChild<QTableView*>()->model()->index(0, 3).data().toString(), "quartz");
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+// Connecting while a closed window waits for a write shows a new window on the same connection, which reads the
+// records only once the write is over: the connection takes one piece of work at a time.
+TEST_P(RecordsWindowTest, AWindowShownWhileAClosedOneWaitsForAWriteReadsOnceTheWriteIsOver) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  table->edit(table->model()->index(0, 3));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  Hold hold(*this, "TBMAINZY");
+  const QPointer<DocumentWindow> waiting(window);
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    RunCommand("db.connect");
+    hold.transaction.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
+  dialogs.OnProgress({});
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
+  EXPECT_TRUE(WaitFor([&] { return records.rowCount() == 1; }));
+  EXPECT_EQ(records.index(0, 3).data().toString(), "quartz");
+  EXPECT_TRUE(dialogs.IsDone());
+  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "quartz");
 }
 
 // The database may be disconnected while statements run on it, and its window go at once: they end all the same, on
@@ -2122,6 +2176,48 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(DatabaseWindow(), nullptr);
   EXPECT_EQ(hold.connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 1);
+}
+
+// The window may close while a file cell's file is read, as when the program is told to end: the file is neither
+// written out nor handed to the desktop's program then.
+TEST_P(RecordsWindowTest, AFileCellsFileReadWhileItsWindowClosesIsNotOpened) {
+  QTemporaryDir folder;
+  DocumentWindow* window = ChooseAScanForTheFileCell(folder);
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  const int scan = table->currentIndex().column();
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  table->setCurrentIndex(table->model()->index(0, scan));
+  ASSERT_EQ(table->currentIndex().data().toString(), "scan.bin");
+  // A temporary folder of its own, which shows what is written there.
+  const QTemporaryDir temporary;
+  const QByteArray before = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+  const auto restore = qScopeGuard([&] { qputenv("TMPDIR", before); });
+  // Another connection holds the stored files until the window has closed, so that the reading waits for it.
+  Environment environment;
+  Connection holder = OpenFile(environment, "DIMAGE");
+  std::optional<Transaction> transaction;
+  if (OnServer()) {
+    transaction.emplace(holder);
+    holder.Execute("LOCK TABLE TBIMGTX IN ACCESS EXCLUSIVE MODE");
+  } else {
+    holder.Execute("BEGIN EXCLUSIVE");
+  }
+  bool closed = false;
+  CloseAtTheFirstProgress(*window, closed, [&] {
+    if (transaction) {
+      transaction->Commit();
+    } else {
+      holder.Execute("COMMIT");
+    }
+  });
+  Command(*table, "ids_dbopenfile")->trigger();
+  dialogs.OnProgress({});
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 // The window may close while a column's change is written, as when the program is told to end: the columns are read
