@@ -11,6 +11,7 @@ namespace skylarq::camera {
 
 struct ExposureState {
   bool automatic = false;
+  /// Those of an automatic exposure are what it chose last, or 0 where the camera does not say.
   uint32_t timeUs = 0;
   uint32_t gain = 0;
 

@@ -470,9 +470,11 @@ void CompositeDialog::TakeAwaitedFrame() {
   channel.colour = channel.background ? kWhiteDye : live_->Tint();
   const std::optional<camera::ExposureState> exposure =
       exposureReadable_ ? shell_.Service<camera::CameraExposure>().Read() : std::nullopt;
+  // An automatic exposure is stored as such: what it chose is the scene's of now.
+  const bool manual = exposure && !exposure->automatic;
   channel.autoExposure = exposure && exposure->automatic;
-  channel.exposureTime = exposure ? exposure->timeUs : 0;
-  channel.gain = exposure ? exposure->gain : 0;
+  channel.exposureTime = manual ? exposure->timeUs : 0;
+  channel.gain = manual ? exposure->gain : 0;
   channel.image = frame.image;
   const int stored = *next;
   Rebuild();

@@ -15,9 +15,9 @@ bool NearerTo(uint32_t told, uint32_t after, uint32_t before) {
   return distance(after) < distance(before);
 }
 
-/// The exposure time of a manual exposure; nothing is known of an automatic one.
+/// The exposure time, of an automatic exposure the one that it chose last.
 std::chrono::microseconds TimeOf(const std::optional<camera::ExposureState>& state) {
-  return std::chrono::microseconds(state && !state->automatic ? state->timeUs : 0);
+  return std::chrono::microseconds(state ? state->timeUs : 0);
 }
 
 }  // namespace

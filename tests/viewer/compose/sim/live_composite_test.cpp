@@ -38,6 +38,37 @@ class LiveCompositeTest : public LiveTest {
     presets->actions().last()->trigger();
     return dialog;
   }
+
+  /// Holds the camera, which then sends no more frames of its own, once those on their way have come.
+  static bool Hold(LiveSession& session) {
+    if (session.SetPaused(true) < 0) return false;
+    return WaitFor([&] {
+      const uint64_t delivered = session.DeliveredFrames();
+      QTest::qWait(100);
+      return session.DeliveredFrames() == delivered;
+    });
+  }
+
+  /// A frame of one grey level in the size of the video, which tells its exposure time and gain when it is `told`.
+  static kavrel::Frame Flat(LiveSession& session, uint8_t level,
+                            std::optional<std::pair<uint32_t, uint16_t>> told = std::nullopt) {
+    kavrel::Frame frame{.image = FlatImage(session.CurrentFrame().image->Size(), level)};
+    frame.info = kavrel::DescribeFrame(*frame.image, level);
+    if (told) {
+      frame.info.flag |= ORVEX_FRAMEINFO_EXPO_TIME | ORVEX_FRAMEINFO_EXPO_GAIN;
+      std::tie(frame.info.expoTime, frame.info.expoGain) = *told;
+    }
+    return frame;
+  }
+
+  /// Hands the composite `frame`, as the camera would have sent it, and waits for the composition made with it.
+  static bool Arrive(LiveSession& session, CompositeDialog& dialog, kavrel::Frame frame) {
+    QSignalSpy composed(&dialog, &CompositeDialog::Recomposed);
+    session.InjectFrame(std::move(frame), HookStage::Camera);
+    return WaitFor([&] { return !composed.empty(); });
+  }
+
+  static int Level(const CompositeChannel& channel) { return Pixel(*channel.image, 0, 0)[1]; }
 };
 
 /// The mean of blue, green and red over the picture.
@@ -117,26 +148,10 @@ TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExpos
   ASSERT_GE(camera.get_ExpoAGain(&gain), 0);
 
   // Held, the camera sends no more frames of its own: the test hands the composite the ones that came late.
-  ASSERT_GE(session.SetPaused(true), 0);
-  ASSERT_TRUE(WaitFor([&] {
-    const uint64_t delivered = session.DeliveredFrames();
-    QTest::qWait(100);
-    return session.DeliveredFrames() == delivered;
-  }));
-  const QSize size = session.CurrentFrame().image->Size();
-  QSignalSpy composed(dialog, &CompositeDialog::Recomposed);
+  ASSERT_TRUE(Hold(session));
   const auto arrive = [&](uint8_t level, std::optional<std::pair<uint32_t, uint16_t>> told) {
-    kavrel::Frame frame{.image = FlatImage(size, level)};
-    frame.info = kavrel::DescribeFrame(*frame.image, level);
-    if (told) {
-      frame.info.flag |= ORVEX_FRAMEINFO_EXPO_TIME | ORVEX_FRAMEINFO_EXPO_GAIN;
-      std::tie(frame.info.expoTime, frame.info.expoGain) = *told;
-    }
-    const qsizetype before = composed.count();
-    session.InjectFrame(std::move(frame), HookStage::Camera);
-    return WaitFor([&] { return composed.count() > before; });
+    return Arrive(session, *dialog, Flat(session, level, told));
   };
-  const auto level = [](const CompositeChannel& channel) { return Pixel(*channel.image, 0, 0)[1]; };
 
   constexpr uint8_t kOld = 30, kNew = 60, kEarly = 90, kLate = 120;
   ASSERT_TRUE(arrive(kOld, std::pair(20000u, uint16_t{150})));
@@ -145,7 +160,7 @@ TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExpos
   EXPECT_EQ(list->topLevelItem(1)->text(2), Tr("ids_compositeaddwaits"));
   ASSERT_TRUE(arrive(kNew, std::pair(time, gain)));
   ASSERT_TRUE(channels[1].image) << "what the camera took";
-  EXPECT_EQ(level(channels[1]), int{kNew});
+  EXPECT_EQ(Level(channels[1]), int{kNew});
 
   // A frame that tells nothing of its exposure is known by when it came.
   Button(*dialog, "Add")->click();
@@ -155,8 +170,50 @@ TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExpos
       std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(kLongExposure + 40000)).count()));
   ASSERT_TRUE(arrive(kLate, std::nullopt));
   ASSERT_TRUE(channels[2].image);
-  EXPECT_EQ(level(channels[2]), int{kLate});
+  EXPECT_EQ(Level(channels[2]), int{kLate});
   EXPECT_TRUE(dialogs.Messages().empty());
+  dialog->close();
+}
+
+// The frame under way when the camera leaves automatic exposure was exposed for as long as that chose.
+TEST_F(LiveCompositeTest, AChannelGivenAManualExposureWaitsOutTheAutomaticOneBefore) {
+  constexpr uint32_t kChosen = 1'000'000, kManual = 20000;
+  const CompositePreset preset{
+      .name = "two dyes",
+      .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00, .exposureTime = kManual, .gain = 150}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  // Held, the camera's automatic exposure sees no frames and stays with what it chose.
+  ASSERT_TRUE(Hold(session));
+  ASSERT_GE(camera.put_ExpoTime(kChosen), 0);
+  ASSERT_GE(camera.put_AutoExpoEnable(1), 0);
+
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30)));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image) << "the first channel has no exposure to wait for";
+  EXPECT_TRUE(channels[0].autoExposure);
+  EXPECT_EQ(channels[0].exposureTime, 0u) << "an automatic exposure is stored as such";
+  int automatic = 1;
+  ASSERT_GE(camera.get_AutoExpoEnable(&automatic), 0);
+  EXPECT_EQ(automatic, 0) << "the second channel's exposure is the camera's";
+
+  const auto milliseconds = [](uint32_t us) {
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(us)).count());
+  };
+  // Long after the manual exposure time, long before the automatic one.
+  QTest::qWait(10 * milliseconds(kManual));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60)));
+  EXPECT_FALSE(channels[1].image) << "too soon after the change to have been exposed for a second";
+  QTest::qWait(milliseconds(kChosen));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 90)));
+  ASSERT_TRUE(channels[1].image);
+  EXPECT_EQ(Level(channels[1]), 90);
   dialog->close();
 }
 
