@@ -419,7 +419,7 @@ void CompositeDialog::SelectNextChannel() {
     const std::optional<camera::ExposureState> taken = exposure.Read();
     if (!before || !taken || *before != *taken) {
       exposureChange_ =
-          ExposureChange{.before = before, .taken = taken, .at = std::chrono::system_clock::now(), .frame = usedFrame_};
+          ExposureChange{.before = before, .taken = taken, .at = std::chrono::steady_clock::now(), .frame = usedFrame_};
     }
   }
   lastNext_ = next;

@@ -86,7 +86,10 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
     std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());
     {
       const std::scoped_lock lock(mutex_);
-      frame_ = {.image = std::move(copy), .number = frame_.number + 1, .info = frame.info, .arrived = frame.time};
+      frame_ = {.image = std::move(copy),
+                .number = frame_.number + 1,
+                .info = frame.info,
+                .arrived = std::chrono::steady_clock::now()};
       if (waits) recompose_ = true;
     }
     if (waits) wake_.notify_one();

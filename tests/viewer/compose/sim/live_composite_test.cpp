@@ -162,13 +162,19 @@ TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExpos
   ASSERT_TRUE(channels[1].image) << "what the camera took";
   EXPECT_EQ(Level(channels[1]), int{kNew});
 
-  // A frame that tells nothing of its exposure is known by when it came.
+  // A frame that tells nothing of its exposure is known by when it came, however the clock of the day is set
+  // meanwhile: here an hour on, and back.
+  constexpr std::chrono::hours kClockSet{1};
   Button(*dialog, "Add")->click();
-  ASSERT_TRUE(arrive(kEarly, std::nullopt));
+  kavrel::Frame early = Flat(session, kEarly);
+  early.time += kClockSet;
+  ASSERT_TRUE(Arrive(session, *dialog, std::move(early)));
   EXPECT_FALSE(channels[2].image) << "too soon after the change to have been exposed for a second";
   QTest::qWait(static_cast<int>(
       std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(kLongExposure + 40000)).count()));
-  ASSERT_TRUE(arrive(kLate, std::nullopt));
+  kavrel::Frame late = Flat(session, kLate);
+  late.time -= kClockSet;
+  ASSERT_TRUE(Arrive(session, *dialog, std::move(late)));
   ASSERT_TRUE(channels[2].image);
   EXPECT_EQ(Level(channels[2]), int{kLate});
   EXPECT_TRUE(dialogs.Messages().empty());
