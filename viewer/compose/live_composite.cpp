@@ -15,9 +15,9 @@ bool NearerTo(uint32_t told, uint32_t after, uint32_t before) {
   return distance(after) < distance(before);
 }
 
-/// The exposure time, of an automatic exposure the one that it chose last.
+/// The time exposed for, of an automatic exposure the one that it chose last.
 std::chrono::microseconds TimeOf(const std::optional<camera::ExposureState>& state) {
-  return std::chrono::microseconds(state ? state->timeUs : 0);
+  return std::chrono::microseconds(state ? state->exposedUs : 0);
 }
 
 }  // namespace
@@ -146,11 +146,12 @@ bool ExposedAfter(const LiveComposite::KeptFrame& frame, const ExposureChange& c
   const std::optional<camera::ExposureState>& taken = change.taken;
   if (before && taken && !before->automatic && !taken->automatic) {
     // A frame that tells its exposure says itself which of the two it was exposed with, for each part that changed.
-    const bool timeChanged = before->timeUs != taken->timeUs;
+    // It tells the time that the camera exposed for: two times given that the camera fits to one are exposed alike.
+    const bool timeChanged = before->exposedUs != taken->exposedUs;
     const bool gainChanged = before->gain != taken->gain;
     const bool timeTold = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_TIME) != 0;
     const bool gainTold = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_GAIN) != 0;
-    if (timeChanged && timeTold && !NearerTo(frame.info.expoTime, taken->timeUs, before->timeUs)) return false;
+    if (timeChanged && timeTold && !NearerTo(frame.info.expoTime, taken->exposedUs, before->exposedUs)) return false;
     if (gainChanged && gainTold && !NearerTo(frame.info.expoGain, taken->gain, before->gain)) return false;
     if ((!timeChanged || timeTold) && (!gainChanged || gainTold)) return true;
   }

@@ -223,6 +223,45 @@ TEST_F(LiveCompositeTest, AChannelGivenAManualExposureWaitsOutTheAutomaticOneBef
   dialog->close();
 }
 
+// Fitted to the mains, the two times are exposed alike: the frames tell the time fitted.
+TEST_F(LiveCompositeTest, AChannelKnowsAFrameByTheExposureThatTheCameraFittedItsOwnTo) {
+  constexpr int k60Hz = 0;
+  constexpr uint16_t kGain = 150;
+  const CompositePreset preset{.name = "two dyes",
+                               .channels = {{.colour = 0x0000FF, .exposureTime = 24000, .gain = kGain},
+                                            {.colour = 0x00FF00, .exposureTime = 21000, .gain = kGain}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  int mains = 0;
+  ASSERT_GE(camera.get_HZ(&mains), 0);
+  ASSERT_GE(camera.put_HZ(k60Hz), 0);
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  unsigned time = 0;
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 24000; }));
+  unsigned fitted = 0;
+  ASSERT_GE(camera.get_RealExpoTime(&fitted), 0);
+  ASSERT_TRUE(Hold(session));
+
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(fitted, kGain))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image);
+  ASSERT_GE(camera.get_ExpoTime(&time), 0);
+  ASSERT_EQ(time, 21000u);
+  unsigned refitted = 0;
+  ASSERT_GE(camera.get_RealExpoTime(&refitted), 0);
+  ASSERT_EQ(refitted, fitted) << "both come to one time";
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60, std::pair(fitted, kGain))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[1].image) << "the camera exposes as it did";
+  EXPECT_EQ(Level(channels[1]), 60);
+  dialog->close();
+  camera.put_HZ(mains);
+}
+
 TEST_F(LiveCompositeTest, AddAfterAChangeOfResolutionSaysSoAndStoresNothing) {
   const CompositePreset preset{.name = "two dyes", .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}}};
   StoreCompositePresets(std::span(&preset, 1));
