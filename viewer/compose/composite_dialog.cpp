@@ -408,7 +408,9 @@ void CompositeDialog::SelectNextChannel() {
   const DyeColour tint = channel.background ? kWhiteDye : channel.colour;
   const bool moved = live_->Tint() != tint || lastNext_ != next;
   live_->SetTint(tint);
-  if (moved) exposureChange_.reset();
+  // Frames exposed before a change given for the channel before may still come. The camera may be set otherwise from
+  // now on, by this channel or in the pane, so that only when they came tells them.
+  if (moved && exposureChange_) exposureChange_->byTime = true;
   if (moved && exposureReadable_ && kApplyExposure.Get() && channel.HasExposure()) {
     camera::CameraExposure& exposure = shell_.Service<camera::CameraExposure>();
     const std::optional<camera::ExposureState> before = exposure.Read();
@@ -464,6 +466,8 @@ void CompositeDialog::TakeAwaitedFrame() {
   const LiveComposite::KeptFrame frame = live_->Frame();
   if (!frame.image || frame.number <= usedFrame_ || !live_->VideoFits()) return;
   if (exposureChange_ && !ExposedAfter(frame, *exposureChange_)) return;
+  // The frames after this one came later still.
+  exposureChange_.reset();
   awaited_.reset();
   usedFrame_ = frame.number;
   CompositeChannel& channel = session_.Channels()[*next];

@@ -144,7 +144,7 @@ bool ExposedAfter(const LiveComposite::KeptFrame& frame, const ExposureChange& c
   if (frame.number <= change.frame) return false;
   const std::optional<camera::ExposureState>& before = change.before;
   const std::optional<camera::ExposureState>& taken = change.taken;
-  if (before && taken && !before->automatic && !taken->automatic) {
+  if (!change.byTime && before && taken && !before->automatic && !taken->automatic) {
     // A frame that tells its exposure says itself which of the two it was exposed with, for each part that changed.
     // It tells the time that the camera exposed for: two times given that the camera fits to one are exposed alike.
     const bool timeChanged = before->exposedUs != taken->exposedUs;

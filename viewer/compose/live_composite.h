@@ -94,7 +94,8 @@ struct ExposureChange {
   std::optional<camera::ExposureState> before;
   std::optional<camera::ExposureState> taken;
   std::chrono::steady_clock::time_point at;
-  uint64_t frame = 0;  ///< the number of the last frame kept then
+  uint64_t frame = 0;   ///< the number of the last frame kept then
+  bool byTime = false;  ///< whether a frame is known by when it came alone, whatever its record tells
 };
 
 /// Whether `frame` was exposed with what the camera took in `change`, and not with what it had before: frames still

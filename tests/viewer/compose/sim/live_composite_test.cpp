@@ -262,6 +262,43 @@ TEST_F(LiveCompositeTest, AChannelKnowsAFrameByTheExposureThatTheCameraFittedIts
   camera.put_HZ(mains);
 }
 
+// The frames on their way when the camera took a channel's exposure come also after another channel is made next.
+TEST_F(LiveCompositeTest, AChannelMadeNextMeanwhileTakesNoFrameExposedBeforeTheChange) {
+  constexpr uint32_t kLongExposure = 1'000'000;
+  const CompositePreset preset{.name = "three dyes",
+                               .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
+                                            {.colour = 0x00FF00, .exposureTime = kLongExposure, .gain = 200},
+                                            {.colour = 0xFF0000}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  kSkipDisabled.setting.Set(true);
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  unsigned time = 0;
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 20000; }));
+  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
+  ASSERT_TRUE(Hold(session));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(time, uint16_t{150}))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image);
+
+  // The second channel, whose exposure the camera has just taken, is switched off: the third, which has none, is next.
+  dialog->findChild<QTreeWidget*>()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60)));
+  EXPECT_FALSE(channels[2].image) << "too soon after the change to have been exposed for a second";
+  QTest::qWait(static_cast<int>(
+      std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(kLongExposure + 20000)).count()));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 90)));
+  ASSERT_TRUE(channels[2].image);
+  EXPECT_EQ(Level(channels[2]), 90);
+  EXPECT_FALSE(channels[1].image);
+  dialog->close();
+}
+
 TEST_F(LiveCompositeTest, AddAfterAChangeOfResolutionSaysSoAndStoresNothing) {
   const CompositePreset preset{.name = "two dyes", .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}}};
   StoreCompositePresets(std::span(&preset, 1));
