@@ -465,6 +465,11 @@ void CompositeDialog::TakeAwaitedFrame() {
   }
   const LiveComposite::KeptFrame frame = live_->Frame();
   if (!frame.image || frame.number <= usedFrame_ || !live_->VideoFits()) return;
+  // A camera set otherwise since, as in the pane, exposes as neither of the two: only when a frame came tells it.
+  if (exposureChange_ && !exposureChange_->byTime &&
+      shell_.Service<camera::CameraExposure>().Read() != exposureChange_->taken) {
+    exposureChange_->byTime = true;
+  }
   if (exposureChange_ && !ExposedAfter(frame, *exposureChange_)) return;
   // The frames after this one came later still.
   exposureChange_.reset();

@@ -299,6 +299,40 @@ TEST_F(LiveCompositeTest, AChannelMadeNextMeanwhileTakesNoFrameExposedBeforeTheC
   dialog->close();
 }
 
+// The exposure given to a channel is set otherwise in the pane while its Add waits: the frames tell neither.
+TEST_F(LiveCompositeTest, AChannelWhoseExposureIsSetOtherwiseMeanwhileTakesAFrameOnceTheChangeIsOver) {
+  const CompositePreset preset{.name = "two dyes",
+                               .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
+                                            {.colour = 0x00FF00, .exposureTime = 40000, .gain = 150}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  unsigned time = 0;
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 20000; }));
+  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
+  ASSERT_TRUE(Hold(session));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(time, uint16_t{150}))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image);
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 40000; }));
+
+  // Nearer to the first channel's time than to the second's.
+  ASSERT_GE(camera.put_ExpoTime(25000), 0);
+  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
+  Button(*dialog, "Add")->click();
+  constexpr int kLongAfterMs = 200;  // than the two channels' times together
+  QTest::qWait(kLongAfterMs);
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60, std::pair(time, uint16_t{150}))));
+  ASSERT_TRUE(channels[1].image) << "long after the change, the frame is exposed as the camera now is";
+  EXPECT_EQ(Level(channels[1]), 60);
+  EXPECT_EQ(channels[1].exposureTime, 25000u);
+  dialog->close();
+}
+
 TEST_F(LiveCompositeTest, AddAfterAChangeOfResolutionSaysSoAndStoresNothing) {
   const CompositePreset preset{.name = "two dyes", .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}}};
   StoreCompositePresets(std::span(&preset, 1));
