@@ -18,12 +18,16 @@ std::optional<ExposureState> CameraExposure::Read() const {
   if (!Readable()) return std::nullopt;
   const std::optional<int64_t> automatic = automatic_->Get();
   if (!automatic) return std::nullopt;
-  if (*automatic != manual_) return ExposureState{.automatic = true};
   const std::optional<int64_t> time = time_->Get();
   const std::optional<int64_t> gain = gain_->Get();
-  if (!time || !gain) return std::nullopt;
-  return ExposureState{.timeUs = static_cast<uint32_t>(*time * microsecondsPerUnit_),
-                       .gain = static_cast<uint32_t>(*gain)};
+  // What automatic exposure chose may not be readable; the switch is all that it needs.
+  if (*automatic == manual_ && (!time || !gain)) return std::nullopt;
+  ExposureState state{.automatic = *automatic != manual_,
+                      .timeUs = static_cast<uint32_t>(time.value_or(0) * microsecondsPerUnit_),
+                      .gain = static_cast<uint32_t>(gain.value_or(0))};
+  unsigned exposed = 0;
+  state.exposedUs = camera_ && camera_->get_RealExpoTime(&exposed) >= 0 ? exposed : state.timeUs;
+  return state;
 }
 
 void CameraExposure::ApplyExposure(uint32_t timeUs, uint32_t gain, bool automatic) {

@@ -11,8 +11,11 @@ namespace skylarq::camera {
 
 struct ExposureState {
   bool automatic = false;
+  /// Those of an automatic exposure are what it chose last, or 0 where the camera does not say.
   uint32_t timeUs = 0;
   uint32_t gain = 0;
+  /// The time that the camera exposes for, which it may have fitted to the mains or to its rows: what its frames tell.
+  uint32_t exposedUs = 0;
 
   bool operator==(const ExposureState&) const = default;
 };

@@ -408,7 +408,9 @@ void CompositeDialog::SelectNextChannel() {
   const DyeColour tint = channel.background ? kWhiteDye : channel.colour;
   const bool moved = live_->Tint() != tint || lastNext_ != next;
   live_->SetTint(tint);
-  if (moved) exposureChange_.reset();
+  // Frames exposed before a change given for the channel before may still come. The camera may be set otherwise from
+  // now on, by this channel or in the pane, so that only when they came tells them.
+  if (moved && exposureChange_) exposureChange_->byTime = true;
   if (moved && exposureReadable_ && kApplyExposure.Get() && channel.HasExposure()) {
     camera::CameraExposure& exposure = shell_.Service<camera::CameraExposure>();
     const std::optional<camera::ExposureState> before = exposure.Read();
@@ -419,7 +421,7 @@ void CompositeDialog::SelectNextChannel() {
     const std::optional<camera::ExposureState> taken = exposure.Read();
     if (!before || !taken || *before != *taken) {
       exposureChange_ =
-          ExposureChange{.before = before, .taken = taken, .at = std::chrono::system_clock::now(), .frame = usedFrame_};
+          ExposureChange{.before = before, .taken = taken, .at = std::chrono::steady_clock::now(), .frame = usedFrame_};
     }
   }
   lastNext_ = next;
@@ -463,16 +465,25 @@ void CompositeDialog::TakeAwaitedFrame() {
   }
   const LiveComposite::KeptFrame frame = live_->Frame();
   if (!frame.image || frame.number <= usedFrame_ || !live_->VideoFits()) return;
+  // A camera set otherwise since, as in the pane, exposes as neither of the two: only when a frame came tells it.
+  if (exposureChange_ && !exposureChange_->byTime &&
+      shell_.Service<camera::CameraExposure>().Read() != exposureChange_->taken) {
+    exposureChange_->byTime = true;
+  }
   if (exposureChange_ && !ExposedAfter(frame, *exposureChange_)) return;
+  // The frames after this one came later still.
+  exposureChange_.reset();
   awaited_.reset();
   usedFrame_ = frame.number;
   CompositeChannel& channel = session_.Channels()[*next];
   channel.colour = channel.background ? kWhiteDye : live_->Tint();
   const std::optional<camera::ExposureState> exposure =
       exposureReadable_ ? shell_.Service<camera::CameraExposure>().Read() : std::nullopt;
+  // An automatic exposure is stored as such: what it chose is the scene's of now.
+  const bool manual = exposure && !exposure->automatic;
   channel.autoExposure = exposure && exposure->automatic;
-  channel.exposureTime = exposure ? exposure->timeUs : 0;
-  channel.gain = exposure ? exposure->gain : 0;
+  channel.exposureTime = manual ? exposure->timeUs : 0;
+  channel.gain = manual ? exposure->gain : 0;
   channel.image = frame.image;
   const int stored = *next;
   Rebuild();

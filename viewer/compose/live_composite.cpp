@@ -15,9 +15,9 @@ bool NearerTo(uint32_t told, uint32_t after, uint32_t before) {
   return distance(after) < distance(before);
 }
 
-/// The exposure time of a manual exposure; nothing is known of an automatic one.
+/// The time exposed for, of an automatic exposure the one that it chose last.
 std::chrono::microseconds TimeOf(const std::optional<camera::ExposureState>& state) {
-  return std::chrono::microseconds(state && !state->automatic ? state->timeUs : 0);
+  return std::chrono::microseconds(state ? state->exposedUs : 0);
 }
 
 }  // namespace
@@ -86,7 +86,10 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
     std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());
     {
       const std::scoped_lock lock(mutex_);
-      frame_ = {.image = std::move(copy), .number = frame_.number + 1, .info = frame.info, .arrived = frame.time};
+      frame_ = {.image = std::move(copy),
+                .number = frame_.number + 1,
+                .info = frame.info,
+                .arrived = std::chrono::steady_clock::now()};
       if (waits) recompose_ = true;
     }
     if (waits) wake_.notify_one();
@@ -141,13 +144,14 @@ bool ExposedAfter(const LiveComposite::KeptFrame& frame, const ExposureChange& c
   if (frame.number <= change.frame) return false;
   const std::optional<camera::ExposureState>& before = change.before;
   const std::optional<camera::ExposureState>& taken = change.taken;
-  if (before && taken && !before->automatic && !taken->automatic) {
+  if (!change.byTime && before && taken && !before->automatic && !taken->automatic) {
     // A frame that tells its exposure says itself which of the two it was exposed with, for each part that changed.
-    const bool timeChanged = before->timeUs != taken->timeUs;
+    // It tells the time that the camera exposed for: two times given that the camera fits to one are exposed alike.
+    const bool timeChanged = before->exposedUs != taken->exposedUs;
     const bool gainChanged = before->gain != taken->gain;
     const bool timeTold = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_TIME) != 0;
     const bool gainTold = (frame.info.flag & ORVEX_FRAMEINFO_EXPO_GAIN) != 0;
-    if (timeChanged && timeTold && !NearerTo(frame.info.expoTime, taken->timeUs, before->timeUs)) return false;
+    if (timeChanged && timeTold && !NearerTo(frame.info.expoTime, taken->exposedUs, before->exposedUs)) return false;
     if (gainChanged && gainTold && !NearerTo(frame.info.expoGain, taken->gain, before->gain)) return false;
     if ((!timeChanged || timeTold) && (!gainChanged || gainTold)) return true;
   }

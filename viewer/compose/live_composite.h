@@ -36,13 +36,13 @@ class LiveComposite : public QObject {
   /// The colour that the video is tinted in, or `kNoNextChannel` to leave frames alone and compose none.
   void SetTint(DyeColour colour) { tint_.store(colour); }
   DyeColour Tint() const { return tint_.load(); }
-  /// A frame kept from the video, and how many were kept up to it: a larger number is a later frame. The record and
-  /// the time of arrival are the source's.
+  /// A frame kept from the video, and how many were kept up to it: a larger number is a later frame. The record is
+  /// the source's; the time of arrival is kept on a clock that the clock of the day being set does not move.
   struct KeptFrame {
     SharedImage image;
     uint64_t number = 0;
     OrvexFrameInfoExt info{};
-    std::chrono::system_clock::time_point arrived{};
+    std::chrono::steady_clock::time_point arrived{};
   };
   /// The latest untinted frame of the video's size; null, of number 0, before the first.
   KeptFrame Frame() const;
@@ -93,8 +93,9 @@ class LiveComposite : public QObject {
 struct ExposureChange {
   std::optional<camera::ExposureState> before;
   std::optional<camera::ExposureState> taken;
-  std::chrono::system_clock::time_point at;
-  uint64_t frame = 0;  ///< the number of the last frame kept then
+  std::chrono::steady_clock::time_point at;
+  uint64_t frame = 0;   ///< the number of the last frame kept then
+  bool byTime = false;  ///< whether a frame is known by when it came alone, whatever its record tells
 };
 
 /// Whether `frame` was exposed with what the camera took in `change`, and not with what it had before: frames still

@@ -38,6 +38,37 @@ class LiveCompositeTest : public LiveTest {
     presets->actions().last()->trigger();
     return dialog;
   }
+
+  /// Holds the camera, which then sends no more frames of its own, once those on their way have come.
+  static bool Hold(LiveSession& session) {
+    if (session.SetPaused(true) < 0) return false;
+    return WaitFor([&] {
+      const uint64_t delivered = session.DeliveredFrames();
+      QTest::qWait(100);
+      return session.DeliveredFrames() == delivered;
+    });
+  }
+
+  /// A frame of one grey level in the size of the video, which tells its exposure time and gain when it is `told`.
+  static kavrel::Frame Flat(LiveSession& session, uint8_t level,
+                            std::optional<std::pair<uint32_t, uint16_t>> told = std::nullopt) {
+    kavrel::Frame frame{.image = FlatImage(session.CurrentFrame().image->Size(), level)};
+    frame.info = kavrel::DescribeFrame(*frame.image, level);
+    if (told) {
+      frame.info.flag |= ORVEX_FRAMEINFO_EXPO_TIME | ORVEX_FRAMEINFO_EXPO_GAIN;
+      std::tie(frame.info.expoTime, frame.info.expoGain) = *told;
+    }
+    return frame;
+  }
+
+  /// Hands the composite `frame`, as the camera would have sent it, and waits for the composition made with it.
+  static bool Arrive(LiveSession& session, CompositeDialog& dialog, kavrel::Frame frame) {
+    QSignalSpy composed(&dialog, &CompositeDialog::Recomposed);
+    session.InjectFrame(std::move(frame), HookStage::Camera);
+    return WaitFor([&] { return !composed.empty(); });
+  }
+
+  static int Level(const CompositeChannel& channel) { return Pixel(*channel.image, 0, 0)[1]; }
 };
 
 /// The mean of blue, green and red over the picture.
@@ -117,26 +148,10 @@ TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExpos
   ASSERT_GE(camera.get_ExpoAGain(&gain), 0);
 
   // Held, the camera sends no more frames of its own: the test hands the composite the ones that came late.
-  ASSERT_GE(session.SetPaused(true), 0);
-  ASSERT_TRUE(WaitFor([&] {
-    const uint64_t delivered = session.DeliveredFrames();
-    QTest::qWait(100);
-    return session.DeliveredFrames() == delivered;
-  }));
-  const QSize size = session.CurrentFrame().image->Size();
-  QSignalSpy composed(dialog, &CompositeDialog::Recomposed);
+  ASSERT_TRUE(Hold(session));
   const auto arrive = [&](uint8_t level, std::optional<std::pair<uint32_t, uint16_t>> told) {
-    kavrel::Frame frame{.image = FlatImage(size, level)};
-    frame.info = kavrel::DescribeFrame(*frame.image, level);
-    if (told) {
-      frame.info.flag |= ORVEX_FRAMEINFO_EXPO_TIME | ORVEX_FRAMEINFO_EXPO_GAIN;
-      std::tie(frame.info.expoTime, frame.info.expoGain) = *told;
-    }
-    const qsizetype before = composed.count();
-    session.InjectFrame(std::move(frame), HookStage::Camera);
-    return WaitFor([&] { return composed.count() > before; });
+    return Arrive(session, *dialog, Flat(session, level, told));
   };
-  const auto level = [](const CompositeChannel& channel) { return Pixel(*channel.image, 0, 0)[1]; };
 
   constexpr uint8_t kOld = 30, kNew = 60, kEarly = 90, kLate = 120;
   ASSERT_TRUE(arrive(kOld, std::pair(20000u, uint16_t{150})));
@@ -145,18 +160,176 @@ TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExpos
   EXPECT_EQ(list->topLevelItem(1)->text(2), Tr("ids_compositeaddwaits"));
   ASSERT_TRUE(arrive(kNew, std::pair(time, gain)));
   ASSERT_TRUE(channels[1].image) << "what the camera took";
-  EXPECT_EQ(level(channels[1]), int{kNew});
+  EXPECT_EQ(Level(channels[1]), int{kNew});
 
-  // A frame that tells nothing of its exposure is known by when it came.
+  // A frame that tells nothing of its exposure is known by when it came, however the clock of the day is set
+  // meanwhile: here an hour on, and back.
+  constexpr std::chrono::hours kClockSet{1};
   Button(*dialog, "Add")->click();
-  ASSERT_TRUE(arrive(kEarly, std::nullopt));
+  kavrel::Frame early = Flat(session, kEarly);
+  early.time += kClockSet;
+  ASSERT_TRUE(Arrive(session, *dialog, std::move(early)));
   EXPECT_FALSE(channels[2].image) << "too soon after the change to have been exposed for a second";
   QTest::qWait(static_cast<int>(
       std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(kLongExposure + 40000)).count()));
-  ASSERT_TRUE(arrive(kLate, std::nullopt));
+  kavrel::Frame late = Flat(session, kLate);
+  late.time -= kClockSet;
+  ASSERT_TRUE(Arrive(session, *dialog, std::move(late)));
   ASSERT_TRUE(channels[2].image);
-  EXPECT_EQ(level(channels[2]), int{kLate});
+  EXPECT_EQ(Level(channels[2]), int{kLate});
   EXPECT_TRUE(dialogs.Messages().empty());
+  dialog->close();
+}
+
+// The frame under way when the camera leaves automatic exposure was exposed for as long as that chose.
+TEST_F(LiveCompositeTest, AChannelGivenAManualExposureWaitsOutTheAutomaticOneBefore) {
+  constexpr uint32_t kChosen = 1'000'000, kManual = 20000;
+  const CompositePreset preset{
+      .name = "two dyes",
+      .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00, .exposureTime = kManual, .gain = 150}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  // Held, the camera's automatic exposure sees no frames and stays with what it chose.
+  ASSERT_TRUE(Hold(session));
+  ASSERT_GE(camera.put_ExpoTime(kChosen), 0);
+  ASSERT_GE(camera.put_AutoExpoEnable(1), 0);
+
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30)));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image) << "the first channel has no exposure to wait for";
+  EXPECT_TRUE(channels[0].autoExposure);
+  EXPECT_EQ(channels[0].exposureTime, 0u) << "an automatic exposure is stored as such";
+  int automatic = 1;
+  ASSERT_GE(camera.get_AutoExpoEnable(&automatic), 0);
+  EXPECT_EQ(automatic, 0) << "the second channel's exposure is the camera's";
+
+  const auto milliseconds = [](uint32_t us) {
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(us)).count());
+  };
+  // Long after the manual exposure time, long before the automatic one.
+  QTest::qWait(10 * milliseconds(kManual));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60)));
+  EXPECT_FALSE(channels[1].image) << "too soon after the change to have been exposed for a second";
+  QTest::qWait(milliseconds(kChosen));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 90)));
+  ASSERT_TRUE(channels[1].image);
+  EXPECT_EQ(Level(channels[1]), 90);
+  dialog->close();
+}
+
+// Fitted to the mains, the two times are exposed alike: the frames tell the time fitted.
+TEST_F(LiveCompositeTest, AChannelKnowsAFrameByTheExposureThatTheCameraFittedItsOwnTo) {
+  constexpr int k60Hz = 0;
+  constexpr uint16_t kGain = 150;
+  const CompositePreset preset{.name = "two dyes",
+                               .channels = {{.colour = 0x0000FF, .exposureTime = 24000, .gain = kGain},
+                                            {.colour = 0x00FF00, .exposureTime = 21000, .gain = kGain}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  int mains = 0;
+  ASSERT_GE(camera.get_HZ(&mains), 0);
+  ASSERT_GE(camera.put_HZ(k60Hz), 0);
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  unsigned time = 0;
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 24000; }));
+  unsigned fitted = 0;
+  ASSERT_GE(camera.get_RealExpoTime(&fitted), 0);
+  ASSERT_TRUE(Hold(session));
+
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(fitted, kGain))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image);
+  ASSERT_GE(camera.get_ExpoTime(&time), 0);
+  ASSERT_EQ(time, 21000u);
+  unsigned refitted = 0;
+  ASSERT_GE(camera.get_RealExpoTime(&refitted), 0);
+  ASSERT_EQ(refitted, fitted) << "both come to one time";
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60, std::pair(fitted, kGain))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[1].image) << "the camera exposes as it did";
+  EXPECT_EQ(Level(channels[1]), 60);
+  dialog->close();
+  camera.put_HZ(mains);
+}
+
+// The frames on their way when the camera took a channel's exposure come also after another channel is made next.
+TEST_F(LiveCompositeTest, AChannelMadeNextMeanwhileTakesNoFrameExposedBeforeTheChange) {
+  constexpr uint32_t kLongExposure = 1'000'000;
+  const CompositePreset preset{.name = "three dyes",
+                               .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
+                                            {.colour = 0x00FF00, .exposureTime = kLongExposure, .gain = 200},
+                                            {.colour = 0xFF0000}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  kSkipDisabled.setting.Set(true);
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  unsigned time = 0;
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 20000; }));
+  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
+  ASSERT_TRUE(Hold(session));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(time, uint16_t{150}))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image);
+
+  // The second channel, whose exposure the camera has just taken, is switched off: the third, which has none, is next.
+  dialog->findChild<QTreeWidget*>()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60)));
+  EXPECT_FALSE(channels[2].image) << "too soon after the change to have been exposed for a second";
+  QTest::qWait(static_cast<int>(
+      std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(kLongExposure + 20000)).count()));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 90)));
+  ASSERT_TRUE(channels[2].image);
+  EXPECT_EQ(Level(channels[2]), 90);
+  EXPECT_FALSE(channels[1].image);
+  dialog->close();
+}
+
+// The exposure given to a channel is set otherwise in the pane while its Add waits: the frames tell neither.
+TEST_F(LiveCompositeTest, AChannelWhoseExposureIsSetOtherwiseMeanwhileTakesAFrameOnceTheChangeIsOver) {
+  const CompositePreset preset{.name = "two dyes",
+                               .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
+                                            {.colour = 0x00FF00, .exposureTime = 40000, .gain = 150}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartSdkShell({RegisterCameraPane, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  orvex::ICam& camera = *session.Camera();
+  CompositeDialog* const dialog = OpenWithThePreset();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
+  unsigned time = 0;
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 20000; }));
+  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
+  ASSERT_TRUE(Hold(session));
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(time, uint16_t{150}))));
+  Button(*dialog, "Add")->click();
+  ASSERT_TRUE(channels[0].image);
+  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 40000; }));
+
+  // Nearer to the first channel's time than to the second's.
+  ASSERT_GE(camera.put_ExpoTime(25000), 0);
+  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
+  Button(*dialog, "Add")->click();
+  constexpr int kLongAfterMs = 200;  // than the two channels' times together
+  QTest::qWait(kLongAfterMs);
+  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 60, std::pair(time, uint16_t{150}))));
+  ASSERT_TRUE(channels[1].image) << "long after the change, the frame is exposed as the camera now is";
+  EXPECT_EQ(Level(channels[1]), 60);
+  EXPECT_EQ(channels[1].exposureTime, 25000u);
   dialog->close();
 }
 
