@@ -279,6 +279,19 @@ TEST_F(Autofocusing, ACameraOnTheBusWaitsForTheReportOfAMoveThatTakesManyFrames)
   FocusOnceAt(1850);
 }
 
+TEST_F(Autofocusing, ACameraOnTheBusGoesOnWhenAMoveReportNeverComes) {
+  // A lens that fails to report a move must not hold the controller up for good, in homing nor in a search: it reads
+  // where the motor stands once the report is long overdue, and the frames after that count again.
+  Start();
+  bridge_->toLose = 1;
+  Controller().AF_Set_Mode(kInit, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return Controller().State().mode == kManual && Controller().State().status; }));
+  EXPECT_EQ(Controller().Lens().maxFocusPos, 3000);
+  bridge_->toLose = 1;
+  FocusOnceAt(1850);
+  EXPECT_EQ(Position(), Lens().Position());
+}
+
 TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
   // A drive from end to end takes many frames, and the camera says in each that the motor still runs: the report is
   // not lost, and the next move waits until the drive has ended.
