@@ -1,6 +1,8 @@
 #include "viewer/view/job_list.h"
 
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
@@ -34,6 +36,8 @@ void JobList::Remove(const Job& job) {
   leaving->deleteLater();
   emit Changed();
 }
+
+void JobList::TellFailed(const Job& job) { ShowError(Tr("ids_jobfailed", job.Title())); }
 
 void JobList::Cancel(const Job& job) {
   job.control_->Cancel();

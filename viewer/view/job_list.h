@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "viewer/base/jobs.h"
@@ -38,17 +40,37 @@ class JobList : public QObject {
   explicit JobList(Shell& shell);
   ~JobList() override;
 
-  /// See `Shell::RunJob`.
+  /// See `Shell::RunJob`. Work that throws ends its job as failed: the user is told, and `done` is not called.
   template <typename Work, typename Done>
   void Run(QObject* owner, const QString& title, Work work, Done done) {
     using Result = std::invoke_result_t<Work, JobControl&>;
+    // What the work returned, or nothing when it threw.
+    using Outcome = std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>>;
     Job& job = Add(owner, title);
     RunInBackground(
-        &job, [work = std::move(work), control = job.control_]() mutable { return work(*control); },
-        [this, &job, done = std::move(done)](auto&&... result) mutable {
+        &job,
+        [work = std::move(work), control = job.control_]() mutable -> Outcome {
+          try {
+            if constexpr (std::is_void_v<Result>) {
+              work(*control);
+              return true;
+            } else {
+              return work(*control);
+            }
+          } catch (...) {
+            return {};
+          }
+        },
+        [this, &job, done = std::move(done)](Outcome outcome) mutable {
           const bool isCancelled = job.Control().IsCancelled();
           Remove(job);
-          if (!isCancelled) done(std::forward<decltype(result)>(result)...);
+          if (isCancelled) return;
+          if (!outcome) return TellFailed(job);
+          if constexpr (std::is_void_v<Result>) {
+            done();
+          } else {
+            done(std::move(*outcome));
+          }
         });
     static_assert(std::is_void_v<Result> || std::is_invocable_v<Done, Result>, "done takes what the work returns");
   }
@@ -65,6 +87,8 @@ class JobList : public QObject {
  private:
   Job& Add(QObject* owner, const QString& title);
   void Remove(const Job& job);
+  /// The job's work ended at an error that it did not handle.
+  static void TellFailed(const Job& job);
   void CancelOwnedBy(const QObject* owner);
 
   std::vector<Job*> jobs_;  // children of this list until they leave it

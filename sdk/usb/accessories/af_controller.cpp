@@ -165,8 +165,8 @@ void AfController::ParseLensReply(uint8_t type, std::span<const uint8_t> body) {
     if (!report) return;
     std::lock_guard lock(reportMutex_);
     // A frame that comes before the latest move's report was taken before the lens stood still there. A network
-    // camera's report may be lost, and counts as such after many frames; a camera on the bus always sends it, and a
-    // drive from end to end takes many frames.
+    // camera's report may be lost, and counts as such after many frames; a camera on the bus sends it unless the lens
+    // has failed, which only its wait can tell, since a drive from end to end takes many frames.
     if (unreported_ != 0) {
       if (!remote_ || ++framesWhileMoving_ < kFramesBeforeLostReport) return;
       unreported_ = 0;

@@ -125,7 +125,7 @@ class AfController final : public Autofocus {
   void OneShotAf();
   void FineClimb(uint32_t startState);
   void EvaluatePeakWindow();
-  void Settle();
+  void Settle(uint32_t startState);
   bool SceneChanged() const;
   void ContinuousAf();
 

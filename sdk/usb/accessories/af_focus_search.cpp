@@ -340,7 +340,7 @@ void AfController::OneShotAf() {
     // The run reports its end once it has taken the sharpness that later scenes are compared with: a scene that
     // changes after the report is then one that continuous focusing follows.
     SetResult(AfResult::Running);
-    Settle();
+    Settle(startState);
     if (Result() != AfResult::Aborted) {
       focusSharpness_ = sharpness_;
       focusLuminance_ = luminance_;
@@ -480,11 +480,12 @@ void AfController::EvaluatePeakWindow() {
                                       : AfResult::AtUpperBound);
 }
 
-void AfController::Settle() {
+void AfController::Settle(uint32_t startState) {
   int steady = 0;
   for (int i = 0; i < 5; ++i) {
     clock_.SleepMs(50);
-    if (!WaitMeasurement()) {
+    // Frames that keep coming do not hide a change of mode: the focus then stands for a run that was given up.
+    if (!WaitMeasurement() || afState_ != startState) {
       if (running_) SetResult(AfResult::Aborted);
       return;
     }

@@ -17,6 +17,11 @@ namespace {
 constexpr uint8_t kEndReached = 0x10;
 /// How many answers a local bridge gets before the controller stops waiting for it to be ready.
 constexpr int kReadyPolls = 5;
+/// How long a network camera's silence lasts before its move report counts as lost.
+constexpr uint64_t kRemoteReportMs = 100;
+/// How long a camera on the bus may take to report a move: longer than any drive from end to end. A report that has
+/// not come by then never will (the lens was taken off, or its bridge failed).
+constexpr uint64_t kLocalReportMs = 5000;
 
 }  // namespace
 
@@ -65,7 +70,17 @@ bool AfController::WaitMoveReport() {
       return true;
     }
     // A report that comes after this is known to be this move's and is not taken for the next one.
-    if (remote_ && clock_.NowMs() - since > 100) {
+    if (remote_ && clock_.NowMs() - since > kRemoteReportMs) {
+      ReadFocusPosition();
+      return true;
+    }
+    // The lens has long stood still: the frames from now on count, and the position is read from the bridge.
+    if (!remote_ && clock_.NowMs() - since > kLocalReportMs) {
+      LOG_ERROR("WaitMoveReport", "no report, timeout");
+      {
+        std::lock_guard lock(reportMutex_);
+        unreported_ = 0;
+      }
       ReadFocusPosition();
       return true;
     }

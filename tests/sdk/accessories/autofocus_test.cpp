@@ -279,6 +279,19 @@ TEST_F(Autofocusing, ACameraOnTheBusWaitsForTheReportOfAMoveThatTakesManyFrames)
   FocusOnceAt(1850);
 }
 
+TEST_F(Autofocusing, ACameraOnTheBusGoesOnWhenAMoveReportNeverComes) {
+  // A lens that fails to report a move must not hold the controller up for good, in homing nor in a search: it reads
+  // where the motor stands once the report is long overdue, and the frames after that count again.
+  Start();
+  bridge_->toLose = 1;
+  Controller().AF_Set_Mode(kInit, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return Controller().State().mode == kManual && Controller().State().status; }));
+  EXPECT_EQ(Controller().Lens().maxFocusPos, 3000);
+  bridge_->toLose = 1;
+  FocusOnceAt(1850);
+  EXPECT_EQ(Position(), Lens().Position());
+}
+
 TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
   // A drive from end to end takes many frames, and the camera says in each that the motor still runs: the report is
   // not lost, and the next move waits until the drive has ended.
@@ -289,6 +302,34 @@ TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
   ASSERT_TRUE(Eventually([&] { return Controller().State().mode == kManual && Controller().State().status; }));
   EXPECT_EQ(bridge_->movedWhileMoving, 0);
   EXPECT_EQ(Controller().Lens().maxFocusPos, 3000);
+}
+
+TEST_F(Autofocusing, AModeChangedWhileTheFocusSettlesAbortsTheRun) {
+  // The search has ended at the peak and waits for the light to steady, while the frames keep coming: the change of
+  // mode must still end the run as aborted rather than report the focus it no longer stands for.
+  constexpr int32_t kPeak = 1850;
+  constexpr uint32_t kLight = 10000, kFlicker = 500;  ///< Enough for the light never to count as steady.
+  constexpr int kStillFrames = 2;  ///< Frames without a move: settling, as a search moves the motor in every frame.
+  std::atomic<bool> changed = false;
+  duringFrame_ = [this, &changed, last = int32_t{-1}, still = 0]() mutable {
+    Lens().luminance = Lens().luminance == kLight ? kLight + kFlicker : kLight;
+    AfController* controller = bridge_->controller;
+    const int32_t at = Lens().Position();
+    still = at == last ? still + 1 : 0;
+    last = at;
+    if (!changed && controller && controller->State().mode == kOneShot &&
+        controller->State().state == static_cast<uint32_t>(AfResult::Running) && std::abs(at - kPeak) < kNearEnough &&
+        still >= kStillFrames) {
+      controller->AF_Set_Mode(kManual, false, 0, 0);
+      changed = true;
+    }
+  };
+  Initialise();
+  Lens().peak = kPeak;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  ASSERT_TRUE(
+      Eventually([&] { return changed && Controller().State().state != static_cast<uint32_t>(AfResult::Running); }));
+  EXPECT_EQ(Controller().State().state, static_cast<uint32_t>(AfResult::Aborted));
 }
 
 TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {

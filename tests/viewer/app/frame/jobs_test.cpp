@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <semaphore>
+#include <stdexcept>
 
 #include "tests/viewer/app/frame/frame_test.h"
 #include "viewer/app/frame/job_status.h"
@@ -111,6 +112,49 @@ TEST_F(JobsTest, SeveralRunAtOnceAndEachCanBeCancelled) {
   EXPECT_EQ(first, SteppedCount::kTotal);
   EXPECT_EQ(second, std::nullopt);
   EXPECT_FALSE(Status().isVisibleTo(shell->MainWindow()));
+}
+
+TEST_F(JobsTest, WorkThatThrowsEndsItsJobAsFailedAndTheProgramGoesOn) {
+  // With a result and without one: the user is told, the job leaves the status bar, and nothing is delivered.
+  const struct {
+    QString title;
+    std::function<void(Shell&, const QString&, bool&)> start;
+  } cases[] = {
+      {"Counting",
+       [](Shell& shell, const QString& title, bool& delivered) {
+         shell.RunJob(
+             nullptr, title, [](JobControl&) -> int { throw std::runtime_error("broken"); },
+             [&delivered](int) { delivered = true; });
+       }},
+      {"Sorting",
+       [](Shell& shell, const QString& title, bool& delivered) {
+         shell.RunJob(
+             nullptr, title,
+             [](JobControl& job) {
+               job.Report(1, 2);
+               throw std::bad_alloc();
+             },
+             [&delivered] { delivered = true; });
+       }},
+  };
+  for (const auto& [title, start] : cases) {
+    SCOPED_TRACE(title.toStdString());
+    const qsizetype shown = dialogs.Messages().size();
+    dialogs.Then([](QDialog& box) { box.accept(); });
+    bool delivered = false;
+    start(*shell, title, delivered);
+    ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+    EXPECT_EQ(dialogs.Messages().mid(shown),
+              QStringList{title + " stopped at an unexpected error and was not finished."});
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(shell->Jobs().Running().empty());
+    EXPECT_FALSE(Status().isVisibleTo(shell->MainWindow()));
+  }
+
+  std::optional<int> delivered;
+  Allow(StartCounting(nullptr, "Counting", delivered), SteppedCount::kTotal);
+  Settle();
+  EXPECT_EQ(delivered, SteppedCount::kTotal);
 }
 
 TEST_F(JobsTest, ResultNeverReachesAnOwnerThatClosedWhileItRan) {
