@@ -231,6 +231,35 @@ int CompensatorType(ExposureCompensation exposure) {
   return cvd::ExposureCompensator::NO;
 }
 
+/// OpenCV's gain by blocks solves for the gains of all the blocks of all the pictures together, in one dense system
+/// with an equation for each block, which hears no stop: its memory grows with the square of the blocks' number and its
+/// time with the cube. Nine tiles of 1360 x 1020 in blocks of OpenCV's own side make some 12,000 blocks, 3 GB and 15 to
+/// 20 seconds, and sixteen 10 GB. Pictures with no more than `kMostBlocks` blocks in all keep OpenCV's side; larger
+/// ones take the smallest side that keeps them within it, which costs some 160 MB and about a second however many they
+/// are.
+constexpr int kBlockSide = 32;
+constexpr size_t kMostBlocks = 3000;
+
+/// How many blocks of `side` OpenCV's gain by blocks cuts pictures of `sizes` into.
+size_t BlocksOf(const std::vector<cv::Size>& sizes, int side) {
+  size_t blocks = 0;
+  for (const cv::Size size : sizes) {
+    blocks +=
+        static_cast<size_t>((size.width + side - 1) / side) * static_cast<size_t>((size.height + side - 1) / side);
+  }
+  return blocks;
+}
+
+/// The compensator of `exposure` for warped pictures of `sizes`.
+cv::Ptr<cvd::ExposureCompensator> MakeCompensator(ExposureCompensation exposure, const std::vector<cv::Size>& sizes) {
+  if (exposure != ExposureCompensation::BlockGain) {
+    return cvd::ExposureCompensator::createDefault(CompensatorType(exposure));
+  }
+  int side = kBlockSide;
+  while (BlocksOf(sizes, side) > kMostBlocks) ++side;
+  return cv::makePtr<cvd::BlocksGainCompensator>(side, side);
+}
+
 /// An 8-bit colour copy for registration, at `scale`.
 cv::Mat RegistrationCopy(const ImageDib& image, double scale) {
   cv::Mat samples = MatView(image);
@@ -803,8 +832,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     // Exposure is evened out on 8-bit copies; the gains found apply to the samples of any depth.
     if (options.exposure != ExposureCompensation::None) {
       const double toEight = 255.0 / ((1 << std::min(kBlendBits, first.SampleBits())) - 1);
-      const cv::Ptr<cvd::ExposureCompensator> compensator =
-          cvd::ExposureCompensator::createDefault(CompensatorType(options.exposure));
+      const cv::Ptr<cvd::ExposureCompensator> compensator = MakeCompensator(options.exposure, sizes);
       std::vector<cv::UMat> eight(kept);
       for (size_t k = 0; k < kept; ++k) warped[k].convertTo(eight[k], CV_8U, toEight);
       compensator->feed(corners, eight, masks);

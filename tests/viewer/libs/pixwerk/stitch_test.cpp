@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
+#include <span>
 #include <string>
 
 #include "viewer/libs/pixwerk/views.h"
@@ -684,6 +685,33 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
   ASSERT_NE(asked, Clock::time_point()) << "the stitch ran to its end";
   EXPECT_LT(end - asked, (cutEnd - cutStart) / 2)
       << "cutting the seams took " << std::chrono::duration<double>(cutEnd - cutStart).count() << " s";
+}
+
+TEST(Stitch, TwiceTheTilesTakeAboutTwiceTheTimeToEvenOutTheirExposures) {
+  // Evening out the exposures by blocks, the default, hears no stop. Its blocks grow with the pictures, so that their
+  // number stays bounded: four large tiles take not much more than twice the time of two of them, where blocks of a
+  // fixed size take more than ten times.
+  constexpr int kWarpingEnds = 65;
+  constexpr int kEvenedOut = 70;
+  constexpr int kMostTimesAsLong = 4;
+  const std::vector<ImageDib> tiles = Tiles(Slide(3264, 2448), 24);
+  const std::vector<const ImageDib*> four = PointersTo(tiles);
+  const std::vector<const ImageDib*> two(four.begin(), four.begin() + 2);
+  using Clock = std::chrono::steady_clock;
+  const auto evening = [](std::span<const ImageDib* const> pictures) {
+    Clock::time_point warped;
+    Clock::time_point evened;
+    EXPECT_FALSE(Stitch(pictures, {}, [&](int percent) {
+                   if (percent <= kWarpingEnds) warped = Clock::now();
+                   if (percent >= kEvenedOut && evened == Clock::time_point()) evened = Clock::now();
+                   return true;
+                 }).IsNull());
+    return evened - warped;
+  };
+  const Clock::duration ofTwo = evening(two);
+  const Clock::duration ofFour = evening(four);
+  EXPECT_LT(ofFour, kMostTimesAsLong * ofTwo) << "two tiles took " << std::chrono::duration<double>(ofTwo).count()
+                                              << " s, four " << std::chrono::duration<double>(ofFour).count() << " s";
 }
 
 }  // namespace
