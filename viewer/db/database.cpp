@@ -47,14 +47,9 @@ class Database {
   }
 
   // Makes a database with the columns the user gives, and opens it. One that already holds this program's tables
-  // is taken as it is, and the user is told that the columns given were not added.
-  void New() {
-    // The window shows the columns of the connection it was made for; it goes first.
-    Disconnect();
-    if (!session_) {
-      AskAndOpen(true);
-    }
-  }
+  // is taken as it is, and the user is told that the columns given were not added. The open database and its window
+  // stay until the new one opens: cancelled, or failing, the user goes on with them.
+  void New() { AskAndOpen(true); }
 
   void Options() {
     const int mode = kSearchMode.Get();
@@ -122,12 +117,14 @@ class Database {
     }
   }
 
-  void Disconnect() {
+  // Whether no database is open now: its window may refuse to close.
+  bool Disconnect() {
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
-      return;
+      return false;
     }
     // A window closed while it writes goes once the write is over, and keeps the session until then.
     session_.reset();
+    return true;
   }
 
   // Saves a picture opened from the database back into its blob; any other goes on to the usual save. A picture
@@ -177,8 +174,8 @@ class Database {
     }
   }
 
-  // Connects, and makes this program's tables with these columns when they are given and missing; a failure is
-  // shown and gives false.
+  // Connects, and makes this program's tables with these columns when they are given and missing; the database
+  // opened takes the place of the one open until now. A failure is shown and gives false, and leaves that one open.
   bool Open(std::unique_ptr<Session> session, const ConnectionSettings& settings, const std::vector<DbColumn>* make) {
     const bool create = make != nullptr;
     const Dialect& dialect = DetectDialect(settings.driver);
@@ -223,6 +220,11 @@ class Database {
     if (!ours) {
       // A locked or damaged database would otherwise look like one without these tables.
       ShowWarning(unread.empty() ? Tr("ids_dbver") : Tr("ids_dbver") + "\n\n" + QString::fromStdString(unread));
+      return false;
+    }
+    // The window shows the columns of the connection it was made for: the database open until now goes with it,
+    // and stays when it will not.
+    if (!Disconnect()) {
       return false;
     }
     session->origin = settings.driver + '\n' +

@@ -253,6 +253,21 @@ class DatabaseWindowTest : public ShellTest {
     });
   }
 
+  // Makes a database of this name in the wizard of New, with one user column "Extra".
+  void AnswerNew(const QString& name) {
+    Answer(name);
+    dialogs.Then([](QDialog& dialog) {
+      ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+      dialog.accept();
+    });
+    dialogs.Then([](QDialog& dialog) {
+      const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+      edits[0]->setText("Extra");
+      edits[1]->setText("Extra");
+      dialog.accept();
+    });
+  }
+
   DocumentWindow* DatabaseWindow() const {
     for (DocumentWindow* window : shell->Windows()) {
       if (window->Kind() == WindowKind::Database) return window;
@@ -1542,6 +1557,99 @@ TEST_P(RecordsWindowTest, ANewDatabaseOfANameThatHoldsRecordsSaysItKeepsItsColum
   const std::vector<DbColumn> columns = Repository(connection, GetDialect()).LoadColumns();
   ASSERT_EQ(columns.size(), DefaultColumns().size() + 1);
   EXPECT_EQ(columns.back().name, "Sample");
+}
+
+// New keeps the open database and its window while the user is asked, and when the new one cannot be made; they go
+// once it opens.
+TEST_P(RecordsWindowTest, NewKeepsTheOpenDatabaseUntilTheNewOneOpens) {
+  MakeDatabase("DIMAGE", 2);
+  {
+    // A table of this program's name, without the others: making the tables fails at the first.
+    Environment environment;
+    OpenFile(environment, "OTHER", true).Execute("CREATE TABLE TBMAINZY (CID INTEGER)");
+  }
+  const QPointer<DocumentWindow> window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  const struct {
+    const char* how;
+    std::function<void()> answer;
+    qsizetype messages;  // the failure shown
+  } cases[] = {
+      {"the connection cancelled", [this] { dialogs.Then([](QDialog& dialog) { dialog.reject(); }); }, 0},
+      {"the columns cancelled",
+       [this] {
+         Answer("FRESH");
+         dialogs.Then([](QDialog& dialog) { dialog.reject(); });
+       },
+       0},
+      {"the tables failing",
+       [this] {
+         AnswerNew("OTHER");
+         dialogs.Press("OK");
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const qsizetype shown = dialogs.Messages().size();
+    c.answer();
+    RunCommand("db.new");
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(dialogs.Messages().size() - shown, c.messages);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(DatabaseWindow(), window);
+    EXPECT_TRUE(shell->Commands().IsEnabled("db.disconnect"));
+    // The window reads on as before.
+    auto* table = window->findChild<QTableView*>();
+    Command(*table, "ids_refresh")->trigger();
+    EXPECT_EQ(table->model()->rowCount(), 2);
+  }
+  EXPECT_TRUE(dialogs.Messages().back().contains("tbmainzy", Qt::CaseInsensitive))
+      << dialogs.Messages().back().toStdString();
+
+  AnswerNew("FRESH");
+  RunCommand("db.new");
+  EXPECT_TRUE(dialogs.IsDone());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(window, nullptr);
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
+  EXPECT_EQ(records.rowCount(), 0);
+  EXPECT_EQ(records.headerData(records.columnCount() - 1, Qt::Horizontal).toString(), "Extra");
+}
+
+// A new database made while the window writes a field closes the window as disconnecting does: it goes once the
+// write is over, and the new one's window reads its records then.
+TEST_P(RecordsWindowTest, ANewDatabaseMadeWhileTheWindowWritesAFieldOpensOnceTheWriteIsOver) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+  const QPointer<DocumentWindow> window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableView*>();
+  table->edit(table->model()->index(0, 3));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("quartz");
+  Hold hold(*this, "TBMAINZY");
+  bool made = false;
+  dialogs.OnProgress([&](QDialog&) {
+    if (std::exchange(made, true)) return;
+    AnswerNew("FRESH");
+    RunCommand("db.new");
+    hold.transaction.Commit();
+  });
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return made && !window; }));
+  dialogs.OnProgress({});
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_TRUE(
+      WaitFor([&] { return DatabaseWindow()->Status(StatusField::RecordCount).text == Tr("ids_total") + ": 0"; }));
+  const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
+  EXPECT_EQ(records.headerData(records.columnCount() - 1, Qt::Horizontal).toString(), "Extra");
+  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "quartz");
 }
 
 // Picks a command from the menu of a column's header.
