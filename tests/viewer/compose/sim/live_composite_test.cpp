@@ -39,6 +39,30 @@ class LiveCompositeTest : public LiveTest {
     return dialog;
   }
 
+  /// Stores `preset` as the one preset of the live composite, and opens the camera in a shell that composes.
+  LiveSession& StartWithThePreset(const CompositePreset& preset) {
+    StoreCompositePresets(std::span(&preset, 1));
+    StartSdkShell({RegisterCameraPane, RegisterCompose});
+    return OpenCamera();
+  }
+
+  /// The grey level of the frame that AddTheFirstChannelHeld adds.
+  static constexpr uint8_t kFirstLevel = 30;
+
+  /// Waits for the camera to take the first channel's `exposure`, holds it, and has Add take a frame that tells the
+  /// time the camera fitted that exposure to, which is `fitted`, with `gain`.
+  static void AddTheFirstChannelHeld(LiveSession& session, CompositeDialog& dialog, unsigned exposure, uint16_t gain,
+                                     unsigned& fitted) {
+    orvex::ICam& camera = *session.Camera();
+    unsigned time = 0;
+    ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == exposure; }));
+    ASSERT_GE(camera.get_RealExpoTime(&fitted), 0);
+    ASSERT_TRUE(Hold(session));
+    ASSERT_TRUE(Arrive(session, dialog, Flat(session, kFirstLevel, std::pair(fitted, gain))));
+    Button(dialog, "Add")->click();
+    ASSERT_TRUE(dialog.Session().Channels()[0].image);
+  }
+
   /// Holds the camera, which then sends no more frames of its own, once those on their way have come.
   static bool Hold(LiveSession& session) {
     if (session.SetPaused(true) < 0) return false;
@@ -85,10 +109,8 @@ TEST_F(LiveCompositeTest, AppliesEachChannelsExposureAndFillsThemInTurn) {
                                .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
                                             {.colour = 0x00FF00, .exposureTime = 40000, .gain = 200},
                                             {.colour = 0xFF0000, .exposureTime = 30000, .gain = 120}}};
-  StoreCompositePresets(std::span(&preset, 1));
   kSkipDisabled.setting.Set(true);
-  StartSdkShell({RegisterCameraPane, RegisterCompose});
-  LiveSession& session = OpenCamera();
+  LiveSession& session = StartWithThePreset(preset);
   orvex::ICam& camera = *session.Camera();
   CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
@@ -132,9 +154,7 @@ TEST_F(LiveCompositeTest, AChannelTakesNoFrameExposedBeforeTheCameraTookItsExpos
                                .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
                                             {.colour = 0x00FF00, .exposureTime = 40000, .gain = 200},
                                             {.colour = 0xFF0000, .exposureTime = kLongExposure, .gain = 120}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartSdkShell({RegisterCameraPane, RegisterCompose});
-  LiveSession& session = OpenCamera();
+  LiveSession& session = StartWithThePreset(preset);
   orvex::ICam& camera = *session.Camera();
   CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
@@ -187,9 +207,7 @@ TEST_F(LiveCompositeTest, AChannelGivenAManualExposureWaitsOutTheAutomaticOneBef
   const CompositePreset preset{
       .name = "two dyes",
       .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00, .exposureTime = kManual, .gain = 150}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartSdkShell({RegisterCameraPane, RegisterCompose});
-  LiveSession& session = OpenCamera();
+  LiveSession& session = StartWithThePreset(preset);
   orvex::ICam& camera = *session.Camera();
   CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
@@ -230,9 +248,7 @@ TEST_F(LiveCompositeTest, AChannelKnowsAFrameByTheExposureThatTheCameraFittedIts
   const CompositePreset preset{.name = "two dyes",
                                .channels = {{.colour = 0x0000FF, .exposureTime = 24000, .gain = kGain},
                                             {.colour = 0x00FF00, .exposureTime = 21000, .gain = kGain}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartSdkShell({RegisterCameraPane, RegisterCompose});
-  LiveSession& session = OpenCamera();
+  LiveSession& session = StartWithThePreset(preset);
   orvex::ICam& camera = *session.Camera();
   int mains = 0;
   ASSERT_GE(camera.get_HZ(&mains), 0);
@@ -240,15 +256,9 @@ TEST_F(LiveCompositeTest, AChannelKnowsAFrameByTheExposureThatTheCameraFittedIts
   CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
   const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
-  unsigned time = 0;
-  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 24000; }));
   unsigned fitted = 0;
-  ASSERT_GE(camera.get_RealExpoTime(&fitted), 0);
-  ASSERT_TRUE(Hold(session));
-
-  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(fitted, kGain))));
-  Button(*dialog, "Add")->click();
-  ASSERT_TRUE(channels[0].image);
+  ASSERT_NO_FATAL_FAILURE(AddTheFirstChannelHeld(session, *dialog, 24000, kGain, fitted));
+  unsigned time = 0;
   ASSERT_GE(camera.get_ExpoTime(&time), 0);
   ASSERT_EQ(time, 21000u);
   unsigned refitted = 0;
@@ -269,21 +279,13 @@ TEST_F(LiveCompositeTest, AChannelMadeNextMeanwhileTakesNoFrameExposedBeforeTheC
                                .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
                                             {.colour = 0x00FF00, .exposureTime = kLongExposure, .gain = 200},
                                             {.colour = 0xFF0000}}};
-  StoreCompositePresets(std::span(&preset, 1));
   kSkipDisabled.setting.Set(true);
-  StartSdkShell({RegisterCameraPane, RegisterCompose});
-  LiveSession& session = OpenCamera();
-  orvex::ICam& camera = *session.Camera();
+  LiveSession& session = StartWithThePreset(preset);
   CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
   const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
-  unsigned time = 0;
-  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 20000; }));
-  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
-  ASSERT_TRUE(Hold(session));
-  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(time, uint16_t{150}))));
-  Button(*dialog, "Add")->click();
-  ASSERT_TRUE(channels[0].image);
+  unsigned fitted = 0;
+  ASSERT_NO_FATAL_FAILURE(AddTheFirstChannelHeld(session, *dialog, 20000, 150, fitted));
 
   // The second channel, whose exposure the camera has just taken, is switched off: the third, which has none, is next.
   dialog->findChild<QTreeWidget*>()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
@@ -304,20 +306,13 @@ TEST_F(LiveCompositeTest, AChannelWhoseExposureIsSetOtherwiseMeanwhileTakesAFram
   const CompositePreset preset{.name = "two dyes",
                                .channels = {{.colour = 0x0000FF, .exposureTime = 20000, .gain = 150},
                                             {.colour = 0x00FF00, .exposureTime = 40000, .gain = 150}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartSdkShell({RegisterCameraPane, RegisterCompose});
-  LiveSession& session = OpenCamera();
+  LiveSession& session = StartWithThePreset(preset);
   orvex::ICam& camera = *session.Camera();
   CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
   const std::vector<CompositeChannel>& channels = dialog->Session().Channels();
   unsigned time = 0;
-  ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 20000; }));
-  ASSERT_GE(camera.get_RealExpoTime(&time), 0);
-  ASSERT_TRUE(Hold(session));
-  ASSERT_TRUE(Arrive(session, *dialog, Flat(session, 30, std::pair(time, uint16_t{150}))));
-  Button(*dialog, "Add")->click();
-  ASSERT_TRUE(channels[0].image);
+  ASSERT_NO_FATAL_FAILURE(AddTheFirstChannelHeld(session, *dialog, 20000, 150, time));
   ASSERT_TRUE(WaitFor([&] { return camera.get_ExpoTime(&time) >= 0 && time == 40000; }));
 
   // Nearer to the first channel's time than to the second's.
@@ -335,9 +330,7 @@ TEST_F(LiveCompositeTest, AChannelWhoseExposureIsSetOtherwiseMeanwhileTakesAFram
 
 TEST_F(LiveCompositeTest, AddAfterAChangeOfResolutionSaysSoAndStoresNothing) {
   const CompositePreset preset{.name = "two dyes", .channels = {{.colour = 0x0000FF}, {.colour = 0x00FF00}}};
-  StoreCompositePresets(std::span(&preset, 1));
-  StartSdkShell({RegisterCameraPane, RegisterCompose});
-  LiveSession& session = OpenCamera();
+  LiveSession& session = StartWithThePreset(preset);
   CompositeDialog* const dialog = OpenWithThePreset();
   ASSERT_NE(dialog, nullptr);
   const QSize size = NextFrame().image->Size();

@@ -194,6 +194,45 @@ class DatabaseWindowTest : public ShellTest {
     Transaction transaction;
   };
 
+  /// Where the records' list shows "Sample", after the columns that every database has.
+  static constexpr int kSampleColumn = 3;
+
+  /// Makes DIMAGE with one record whose sample is "glass", shows its records and types "quartz" into the record's cell
+  /// of "Sample" without entering it yet: the cell's editor, or null.
+  QLineEdit* TypeIntoTheSampleCell() {
+    MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
+    DocumentWindow* window = ConnectToTheRecords();
+    if (!window) return nullptr;
+    auto* table = window->findChild<QTableView*>();
+    table->edit(table->model()->index(0, kSampleColumn));
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    if (editor) editor->setText("quartz");
+    return editor;
+  }
+
+  /// Enters what `editor` holds and closes its window at the write's first progress, where `meanwhile` runs before
+  /// `hold` lets the write on; waits until the window and its list have gone.
+  void CloseWhileTheCellIsWritten(QLineEdit& editor, Hold& hold, const std::function<void()>& meanwhile) {
+    DocumentWindow* window = DatabaseWindow();
+    const QPointer<DocumentWindow> waiting(window);
+    const QPointer<QTableView> list(window->findChild<QTableView*>());
+    bool closed = false;
+    CloseAtTheFirstProgress(*window, closed, [&] {
+      meanwhile();
+      hold.transaction.Commit();
+    });
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return closed && !waiting && !list; }));
+    dialogs.OnProgress({});
+  }
+
+  /// The sample that the database holds, as `hold`'s connection reads it, is "quartz".
+  static void ExpectQuartzWritten(Hold& hold) {
+    Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+    ASSERT_TRUE(record.Fetch());
+    EXPECT_EQ(record.Text(0), "quartz");
+  }
+
   /// Closes the window at once, as when the program is told to end.
   void CloseNow(DocumentWindow& window) {
     shell->CloseWindow(window, SavePrompt::Skip);
@@ -2080,120 +2119,60 @@ TEST_P(RecordsWindowTest, TabAfterARefusedFieldLeavesTheNextCellEditing) {
 // The window may close while a field typed in its cell is written, as when the program is told to end: the write ends
 // all the same, and the window, whose list goes on with its editor after it, goes only then.
 TEST_P(RecordsWindowTest, AWindowClosedWhileAFieldEditedInItsCellIsWrittenGoesOnceTheWriteIsOver) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
-  DocumentWindow* window = ConnectToTheRecords();
-  ASSERT_NE(window, nullptr);
-  auto* table = window->findChild<QTableView*>();
-  const int sample = 3;
-  table->edit(table->model()->index(0, sample));
-  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  QLineEdit* editor = TypeIntoTheSampleCell();
   ASSERT_NE(editor, nullptr);
-  editor->setText("quartz");
   // Another connection holds the records until the window has closed, so that the write waits for it meanwhile.
   Hold hold(*this, "TBMAINZY");
-  const QPointer<QTableView> list(table);
-  bool closed = false;
+  const QPointer<QTableView> list(DatabaseWindow()->findChild<QTableView*>());
   bool listed = false;
-  CloseAtTheFirstProgress(*window, closed, [&] {
-    listed = list;
-    hold.transaction.Commit();
-  });
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(WaitFor([&] { return closed && !list; }));
-  dialogs.OnProgress({});
+  CloseWhileTheCellIsWritten(*editor, hold, [&] { listed = list; });
   EXPECT_TRUE(listed) << "the list stays while the write runs";
   EXPECT_EQ(DatabaseWindow(), nullptr);
-  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
-  ASSERT_TRUE(record.Fetch());
-  EXPECT_EQ(record.Text(0), "quartz");
+  ExpectQuartzWritten(hold);
 }
 
 // A window closed while a field is written waits for the write; the database disconnected meanwhile stays open to it
 // until then.
 TEST_P(RecordsWindowTest, ADatabaseDisconnectedWhileItsClosedWindowWaitsForAWriteStaysOpenToIt) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
-  DocumentWindow* window = ConnectToTheRecords();
-  ASSERT_NE(window, nullptr);
-  auto* table = window->findChild<QTableView*>();
-  table->edit(table->model()->index(0, 3));
-  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  QLineEdit* editor = TypeIntoTheSampleCell();
   ASSERT_NE(editor, nullptr);
-  editor->setText("quartz");
   Hold hold(*this, "TBMAINZY");
-  const QPointer<DocumentWindow> waiting(window);
-  bool closed = false;
-  CloseAtTheFirstProgress(*window, closed, [&] {
-    RunCommand("db.disconnect");
-    hold.transaction.Commit();
-  });
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
-  dialogs.OnProgress({});
+  CloseWhileTheCellIsWritten(*editor, hold, [&] { RunCommand("db.disconnect"); });
   EXPECT_FALSE(shell->Commands().IsEnabled("db.disconnect"));
-  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
-  ASSERT_TRUE(record.Fetch());
-  EXPECT_EQ(record.Text(0), "quartz");
+  ExpectQuartzWritten(hold);
 }
 
 // A window closed that waits for a write to go is not the one shown when the database is connected again meanwhile.
 TEST_P(RecordsWindowTest, ADatabaseConnectedAgainWhileItsClosedWindowWaitsForAWriteShowsANewWindow) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
-  DocumentWindow* window = ConnectToTheRecords();
-  ASSERT_NE(window, nullptr);
-  auto* table = window->findChild<QTableView*>();
-  table->edit(table->model()->index(0, 3));
-  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  QLineEdit* editor = TypeIntoTheSampleCell();
   ASSERT_NE(editor, nullptr);
-  editor->setText("quartz");
   Hold hold(*this, "TBMAINZY");
-  const QPointer<DocumentWindow> waiting(window);
-  bool closed = false;
-  CloseAtTheFirstProgress(*window, closed, [&] {
+  CloseWhileTheCellIsWritten(*editor, hold, [&] {
     RunCommand("db.disconnect");
     Answer("DIMAGE");
     RunCommand("db.connect");
-    hold.transaction.Commit();
   });
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
-  dialogs.OnProgress({});
   ASSERT_NE(DatabaseWindow(), nullptr);
   // It reads the records once the write is over, and shows what was written.
   EXPECT_TRUE(
       WaitFor([&] { return DatabaseWindow()->Status(StatusField::RecordCount).text == Tr("ids_total") + ": 1"; }));
-  EXPECT_EQ(DatabaseWindow()->findChild<QTableView*>()->model()->index(0, 3).data().toString(), "quartz");
+  EXPECT_EQ(DatabaseWindow()->findChild<QTableView*>()->model()->index(0, kSampleColumn).data().toString(), "quartz");
   EXPECT_TRUE(dialogs.IsDone());
 }
 
 // Connecting while a closed window waits for a write shows a new window on the same connection, which reads the
 // records only once the write is over: the connection takes one piece of work at a time.
 TEST_P(RecordsWindowTest, AWindowShownWhileAClosedOneWaitsForAWriteReadsOnceTheWriteIsOver) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}});
-  DocumentWindow* window = ConnectToTheRecords();
-  ASSERT_NE(window, nullptr);
-  auto* table = window->findChild<QTableView*>();
-  table->edit(table->model()->index(0, 3));
-  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  QLineEdit* editor = TypeIntoTheSampleCell();
   ASSERT_NE(editor, nullptr);
-  editor->setText("quartz");
   Hold hold(*this, "TBMAINZY");
-  const QPointer<DocumentWindow> waiting(window);
-  bool closed = false;
-  CloseAtTheFirstProgress(*window, closed, [&] {
-    RunCommand("db.connect");
-    hold.transaction.Commit();
-  });
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(WaitFor([&] { return closed && !waiting; }));
-  dialogs.OnProgress({});
+  CloseWhileTheCellIsWritten(*editor, hold, [&] { RunCommand("db.connect"); });
   ASSERT_NE(DatabaseWindow(), nullptr);
   const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
   EXPECT_TRUE(WaitFor([&] { return records.rowCount() == 1; }));
-  EXPECT_EQ(records.index(0, 3).data().toString(), "quartz");
+  EXPECT_EQ(records.index(0, kSampleColumn).data().toString(), "quartz");
   EXPECT_TRUE(dialogs.IsDone());
-  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
-  ASSERT_TRUE(record.Fetch());
-  EXPECT_EQ(record.Text(0), "quartz");
+  ExpectQuartzWritten(hold);
 }
 
 // The database may be disconnected while statements run on it, and its window go at once: they end all the same, on

@@ -189,13 +189,51 @@ class DefinitionStoreTest : public ModelTest {
     ASSERT_TRUE(other.Replace(theirs));
   }
 
-  /// Starts `store` afresh with only these columns saved.
-  static void StartWithColumns(DefinitionStore& store, std::vector<ColumnType> columns) {
+  using Presets = std::vector<ColumnPreset>;
+  static inline const ColumnPreset kFirst{.name = "First", .items = {{0, 40, 1, ""}}};
+  static inline const ColumnPreset kSecond{.name = "Second", .items = {{0, 60, 1, ""}}};
+  static inline const ColumnPreset kThird{.name = "Third", .items = {{0, 80, 1, ""}}};
+
+  static ColumnPreset Wider(ColumnPreset preset) {
+    preset.items[0].width += 50;
+    return preset;
+  }
+
+  static ColumnPreset Named(ColumnPreset preset, const char* name) {
+    preset.name = name;
+    return preset;
+  }
+
+  /// Starts afresh with `start` saved as the presets, lets another copy save `theirs`, then has this copy save what
+  /// `here` makes of its presets: this copy and one that loads afresh hold `expected`.
+  static void ExpectPresetsMerged(const Presets& start, const Presets& theirs,
+                                  const std::function<void(Presets&)>& here, const Presets& expected) {
+    DefinitionStore store;
+    Definitions mine;
+    mine.presets = start;
+    ASSERT_NO_FATAL_FAILURE(StartWith(store, mine));
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& other) { other.presets = theirs; }));
+    mine = store.Get();
+    here(mine.presets);
+    ASSERT_TRUE(store.Replace(mine));
+    DefinitionStore next;
+    next.Load();
+    EXPECT_EQ(store.Get().presets, expected);
+    EXPECT_EQ(next.Get().presets, expected) << "as saved";
+  }
+
+  /// Starts `store` afresh with only `saved` saved.
+  static void StartWith(DefinitionStore& store, const Definitions& saved) {
     for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     store.Load();
+    ASSERT_TRUE(store.Replace(saved));
+  }
+
+  /// Starts `store` afresh with only these columns saved.
+  static void StartWithColumns(DefinitionStore& store, std::vector<ColumnType> columns) {
     Definitions base;
     base.columns = std::move(columns);
-    ASSERT_TRUE(store.Replace(base));
+    StartWith(store, base);
   }
 };
 
@@ -471,10 +509,8 @@ TEST_F(DefinitionStoreTest, AScriptChangedHereKeepsWhatItIsForThoughAnotherCopyR
   };
   for (const auto& [changed, keeps] : cases) {
     SCOPED_TRACE(changed);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     DefinitionStore store;
-    store.Load();
-    ASSERT_TRUE(store.Replace(sample));
+    ASSERT_NO_FATAL_FAILURE(StartWith(store, sample));
     ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) {
       theirs.customTypes.clear();
       theirs.columns.clear();
@@ -517,10 +553,8 @@ TEST_F(DefinitionStoreTest, AScriptKeptOverAnotherCopysRemovalKeepsItsLabelTick)
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     DefinitionStore store;
-    store.Load();
-    ASSERT_TRUE(store.Replace(sample));
+    ASSERT_NO_FATAL_FAILURE(StartWith(store, sample));
     const Labels ticked = test.labels(store.Get());
     ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.removeThere));
     Definitions mine = store.Get();
@@ -568,10 +602,8 @@ TEST_F(DefinitionStoreTest, AScriptOfThisCopysIsTheOneForItsColumnAndTargetOverO
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     DefinitionStore store;
-    store.Load();
-    ASSERT_TRUE(store.Replace(Sample()));
+    ASSERT_NO_FATAL_FAILURE(StartWith(store, Sample()));
     ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.there));
     Definitions mine = store.Get();
     test.here(mine);
@@ -641,10 +673,8 @@ TEST_F(DefinitionStoreTest, ARecordOfThisCopyTakesAFreeNameBesideOneAnotherCopyG
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     DefinitionStore store;
-    store.Load();
-    ASSERT_TRUE(store.Replace(Sample()));
+    ASSERT_NO_FATAL_FAILURE(StartWith(store, Sample()));
     ASSERT_NO_FATAL_FAILURE(ChangeElsewhere(test.there));
     Definitions mine = store.Get();
     test.here(mine);
@@ -657,50 +687,28 @@ TEST_F(DefinitionStoreTest, ARecordOfThisCopyTakesAFreeNameBesideOneAnotherCopyG
 }
 
 TEST_F(DefinitionStoreTest, APresetOfThisCopyTakesAFreeNameBesideOneAnotherCopyGaveItsNameMeanwhile) {
-  using Presets = std::vector<ColumnPreset>;
-  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
   const ColumnPreset theirs{.name = "Same", .items = {{0, 60, 1, ""}}};
   const ColumnPreset mine{.name = "Same", .items = {{0, 80, 1, ""}}};
-  const auto named = [](ColumnPreset preset, const char* name) {
-    preset.name = name;
-    return preset;
-  };
-  const auto wider = [](ColumnPreset preset) {
-    preset.items[0].width += 50;
-    return preset;
-  };
   struct Case {
     const char* what;
     Presets there, here, expected;
   };
   const Case cases[] = {
-      {"added in both", {first, theirs}, {first, mine}, {first, theirs, named(mine, "Same (2)")}},
-      {"added in both with the same columns", {first, theirs}, {first, named(theirs, "Same")}, {first, theirs}},
+      {"added in both", {kFirst, theirs}, {kFirst, mine}, {kFirst, theirs, Named(mine, "Same (2)")}},
+      {"added in both with the same columns", {kFirst, theirs}, {kFirst, Named(theirs, "Same")}, {kFirst, theirs}},
       {"renamed there to the name of one added here",
-       {named(first, "Same")},
-       {first, mine},
-       {named(first, "Same"), named(mine, "Same (2)")}},
+       {Named(kFirst, "Same")},
+       {kFirst, mine},
+       {Named(kFirst, "Same"), Named(mine, "Same (2)")}},
       {"renamed here to the name of one added there",
-       {wider(first), theirs},
-       {named(first, "Same")},
-       {named(wider(first), "Same (2)"), theirs}},
+       {Wider(kFirst), theirs},
+       {Named(kFirst, "Same")},
+       {Named(Wider(kFirst), "Same (2)"), theirs}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
-    DefinitionStore store;
-    store.Load();
-    Definitions start;
-    start.presets = {first};
-    ASSERT_TRUE(store.Replace(start));
-    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& d) { d.presets = test.there; }));
-    Definitions next = store.Get();
-    next.presets = test.here;
-    ASSERT_TRUE(store.Replace(next));
-    DefinitionStore restarted;
-    restarted.Load();
-    EXPECT_EQ(store.Get().presets, test.expected);
-    EXPECT_EQ(restarted.Get().presets, test.expected) << "as saved";
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged(
+        {kFirst}, test.there, [&](Presets& here) { here = test.here; }, test.expected));
   }
 }
 
@@ -729,150 +737,84 @@ TEST_F(DefinitionStoreTest, APresetRenamedHereTakesWhatAnotherCopyChangedUnderIt
 }
 
 TEST_F(DefinitionStoreTest, APresetRenamedHereKeepsItsPlaceOverAnotherCopysChange) {
-  using Presets = std::vector<ColumnPreset>;
-  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
-  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
-  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
   const ColumnPreset added{.name = "Added", .items = {{0, 20, 1, ""}}};
-  const auto wider = [](ColumnPreset preset) {
-    preset.items[0].width = 90;
-    return preset;
-  };
-  const auto renamed = [](ColumnPreset preset) {
-    preset.name = "Renamed";
-    return preset;
-  };
   struct Case {
     const char* what;
     Presets theirs, expected;
   };
   const Case cases[] = {
-      {"another preset changed there", {first, second, wider(third)}, {first, renamed(second), wider(third)}},
-      {"the renamed preset changed there", {first, wider(second), third}, {first, renamed(wider(second)), third}},
-      {"a preset added there", {added, first, second, third}, {added, first, renamed(second), third}},
+      {"another preset changed there",
+       {kFirst, kSecond, Wider(kThird)},
+       {kFirst, Named(kSecond, "Renamed"), Wider(kThird)}},
+      {"the renamed preset changed there",
+       {kFirst, Wider(kSecond), kThird},
+       {kFirst, Named(Wider(kSecond), "Renamed"), kThird}},
+      {"a preset added there", {added, kFirst, kSecond, kThird}, {added, kFirst, Named(kSecond, "Renamed"), kThird}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
-    DefinitionStore store;
-    store.Load();
-    Definitions start;
-    start.presets = {first, second, third};
-    ASSERT_TRUE(store.Replace(start));
-    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
-    Definitions mine = store.Get();
-    mine.presets[1].name = "Renamed";
-    ASSERT_TRUE(store.Replace(mine));
-    DefinitionStore next;
-    next.Load();
-    EXPECT_EQ(store.Get().presets, test.expected);
-    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged(
+        {kFirst, kSecond, kThird}, test.theirs, [](Presets& mine) { mine[1].name = "Renamed"; }, test.expected));
   }
 }
 
 // First renamed Fourth, then Second renamed First: each keeps its place and what the other copy changed of it.
 TEST_F(DefinitionStoreTest, PresetsThatPassANameOnKeepTheirPlacesAndWhatAnotherCopyChanged) {
-  using Presets = std::vector<ColumnPreset>;
-  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
-  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
-  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
-  const auto wider = [](ColumnPreset preset) {
-    preset.items[0].width += 50;
-    return preset;
-  };
-  const auto named = [](ColumnPreset preset, const char* name) {
-    preset.name = name;
-    return preset;
-  };
   struct Case {
     const char* what;
     Presets theirs, expected;
   };
   const Case cases[] = {
       {"both changed there",
-       {wider(first), wider(second), third},
-       {named(wider(first), "Fourth"), named(wider(second), "First"), third}},
+       {Wider(kFirst), Wider(kSecond), kThird},
+       {Named(Wider(kFirst), "Fourth"), Named(Wider(kSecond), "First"), kThird}},
       {"the second removed there, renamed here",
-       {wider(first), third},
-       {named(wider(first), "Fourth"), third, named(second, "First")}},
+       {Wider(kFirst), kThird},
+       {Named(Wider(kFirst), "Fourth"), kThird, Named(kSecond, "First")}},
+  };
+  const auto passOn = [](Presets& mine) {
+    mine[0].name = "Fourth";
+    mine[1].name = "First";
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
-    DefinitionStore store;
-    store.Load();
-    Definitions start;
-    start.presets = {first, second, third};
-    ASSERT_TRUE(store.Replace(start));
-    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
-    Definitions mine = store.Get();
-    mine.presets[0].name = "Fourth";
-    mine.presets[1].name = "First";
-    ASSERT_TRUE(store.Replace(mine));
-    DefinitionStore next;
-    next.Load();
-    EXPECT_EQ(store.Get().presets, test.expected);
-    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, passOn, test.expected));
   }
 }
 
 // A name that this copy freed, removing or renaming its preset, goes to the one renamed to it with what the other copy
 // changed of that one.
 TEST_F(DefinitionStoreTest, APresetRenamedToANameFreedHereTakesWhatAnotherCopyChangedOfIt) {
-  using Presets = std::vector<ColumnPreset>;
-  const ColumnPreset first{.name = "First", .items = {{0, 40, 1, ""}}};
-  const ColumnPreset second{.name = "Second", .items = {{0, 60, 1, ""}}};
-  const ColumnPreset third{.name = "Third", .items = {{0, 80, 1, ""}}};
-  const auto wider = [](ColumnPreset preset) {
-    preset.items[0].width += 50;
-    return preset;
-  };
-  const auto named = [](ColumnPreset preset, const char* name) {
-    preset.name = name;
-    return preset;
-  };
   struct Case {
     const char* what;
     Presets here, theirs, expected;
   };
   const Case cases[] = {
       {"the first removed here, both changed there",
-       {named(second, "First"), third},
-       {wider(first), wider(second), third},
-       {named(wider(second), "First"), third}},
+       {Named(kSecond, "First"), kThird},
+       {Wider(kFirst), Wider(kSecond), kThird},
+       {Named(Wider(kSecond), "First"), kThird}},
       {"the first removed here and there",
-       {named(second, "First"), third},
-       {wider(second), third},
-       {named(wider(second), "First"), third}},
+       {Named(kSecond, "First"), kThird},
+       {Wider(kSecond), kThird},
+       {Named(Wider(kSecond), "First"), kThird}},
       {"the first renamed here, removed there",
-       {named(first, "Fourth"), named(second, "First"), third},
-       {wider(second), third},
-       {named(wider(second), "First"), third, named(first, "Fourth")}},
+       {Named(kFirst, "Fourth"), Named(kSecond, "First"), kThird},
+       {Wider(kSecond), kThird},
+       {Named(Wider(kSecond), "First"), kThird, Named(kFirst, "Fourth")}},
       {"swapped here, both changed there",
-       {named(first, "Second"), named(second, "First"), third},
-       {wider(first), wider(second), third},
-       {named(wider(first), "Second"), named(wider(second), "First"), third}},
+       {Named(kFirst, "Second"), Named(kSecond, "First"), kThird},
+       {Wider(kFirst), Wider(kSecond), kThird},
+       {Named(Wider(kFirst), "Second"), Named(Wider(kSecond), "First"), kThird}},
       {"swapped here, the first removed there",
-       {named(first, "Second"), named(second, "First"), third},
-       {wider(second), third},
-       {named(wider(second), "First"), third, named(first, "Second")}},
+       {Named(kFirst, "Second"), Named(kSecond, "First"), kThird},
+       {Wider(kSecond), kThird},
+       {Named(Wider(kSecond), "First"), kThird, Named(kFirst, "Second")}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
-    DefinitionStore store;
-    store.Load();
-    Definitions start;
-    start.presets = {first, second, third};
-    ASSERT_TRUE(store.Replace(start));
-    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere([&](Definitions& theirs) { theirs.presets = test.theirs; }));
-    Definitions mine = store.Get();
-    mine.presets = test.here;
-    ASSERT_TRUE(store.Replace(mine));
-    DefinitionStore next;
-    next.Load();
-    EXPECT_EQ(store.Get().presets, test.expected);
-    EXPECT_EQ(next.Get().presets, test.expected) << "as saved";
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged(
+        {kFirst, kSecond, kThird}, test.theirs, [&](Presets& mine) { mine = test.here; }, test.expected));
   }
 }
 
@@ -971,10 +913,8 @@ TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) 
       {{"renamed keys", keysRenamed}, {"emptied", [] { return QByteArray(); }}}};
   for (const auto& [what, content] : cases) {
     SCOPED_TRACE(what);
-    for (const F file : kDefinitionFiles) QFile::remove(PathOf(file));
     DefinitionStore store;
-    store.Load();
-    ASSERT_TRUE(store.Replace(Sample()));
+    ASSERT_NO_FATAL_FAILURE(StartWith(store, Sample()));
     const QByteArray scripts = content();
     QFile file(PathOf(F::Scripts));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
