@@ -1572,17 +1572,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
 TEST_P(RecordsWindowTest, ANewDatabaseOfANameThatHoldsRecordsSaysItKeepsItsColumns) {
   MakeDatabase("DIMAGE", 2);
   StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  dialogs.Then([](QDialog& dialog) {
-    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
-    dialog.accept();
-  });
-  dialogs.Then([](QDialog& dialog) {
-    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
-    edits[0]->setText("Extra");
-    edits[1]->setText("Extra");
-    dialog.accept();
-  });
+  AnswerNew("DIMAGE");
   dialogs.Press("OK");
   RunCommand("db.new");
   EXPECT_TRUE(dialogs.IsDone());
