@@ -7,9 +7,9 @@
 #include <map>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
-#include <span>
 #include <string>
 
+#include "tests/viewer/support/address_space.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -687,31 +687,23 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
       << "cutting the seams took " << std::chrono::duration<double>(cutEnd - cutStart).count() << " s";
 }
 
-TEST(Stitch, TwiceTheTilesTakeAboutTwiceTheTimeToEvenOutTheirExposures) {
-  // Evening out the exposures by blocks, the default, hears no stop. Its blocks grow with the pictures, so that their
-  // number stays bounded: four large tiles take not much more than twice the time of two of them, where blocks of a
-  // fixed size take more than ten times.
-  constexpr int kWarpingEnds = 65;
-  constexpr int kEvenedOut = 70;
-  constexpr int kMostTimesAsLong = 4;
+TEST(Stitch, LargeTilesEvenOutTheirExposuresWithinAFewHundredMegabytes) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+  // Evening out the exposures by blocks, the default, solves for the gains of all the blocks of all the pictures in one
+  // dense system. Four tiles of 1920 x 1440 make some 10,800 blocks of 32: a system of several gigabytes, for which no
+  // memory is left here. Their blocks grow with the pictures, so that the system stays small, and the whole stitch fits
+  // in a few hundred megabytes.
+  constexpr size_t kRoom = size_t{800} << 20;  // the stitch takes some 350 MB, most of it in blending
+  const std::vector<ImageDib> small = Tiles(Slide(680, 510), 24);
+  ASSERT_FALSE(Stitch(PointersTo(small), {}).IsNull());  // the threads that stitch are there before the limit
   const std::vector<ImageDib> tiles = Tiles(Slide(3264, 2448), 24);
-  const std::vector<const ImageDib*> four = PointersTo(tiles);
-  const std::vector<const ImageDib*> two(four.begin(), four.begin() + 2);
-  using Clock = std::chrono::steady_clock;
-  const auto evening = [](std::span<const ImageDib* const> pictures) {
-    Clock::time_point warped;
-    Clock::time_point evened;
-    EXPECT_FALSE(Stitch(pictures, {}, [&](int percent) {
-                   if (percent <= kWarpingEnds) warped = Clock::now();
-                   if (percent >= kEvenedOut && evened == Clock::time_point()) evened = Clock::now();
-                   return true;
-                 }).IsNull());
-    return evened - warped;
-  };
-  const Clock::duration ofTwo = evening(two);
-  const Clock::duration ofFour = evening(four);
-  EXPECT_LT(ofFour, kMostTimesAsLong * ofTwo) << "two tiles took " << std::chrono::duration<double>(ofTwo).count()
-                                              << " s, four " << std::chrono::duration<double>(ofFour).count() << " s";
+  ImageDib panorama;
+  {
+    const AddressSpaceLimit limit(kRoom);
+    ASSERT_TRUE(limit.IsSet());
+    panorama = Stitch(PointersTo(tiles), {});
+  }
+  EXPECT_FALSE(panorama.IsNull());
 }
 
 }  // namespace
