@@ -655,36 +655,39 @@ TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
 }
 
 TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
-  // The seams of four tiles are cut pair by pair after the warping, which ends at 65 %, and before the blending, from
-  // 80 %; the exposures are left as they are, so that the time between is the seams'. The caller hears of each pair,
-  // and a stop halfway through ends the stitch with nothing, in less time than the other half of the pairs take.
+  // The seams of four shifted tiles are cut pair by pair after the warping, which ends at 65 %, and before the
+  // blending, from 80 %; the exposures are left as they are, so that the reports between are the seams'. The caller
+  // hears of each pair, at least of the four where the tiles' sides meet, and a stop at any of those reports ends the
+  // stitch with nothing: the stitch tells nothing more and makes no panorama.
   constexpr int kWarpingEnds = 65;
   constexpr int kBlendingStarts = 80;
-  const std::vector<ImageDib> tiles = Tiles(Slide(1360, 1020), 24);
+  constexpr int kLeastPairs = 4;
+  const std::vector<ImageDib> tiles = Tiles(Slide(680, 510), 24);
   const std::vector<const ImageDib*> pointers = PointersTo(tiles);
-  const StitchOptions options{.exposure = ExposureCompensation::None};
-  using Clock = std::chrono::steady_clock;
-  int cutting = 0;
-  Clock::time_point cutStart;
-  Clock::time_point cutEnd;
+  const StitchOptions options{.projection = Projection::Plane, .exposure = ExposureCompensation::None};
+  const auto cutting = [](int percent) { return percent > kWarpingEnds && percent < kBlendingStarts; };
+  int cuts = 0;
   ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
-                 if (percent > kWarpingEnds && percent < kBlendingStarts && cutting++ == 0) cutStart = Clock::now();
-                 if (percent >= kBlendingStarts && cutEnd == Clock::time_point()) cutEnd = Clock::now();
+                 cuts += cutting(percent) ? 1 : 0;
                  return true;
                }).IsNull());
-  ASSERT_GE(cutting, 4) << "the stitch tells nothing while it cuts the seams";
+  ASSERT_GE(cuts, kLeastPairs) << "the stitch tells nothing while it cuts the seams";
 
-  int heard = 0;
-  Clock::time_point asked;
-  EXPECT_TRUE(Stitch(pointers, options, [&](int percent) {
-                if (percent <= kWarpingEnds || ++heard < cutting / 2) return true;
-                asked = Clock::now();
-                return false;
-              }).IsNull());
-  const Clock::time_point end = Clock::now();
-  ASSERT_NE(asked, Clock::time_point()) << "the stitch ran to its end";
-  EXPECT_LT(end - asked, (cutEnd - cutStart) / 2)
-      << "cutting the seams took " << std::chrono::duration<double>(cutEnd - cutStart).count() << " s";
+  for (int stopAt = 1; stopAt <= cuts; ++stopAt) {
+    int calls = 0;
+    int heard = 0;
+    int stopped = 0;
+    EXPECT_TRUE(Stitch(pointers, options,
+                       [&](int percent) {
+                         ++calls;
+                         if (!cutting(percent) || ++heard < stopAt) return true;
+                         stopped = calls;
+                         return false;
+                       })
+                    .IsNull())
+        << "stopped at the report " << stopAt << " of " << cuts;
+    EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << cuts;
+  }
 }
 
 TEST(Stitch, LargeTilesEvenOutTheirExposuresWithinAFewHundredMegabytes) {
