@@ -7,9 +7,9 @@
 #include <map>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
-#include <span>
 #include <string>
 
+#include "tests/viewer/support/address_space.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -655,63 +655,58 @@ TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
 }
 
 TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
-  // The seams of four tiles are cut pair by pair after the warping, which ends at 65 %, and before the blending, from
-  // 80 %; the exposures are left as they are, so that the time between is the seams'. The caller hears of each pair,
-  // and a stop halfway through ends the stitch with nothing, in less time than the other half of the pairs take.
+  // The seams of four shifted tiles are cut pair by pair after the warping, which ends at 65 %, and before the
+  // blending, from 80 %; the exposures are left as they are, so that the reports between are the seams'. The caller
+  // hears of each pair, at least of the four where the tiles' sides meet, and a stop at any of those reports ends the
+  // stitch with nothing: the stitch tells nothing more and makes no panorama.
   constexpr int kWarpingEnds = 65;
   constexpr int kBlendingStarts = 80;
-  const std::vector<ImageDib> tiles = Tiles(Slide(1360, 1020), 24);
+  constexpr int kLeastPairs = 4;
+  const std::vector<ImageDib> tiles = Tiles(Slide(680, 510), 24);
   const std::vector<const ImageDib*> pointers = PointersTo(tiles);
-  const StitchOptions options{.exposure = ExposureCompensation::None};
-  using Clock = std::chrono::steady_clock;
-  int cutting = 0;
-  Clock::time_point cutStart;
-  Clock::time_point cutEnd;
+  const StitchOptions options{.projection = Projection::Plane, .exposure = ExposureCompensation::None};
+  const auto cutting = [](int percent) { return percent > kWarpingEnds && percent < kBlendingStarts; };
+  int cuts = 0;
   ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
-                 if (percent > kWarpingEnds && percent < kBlendingStarts && cutting++ == 0) cutStart = Clock::now();
-                 if (percent >= kBlendingStarts && cutEnd == Clock::time_point()) cutEnd = Clock::now();
+                 cuts += cutting(percent) ? 1 : 0;
                  return true;
                }).IsNull());
-  ASSERT_GE(cutting, 4) << "the stitch tells nothing while it cuts the seams";
+  ASSERT_GE(cuts, kLeastPairs) << "the stitch tells nothing while it cuts the seams";
 
-  int heard = 0;
-  Clock::time_point asked;
-  EXPECT_TRUE(Stitch(pointers, options, [&](int percent) {
-                if (percent <= kWarpingEnds || ++heard < cutting / 2) return true;
-                asked = Clock::now();
-                return false;
-              }).IsNull());
-  const Clock::time_point end = Clock::now();
-  ASSERT_NE(asked, Clock::time_point()) << "the stitch ran to its end";
-  EXPECT_LT(end - asked, (cutEnd - cutStart) / 2)
-      << "cutting the seams took " << std::chrono::duration<double>(cutEnd - cutStart).count() << " s";
+  for (int stopAt = 1; stopAt <= cuts; ++stopAt) {
+    int calls = 0;
+    int heard = 0;
+    int stopped = 0;
+    EXPECT_TRUE(Stitch(pointers, options,
+                       [&](int percent) {
+                         ++calls;
+                         if (!cutting(percent) || ++heard < stopAt) return true;
+                         stopped = calls;
+                         return false;
+                       })
+                    .IsNull())
+        << "stopped at the report " << stopAt << " of " << cuts;
+    EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << cuts;
+  }
 }
 
-TEST(Stitch, TwiceTheTilesTakeAboutTwiceTheTimeToEvenOutTheirExposures) {
-  // Evening out the exposures by blocks, the default, hears no stop. Its blocks grow with the pictures, so that their
-  // number stays bounded: four large tiles take not much more than twice the time of two of them, where blocks of a
-  // fixed size take more than ten times.
-  constexpr int kWarpingEnds = 65;
-  constexpr int kEvenedOut = 70;
-  constexpr int kMostTimesAsLong = 4;
+TEST(Stitch, LargeTilesEvenOutTheirExposuresWithinAFewHundredMegabytes) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+  // Evening out the exposures by blocks, the default, solves for the gains of all the blocks of all the pictures in one
+  // dense system. Four tiles of 1920 x 1440 make some 10,800 blocks of 32: a system of several gigabytes, for which no
+  // memory is left here. Their blocks grow with the pictures, so that the system stays small, and the whole stitch fits
+  // in a few hundred megabytes.
+  constexpr size_t kRoom = size_t{800} << 20;  // the stitch takes some 350 MB, most of it in blending
+  const std::vector<ImageDib> small = Tiles(Slide(680, 510), 24);
+  ASSERT_FALSE(Stitch(PointersTo(small), {}).IsNull());  // the threads that stitch are there before the limit
   const std::vector<ImageDib> tiles = Tiles(Slide(3264, 2448), 24);
-  const std::vector<const ImageDib*> four = PointersTo(tiles);
-  const std::vector<const ImageDib*> two(four.begin(), four.begin() + 2);
-  using Clock = std::chrono::steady_clock;
-  const auto evening = [](std::span<const ImageDib* const> pictures) {
-    Clock::time_point warped;
-    Clock::time_point evened;
-    EXPECT_FALSE(Stitch(pictures, {}, [&](int percent) {
-                   if (percent <= kWarpingEnds) warped = Clock::now();
-                   if (percent >= kEvenedOut && evened == Clock::time_point()) evened = Clock::now();
-                   return true;
-                 }).IsNull());
-    return evened - warped;
-  };
-  const Clock::duration ofTwo = evening(two);
-  const Clock::duration ofFour = evening(four);
-  EXPECT_LT(ofFour, kMostTimesAsLong * ofTwo) << "two tiles took " << std::chrono::duration<double>(ofTwo).count()
-                                              << " s, four " << std::chrono::duration<double>(ofFour).count() << " s";
+  ImageDib panorama;
+  {
+    const AddressSpaceLimit limit(kRoom);
+    ASSERT_TRUE(limit.IsSet());
+    panorama = Stitch(PointersTo(tiles), {});
+  }
+  EXPECT_FALSE(panorama.IsNull());
 }
 
 }  // namespace
