@@ -32,7 +32,6 @@ class FrameClock final : public Clock {
   void Sleep(Duration duration) override {
     const auto before = now_.fetch_add(std::max(duration, Duration(0)).count());
     if (onFrame && before / kFrame.count() != now_.load() / kFrame.count()) onFrame();
-    std::this_thread::yield();
   }
 
  private:
