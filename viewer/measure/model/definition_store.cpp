@@ -432,7 +432,12 @@ void DefinitionStore::LookAgainAtBlockedFiles() {
 }
 
 bool DefinitionStore::IsChangedElsewhere(DefinitionFile file) const {
-  return IsFileChangedSince(PathOf(file), seen_[IndexOf(file)]);
+  const QString path = PathOf(file);
+  const QByteArray& seen = seen_[IndexOf(file)];
+  // Where there was no file, one that reads now came from another copy or the user, even when it is empty: it is read
+  // as loading reads it, and found damaged, not taken for the nothing that was there and written over.
+  if (seen.isEmpty() && QFile::exists(path)) return ReadWholeFile(path).has_value();
+  return IsFileChangedSince(path, seen);
 }
 
 void DefinitionStore::Reread(std::span<const DefinitionFile> files) {
