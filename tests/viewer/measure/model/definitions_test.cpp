@@ -818,6 +818,39 @@ TEST_F(DefinitionStoreTest, APresetRenamedToANameFreedHereTakesWhatAnotherCopyCh
   }
 }
 
+// Where both copies renamed or removed a preset, this copy's change wins: it stands in the preset's place, and the name
+// given there goes.
+TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisCopysChange) {
+  struct Case {
+    const char* what;
+    Presets theirs;
+    std::function<void(Presets&)> here;
+    Presets expected;
+  };
+  const Case cases[] = {
+      {"renamed to two names",
+       {kFirst, Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine[1].name = "Here"; },
+       {kFirst, Named(kSecond, "Here"), kThird}},
+      {"renamed to two names, another changed there",
+       {Wider(kFirst), Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine[1].name = "Here"; },
+       {Wider(kFirst), Named(kSecond, "Here"), kThird}},
+      {"renamed to one name",
+       {kFirst, Named(kSecond, "Same"), kThird},
+       [](Presets& mine) { mine[1].name = "Same"; },
+       {kFirst, Named(kSecond, "Same"), kThird}},
+      {"renamed there, removed here",
+       {kFirst, Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine.erase(mine.begin() + 1); },
+       {kFirst, kThird}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, test.here, test.expected));
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
