@@ -129,6 +129,14 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
   TakeTheirChanges(base, theirs, mine, key, brought, [](const Record&) { return false; });
 }
 
+template <typename Record>
+std::vector<QString> NamesOf(const std::vector<Record>& records) {
+  std::vector<QString> names;
+  names.reserve(records.size());
+  for (const Record& record : records) names.push_back(record.name);
+  return names;
+}
+
 template <typename Presets>
 auto FindPreset(Presets& presets, const QString& name) {
   return std::ranges::find(presets, name, &ColumnPreset::name);
@@ -197,16 +205,38 @@ void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& t
   RenamePresets(renames, {&base, &theirs});
 }
 
-/// The same for the presets that the other copy renamed, before this copy's are followed: where this copy renamed or
-/// removed the preset too, its own change wins, and the other copy's rename is taken back in `theirs`, unless a preset
-/// there holds the old name.
-void FollowTheirRenames(const std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
-                        const std::vector<ColumnPreset>& mine) {
-  for (const PresetRename& rename : RenamesOf(base, theirs)) {
-    if (!HasPreset(mine, rename.before) && !HasPreset(theirs, rename.before)) {
+/// The same for the presets that the other copy renamed, before this copy's are followed. Where this copy renamed or
+/// removed the preset too, its own change wins: the other copy's rename is taken back in `theirs`, unless a preset
+/// there holds the old name. Where this copy kept it, it takes the new name in `base` and `mine`, every rename at once;
+/// a preset here that holds the new name, and is not renamed there too, goes as the other copy removed it, or, when
+/// this copy changed it, takes a free name beside the one renamed there. One that this copy added under that name is
+/// the same preset, as it has the columns (`RenameClashingPresets` gave another a free name).
+void FollowTheirRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
+                        std::vector<ColumnPreset>& mine) {
+  std::vector<PresetRename> renames = RenamesOf(base, theirs);
+  const auto renamedHere = [&mine](const PresetRename& rename) { return !HasPreset(mine, rename.before); };
+  for (const PresetRename& rename : renames) {
+    if (renamedHere(rename) && !HasPreset(theirs, rename.before)) {
       FindPreset(theirs, rename.after)->name = rename.before;
     }
   }
+  std::erase_if(renames, [&](const PresetRename& rename) {
+    return renamedHere(rename) || (HasPreset(mine, rename.after) && !HasPreset(base, rename.after));
+  });
+  const auto held = [&renames](const ColumnPreset& preset) {
+    return std::ranges::find(renames, preset.name, &PresetRename::after) != renames.end() &&
+           std::ranges::find(renames, preset.name, &PresetRename::before) == renames.end();
+  };
+  std::vector<QString> names = NamesOf(mine), theirNames = NamesOf(theirs);
+  names.insert(names.end(), theirNames.begin(), theirNames.end());
+  for (ColumnPreset& own : mine) {
+    if (!held(own) || KeptIn(base, own)) continue;
+    own.name = FreePresetName(own.name, names);
+    names.push_back(own.name);
+  }
+  std::erase_if(mine, held);
+  std::erase_if(base, held);
+  RenamePresets(renames, {&base, &mine});
 }
 
 /// Puts back into the records of `merged` the label items that this copy's records, `own`, have for `scripts`: the
@@ -246,14 +276,6 @@ void RenameClashes(const std::vector<Record>& base, const std::vector<Record>& t
         merged, [&](const Record& other) { return &other != &own && other.name == own.name && newThere(other); });
     if (clash) own.name = free(own.name);
   }
-}
-
-template <typename Record>
-std::vector<QString> NamesOf(const std::vector<Record>& records) {
-  std::vector<QString> names;
-  names.reserve(records.size());
-  for (const Record& record : records) names.push_back(record.name);
-  return names;
 }
 
 /// A preset added here under a name that the other copy gave another preset since `base`, adding or renaming it, would

@@ -851,6 +851,35 @@ TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisC
   }
 }
 
+// A preset that the other copy renamed is followed as one renamed here is: it keeps what this copy changed of it under
+// the new name, and one that the other copy renamed to the name of one it removed keeps its columns there.
+TEST_F(DefinitionStoreTest, APresetRenamedThereKeepsWhatThisCopyChangedOfItAndItsColumns) {
+  struct Case {
+    const char* what;
+    Presets theirs;
+    std::function<void(Presets&)> here;
+    Presets expected;
+  };
+  const Case cases[] = {
+      {"changed here",
+       {kFirst, Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine[1] = Wider(kSecond); },
+       {kFirst, Named(Wider(kSecond), "There"), kThird}},
+      {"to the name of one removed there, which changed here",
+       {Named(kSecond, "First"), kThird},
+       [](Presets& mine) { mine[0] = Wider(kFirst); },
+       {Named(Wider(kFirst), "First (2)"), Named(kSecond, "First"), kThird}},
+      {"to the name of one removed there, left alone here",
+       {Named(kSecond, "First"), kThird},
+       [](Presets& mine) { mine[2] = Wider(kThird); },
+       {Named(kSecond, "First"), Wider(kThird)}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, test.here, test.expected));
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
