@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -142,38 +143,19 @@ Dialog* Embedded(QWidget* page, Dialog* dialog) {
   return dialog;
 }
 
-class LengthUnitPage final : public MeasureOptionsPage {
- public:
-  LengthUnitPage(QWidget* parent, OptionsStore& store)
-      : MeasureOptionsPage(parent), store_(store), units_(Embedded(this, new UnitDialog(this, store.Units()))) {}
-  void Apply() override {
-    UnitTable units = units_->Units();
-    units.angleUnit = store_.Units().angleUnit;
-    store_.SetUnits(units);
-  }
-  void Reread(const QObject& store) override {
-    if (&store == &store_) units_->SetUnits(store_.Units());
-  }
-
- private:
-  OptionsStore& store_;
-  UnitDialog* units_;
-};
-
 class AngleUnitPage final : public MeasureOptionsPage {
  public:
   AngleUnitPage(QWidget* parent, OptionsStore& store)
       : MeasureOptionsPage(parent),
         store_(store),
         angles_(Embedded(this, new AngleUnitDialog(this, store.Units().angleUnit))) {}
+  /// The angle unit chosen here, when it is another than the page showed when it was made, applied or read again.
+  std::optional<int> ChangedUnit() const {
+    const int unit = angles_->AngleUnit();
+    return unit != shownUnit_ ? std::optional(unit) : std::nullopt;
+  }
   void Apply() override {
-    // The units may have been read again from another copy's file by the length page just now: the angle unit the
-    // user left alone does not go over theirs.
-    if (const int unit = angles_->AngleUnit(); unit != shownUnit_) {
-      UnitTable units = store_.Units();
-      units.angleUnit = unit;
-      store_.SetUnits(units);
-    }
+    // The unit itself goes into the units' file with the length units' page, in one change of it.
     KeepChanged(kShowAllAngles, shownAll_, angles_->ShowAll());
     shownUnit_ = angles_->AngleUnit();
     shownAll_ = angles_->ShowAll();
@@ -189,6 +171,32 @@ class AngleUnitPage final : public MeasureOptionsPage {
   AngleUnitDialog* angles_;
   int shownUnit_ = angles_->AngleUnit();
   bool shownAll_ = angles_->ShowAll();
+};
+
+/// The length units, and the angle unit of its page with them: both are kept in one file, which takes the change of
+/// both or, when another copy of the program changed it, of neither.
+class LengthUnitPage final : public MeasureOptionsPage {
+ public:
+  LengthUnitPage(QWidget* parent, OptionsStore& store, const AngleUnitPage& angles)
+      : MeasureOptionsPage(parent),
+        store_(store),
+        angles_(angles),
+        units_(Embedded(this, new UnitDialog(this, store.Units()))) {}
+  void Apply() override {
+    UnitTable units = units_->Units();
+    // The units may have been read again from another copy's file: the angle unit the user left alone does not go
+    // over theirs.
+    units.angleUnit = angles_.ChangedUnit().value_or(store_.Units().angleUnit);
+    store_.SetUnits(units);
+  }
+  void Reread(const QObject& store) override {
+    if (&store == &store_) units_->SetUnits(store_.Units());
+  }
+
+ private:
+  OptionsStore& store_;
+  const AngleUnitPage& angles_;
+  UnitDialog* units_;
 };
 
 /// Which columns the results show, which statistic rows close them, and whether members have rows.
@@ -401,7 +409,8 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     : QDialog(parent), shell_(shell), list_(new QListWidget), stack_(new QStackedWidget) {
   setWindowTitle(PlainText(Tr("ids_measurement")));
   OptionsStore& store = shell.Service<OptionsStore>();
-  pages_ = {new GeneralPage(this), new LengthUnitPage(this, store), new AngleUnitPage(this, store),
+  auto* angles = new AngleUnitPage(this, store);
+  pages_ = {new GeneralPage(this), new LengthUnitPage(this, store, *angles), angles,
             new ResultsPage(this, shell.Service<DefinitionStore>()),
             new DefaultsPage(this, shell.Service<ToolDefaults>(), shell.Service<DefinitionStore>())};
   for (const char* caption : {"ids_general", "ids_lengthunit", "ids_angleunit", "ids_measurelist", "ids_object"}) {

@@ -49,9 +49,10 @@ class MeasureOptionsDialog final : public QDialog {
   MeasureOptionsPage& PageAt(Page page) const { return *pages_[static_cast<size_t>(page)]; }
   void ShowPage(Page page);
   /// False, with the objecting page shown and its objection told, when a page refuses; then nothing is kept. False
-  /// as well when the definitions or the units were refused because another copy of the program had changed them:
-  /// the rest is kept, and the pages of what was refused show what was read again. False too when a file of the
-  /// definitions could not be written: the rest is kept, and the pages keep the user's entries for another try.
+  /// as well when the definitions or the units (the length and angle units together) were refused because another
+  /// copy of the program had changed them: the rest is kept, and the pages of what was refused show what was read
+  /// again. False too when a file of the definitions could not be written: the rest is kept, and the pages keep the
+  /// user's entries for another try.
   bool Apply();
 
  private:

@@ -14,14 +14,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 
 #include "tests/viewer/measure/results_fixture.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -1008,6 +1011,51 @@ TEST_F(MeasureOptionsTest, TheAngleUnitLeftAloneKeepsTheOtherCopysAndAChangedOne
   angle->setCurrentIndex(ourNewAngle);
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(OptionsStore().Units().angleUnit, ourNewAngle) << "the change made again is kept";
+}
+
+// The length and angle units share one file: a change of both that another copy's change or a damaged file refuses
+// keeps neither, as the user is told.
+TEST_F(MeasureOptionsTest, AChangeOfTheLengthAndAngleUnitsThatIsRefusedKeepsNeither) {
+  using Page = MeasureOptionsDialog::Page;
+  OptionsStore& store = shell->Service<OptionsStore>();
+  const QString path = SettingsFilePath(kUnitFileExtension);
+  UnitTable theirs = store.Units();
+  ASSERT_TRUE(theirs.AddUserUnit("League", "lea", 2e-4));
+  struct Case {
+    const char* what;
+    std::function<bool()> spoil;
+    bool fileStays;  // else it was set aside
+  };
+  const Case cases[] = {
+      {"another copy's change",
+       [&] {
+         OptionsStore other;
+         other.SetUnits(theirs);
+         return QFile::exists(path);
+       },
+       true},
+      {"a damaged file", [&] { return WriteFileAtomically(path, "damaged"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UnitTable before = store.Units();
+    MeasureOptionsDialog options(*shell, shell->MainWindow(), Page::LengthUnit);
+    auto* angle = options.PageAt(Page::AngleUnit).findChild<QComboBox*>();
+    auto* list = options.PageAt(Page::LengthUnit).findChild<QTreeWidget*>();
+    ASSERT_TRUE(angle && list);
+    ASSERT_TRUE(c.spoil());
+    const std::optional<QByteArray> spoilt = ReadWholeFile(path);
+    list->topLevelItem(2)->setCheckState(1, Qt::Checked);
+    angle->setCurrentIndex((before.angleUnit + 1) % angle->count());
+    QSignalSpy refused(&store, &OptionsStore::ChangedElsewhere);
+    EXPECT_FALSE(options.Apply());
+    EXPECT_EQ(refused.size(), 1) << "the user is told";
+    EXPECT_EQ(store.Units().angleUnit, before.angleUnit) << "the angle unit is refused with the length units";
+    EXPECT_EQ(angle->currentIndex(), before.angleUnit) << "the page shows the unit read again";
+    EXPECT_EQ(ReadWholeFile(path), c.fileStays ? spoilt : std::nullopt) << "nothing is written";
+    QFile::remove(path);
+    QFile::remove(path + ".damaged");
+  }
 }
 
 TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,62 +129,114 @@ void TakeTheirChanges(const std::vector<Record>& base, const std::vector<Record>
   TakeTheirChanges(base, theirs, mine, key, brought, [](const Record&) { return false; });
 }
 
-/// Presets are known by their names: one that this copy renamed would otherwise look removed here and added anew, and
-/// would lose the other copy's change of it under the old name and its place in the list. A preset here that `base`
-/// does not have as it is under its name, whose columns are those of the one preset of `base` that no longer stands
-/// here under its own name, and of no other such preset here, is that preset renamed; so a name passed on (A renamed
-/// D, then B renamed A) is two renames. Where the other copy kept the preset, and no preset there or in `base` keeps
-/// the new name but one that no longer stands here, it takes the new name in `base` and `theirs`, every rename at once;
-/// the one that held the name, removed or renamed here, goes from both, as a removal here wins over a change there.
-void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
-                   const std::vector<ColumnPreset>& mine) {
-  const auto find = [](const std::vector<ColumnPreset>& presets, const QString& name) {
-    return std::ranges::find(presets, name, &ColumnPreset::name);
-  };
-  const auto has = [&find](const std::vector<ColumnPreset>& presets, const QString& name) {
-    return find(presets, name) != presets.end();
-  };
-  // Whether `in` has the preset under its name with its columns.
-  const auto keptIn = [&find](const std::vector<ColumnPreset>& in) {
-    return [&find, &in](const ColumnPreset& preset) {
-      const auto kept = find(in, preset.name);
-      return kept != in.end() && kept->items == preset.items;
-    };
-  };
-  const auto standsHere = keptIn(mine);
-  const auto asBefore = keptIn(base);
-  struct Rename {
-    QString before, after;
-  };
-  // Renamed once all are known, so that one renamed does not change what the others are told by.
-  std::vector<Rename> renames;
-  for (const ColumnPreset& renamed : mine) {
-    if (asBefore(renamed)) continue;
+template <typename Record>
+std::vector<QString> NamesOf(const std::vector<Record>& records) {
+  std::vector<QString> names;
+  names.reserve(records.size());
+  for (const Record& record : records) names.push_back(record.name);
+  return names;
+}
+
+template <typename Presets>
+auto FindPreset(Presets& presets, const QString& name) {
+  return std::ranges::find(presets, name, &ColumnPreset::name);
+}
+
+bool HasPreset(const std::vector<ColumnPreset>& presets, const QString& name) {
+  return FindPreset(presets, name) != presets.end();
+}
+
+/// Whether `in` has the preset under its name with its columns.
+bool KeptIn(const std::vector<ColumnPreset>& in, const ColumnPreset& preset) {
+  const auto kept = FindPreset(in, preset.name);
+  return kept != in.end() && kept->items == preset.items;
+}
+
+struct PresetRename {
+  QString before, after;
+};
+
+/// The presets that `changed` renamed since `base`. A preset of `changed` that `base` does not have as it is under its
+/// name, whose columns are those of the one preset of `base` that no longer stands in `changed` under its own name,
+/// and of no other such preset of `changed`, is that preset renamed; so a name passed on (A renamed D, then B renamed
+/// A) is two renames.
+std::vector<PresetRename> RenamesOf(const std::vector<ColumnPreset>& base, const std::vector<ColumnPreset>& changed) {
+  std::vector<PresetRename> renames;
+  for (const ColumnPreset& renamed : changed) {
+    if (KeptIn(base, renamed)) continue;
     const auto sameColumns = [&renamed](const ColumnPreset& preset) { return preset.items == renamed.items; };
-    const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !standsHere(preset); };
-    const auto newHere = [&](const ColumnPreset& preset) { return sameColumns(preset) && !asBefore(preset); };
-    if (std::ranges::count_if(base, gone) != 1 || std::ranges::count_if(mine, newHere) != 1) continue;
-    const QString& before = std::ranges::find_if(base, gone)->name;
-    if (has(theirs, before)) renames.push_back({before, renamed.name});
+    const auto gone = [&](const ColumnPreset& preset) { return sameColumns(preset) && !KeptIn(changed, preset); };
+    const auto added = [&](const ColumnPreset& preset) { return sameColumns(preset) && !KeptIn(base, preset); };
+    if (std::ranges::count_if(base, gone) != 1 || std::ranges::count_if(changed, added) != 1) continue;
+    renames.push_back({std::ranges::find_if(base, gone)->name, renamed.name});
   }
-  // A new name that a preset keeps here or that the other copy gave one would stand twice.
-  std::erase_if(renames, [&](const Rename& rename) {
-    const auto held = find(base, rename.after);
-    return held != base.end() ? standsHere(*held) : has(theirs, rename.after);
-  });
-  const auto freed = [&renames](const ColumnPreset& preset) {
-    return std::ranges::find(renames, preset.name, &Rename::after) != renames.end() &&
-           std::ranges::find(renames, preset.name, &Rename::before) == renames.end();
-  };
-  for (std::vector<ColumnPreset>* presets : {&base, &theirs}) {
-    std::erase_if(*presets, freed);
+  return renames;
+}
+
+/// Gives the presets of `lists` their new names, every rename at once, so that a name passed on goes to the right one.
+void RenamePresets(std::span<const PresetRename> renames, std::initializer_list<std::vector<ColumnPreset>*> lists) {
+  for (std::vector<ColumnPreset>* presets : lists) {
     std::vector<ColumnPreset*> renamed;
     renamed.reserve(renames.size());
-    for (const Rename& rename : renames) {
-      renamed.push_back(&*std::ranges::find(*presets, rename.before, &ColumnPreset::name));
-    }
+    for (const PresetRename& rename : renames) renamed.push_back(&*FindPreset(*presets, rename.before));
     for (size_t index = 0; index < renames.size(); ++index) renamed[index]->name = renames[index].after;
   }
+}
+
+/// Presets are known by their names: one that this copy renamed would otherwise look removed here and added anew, and
+/// would lose the other copy's change of it under the old name and its place in the list. Where the other copy kept
+/// the preset, and no preset there or in `base` keeps the new name but one that no longer stands here, it takes the
+/// new name in `base` and `theirs`, every rename at once; the one that held the name, removed or renamed here, goes
+/// from both, as a removal here wins over a change there.
+void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
+                   const std::vector<ColumnPreset>& mine) {
+  std::vector<PresetRename> renames = RenamesOf(base, mine);
+  std::erase_if(renames, [&](const PresetRename& rename) {
+    if (!HasPreset(theirs, rename.before)) return true;
+    // A new name that a preset keeps here or that the other copy gave one would stand twice.
+    const auto held = FindPreset(base, rename.after);
+    return held != base.end() ? KeptIn(mine, *held) : HasPreset(theirs, rename.after);
+  });
+  const auto freed = [&renames](const ColumnPreset& preset) {
+    return std::ranges::find(renames, preset.name, &PresetRename::after) != renames.end() &&
+           std::ranges::find(renames, preset.name, &PresetRename::before) == renames.end();
+  };
+  for (std::vector<ColumnPreset>* presets : {&base, &theirs}) std::erase_if(*presets, freed);
+  RenamePresets(renames, {&base, &theirs});
+}
+
+/// The same for the presets that the other copy renamed, before this copy's are followed. Where this copy renamed or
+/// removed the preset too, its own change wins: the other copy's rename is taken back in `theirs`, unless a preset
+/// there holds the old name. Where this copy kept it, it takes the new name in `base` and `mine`, every rename at once;
+/// a preset here that holds the new name, and is not renamed there too, goes as the other copy removed it, or, when
+/// this copy changed it, takes a free name beside the one renamed there. One that this copy added under that name is
+/// the same preset, as it has the columns (`RenameClashingPresets` gave another a free name).
+void FollowTheirRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
+                        std::vector<ColumnPreset>& mine) {
+  std::vector<PresetRename> renames = RenamesOf(base, theirs);
+  const auto renamedHere = [&mine](const PresetRename& rename) { return !HasPreset(mine, rename.before); };
+  for (const PresetRename& rename : renames) {
+    if (renamedHere(rename) && !HasPreset(theirs, rename.before)) {
+      FindPreset(theirs, rename.after)->name = rename.before;
+    }
+  }
+  std::erase_if(renames, [&](const PresetRename& rename) {
+    return renamedHere(rename) || (HasPreset(mine, rename.after) && !HasPreset(base, rename.after));
+  });
+  const auto held = [&renames](const ColumnPreset& preset) {
+    return std::ranges::find(renames, preset.name, &PresetRename::after) != renames.end() &&
+           std::ranges::find(renames, preset.name, &PresetRename::before) == renames.end();
+  };
+  std::vector<QString> names = NamesOf(mine), theirNames = NamesOf(theirs);
+  names.insert(names.end(), theirNames.begin(), theirNames.end());
+  for (ColumnPreset& own : mine) {
+    if (!held(own) || KeptIn(base, own)) continue;
+    own.name = FreePresetName(own.name, names);
+    names.push_back(own.name);
+  }
+  std::erase_if(mine, held);
+  std::erase_if(base, held);
+  RenamePresets(renames, {&base, &mine});
 }
 
 /// Puts back into the records of `merged` the label items that this copy's records, `own`, have for `scripts`: the
@@ -222,14 +276,6 @@ void RenameClashes(const std::vector<Record>& base, const std::vector<Record>& t
         merged, [&](const Record& other) { return &other != &own && other.name == own.name && newThere(other); });
     if (clash) own.name = free(own.name);
   }
-}
-
-template <typename Record>
-std::vector<QString> NamesOf(const std::vector<Record>& records) {
-  std::vector<QString> names;
-  names.reserve(records.size());
-  for (const Record& record : records) names.push_back(record.name);
-  return names;
 }
 
 /// A preset added here under a name that the other copy gave another preset since `base`, adding or renaming it, would
@@ -296,7 +342,10 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
   // Before the renames are followed: one here to the name of a preset that the other copy added is followed under the
   // free name.
   RenameClashingPresets(basePresets, theirPresets, mine.presets);
-  if (!whole(DefinitionFile::Presets)) FollowRenames(basePresets, theirPresets, mine.presets);
+  if (!whole(DefinitionFile::Presets)) {
+    FollowTheirRenames(basePresets, theirPresets, mine.presets);
+    FollowRenames(basePresets, theirPresets, mine.presets);
+  }
   TakeTheirChanges(basePresets, theirPresets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));
   RenameClashes(base.customTypes, theirs.customTypes, mine.customTypes,
                 [&mine](const QString& name) { return FreeTypeName(name, mine); });
@@ -432,7 +481,12 @@ void DefinitionStore::LookAgainAtBlockedFiles() {
 }
 
 bool DefinitionStore::IsChangedElsewhere(DefinitionFile file) const {
-  return IsFileChangedSince(PathOf(file), seen_[IndexOf(file)]);
+  const QString path = PathOf(file);
+  const QByteArray& seen = seen_[IndexOf(file)];
+  // Where there was no file, one that reads now came from another copy or the user, even when it is empty: it is read
+  // as loading reads it, and found damaged, not taken for the nothing that was there and written over.
+  if (seen.isEmpty() && QFile::exists(path)) return ReadWholeFile(path).has_value();
+  return IsFileChangedSince(path, seen);
 }
 
 void DefinitionStore::Reread(std::span<const DefinitionFile> files) {

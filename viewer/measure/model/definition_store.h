@@ -63,7 +63,8 @@ class DefinitionStore : public QObject {
   std::shared_ptr<const Definitions> definitions_ = std::make_shared<const Definitions>();
   /// `Replace`, with the records of the lists of `brought` kept as `next` has them over another copy's changes.
   bool Write(Definitions next, std::span<const DefinitionFile> brought);
-  /// Whether the file holds other bytes than this store last read from it or wrote into it.
+  /// Whether the file holds other bytes than this store last read from it or wrote into it, or is there, even empty,
+  /// where there was none.
   bool IsChangedElsewhere(DefinitionFile file) const;
   /// Reads the files again into the definitions, each replacing its list.
   void Reread(std::span<const DefinitionFile> files);

@@ -818,6 +818,68 @@ TEST_F(DefinitionStoreTest, APresetRenamedToANameFreedHereTakesWhatAnotherCopyCh
   }
 }
 
+// Where both copies renamed or removed a preset, this copy's change wins: it stands in the preset's place, and the name
+// given there goes.
+TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisCopysChange) {
+  struct Case {
+    const char* what;
+    Presets theirs;
+    std::function<void(Presets&)> here;
+    Presets expected;
+  };
+  const Case cases[] = {
+      {"renamed to two names",
+       {kFirst, Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine[1].name = "Here"; },
+       {kFirst, Named(kSecond, "Here"), kThird}},
+      {"renamed to two names, another changed there",
+       {Wider(kFirst), Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine[1].name = "Here"; },
+       {Wider(kFirst), Named(kSecond, "Here"), kThird}},
+      {"renamed to one name",
+       {kFirst, Named(kSecond, "Same"), kThird},
+       [](Presets& mine) { mine[1].name = "Same"; },
+       {kFirst, Named(kSecond, "Same"), kThird}},
+      {"renamed there, removed here",
+       {kFirst, Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine.erase(mine.begin() + 1); },
+       {kFirst, kThird}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, test.here, test.expected));
+  }
+}
+
+// A preset that the other copy renamed is followed as one renamed here is: it keeps what this copy changed of it under
+// the new name, and one that the other copy renamed to the name of one it removed keeps its columns there.
+TEST_F(DefinitionStoreTest, APresetRenamedThereKeepsWhatThisCopyChangedOfItAndItsColumns) {
+  struct Case {
+    const char* what;
+    Presets theirs;
+    std::function<void(Presets&)> here;
+    Presets expected;
+  };
+  const Case cases[] = {
+      {"changed here",
+       {kFirst, Named(kSecond, "There"), kThird},
+       [](Presets& mine) { mine[1] = Wider(kSecond); },
+       {kFirst, Named(Wider(kSecond), "There"), kThird}},
+      {"to the name of one removed there, which changed here",
+       {Named(kSecond, "First"), kThird},
+       [](Presets& mine) { mine[0] = Wider(kFirst); },
+       {Named(Wider(kFirst), "First (2)"), Named(kSecond, "First"), kThird}},
+      {"to the name of one removed there, left alone here",
+       {Named(kSecond, "First"), kThird},
+       [](Presets& mine) { mine[2] = Wider(kThird); },
+       {Named(kSecond, "First"), Wider(kThird)}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, test.here, test.expected));
+  }
+}
+
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
   DefinitionStore store;
   store.Load();
@@ -908,14 +970,27 @@ TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) 
     QByteArray scripts = *ReadWholeFile(PathOf(F::Scripts));
     return scripts.replace("\"code\"", "\"program\"");
   };
-  // A file that is there but empty is as damaged as when loading, not a list emptied.
-  const std::array<std::pair<const char*, std::function<QByteArray()>>, 2> cases{
-      {{"renamed keys", keysRenamed}, {"emptied", [] { return QByteArray(); }}}};
-  for (const auto& [what, content] : cases) {
-    SCOPED_TRACE(what);
+  const auto empty = [] { return QByteArray(); };
+  Definitions noScripts = Sample();
+  noScripts.scripts.clear();
+  // A file that is there but empty is as damaged as when loading, not a list emptied; nor is one that appears where
+  // there was none the nothing that was there.
+  struct Case {
+    const char* what;
+    Definitions start;
+    std::function<QByteArray()> content;
+  };
+  const Case cases[] = {
+      {"renamed keys", Sample(), keysRenamed},
+      {"emptied", Sample(), empty},
+      {"empty where there was none", noScripts, empty},
+      {"cut off where there was none", noScripts, [] { return BuildDefinitionFile(F::Scripts, Sample()).first(40); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
     DefinitionStore store;
-    ASSERT_NO_FATAL_FAILURE(StartWith(store, Sample()));
-    const QByteArray scripts = content();
+    ASSERT_NO_FATAL_FAILURE(StartWith(store, test.start));
+    const QByteArray scripts = test.content();
     QFile file(PathOf(F::Scripts));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(scripts), scripts.size());
@@ -924,15 +999,16 @@ TEST_F(DefinitionStoreTest, AFileAnotherCopyLeftUnreadableHereIsNotWrittenOver) 
     Definitions next = store.Get();
     next.presets[0].name = "Long";
     ASSERT_TRUE(store.Replace(next)) << "it does not stand in the way of a change to another file";
-    ASSERT_EQ(store.Get().scripts, Sample().scripts) << "nor are the scripts taken as removed there";
+    ASSERT_EQ(store.Get().scripts, test.start.scripts) << "nor are the scripts taken as removed there";
     next = store.Get();
+    next.scripts = Sample().scripts;
     next.scripts[0].script = "function main(o) return 2 end";
     QSignalSpy elsewhere(&store, &DefinitionStore::ChangedElsewhere);
     EXPECT_FALSE(store.Replace(next));
     ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
     EXPECT_EQ(elsewhere[0][0].toStringList(), QStringList{PathOf(F::Scripts)});
     EXPECT_EQ(*ReadWholeFile(PathOf(F::Scripts)), scripts);
-    EXPECT_EQ(store.Get().scripts, Sample().scripts);
+    EXPECT_EQ(store.Get().scripts, test.start.scripts);
   }
 }
 
