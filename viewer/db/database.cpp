@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
@@ -188,6 +189,7 @@ class Database {
     bool ours = false;
     bool made = false;
     std::string unread;
+    std::vector<std::string> left;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
       if (create && dialect.createDatabase) {
         Connection server(session->environment, ConnectionText(dialect, settings, false));
@@ -198,7 +200,7 @@ class Database {
       session->repository = std::make_unique<Repository>(*session->connection, dialect);
       ours = session->repository->CheckVersion(&unread);
       if (create && !ours) {
-        session->repository->Create(*make);
+        session->repository->Create(*make, &left);
         ours = true;
         made = true;
       }
@@ -215,6 +217,14 @@ class Database {
       }
     });
     if (!connected) {
+      // A server that commits each table as it is made keeps those that would not go again: they are removed by hand.
+      if (!left.empty()) {
+        QStringList names;
+        for (const std::string& name : left) {
+          names << QString::fromStdString(name);
+        }
+        ShowWarning(Tr("ids_dbhalfmade", QString::fromStdString(settings.database), names.join(", ")));
+      }
       return false;
     }
     if (!ours) {

@@ -406,6 +406,9 @@ void DatabaseWindow::SaveOrder() {
   }
   if (saved) {
     session_->columns = std::move(columns);
+  } else if (!goAfterOrdering_) {
+    // An order the database refused is not kept: the header shows the stored one again.
+    ShowColumns();
   }
   if (goAfterOrdering_) {
     deleteLater();

@@ -308,7 +308,7 @@ class ResultsPage final : public MeasureOptionsPage {
     // The user columns that came or went meanwhile are no change of the user's.
     const ColumnLayout edited = FitUserColumns(Edited(), userColumns, true);
     if (replacedColumns || edited == FitUserColumns(shownLayout_, userColumns, true)) {
-      Show(kept, -1);
+      Show(kept, RowOfSelected(kept));
     } else {
       Show(edited, RowOfSelected(edited));
     }

@@ -85,6 +85,33 @@ TEST(DbDialect, TheIndexCheckAsksForTheRecordTablesIndexes) {
   }
 }
 
+// A creation that fails part way takes out what it made, the last first; an index goes with its table.
+TEST(DbDialect, AFailedCreationDropsWhatItMadeTheLastFirst) {
+  std::vector<DbColumn> columns = DefaultColumns();
+  columns.push_back({ColumnType::Text, "Note", "Note", "", true});
+  const auto undo = [&](DbKind kind, std::size_t made) {
+    const Dialect& dialect = DialectOf(kind);
+    const std::vector<SchemaStatement> statements = CreateStatements(dialect, columns);
+    std::vector<std::string> drops;
+    for (const SchemaUndo& part : UndoStatements(dialect, std::span(statements).first(made))) {
+      drops.push_back(part.drop);
+    }
+    return drops;
+  };
+  using Drops = std::vector<std::string>;
+  // MySQL's statements: the record table, its two indexes, the configuration and the blob table.
+  EXPECT_EQ(undo(DbKind::MySql, 0), Drops{});
+  EXPECT_EQ(undo(DbKind::MySql, 3), Drops{"DROP TABLE TBMAINZY"});
+  EXPECT_EQ(undo(DbKind::MySql, 5), (Drops{"DROP TABLE TBIMGTX", "DROP TABLE TBCFGPZ", "DROP TABLE TBMAINZY"}));
+  EXPECT_EQ(undo(DbKind::Oracle, 2), (Drops{"DROP TABLE TBMAINZY", "DROP SEQUENCE SMAINXL"}));
+  // Each part is looked for before it is dropped: a server that takes back its schema with the transaction has none.
+  const Dialect& mysql = DialectOf(DbKind::MySql);
+  const std::vector<SchemaStatement> statements = CreateStatements(mysql, columns);
+  EXPECT_EQ(UndoStatements(mysql, statements).back().find, "SELECT * FROM TBMAINZY WHERE 1 = 0");
+  EXPECT_EQ(UndoStatements(DialectOf(DbKind::Oracle), CreateStatements(DialectOf(DbKind::Oracle), columns)).back().find,
+            "SELECT SMAINXL.NEXTVAL FROM DUAL");
+}
+
 TEST(DbValues, ValueListsKeepTheirItems) {
   EXPECT_EQ(JoinValueList({"a;b", "c"}), "a$$b;c");
   EXPECT_EQ(SplitValueList("a$$b;c;"), (std::vector<std::string>{"a;b", "c", ""}));

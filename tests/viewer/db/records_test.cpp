@@ -160,6 +160,71 @@ TEST_P(RecordsTest, ADatabaseWithoutTheVersionRowIsRefused) {
   EXPECT_FALSE(repository_->CheckVersion());
 }
 
+// A new database whose creation fails at any of its statements keeps nothing that the creation made, also where each
+// change of the schema is committed by itself, so that it can be made again once what was in the way is gone.
+TEST_P(RecordsTest, ACreationThatFailsPartWayLeavesNothingItMade) {
+  repository_->Drop();
+  const std::vector<SchemaStatement> statements = CreateStatements(dialect_, AllTypes());
+  const auto stands = [](Connection& connection, const std::string& find) {
+    try {
+      connection.Query(find);
+      return true;
+    } catch (const OdbcError&) {
+      return false;
+    }
+  };
+  for (const bool committing : {false, true}) {
+    // SQLite's driver can be told to run every statement on its own, committed, as some servers do.
+    if (committing && GetParam() != DbKind::Sqlite) {
+      continue;
+    }
+    Connection connection(environment_, connectionText_ + (committing ? ";NoTXN=1" : ""));
+    Repository repository(connection, dialect_);
+    for (std::size_t failing = 0; failing < statements.size(); ++failing) {
+      SCOPED_TRACE(statements[failing].sql + (committing ? ", each change committed" : ""));
+      // Another program's table that takes the name of what this statement makes.
+      const std::string inTheWay = "CREATE TABLE " + statements[failing].name + " (CX INT)";
+      connection.Execute(inTheWay);
+      std::vector<std::string> left;
+      EXPECT_THROW(repository.Create(AllTypes(), &left), OdbcError);
+      EXPECT_TRUE(left.empty());
+      const std::string& name = statements[failing].name;
+      for (const SchemaUndo& part : UndoStatements(dialect_, statements)) {
+        if (part.name != name) {
+          EXPECT_FALSE(stands(connection, part.find)) << part.name;
+        }
+      }
+      // The table that was in the way stays.
+      EXPECT_TRUE(stands(connection, "SELECT * FROM " + name + " WHERE 1 = 0"));
+      connection.Execute("DROP TABLE " + name);
+    }
+    repository.Create(AllTypes());
+    EXPECT_TRUE(repository.CheckVersion());
+    repository.Drop();
+  }
+}
+
+// What a failed creation made and cannot take out again is named, the last first: in SQLite no table is dropped while
+// a statement of the same connection still reads.
+TEST_P(RecordsTest, WhatAFailedCreationCannotTakeOutAgainIsNamed) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the server takes back the whole creation";
+  }
+  repository_->Drop();
+  // Each statement committed, as some servers do; the rows of a query are read from the file one by one.
+  Connection connection(environment_, connectionText_ + ";NoTXN=1;StepAPI=1");
+  Repository repository(connection, dialect_);
+  connection.Execute("CREATE TABLE TBIMGTX (CX INT)");
+  connection.Execute("INSERT INTO TBIMGTX VALUES (1), (2)");
+  std::vector<std::string> left;
+  {
+    Statement reading = connection.Query("SELECT CX FROM TBIMGTX");
+    ASSERT_TRUE(reading.Fetch());
+    EXPECT_THROW(repository.Create(AllTypes(), &left), OdbcError);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"TBCFGPZ", "TBMAINZY"}));
+}
+
 TEST_P(RecordsTest, TextsAndBlobsReadBackExactly) {
   const std::string unicode = "it's Größe µm 測定\\";
   const std::string long_text(300, 'x');

@@ -506,6 +506,44 @@ TEST_F(MeasureOptionsTest, TheColumnSelectedOnTheResultsPageStaysSelectedWhenACo
   EXPECT_EQ(list.currentRow(), 4);
 }
 
+// The definitions read again over a results page that the user left as it showed them keep the column selected there,
+// for Up and Down to move it and no other.
+TEST_F(MeasureOptionsTest, TheColumnSelectedOnTheResultsPageStaysSelectedWhenTheDefinitionsAreReadAgain) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  ASSERT_NO_FATAL_FAILURE(SaveALineScript(store));
+  const QString bundle = TempPath("bundle.jmt");
+  ASSERT_TRUE(ExportMeasureSettings(store, bundle, CurrentColumnLayout(store.Get())));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QWidget& page = options.PageAt(MeasureOptionsDialog::Page::Results);
+  auto& list = *page.findChild<QListWidget*>();
+  const struct {
+    const char* what;
+    std::function<void()> reread;
+  } cases[] = {
+      {"the scripts manager closed",
+       [&] {
+         dialogs.Then([](QDialog& manager) { manager.accept(); });
+         page.findChild<QPushButton*>("scripts")->click();
+       }},
+      {"a bundle imported",
+       [&] {
+         dialogs.ChooseFile(bundle);
+         page.findChild<QPushButton*>("importBundle")->click();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.setCurrentRow(4);
+    const QString selected = list.currentItem()->text();
+    c.reread();
+    ASSERT_TRUE(dialogs.IsDone());
+    ASSERT_TRUE(list.currentItem());
+    EXPECT_EQ(list.currentItem()->text(), selected);
+    EXPECT_EQ(list.currentRow(), 4);
+    EXPECT_TRUE(page.findChild<QPushButton*>("columnUp")->isEnabled());
+  }
+}
+
 TEST_F(MeasureOptionsTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
   DefinitionStore& store = shell->Service<DefinitionStore>();
   Definitions definitions = store.Get();

@@ -90,17 +90,48 @@ void CreateDatabase(Connection& server, const Dialect& dialect, const std::strin
   }
 }
 
-void Repository::Create(const std::vector<DbColumn>& columns) {
-  Transaction transaction(connection_);
-  for (const std::string& statement : CreateStatements(dialect_, columns)) {
-    connection_.Execute(statement);
+void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::string>* left) {
+  const std::vector<SchemaStatement> statements = CreateStatements(dialect_, columns);
+  std::size_t made = 0;
+  try {
+    Transaction transaction(connection_);
+    for (; made < statements.size(); ++made) {
+      connection_.Execute(statements[made].sql);
+    }
+    connection_.Execute("INSERT INTO TBCFGPZ (CID, CORD, CDEF, CVLIST) VALUES (?, ?, '', ?)",
+                        {std::string(kVersionRow), std::int64_t{kSchemaVersion}, std::string(kSchemaId)});
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, columns[i], static_cast<int>(i)));
+    }
+    transaction.Commit();
+  } catch (const OdbcError&) {
+    // A server that commits each change of its schema by itself (MySQL, Oracle) has kept the tables made before the
+    // failure, and a database that holds them without the version row can be neither connected to nor dropped. What
+    // this run made and still stands is taken out again, the last first; a table in the way that was there before
+    // made its own statement fail and stays. The failure that is reported is the first.
+    for (const SchemaUndo& undo : UndoStatements(dialect_, std::span(statements).first(made))) {
+      if (!Finds(undo.find)) {
+        continue;
+      }
+      try {
+        connection_.Execute(undo.drop);
+      } catch (const OdbcError&) {
+        if (left) {
+          left->push_back(undo.name);
+        }
+      }
+    }
+    throw;
   }
-  connection_.Execute("INSERT INTO TBCFGPZ (CID, CORD, CDEF, CVLIST) VALUES (?, ?, '', ?)",
-                      {std::string(kVersionRow), std::int64_t{kSchemaVersion}, std::string(kSchemaId)});
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, columns[i], static_cast<int>(i)));
+}
+
+bool Repository::Finds(const std::string& query) {
+  try {
+    connection_.Query(query);
+    return true;
+  } catch (const OdbcError&) {
+    return false;
   }
-  transaction.Commit();
 }
 
 void Repository::Drop() {

@@ -38,8 +38,10 @@ class Repository {
 
   const Dialect& GetDialect() const { return dialect_; }
 
-  // Creates the three tables, the version row and the column rows in one transaction.
-  void Create(const std::vector<DbColumn>& columns);
+  // Creates the three tables, the version row and the column rows in one transaction. On a failure none of them
+  // stays, also where the server commits a change of its schema by itself; what could not be taken out again is
+  // named in `left`.
+  void Create(const std::vector<DbColumn>& columns, std::vector<std::string>* left = nullptr);
   void Drop();
 
   // Whether the database carries the version row of this schema. When the row cannot be read, as in a file of
@@ -91,6 +93,8 @@ class Repository {
   // Puts a new file into a file cell, or none, and deletes the blob it held; false when the record is gone.
   bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
+  // Whether the query runs, as it does while what it reads is there.
+  bool Finds(const std::string& query);
   void CreateIndex(const DbColumn& column);
   // Whether the record table has this user column, by the name that the server holds it under.
   bool HasColumn(std::string_view name);

@@ -56,34 +56,54 @@ std::string ColumnDefinition(const Dialect& dialect, const DbColumn& column) {
   return Quote(dialect, column.name) + " " + SqlTypeName(dialect, column.type, column.scale);
 }
 
-std::vector<std::string> CreateStatements(const Dialect& dialect, const std::vector<DbColumn>& columns) {
+std::vector<SchemaStatement> CreateStatements(const Dialect& dialect, const std::vector<DbColumn>& columns) {
+  using Part = SchemaStatement::Part;
   const std::string text256 = std::string(dialect.types.text256);
   const std::string integer = SqlTypeName(dialect, ColumnType::Int);
   const std::string text = SqlTypeName(dialect, ColumnType::Text);
-  std::vector<std::string> statements;
+  std::vector<SchemaStatement> statements;
   if (dialect.createSequence) {
-    statements.emplace_back(*dialect.createSequence);
+    statements.push_back({std::string(*dialect.createSequence), Part::Sequence, "SMAINXL"});
   }
   std::string table = "CREATE TABLE TBMAINZY (" + std::string(dialect.idColumn) + ", CTIME " +
                       SqlTypeName(dialect, ColumnType::Timestamp) + ", CIMAGE " + text;
   for (std::size_t i = kFixedColumns; i < columns.size(); ++i) {
     table += ", " + ColumnDefinition(dialect, columns[i]);
   }
-  statements.push_back(table + ")");
-  statements.push_back("CREATE INDEX " + Quote(dialect, IndexName(dialect, "CTIME")) + " ON TBMAINZY (CTIME)");
+  statements.push_back({table + ")", Part::Table, "TBMAINZY"});
+  const auto index = [&](std::string_view column, const std::string& quoted) {
+    std::string name = Quote(dialect, IndexName(dialect, column));
+    statements.push_back({"CREATE INDEX " + name + " ON TBMAINZY (" + quoted + ")", Part::Index, std::move(name)});
+  };
+  index("CTIME", "CTIME");
   for (std::size_t i = kFixedColumns; i < columns.size(); ++i) {
     if (columns[i].hasIndex && columns[i].type != ColumnType::File) {
-      statements.push_back("CREATE INDEX " + Quote(dialect, IndexName(dialect, columns[i].name)) + " ON TBMAINZY (" +
-                           Quote(dialect, columns[i].name) + ")");
+      index(columns[i].name, Quote(dialect, columns[i].name));
     }
   }
-  statements.push_back(
-      "CREATE TABLE TBCFGPZ (CID " + text256 + " PRIMARY KEY, CNAME " + text256 + " DEFAULT '', CTYPE " + integer +
-      " DEFAULT 0, CDEF " + text + ", CORD " + integer + " DEFAULT 0, CVISIBLE " + integer + " DEFAULT 0, CWIDTH " +
-      SqlTypeName(dialect, ColumnType::BigInt) + " DEFAULT 0, CVLIST " + text + ", CBENUM " + integer + " DEFAULT 0)");
-  statements.push_back("CREATE TABLE TBIMGTX (CID " + text256 + " PRIMARY KEY, CFNAME " + text256 + ", CVAL " +
-                       SqlTypeName(dialect, ColumnType::Binary) + ")");
+  statements.push_back({"CREATE TABLE TBCFGPZ (CID " + text256 + " PRIMARY KEY, CNAME " + text256 +
+                            " DEFAULT '', CTYPE " + integer + " DEFAULT 0, CDEF " + text + ", CORD " + integer +
+                            " DEFAULT 0, CVISIBLE " + integer + " DEFAULT 0, CWIDTH " +
+                            SqlTypeName(dialect, ColumnType::BigInt) + " DEFAULT 0, CVLIST " + text + ", CBENUM " +
+                            integer + " DEFAULT 0)",
+                        Part::Table, "TBCFGPZ"});
+  statements.push_back({"CREATE TABLE TBIMGTX (CID " + text256 + " PRIMARY KEY, CFNAME " + text256 + ", CVAL " +
+                            SqlTypeName(dialect, ColumnType::Binary) + ")",
+                        Part::Table, "TBIMGTX"});
   return statements;
+}
+
+std::vector<SchemaUndo> UndoStatements(const Dialect& dialect, std::span<const SchemaStatement> made) {
+  std::vector<SchemaUndo> undo;
+  for (auto statement = made.rbegin(); statement != made.rend(); ++statement) {
+    if (statement->part == SchemaStatement::Part::Table) {
+      undo.push_back(
+          {"SELECT * FROM " + statement->name + " WHERE 1 = 0", "DROP TABLE " + statement->name, statement->name});
+    } else if (statement->part == SchemaStatement::Part::Sequence) {
+      undo.push_back({std::string(dialect.nextId), "DROP SEQUENCE " + statement->name, statement->name});
+    }
+  }
+  return undo;
 }
 
 std::string ConfigRowInsertSql() {

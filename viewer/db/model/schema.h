@@ -3,6 +3,7 @@
 // The three tables of the image database and the record of one column of the record table.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +52,27 @@ bool IsStorableListItem(std::string_view item);
 // The SQL that declares one user column, after its quoted name.
 std::string ColumnDefinition(const Dialect& dialect, const DbColumn& column);
 
+// A statement that makes a part of a new database, and the name of that part as the statement writes it.
+struct SchemaStatement {
+  enum class Part { Table, Index, Sequence };
+  std::string sql;
+  Part part;
+  std::string name;
+};
+
 // The statements that create an empty database with these columns, in order; the configuration rows follow
 // through ConfigRowInsert.
-std::vector<std::string> CreateStatements(const Dialect& dialect, const std::vector<DbColumn>& columns);
+std::vector<SchemaStatement> CreateStatements(const Dialect& dialect, const std::vector<DbColumn>& columns);
+
+// How a part made by a creation that failed later is taken out again: a query that runs only while the part is there,
+// and the statement that drops it.
+struct SchemaUndo {
+  std::string find;
+  std::string drop;
+  std::string name;
+};
+// For the statements of CreateStatements that ran, the last first. An index has none: it goes with its table.
+std::vector<SchemaUndo> UndoStatements(const Dialect& dialect, std::span<const SchemaStatement> made);
 std::string ConfigRowInsertSql();
 std::vector<Param> ConfigRowParams(const Dialect& dialect, const DbColumn& column, int position);
 std::vector<std::string> DropStatements(const Dialect& dialect);

@@ -194,6 +194,21 @@ class DatabaseWindowTest : public ShellTest {
     Transaction transaction;
   };
 
+  /// Drags the header's section `moved` with the mouse until it stands past `past`, and lets it go there.
+  static void DragSectionPast(QHeaderView& header, int moved, int past) {
+    const auto at = [&header](int section, int offset) {
+      return QPoint(header.sectionViewportPosition(section) + offset, header.height() / 2);
+    };
+    const QPoint end = at(past, header.sectionSize(past) - 2);
+    QTest::mousePress(header.viewport(), Qt::LeftButton, {}, at(moved, header.sectionSize(moved) / 2));
+    for (const QPoint point : {at(past, 1), end}) {
+      QMouseEvent move(QEvent::MouseMove, point, header.viewport()->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(header.viewport(), &move);
+    }
+    QTest::mouseRelease(header.viewport(), Qt::LeftButton, {}, end);
+  }
+
   /// Where the records' list shows "Sample", after the columns that every database has.
   static constexpr int kSampleColumn = 3;
 
@@ -2334,21 +2349,42 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAColumnDraggedInItsHeaderIsWrittenLe
   Hold hold(*this, "TBCFGPZ");
   bool closed = false;
   CloseAtTheFirstProgress(*window, closed, [&] { hold.transaction.Commit(); });
-  const auto at = [header](int section, int offset) {
-    return QPoint(header->sectionViewportPosition(section) + offset, header->height() / 2);
-  };
-  const QPoint past = at(other, header->sectionSize(other) - 2);
-  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at(sample, header->sectionSize(sample) / 2));
-  for (const QPoint point : {at(other, 1), past}) {
-    QMouseEvent move(QEvent::MouseMove, point, header->viewport()->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(header->viewport(), &move);
-  }
   const QPointer<QHeaderView> dragged(header);
-  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, past);
+  DragSectionPast(*header, sample, other);
   EXPECT_TRUE(WaitFor([&] { return closed && !dragged; }));
   dialogs.OnProgress({});
   EXPECT_EQ(DatabaseWindow(), nullptr);
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  header = DatabaseWindow()->findChild<QTableView*>()->horizontalHeader();
+  EXPECT_GT(header->visualIndex(sample), header->visualIndex(other));
+}
+
+// A column dragged to a place that the database refuses to store goes back to its stored place, which the header of a
+// window opened later shows too.
+TEST_P(RecordsWindowTest, AColumnOrderTheDatabaseRefusesPutsTheHeaderBackAsStored) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Text, "Other", "Other"}},
+               {{std::string("glass"), std::string("slate")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  QHeaderView* header = window->findChild<QTableView*>()->horizontalHeader();
+  const int sample = 3, other = 4;
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  RefuseUpdates(connection, "UPDATE", "TBCFGPZ");
+  dialogs.Press("OK");
+  DragSectionPast(*header, sample, other);
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialogs.Messages().back().contains("refused")) << dialogs.Messages().back().toStdString();
+  EXPECT_LT(header->visualIndex(sample), header->visualIndex(other));
+
+  // A drag that the database takes afterwards is kept.
+  AllowUpdates(connection, "TBCFGPZ");
+  DragSectionPast(*header, sample, other);
+  EXPECT_GT(header->visualIndex(sample), header->visualIndex(other));
+  RunCommand("db.disconnect");
+  QCoreApplication::processEvents();
+  Answer("DIMAGE");
   RunCommand("db.connect");
   ASSERT_NE(DatabaseWindow(), nullptr);
   header = DatabaseWindow()->findChild<QTableView*>()->horizontalHeader();
