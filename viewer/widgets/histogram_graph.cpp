@@ -101,6 +101,10 @@ QImage CurveAreas(std::span<const HistogramCurve> curves, std::span<const QPolyg
   layer.fill(Qt::transparent);
   std::vector<qsizetype> segments(curves.size(), 0);
   std::vector<uint8_t> column(static_cast<size_t>(size.height()));
+  // Each call of the image's `scanLine` sees whether it must detach, which for a column at a time cost more than the
+  // areas themselves.
+  uchar* const pixels = layer.bits();
+  const qsizetype stride = layer.bytesPerLine();
   const double bottom = (area.bottom() - visible.top()) * pixelRatio;
   for (int x = 0; x < size.width(); ++x) {
     std::ranges::fill(column, 0);
@@ -117,7 +121,7 @@ QImage CurveAreas(std::span<const HistogramCurve> curves, std::span<const QPolyg
     }
     if (!covered) continue;
     for (int y = 0; y < size.height(); ++y) {
-      if (column[static_cast<size_t>(y)] != 0) reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = blends[column[y]];
+      if (column[static_cast<size_t>(y)] != 0) reinterpret_cast<QRgb*>(pixels + y * stride)[x] = blends[column[y]];
     }
   }
   return layer;
