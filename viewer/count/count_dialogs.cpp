@@ -62,6 +62,7 @@ bool ManagePresetList(QWidget* parent, std::vector<Preset>& copy, const char* ex
   };
   list.errorText = [](int code) { return Tr(code == kPresetBadFile ? "ids_errfileformat" : "ids_erropenfile"); };
   list.files = {Tr("ids_countpresetfiles"), {QStringLiteral("*") + extension}};
+  list.numbered = true;
   // A file without presets would be refused on import.
   list.exportsEntriesOnly = true;
   return RunListManager(parent, Tr("ids_presetmanagement"), list);

@@ -27,7 +27,12 @@ struct OneClick {
   const char* group;
   ProcessWork work;
   QString values{};
+  /// Not offered on grey pictures, where it would only add a step that changes nothing.
+  bool colourOnly = false;
 };
+
+/// Grey levels alone, unlike a picture in colours or in colours of a palette.
+bool IsGreyPicture(const ImageDib& image) { return image.Form() == ImageForm::DeepGrey || IsGrey8Dib(image); }
 
 void AddOneClick(Shell& shell, const OneClick& command) {
   shell.AddCommand({.id = command.id,
@@ -38,7 +43,11 @@ void AddOneClick(Shell& shell, const OneClick& command) {
                           if (ImageWindow* window = EditableWindow(shell))
                             ApplyProcess(*window, command.work, StepLabel(command.text, command.values));
                         },
-                    .enabled = [&shell] { return EditableWindow(shell) != nullptr; }});
+                    .enabled =
+                        [&shell, colourOnly = command.colourOnly] {
+                          const ImageWindow* window = EditableWindow(shell);
+                          return window && !(colourOnly && IsGreyPicture(*window->Document()->Image()));
+                        }});
 }
 
 /// A command that opens its dialog over the active window; the dialog goes when it closes.
@@ -175,8 +184,11 @@ void AddAdjustments(Shell& shell) {
                         }});
   AddOneClick(shell, {"process.invert", "ids_cmdinvert", kAdjustGroup,
                       TableWork([](const ImageDib& image) { return pixwerk::InvertTables(image.SampleBits()); })});
-  AddOneClick(shell, {"process.grey", "ids_cmdgrey", kAdjustGroup,
-                      [](const ImageDib& image, const Area& area) { return pixwerk::ToGrey(image, area); }});
+  AddOneClick(shell, {.id = "process.grey",
+                      .text = "ids_cmdgrey",
+                      .group = kAdjustGroup,
+                      .work = [](const ImageDib& image, const Area& area) { return pixwerk::ToGrey(image, area); },
+                      .colourOnly = true});
 }
 
 }  // namespace

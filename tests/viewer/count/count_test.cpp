@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <opencv2/imgproc.hpp>
 #include <set>
 
@@ -895,6 +896,16 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
     dialogs.ChooseFile(path);
     ClickButton(manager, PlainText(Tr("ids_presetimport")));
     EXPECT_TRUE(exporting->isEnabled());
+    // Each preset is listed with its number before its name.
+    QStringList titles;
+    QStringList first;
+    if (const auto* list = manager.findChild<QTreeWidget*>(); list && list->topLevelItemCount() > 0)
+      for (int column = 0; column < list->columnCount(); ++column) {
+        titles << list->headerItem()->text(column);
+        first << list->topLevelItem(0)->text(column);
+      }
+    EXPECT_EQ(titles, (QStringList{Tr("ids_index"), Tr("ids_name")}));
+    EXPECT_EQ(first, (QStringList{"1", "A"}));
     manager.reject();
   });
   QMenu menu;

@@ -99,8 +99,11 @@ TEST_F(ProcessTest, AChainOfEveryOneClickCommandUndoesAndRedoesToTheBytesOfEachD
     };
     std::vector<State> states{{BytesOf(Current()), Current().Size(), Current().BitCount()}};
     for (const char* command : commands) {
-      // Grey has nothing to do on a grey picture.
-      if (bitCount <= 16 && QLatin1String(command) == "process.grey") continue;
+      // Grey has nothing to do on a grey picture, so it is not offered there.
+      if (bitCount <= 16 && QLatin1String(command) == "process.grey") {
+        EXPECT_FALSE(shell->Commands().IsEnabled(command)) << bitCount;
+        continue;
+      }
       ASSERT_TRUE(shell->Commands().IsEnabled(command)) << bitCount << ": " << command;
       RunCommand(command);
       states.push_back({BytesOf(Current()), Current().Size(), Current().BitCount()});
