@@ -7,6 +7,8 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -44,33 +46,50 @@ class JobControl {
   QString text_;
 };
 
+/// Sets what happens on the user-interface thread after work given to `RunInBackground` threw: the program tells the
+/// user. Nothing happens until it is set.
+void SetBackgroundFailureHandler(std::function<void()> handler);
+/// Calls the handler, when there is one.
+void TellBackgroundFailure();
+
 /// Runs `work` on one of the background threads, then `done` with its result on the thread of `context`. Nothing is
 /// shown: for work that the user does not wait for and cannot cancel, such as reading the next frame. `Shell::RunJob`
 /// shows a job.
 ///
-/// `done` is dropped when `context` has gone meanwhile; `work` still runs to its end, so it must own what it uses and
-/// must not throw. The application waits for all jobs before it exits.
+/// `done` is dropped when `context` has gone meanwhile; `work` still runs to its end, so it must own what it uses. Work
+/// that throws gives `done` an empty result, as work that found nothing would, and the failure is told through the
+/// handler above. The application waits for all jobs before it exits.
 template <typename Work, typename Done>
 void RunInBackground(QObject* context, Work work, Done done) {
   using Result = std::invoke_result_t<Work>;
+  static_assert(std::is_void_v<Result> || std::is_default_constructible_v<Result>,
+                "a result that has no empty value for a failure");
   auto* watcher = new QFutureWatcher<Result>(context);
   QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
     QFuture<Result> future = watcher->future();
     watcher->deleteLater();
+    // Only a failure cancels the future: it holds what was thrown then, and no result.
+    const bool failed = future.isCanceled();
     if constexpr (std::is_void_v<Result>) {
       done();
     } else {
-      done(future.takeResult());
+      done(failed ? Result{} : future.takeResult());
     }
+    if (failed) TellBackgroundFailure();
   });
   auto promise = std::make_shared<QPromise<Result>>();
   promise->start();
   watcher->setFuture(promise->future());
   BackgroundThreads().Run([promise, work = std::make_shared<Work>(std::move(work))] {
-    if constexpr (std::is_void_v<Result>) {
-      (*work)();
-    } else {
-      promise->addResult((*work)());
+    // Thrown out of its thread, an exception would end the program.
+    try {
+      if constexpr (std::is_void_v<Result>) {
+        (*work)();
+      } else {
+        promise->addResult((*work)());
+      }
+    } catch (...) {
+      promise->setException(std::current_exception());
     }
     promise->finish();
   });

@@ -39,9 +39,10 @@ void MergeOpenExposures(Shell& shell) {
 void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& images, double resolution) {
   ImageDib merged;
   // The merge cannot stop half-way, so the wait offers no Cancel.
-  RunWithProgress(
+  const bool finished = RunWithProgress(
       shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
       Cancellable::No);
+  if (!finished) return;
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
   OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = resolution});
 }

@@ -164,6 +164,8 @@ void StackVideoFile(Shell& shell, const QString& path) {
   StackingResult result;
   RunWithProgress(shell.MainWindow(), Tr("ids_stackingtitle"),
                   [&](JobControl& job) { result = StackVideoFrames(path, job); });
+  // A stacking that threw has been told, and left neither a picture nor a reason.
+  if (!result.failure && result.average.IsNull()) return;
   if (result.failure) {
     const QString text = FailureText(*result.failure, path);
     if (!text.isEmpty()) ShowWarning(text);

@@ -274,7 +274,7 @@ class Database {
     QString error;
     std::optional<StoredFile> file = DocumentFile(shell_, document, error, blob.fileName);
     if (!file) {
-      ShowWarning(Tr("ids_dbimagefail", document.Title(), error));
+      if (!error.isEmpty()) ShowWarning(Tr("ids_dbimagefail", document.Title(), error));
       return false;
     }
     bool updated = false;
@@ -311,10 +311,11 @@ class Database {
       QTemporaryDir folder;
       const QString path = folder.filePath("stored");
       LoadedImage loaded = FileError::UnknownFormat;
-      if (folder.isValid() && WriteWholeFile(path, file.bytes).isEmpty()) {
-        RunWithProgress(
-            shell_.MainWindow(), Tr("ids_dbreading"), [&](JobControl&) { loaded = LoadImageFile(path); },
-            Cancellable::No);
+      if (folder.isValid() && WriteWholeFile(path, file.bytes).isEmpty() &&
+          !RunWithProgress(
+              shell_.MainWindow(), Tr("ids_dbreading"), [&](JobControl&) { loaded = LoadImageFile(path); },
+              Cancellable::No)) {
+        continue;  // a read that threw has been told
       }
       if (!loaded) {
         ShowWarning(Tr("ids_dbopenfail") + (loaded.status.Text().isEmpty() ? "" : "\n" + loaded.status.Text()) +

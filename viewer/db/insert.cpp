@@ -39,9 +39,11 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
   const QString path = folder.filePath(ownFormat ? name : QStringLiteral("image.png"));
   const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(), block};
   FileStatus status;
-  RunWithProgress(
+  const bool finished = RunWithProgress(
       shell.MainWindow(), Tr("ids_dbencoding", document.Title()),
       [&](JobControl&) { status = SaveImageFile(path, *image, metadata); }, Cancellable::No);
+  // An encoding that threw has been told, and what it left of the file is not stored.
+  if (!finished) return std::nullopt;
   if (!status) {
     error = status.Text();
     return std::nullopt;
@@ -72,7 +74,7 @@ std::optional<std::vector<std::string>> InsertRecord(Shell& shell, Session& sess
     QString error;
     std::optional<StoredFile> image = DocumentFile(shell, *document, error);
     if (!image) {
-      ShowWarning(Tr("ids_dbimagefail", document->Title(), error));
+      if (!error.isEmpty()) ShowWarning(Tr("ids_dbimagefail", document->Title(), error));
       return std::nullopt;
     }
     images.push_back(std::move(*image));

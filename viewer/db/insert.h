@@ -14,7 +14,8 @@ namespace skylarq::db {
 
 // The bytes that stand for a document in the database: the picture with its calibration and measurements, in the
 // format of its file (or of the stored file it came from), or as PNG when it has none. The file name is the document's,
-// without its folder.
+// without its folder. Nothing after a failure, with `error` saying why, or empty for an encoding that threw, which the
+// user has been told of.
 std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error,
                                        const QString& storedName = {});
 

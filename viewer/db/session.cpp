@@ -47,6 +47,8 @@ std::optional<QString> TryStatements(QWidget* parent, const char* text, const st
           error = Tr("ids_memory");
         } catch (const std::exception& failure) {
           error = QString::fromLocal8Bit(failure.what());
+        } catch (...) {
+          error = Tr("ids_workfailed", Tr(text));
         }
       },
       Cancellable::No);

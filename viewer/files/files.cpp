@@ -20,9 +20,10 @@ constexpr int kMetadataPageOrder = 60;
 
 void OpenImage(Shell& shell, const OpenRequest& request) {
   LoadedImage loaded = FileError::UnknownFormat;
-  RunWithProgress(
+  const bool finished = RunWithProgress(
       shell.MainWindow(), Tr("ids_openingfile", QFileInfo(request.origin).fileName()),
       [&](JobControl&) { loaded = LoadImageFile(request.file); }, Cancellable::No);
+  if (!finished) return;
   if (!loaded) return ShowWarning(Tr("ids_openfilefail", request.origin, loaded.status.Text()));
   // The layers are read for the picture: its size first, then its calibration.
   const AnnotationContext context{.imageSize = loaded.image.Size(),

@@ -114,9 +114,10 @@ void OpenDialog::UpdatePreview() {
   if (isLoading_ || !kPreview.Get() || !QFileInfo(current_).isFile()) return;
   isLoading_ = true;
   const auto load = [path = current_, box = kPreviewSize * devicePixelRatio()] { return LoadPreview(path, box); };
-  RunInBackground(this, load, [this](const Preview& loaded) {
+  // The path that was asked for, since a load that threw brings back none.
+  RunInBackground(this, load, [this, path = current_](const Preview& loaded) {
     isLoading_ = false;
-    if (loaded.path == current_ && kPreview.Get()) return ShowPreview(loaded);
+    if (path == current_ && kPreview.Get()) return ShowPreview(loaded);
     UpdatePreview();
   });
 }

@@ -41,9 +41,10 @@ Outcome Write(Shell& shell, ImageDocument& document, const QByteArray& block, co
   const SharedImage image = document.Image();
   const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(), block};
   FileStatus status;
-  RunWithProgress(
+  const bool finished = RunWithProgress(
       shell.MainWindow(), Tr("ids_savingfile", QFileInfo(path).fileName()),
       [&](JobControl&) { status = SaveImageFile(path, *image, metadata, options); }, Cancellable::No);
+  if (!finished) return Outcome::NotSaved;
   if (!status) {
     ShowError(Tr("ids_savefilefail", path, status.Text()));
     return Outcome::NotSaved;

@@ -91,20 +91,21 @@ void SerWindow::GoTo(int index) {
 void SerWindow::Read() {
   reading_ = true;
   RunInBackground(
-      this, [sequence = sequence_, index = wanted_] { return sequence->ReadFrame(index); },
-      [this, index = wanted_](LoadedImage frame) { OnRead(index, std::move(frame)); });
+      this, [sequence = sequence_, index = wanted_] { return std::optional(sequence->ReadFrame(index)); },
+      [this, index = wanted_](std::optional<LoadedImage> frame) { OnRead(index, std::move(frame)); });
 }
 
-void SerWindow::OnRead(int index, LoadedImage frame) {
+void SerWindow::OnRead(int index, std::optional<LoadedImage> frame) {
   reading_ = false;
-  if (!frame) {
+  if (!frame || !*frame) {
     wanted_ = shown_;
     SetPlaying(false);
-    return ShowReadFailure(Document()->Path(), frame.status);
+    if (frame) ShowReadFailure(Document()->Path(), frame->status);  // a read that threw has been told already
+    return;
   }
   shown_ = index;
-  Document()->SetInfo(frame.metadata.info);
-  Document()->ShowImage(Share(std::move(frame.image)));
+  Document()->SetInfo(frame->metadata.info);
+  Document()->ShowImage(Share(std::move(frame->image)));
   ShowPosition();
   GoTo(wanted_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <optional>
 
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/image_window.h"
@@ -32,7 +33,8 @@ class SerWindow : public ImageWindow {
 
  private:
   void Read();
-  void OnRead(int index, LoadedImage frame);
+  /// Nothing for a read that threw.
+  void OnRead(int index, std::optional<LoadedImage> frame);
   int FrameIntervalMs() const;
   void ShowPosition();
 

@@ -152,7 +152,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   bool filled = false;
   bool saved = false;
   bool outOfMemory = false;
-  RunWithProgress(
+  const bool finished = RunWithProgress(
       QApplication::activeWindow(), Tr("ids_reportwriting"),
       [&](JobControl&) {
         // A large picture's copies may not fit; nothing is kept of a report that could not be made.
@@ -166,6 +166,10 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
         }
       },
       Cancellable::No);
+  if (!finished) {
+    QFile::remove(path);
+    return {};
+  }
   if (outOfMemory) {
     QFile::remove(path);
     ShowError(Tr("ids_memory"));

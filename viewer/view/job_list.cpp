@@ -1,5 +1,7 @@
 #include "viewer/view/job_list.h"
 
+#include <utility>
+
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
@@ -12,9 +14,11 @@ JobList::JobList(Shell& shell) {
     CancelOwnedBy(window->Document().get());
   });
   connect(&shell, &Shell::ShuttingDown, this, &JobList::CancelAll);
+  SetBackgroundFailureHandler([this] { TellBackgroundFailed(); });
 }
 
 JobList::~JobList() {
+  SetBackgroundFailureHandler({});
   for (const Job* job : jobs_) job->control_->Cancel();
 }
 
@@ -38,6 +42,10 @@ void JobList::Remove(const Job& job) {
 }
 
 void JobList::TellFailed(const Job& job) { ShowError(Tr("ids_jobfailed", job.Title())); }
+
+void JobList::TellBackgroundFailed() {
+  if (!std::exchange(toldBackgroundFailure_, true)) ShowError(Tr("ids_backgroundfailed"));
+}
 
 void JobList::Cancel(const Job& job) {
   job.control_->Cancel();

@@ -33,6 +33,9 @@ class Job : public QObject {
 /// The jobs that run now, in the order of their start. A job leaves the list when its work returns, or when it is
 /// cancelled: by the user, by its owner going away or its window closing, or at exit. A cancelled job's result is
 /// dropped, so `done` never reaches an owner that has closed.
+///
+/// The list also tells the user when work run by `RunInBackground` threw, once a run: such work is retried with the
+/// next frame or change, and would otherwise bring up the same message again and again.
 class JobList : public QObject {
   Q_OBJECT
 
@@ -89,9 +92,11 @@ class JobList : public QObject {
   void Remove(const Job& job);
   /// The job's work ended at an error that it did not handle.
   static void TellFailed(const Job& job);
+  void TellBackgroundFailed();
   void CancelOwnedBy(const QObject* owner);
 
   std::vector<Job*> jobs_;  // children of this list until they leave it
+  bool toldBackgroundFailure_ = false;
 };
 
 }  // namespace skylarq

@@ -80,7 +80,15 @@ void LiveVideo::Begin(const kavrel::DeviceInfo& device, FrameKind kind, Open ope
 
   // If the window is closed meanwhile, the source is dropped with the result.
   RunInBackground(
-      window_, [open = std::move(open), device = device_] { return open(device); },
+      window_,
+      [open = std::move(open), device = device_] {
+        // A source that threw as it opened did not open, and is told as one that failed.
+        try {
+          return open(device);
+        } catch (...) {
+          return kavrel::OpenResult{};
+        }
+      },
       [this, window = window_](kavrel::OpenResult opened) {
         if (window == window_) OnOpened(std::move(opened));
       });

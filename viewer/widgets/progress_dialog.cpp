@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -60,6 +61,22 @@ class ProgressDialog : public QDialog {
   QTimer refresh_;
 };
 
+/// Runs the work, and keeps what it throws from ending the program. False when it threw.
+bool RunCaught(const std::function<void(JobControl&)>& work, JobControl& progress) {
+  try {
+    work(progress);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+/// Ends the run: false for a work that threw, which the user is told of, or that was asked to stop.
+bool Ended(bool finished, const JobControl& progress, const QString& text) {
+  if (!finished) ShowError(Tr("ids_workfailed", text));
+  return finished && !progress.IsCancelled();
+}
+
 }  // namespace
 
 bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(JobControl&)>& work,
@@ -71,7 +88,8 @@ bool RunWithProgress(QWidget* parent, const QString& text, const std::function<v
   const auto discard = qScopeGuard([&] { delete dialog.data(); });
   QEventLoop quiet;
   // A thread of its own, because the work may wait for jobs of the pool.
-  const std::unique_ptr<QThread> worker(QThread::create([&] { work(progress); }));
+  std::atomic<bool> threw = false;  // written by the worker as it ends
+  const std::unique_ptr<QThread> worker(QThread::create([&] { threw = !RunCaught(work, progress); }));
   bool finished = false;
   QObject::connect(worker.get(), &QThread::finished, &quiet, [&] {
     finished = true;
@@ -81,8 +99,7 @@ bool RunWithProgress(QWidget* parent, const QString& text, const std::function<v
   worker->start();
   if (!worker->isRunning() && !worker->isFinished()) {
     // No thread could be made: the work is done here rather than waited for in vain.
-    work(progress);
-    return !progress.IsCancelled();
+    return Ended(RunCaught(work, progress), progress, text);
   }
 
   QTimer::singleShot(kQuietMs, &quiet, &QEventLoop::quit);
@@ -91,7 +108,7 @@ bool RunWithProgress(QWidget* parent, const QString& text, const std::function<v
   // A dialog gone with its window leaves no one to stop the work; one that may stop is asked to.
   if (!finished && !dialog && cancellable == Cancellable::Yes) progress.Cancel();
   worker->wait();
-  return !progress.IsCancelled();
+  return Ended(!threw, progress, text);
 }
 
 }  // namespace skylarq

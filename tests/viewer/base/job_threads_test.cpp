@@ -1,10 +1,14 @@
 #include "viewer/base/job_threads.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <atomic>
 #include <latch>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/viewer_test.h"
@@ -89,6 +93,45 @@ TEST(RunInBackground, HandsOnTheResultWhenNoThreadCanStart) {
   EXPECT_FALSE(result) << "handed on from the event loop, as from a thread";
   ASSERT_TRUE(WaitFor([&] { return result.has_value(); })) << "the job was lost";
   EXPECT_EQ(*result, 42);
+  BackgroundThreads().WaitForDone();
+}
+
+// Work that throws must not end the program: its caller gets the empty result that it handles as nothing, and the
+// failure is told once.
+TEST(RunInBackground, HandsOnAnEmptyResultAndTellsOnceWhenTheWorkThrows) {
+  int told = 0;
+  SetBackgroundFailureHandler([&] { ++told; });
+  const auto discard = qScopeGuard([] { SetBackgroundFailureHandler({}); });
+  const std::vector<std::function<std::vector<int>()>> works = {
+      []() -> std::vector<int> { throw std::bad_alloc(); },
+      []() -> std::vector<int> { throw std::runtime_error("unreadable"); },
+      []() -> std::vector<int> { throw 1; },  // not even an exception of the library
+  };
+  for (size_t i = 0; i < works.size(); ++i) {
+    QObject context;
+    std::vector<std::vector<int>> delivered;
+    RunInBackground(&context, works[i], [&](std::vector<int> result) { delivered.push_back(std::move(result)); });
+    ASSERT_TRUE(WaitFor([&] { return !delivered.empty(); })) << "the caller waits for ever, work " << i;
+    EXPECT_EQ(delivered, std::vector<std::vector<int>>{{}}) << "work " << i;
+    EXPECT_EQ(told, static_cast<int>(i) + 1) << "work " << i;
+  }
+
+  // Work with no result still reaches `done`; work that returns is not told.
+  QObject context;
+  int done = 0;
+  RunInBackground(
+      &context, [] { throw std::length_error("too long"); }, [&] { ++done; });
+  RunInBackground(
+      &context,
+      [] {
+        return std::vector{1, 2};
+      },
+      [&](const std::vector<int>& result) {
+        EXPECT_EQ(result, (std::vector{1, 2}));
+        ++done;
+      });
+  ASSERT_TRUE(WaitFor([&] { return done == 2; }));
+  EXPECT_EQ(told, static_cast<int>(works.size()) + 1);
   BackgroundThreads().WaitForDone();
 }
 

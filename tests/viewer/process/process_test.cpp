@@ -349,6 +349,49 @@ TEST_F(ProcessTest, CommandsShortOfMemoryForTheirCopyLeaveThePictureAndItsHistor
   EXPECT_EQ(dialogs.Messages(), QStringList(std::size(cases), Tr("ids_memory")));
 }
 
+// Work may throw what no caller expects. The program goes on: the document stays as it was, the user is told once, and
+// the preview goes on with the next work, whether the work was applied or previewed.
+TEST_F(ProcessTest, WorkThatThrowsWhatNoOneExpectsLeavesThePictureAsItWasAndSaysSoOnce) {
+  ImageWindow& window = Open(NoiseImage(64, 48, {24}));
+  const DocumentPtr document = window.Document();
+  const SharedImage original = document->Image();
+  struct Unexpected {};
+  const ProcessWork throwing = [](const ImageDib&, const pixwerk::Area&) -> ImageDib { throw Unexpected(); };
+  const ProcessWork inverting = [](const ImageDib& image, const pixwerk::Area& area) {
+    return pixwerk::ApplyTables(image, pixwerk::InvertTables(8), area);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"applied",
+       [&] {
+         dialogs.Press("OK");
+         EXPECT_FALSE(ApplyProcess(window, throwing, "Throwing"));
+       }},
+      {"previewed",
+       [&] {
+         ProcessPreview preview(window, 0);
+         dialogs.Press("OK");
+         for (int i = 0; i < 2; ++i) {  // a preview may fail at each change, but says so once a run
+           preview.SetWork(throwing);
+           preview.Need(QRect(0, 0, 64, 48));
+           preview.SetWork(inverting);
+           preview.Need(QRect(0, 0, 64, 48));
+           EXPECT_TRUE(WaitFor([&] { return preview.IsCurrent(); })) << "the preview waits for the work that threw";
+         }
+       }},
+  };
+  for (const Case& test : cases) {
+    test.run();
+    EXPECT_TRUE(dialogs.IsDone()) << test.name;
+    EXPECT_EQ(document->Image(), original) << test.name;
+    EXPECT_EQ(document->History().size(), 1U) << test.name;
+  }
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_workfailed", "Throwing"), Tr("ids_backgroundfailed")}));
+}
+
 /// A dialog whose work waits until it is let go.
 class HeldDialog : public ProcessDialog {
  public:

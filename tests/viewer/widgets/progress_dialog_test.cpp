@@ -3,10 +3,15 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/viewer_test.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 namespace {
@@ -60,6 +65,39 @@ TEST_F(ProgressDialogTest, StopsAWorkThatMayStopWhenItsWindowClosesMeanwhile) {
       },
       Cancellable::Yes));
   EXPECT_TRUE(stopped);
+}
+
+// Work that throws must not end the program: the run ends as not done, as a cancel does, and says why once. On a thread
+// of its own and, when none can start, here.
+TEST_F(ProgressDialogTest, EndsAsNotDoneAndTellsOnceWhenTheWorkThrows) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    bool hasThreads;
+  };
+  const Case cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, true},
+      {"a library's error", [] { throw std::runtime_error("unreadable"); }, true},
+      {"not an exception", [] { throw 1; }, true},
+      {"without a thread", [] { throw std::length_error("too long"); }, false},
+  };
+  for (const Case& test : cases) {
+    const qsizetype told = dialogs.Messages().size();
+    dialogs.Press("OK");
+    int kept = 1;
+    {
+      const std::optional<NoNewThreads> noThreads =
+          test.hasThreads ? std::nullopt : std::optional<NoNewThreads>(std::in_place);
+      EXPECT_FALSE(RunWithProgress(nullptr, "Saving a.tif", [&](JobControl&) {
+        test.fail();
+        kept = 2;
+      })) << test.name;
+    }
+    EXPECT_EQ(kept, 1) << test.name;
+    ASSERT_EQ(dialogs.Messages().size(), told + 1) << test.name;
+    EXPECT_EQ(dialogs.Messages().back(), Tr("ids_workfailed", "Saving a.tif")) << test.name;
+  }
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 }  // namespace
