@@ -147,10 +147,18 @@ HRESULT AfController::AfXferState(int32_t send) {
 void AfController::ParseLensReply(uint8_t type, std::span<const uint8_t> body) {
   if (type == kMoveReport) {
     if (body.size() < kMoveBody) return;
-    std::array<uint8_t, 6> report{kMoveReport};
+    MoveReport report{kMoveReport};
     std::copy_n(body.begin(), std::min(body.size(), report.size() - 1), report.begin() + 1);
     std::lock_guard lock(reportMutex_);
-    // Only the latest move's report counts; one of an earlier move, whose wait gave up on it, is dropped.
+    // A move whose wait gave up on its report may still send it, late, before the latest move's; or it was lost, and
+    // then the next report to come is the latest move's, which tells where that move was to end.
+    if (abandoned_ != 0) {
+      if (unreported_ == 0 || abandonedAim_.Told(report) || !aim_.Told(report)) {
+        --abandoned_;
+        return;
+      }
+      abandoned_ = 0;
+    }
     if (unreported_ == 0) return;
     // A report that the motor still runs is no lost report either: the frames since it are counted afresh.
     framesWhileMoving_ = 0;

@@ -13,8 +13,6 @@ using namespace af;
 
 namespace {
 
-// A move report: the position in bytes 1 and 2, then the motor's state and its flags.
-constexpr uint8_t kEndReached = 0x10;
 /// How many answers a local bridge gets before the controller stops waiting for it to be ready.
 constexpr int kReadyPolls = 5;
 /// How long a network camera's silence lasts before its move report counts as lost.
@@ -42,9 +40,26 @@ void AfController::WaitLensReady() {
   } while (running_);
 }
 
+bool AfController::MoveAim::Told(const MoveReport& report) const {
+  const int32_t at = ReportedPosition(report);
+  const bool end = ReportedEnd(report);
+  const bool onItsWay = up ? at >= from : at <= from;
+  if (toEnd) return end && onItsWay;
+  return at == to || (end && onItsWay && (up ? at < to : at > to));
+}
+
 void AfController::CommandMove(uint16_t address, uint16_t value) {
+  const int32_t from = lens_.curFocusPos;
+  MoveAim aim{.toEnd = address != kRegFocusSteps, .from = from};
+  if (aim.toEnd) {
+    aim.up = address == kDriveToMaximum.address;
+  } else {
+    aim.to = from + static_cast<int16_t>(value);
+    aim.up = aim.to > from;
+  }
   {
     std::lock_guard lock(reportMutex_);
+    aim_ = aim;
     if (unreported_++ == 0) framesWhileMoving_ = 0;
     moveReport_.reset();
   }
@@ -54,7 +69,7 @@ void AfController::CommandMove(uint16_t address, uint16_t value) {
 bool AfController::WaitMoveReport() {
   uint64_t since = clock_.NowMs();
   while (running_) {
-    std::optional<std::array<uint8_t, 6>> report;
+    std::optional<MoveReport> report;
     {
       std::lock_guard lock(reportMutex_);
       report = std::exchange(moveReport_, std::nullopt);
@@ -64,8 +79,8 @@ bool AfController::WaitMoveReport() {
         since = clock_.NowMs();
         continue;
       }
-      const auto position = static_cast<int16_t>((*report)[1] << 8 | (*report)[2]);
-      endReached_ = ((*report)[4] & kEndReached) != 0;
+      const int16_t position = ReportedPosition(*report);
+      endReached_ = ReportedEnd(*report);
       Update([&](LensInfo& lens) { lens.curFocusPos = position; });
       return true;
     }
@@ -74,12 +89,14 @@ bool AfController::WaitMoveReport() {
       ReadFocusPosition();
       return true;
     }
-    // The lens has long stood still: the frames from now on count, and the position is read from the bridge.
+    // The lens has long stood still, or its drive takes longer than any should: the frames from now on count, the
+    // position is read from the bridge, and the report, should it come late, is not taken for the next move's.
     if (!remote_ && clock_.NowMs() - since > kLocalReportMs) {
       LOG_ERROR("WaitMoveReport", "no report, timeout");
       {
         std::lock_guard lock(reportMutex_);
-        unreported_ = 0;
+        abandoned_ += std::exchange(unreported_, 0);
+        abandonedAim_ = aim_;
       }
       ReadFocusPosition();
       return true;

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "sdk/usb/accessories/af_commands.h"
@@ -19,6 +21,7 @@ constexpr uint32_t kInit = 0, kManual = 1, kOneShot = 2, kContinuous = 3;
 constexpr uint32_t kFocused = static_cast<uint32_t>(AfResult::Focused);
 constexpr int32_t kNearEnough = 60;  ///< A few fine steps.
 constexpr size_t kMoveStatus = 3;    ///< The byte of a move report that says whether the motor still runs.
+constexpr uint8_t kMoveType = 3;     ///< The first byte of a move report.
 
 /// Virtual time in which the camera sends a sharpness report every frame.
 class FrameClock final : public Clock {
@@ -41,9 +44,12 @@ class FrameClock final : public Clock {
 
 /// The camera side of a lens: registers through to the lens, its reports back to the controller, and the EEPROM.
 /// With a latency, the reports come in the order they were sent, each that long after it, at the next frame. A move
-/// that takes frames says in each of them that the motor still runs, and in its last that it ended.
+/// that takes frames says in each of them that the motor still runs, and in its last that it ended. A late move report
+/// comes long after its move, and the move reports after it come behind it; the frames do not wait for it.
 class LensBridge final : public IAF {
  public:
+  static constexpr Clock::Duration kLate = std::chrono::seconds(6);  ///< Longer than the controller waits for one.
+
   LensBridge(sim::SimulatedLens::Spec spec, const Clock& clock, Clock::Duration latency)
       : lens(spec), clock_(clock), latency_(latency) {}
 
@@ -52,6 +58,9 @@ class LensBridge final : public IAF {
       if (framesLeft_ > 0) ++movedWhileMoving;
       if (toLose > 0) {
         --toLose;
+      } else if (toDelay > 0) {
+        --toDelay;
+        Send(*report, kLate);
       } else if (moveFrames > 0) {
         move_ = *report;
         framesLeft_ = moveFrames;
@@ -75,10 +84,17 @@ class LensBridge final : public IAF {
   }
 
   template <size_t N>
-  void Send(const std::array<uint8_t, N>& report) {
-    if (latency_ == Clock::Duration(0)) return Deliver(report);
-    std::lock_guard lock(mutex_);
-    sent_.push_back({clock_.Now() + latency_, {report.begin(), report.end()}});
+  void Send(const std::array<uint8_t, N>& report, Clock::Duration delay = {}) {
+    {
+      std::lock_guard lock(mutex_);
+      delay += latency_;
+      const bool behind = report[0] == kMoveType && std::ranges::any_of(sent_, IsMove);
+      if (delay != Clock::Duration(0) || behind) {
+        sent_.push_back({clock_.Now() + delay, {report.begin(), report.end()}});
+        return;
+      }
+    }
+    Deliver(report);
   }
   /// Sends the report of the move under way, if one is.
   void Move() {
@@ -87,24 +103,22 @@ class LensBridge final : public IAF {
     if (--framesLeft_ != 0) report[kMoveStatus] = af::kMoveRunning;
     Send(report);
   }
-  /// Delivers the reports that are due.
+  /// Delivers the reports that are due, in the order they were sent; a move report only after those sent before it.
   void DeliverDue() {
-    while (true) {
-      std::vector<uint8_t> report;
-      {
-        std::lock_guard lock(mutex_);
-        if (sent_.empty() || sent_.front().due > clock_.Now()) return;
-        report = std::move(sent_.front().report);
-        sent_.pop_front();
-      }
-      Deliver(report);
-    }
+    while (const std::optional<std::vector<uint8_t>> report = TakeDue()) Deliver(*report);
+  }
+
+  /// Whether every report sent has come.
+  bool Delivered() {
+    std::lock_guard lock(mutex_);
+    return sent_.empty();
   }
 
   sim::SimulatedLens lens;
   std::atomic<AfController*> controller = nullptr;
   std::array<uint8_t, 64> eeprom{};
   std::atomic<int> toLose = 0;            ///< Move reports that are never sent.
+  std::atomic<int> toDelay = 0;           ///< Move reports that are sent late.
   std::atomic<int> moveFrames = 0;        ///< The frames that each move takes.
   std::atomic<int> movedWhileMoving = 0;  ///< Moves commanded before the one under way had ended.
 
@@ -113,8 +127,22 @@ class LensBridge final : public IAF {
     Clock::Duration due;
     std::vector<uint8_t> report;
   };
+  static bool IsMove(const Sent& sent) { return sent.report[0] == kMoveType; }
   void Deliver(std::span<const uint8_t> report) {
     if (AfController* to = controller) to->ParseLensReply(report[0], report.subspan(1));
+  }
+  std::optional<std::vector<uint8_t>> TakeDue() {
+    std::lock_guard lock(mutex_);
+    bool moveBefore = false;
+    for (auto it = sent_.begin(); it != sent_.end(); ++it) {
+      if (it->due <= clock_.Now() && !(moveBefore && IsMove(*it))) {
+        std::vector<uint8_t> report = std::move(it->report);
+        sent_.erase(it);
+        return report;
+      }
+      moveBefore = moveBefore || IsMove(*it);
+    }
+    return std::nullopt;
   }
 
   const Clock& clock_;
@@ -290,6 +318,19 @@ TEST_F(Autofocusing, ACameraOnTheBusGoesOnWhenAMoveReportNeverComes) {
   bridge_->toLose = 1;
   FocusOnceAt(1850);
   EXPECT_EQ(Position(), Lens().Position());
+}
+
+TEST_F(Autofocusing, ACameraOnTheBusDropsTheLateReportOfAMoveItGaveUpOn) {
+  // The search's first drive outlasts the wait for its report, which comes only while the next move's is awaited,
+  // ahead of it: it is not taken for that move's, which would end the scan at the drive's end and move the lens's
+  // near end to where the step stopped.
+  Initialise();
+  bridge_->toDelay = 1;
+  FocusOnceAt(1850);
+  EXPECT_TRUE(bridge_->Delivered());
+  const LensInfo info = Controller().Lens();
+  EXPECT_EQ(info.minFocusPos, 0);
+  EXPECT_EQ(info.maxFocusPos, 3000);
 }
 
 TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
