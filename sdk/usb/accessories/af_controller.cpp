@@ -202,7 +202,8 @@ void AfController::Run() {
         activity_ = kOneShot;
         requested_ = kFollow;
         OneShotAf();
-        while (running_ && Result() == AfResult::WindowChanged && afState_ != kModeRest) {
+        // A run that a changed window ended waits for a new one, but not past a change of mode.
+        while (running_ && Result() == AfResult::WindowChanged && afState_ == kOneShot) {
           clock_.SleepMs(100);
           if (windowState_ == kWindowNew) OneShotAf();
         }

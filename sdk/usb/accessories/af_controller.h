@@ -120,6 +120,8 @@ class AfController final : public Autofocus {
   uint8_t BoundedApertureIndex() const;
   bool AfStateIs(uint32_t state) const { return afState_ == state; }
   bool AfRunning() const { return afState_ == 2 || afState_ == 3; }
+  /// Whether the caller has changed the AF state from the mode that the thread carries out.
+  bool ModeChanged() const { return afState_ != activity_; }
   void SetResult(AfResult result) { result_ = static_cast<uint32_t>(result); }
   AfResult Result() const { return static_cast<AfResult>(result_.load()); }
   void Reverse() { direction_ ^= 1; }

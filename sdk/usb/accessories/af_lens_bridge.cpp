@@ -15,6 +15,8 @@ namespace {
 
 /// How many answers a local bridge gets before the controller stops waiting for it to be ready.
 constexpr int kReadyPolls = 5;
+/// How often homing drives the motor to an end that it has not reached.
+constexpr int kHomingDrives = 6;
 /// How long a network camera's silence lasts before its move report counts as lost.
 constexpr uint64_t kRemoteReportMs = 100;
 /// How long a camera on the bus may take to report a move: longer than any drive from end to end. A report that has
@@ -84,16 +86,15 @@ bool AfController::WaitMoveReport() {
       Update([&](LensInfo& lens) { lens.curFocusPos = position; });
       return true;
     }
-    // A report that comes after this is known to be this move's and is not taken for the next one.
-    if (remote_ && clock_.NowMs() - since > kRemoteReportMs) {
-      ReadFocusPosition();
-      return true;
-    }
-    // The lens has long stood still, or its drive takes longer than any should: the frames from now on count, the
-    // position is read from the bridge, and the report, should it come late, is not taken for the next move's.
-    if (!remote_ && clock_.NowMs() - since > kLocalReportMs) {
-      LOG_ERROR("WaitMoveReport", "no report, timeout");
-      {
+    // A change of mode ends the wait at once, as a report overdue does: the position is read from the bridge.
+    const bool modeChanged = ModeChanged();
+    const bool overdue = clock_.NowMs() - since > (remote_ ? kRemoteReportMs : kLocalReportMs);
+    if (modeChanged || overdue) {
+      // A network camera's report that comes after this is known to be this move's and is not taken for the next
+      // one. On the bus, the lens has long stood still, or its drive takes longer than any should: the frames from
+      // now on count, and the report, should it come late, is not taken for the next move's either.
+      if (!remote_) {
+        if (overdue) LOG_ERROR("WaitMoveReport", "no report, timeout");
         std::lock_guard lock(reportMutex_);
         abandoned_ += std::exchange(unreported_, 0);
         abandonedAim_ = aim_;
@@ -150,12 +151,12 @@ void AfController::Homing() {
     std::lock_guard lock(reportMutex_);
     moveReport_.reset();
   }
+  // Homing ends once the mode changes or the camera closes, and the lens stays where it stands.
   const auto driveToEnd = [this](const BridgeCommand& command) {
-    CommandMove(command.address, command.value);
-    WaitMoveReport();
-    for (int again = 0; again < 5 && running_ && !endReached_; ++again) {
+    for (int drive = 0; drive < kHomingDrives && running_ && !ModeChanged(); ++drive) {
       CommandMove(command.address, command.value);
       WaitMoveReport();
+      if (endReached_) return;
     }
   };
   driveToEnd(kDriveToMaximum);

@@ -55,6 +55,7 @@ class LensBridge final : public IAF {
 
   HRESULT WriteReg(uint16_t address, uint16_t value) override {
     if (const auto report = lens.Write(address, value)) {
+      ++moves;
       if (framesLeft_ > 0) ++movedWhileMoving;
       if (toLose > 0) {
         --toLose;
@@ -117,6 +118,7 @@ class LensBridge final : public IAF {
   sim::SimulatedLens lens;
   std::atomic<AfController*> controller = nullptr;
   std::array<uint8_t, 64> eeprom{};
+  std::atomic<int> moves = 0;             ///< Moves commanded.
   std::atomic<int> toLose = 0;            ///< Move reports that are never sent.
   std::atomic<int> toDelay = 0;           ///< Move reports that are sent late.
   std::atomic<int> moveFrames = 0;        ///< The frames that each move takes.
@@ -331,6 +333,63 @@ TEST_F(Autofocusing, ACameraOnTheBusDropsTheLateReportOfAMoveItGaveUpOn) {
   const LensInfo info = Controller().Lens();
   EXPECT_EQ(info.minFocusPos, 0);
   EXPECT_EQ(info.maxFocusPos, 3000);
+}
+
+TEST_F(Autofocusing, AChangeOfModeEndsTheWaitForAReportThatNeverComes) {
+  // Once the lens has lost a move's report, the autofocus is turned off: the controller moves the motor no more, in
+  // homing nor in manual follow, and comes to rest long before it would have given up on the report.
+  constexpr int kNeverReports = 1000;
+  constexpr auto kGiveUpFrames = std::chrono::seconds(5) / FrameClock::kFrame;  ///< The wait for a report takes them.
+  std::atomic<bool> armed = false;
+  std::atomic<int> movesAtChange = -1, framesToRest = 0;
+  duringFrame_ = [&] {
+    AfController* controller = bridge_->controller;
+    if (!controller || !armed) return;
+    if (movesAtChange < 0 && bridge_->toLose < kNeverReports) {
+      controller->AF_Set_Mode(Autofocus::kModeRest, false, 0, 0);
+      movesAtChange = bridge_->moves.load();
+    } else if (movesAtChange >= 0 && !controller->IsAtRest()) {
+      ++framesToRest;
+    }
+  };
+  for (const bool homing : {true, false}) {
+    SCOPED_TRACE(homing ? "homing" : "manual follow");
+    armed = false;
+    movesAtChange = -1;
+    framesToRest = 0;
+    if (homing) {
+      Start();
+    } else {
+      Initialise();
+    }
+    bridge_->toLose = kNeverReports;
+    armed = true;
+    if (homing) {
+      Controller().AF_Set_Mode(kInit, false, 0, 0);
+    } else {
+      Controller().RequestFocusPosition(1000);
+    }
+    ASSERT_TRUE(Eventually([&] { return movesAtChange >= 0 && Controller().IsAtRest(); }));
+    EXPECT_EQ(bridge_->moves, movesAtChange);
+    EXPECT_LT(framesToRest, kGiveUpFrames / 2);
+    TearDown();
+  }
+}
+
+TEST_F(Autofocusing, ANewModeEndsAOneShotRunWaitingForAWindow) {
+  // The window was cleared during a one-shot run, which then waits for a new one; asking for continuous focusing
+  // instead starts it.
+  Initialise();
+  Lens().peak = 2500;
+  filming_ = false;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::Running); }));
+  Controller().UseAutomaticWindow();
+  filming_ = true;
+  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::WindowChanged); }));
+  Controller().AF_Set_Mode(kContinuous, false, 0, 0);
+  EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
+  EXPECT_NEAR(Lens().Position(), 2500, kNearEnough);
 }
 
 TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
