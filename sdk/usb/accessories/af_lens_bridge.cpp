@@ -15,6 +15,8 @@ namespace {
 
 /// How many answers a local bridge gets before the controller stops waiting for it to be ready.
 constexpr int kReadyPolls = 5;
+/// How long the bridge may leave its reads unanswered before a command goes on without knowing that the lens is ready.
+constexpr uint64_t kUnansweredMs = 5000;
 /// How often homing drives the motor to an end that it has not reached.
 constexpr int kHomingDrives = 6;
 /// How long a network camera's silence lasts before its move report counts as lost.
@@ -32,12 +34,18 @@ void AfController::Command(uint16_t address, uint16_t value) {
 
 void AfController::WaitLensReady() {
   int answered = 0;
+  uint64_t answeredAt = clock_.NowMs();
   do {
     clock_.SleepMs(5);
     uint16_t value = 0;
     if (SUCCEEDED(camera_.ReadReg(kRegReady, value))) {
       ++answered;
+      answeredAt = clock_.NowMs();
       if (value == kReady || (!waitForever_ && answered >= kReadyPolls)) return;
+    } else if (clock_.NowMs() - answeredAt > kUnansweredMs) {
+      // A bridge that has stopped answering would hold every command up until the camera closes.
+      LOG_ERROR("WaitLensReady", "no answer, timeout");
+      return;
     }
   } while (running_);
 }

@@ -72,6 +72,7 @@ class LensBridge final : public IAF {
     return S_OK;
   }
   HRESULT ReadReg(uint16_t address, uint16_t& value) override {
+    if (silent) return E_FAIL;
     value = lens.Read(address);
     return S_OK;
   }
@@ -119,6 +120,7 @@ class LensBridge final : public IAF {
   std::atomic<AfController*> controller = nullptr;
   std::array<uint8_t, 64> eeprom{};
   std::atomic<int> moves = 0;             ///< Moves commanded.
+  std::atomic<bool> silent = false;       ///< Register reads go unanswered.
   std::atomic<int> toLose = 0;            ///< Move reports that are never sent.
   std::atomic<int> toDelay = 0;           ///< Move reports that are sent late.
   std::atomic<int> moveFrames = 0;        ///< The frames that each move takes.
@@ -390,6 +392,20 @@ TEST_F(Autofocusing, ANewModeEndsAOneShotRunWaitingForAWindow) {
   Controller().AF_Set_Mode(kContinuous, false, 0, 0);
   EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
   EXPECT_NEAR(Lens().Position(), 2500, kNearEnough);
+}
+
+TEST_F(Autofocusing, ABridgeThatStopsAnsweringHoldsNoCommandUpForGood) {
+  // Every command waits until the lens is ready, which a bridge whose reads go unanswered never says, on the bus as
+  // over a network: the controller goes on without it, and comes to rest when asked to.
+  for (const bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "on the bus");
+    latency_ = network ? std::chrono::milliseconds(1) : Clock::Duration(0);
+    Initialise();
+    bridge_->silent = true;
+    Controller().AF_Set_Mode(Autofocus::kModeRest, false, 0, 0);
+    EXPECT_TRUE(Eventually([&] { return Controller().IsAtRest(); }));
+    TearDown();
+  }
 }
 
 TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
