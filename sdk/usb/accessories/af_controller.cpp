@@ -101,6 +101,11 @@ void AfController::NoteModeChange() {
   requestsAtModeChange_ = targetRequests_;
 }
 
+uint32_t AfController::RequestsAtModeChange() const {
+  std::lock_guard lock(targetMutex_);
+  return requestsAtModeChange_;
+}
+
 void AfController::HoldAt(int32_t position, uint32_t since) {
   std::lock_guard lock(targetMutex_);
   if (targetRequests_ == since) target_ = position;
@@ -207,7 +212,9 @@ void AfController::Run() {
           clock_.SleepMs(100);
           if (windowState_ == kWindowNew) OneShotAf();
         }
-        target_ = position_;
+        // The focus found becomes the target, but not over a position asked for once the search had reported its
+        // end, or once the mode had changed and given the search up.
+        HoldAt(position_, afState_ == kOneShot ? requestsAtResult_ : RequestsAtModeChange());
         break;
       case kContinuous:
         activity_ = kContinuous;

@@ -131,6 +131,8 @@ class AfController final : public Autofocus {
   void HoldAt(int32_t position, uint32_t since);
   /// Called before the AF state changes: requests from then on outlast the lens position that the new mode takes.
   void NoteModeChange();
+  /// How many focus positions the caller had asked for when the AF state last changed.
+  uint32_t RequestsAtModeChange() const;
 
   // The modes.
   void ManualFollow();
@@ -221,6 +223,7 @@ class AfController final : public Autofocus {
   std::optional<FocusCurve> curve_;
   uint16_t curveFocal_ = 0;
   double focusSharpness_ = 0, focusLuminance_ = 0;
+  uint32_t requestsAtResult_ = 0;  ///< The focus positions asked for when a search last reported its end.
 
   std::thread thread_;  ///< Last, so that it starts with everything else in place.
 };

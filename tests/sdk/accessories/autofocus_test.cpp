@@ -288,6 +288,26 @@ TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
   EXPECT_NEAR(Controller().Lens().targetFocusPos, Lens().Position(), 1);
 }
 
+TEST_F(Autofocusing, APositionAskedForOnceAOneShotRunIsTurnedOffIsKept) {
+  // While the search moves the lens, the caller turns it off and asks for a position: where the search was given up
+  // must not replace that position.
+  std::atomic<bool> asked = false;
+  duringFrame_ = [&] {
+    AfController* controller = bridge_->controller;
+    if (!asked && controller && controller->State().mode == kOneShot &&
+        controller->State().state == static_cast<uint32_t>(AfResult::Running)) {
+      controller->AF_Set_Mode(kManual, false, 0, 0);
+      controller->RequestFocusPosition(1000);
+      asked = true;
+    }
+  };
+  Initialise();
+  Lens().peak = 2500;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  EXPECT_TRUE(Eventually([&] { return asked && Lens().Position() == 1000 && Position() == 1000; }));
+  TearDown();  // before `asked` goes
+}
+
 TEST_F(Autofocusing, OneShotOverANetworkTakesEachLateReportForItsOwnMove) {
   // Each move report comes after the controller has given up waiting for it and read the position, and the frames
   // taken before the move come after that: neither belongs to the next step. A report that never comes must not hold
