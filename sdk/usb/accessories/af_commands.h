@@ -53,6 +53,12 @@ inline constexpr uint16_t kWaitForever = 0x6666;
 
 /// The status of a network camera's move report while the motor still runs.
 inline constexpr uint8_t kMoveRunning = 1;
+/// The flag of a move report that the motor reached an end.
+inline constexpr uint8_t kEndReached = 0x10;
+
+// A move report, with its type byte: the position in bytes 1 and 2, then the motor's state and its flags.
+inline int16_t ReportedPosition(const MoveReport& report) { return static_cast<int16_t>(report[1] << 8 | report[2]); }
+inline bool ReportedEnd(const MoveReport& report) { return (report[4] & kEndReached) != 0; }
 
 /// The modes of `AF_Set_Mode`; 0 initialises the lens.
 inline constexpr uint32_t kManual = 1, kOneShot = 2, kContinuous = 3, kFollow = 4;

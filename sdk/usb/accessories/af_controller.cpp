@@ -101,6 +101,11 @@ void AfController::NoteModeChange() {
   requestsAtModeChange_ = targetRequests_;
 }
 
+uint32_t AfController::RequestsAtModeChange() const {
+  std::lock_guard lock(targetMutex_);
+  return requestsAtModeChange_;
+}
+
 void AfController::HoldAt(int32_t position, uint32_t since) {
   std::lock_guard lock(targetMutex_);
   if (targetRequests_ == since) target_ = position;
@@ -147,10 +152,18 @@ HRESULT AfController::AfXferState(int32_t send) {
 void AfController::ParseLensReply(uint8_t type, std::span<const uint8_t> body) {
   if (type == kMoveReport) {
     if (body.size() < kMoveBody) return;
-    std::array<uint8_t, 6> report{kMoveReport};
+    MoveReport report{kMoveReport};
     std::copy_n(body.begin(), std::min(body.size(), report.size() - 1), report.begin() + 1);
     std::lock_guard lock(reportMutex_);
-    // Only the latest move's report counts; one of an earlier move, whose wait gave up on it, is dropped.
+    // A move whose wait gave up on its report may still send it, late, before the latest move's; or it was lost, and
+    // then the next report to come is the latest move's, which tells where that move was to end.
+    if (abandoned_ != 0) {
+      if (unreported_ == 0 || abandonedAim_.Told(report) || !aim_.Told(report)) {
+        --abandoned_;
+        return;
+      }
+      abandoned_ = 0;
+    }
     if (unreported_ == 0) return;
     // A report that the motor still runs is no lost report either: the frames since it are counted afresh.
     framesWhileMoving_ = 0;
@@ -194,11 +207,14 @@ void AfController::Run() {
         activity_ = kOneShot;
         requested_ = kFollow;
         OneShotAf();
-        while (running_ && Result() == AfResult::WindowChanged && afState_ != kModeRest) {
+        // A run that a changed window ended waits for a new one, but not past a change of mode.
+        while (running_ && Result() == AfResult::WindowChanged && afState_ == kOneShot) {
           clock_.SleepMs(100);
           if (windowState_ == kWindowNew) OneShotAf();
         }
-        target_ = position_;
+        // The focus found becomes the target, but not over a position asked for once the search had reported its
+        // end, or once the mode had changed and given the search up.
+        HoldAt(position_, afState_ == kOneShot ? requestsAtResult_ : RequestsAtModeChange());
         break;
       case kContinuous:
         activity_ = kContinuous;

@@ -33,6 +33,9 @@ struct ApertureStop {
   const char* fNumber;
 };
 
+/// A lens's report of a focus move, with its type byte.
+using MoveReport = std::array<uint8_t, 6>;
+
 /// One frame's measurement in the autofocus window.
 struct LensSharpness {
   double sharpness = 0;  ///< The sum over the window divided by the luminance.
@@ -75,6 +78,15 @@ class AfController final : public Autofocus {
     double sharpness = 0;
   };
   enum class Next { None = 0, Focused = 1, WindowChanged = 3, AtBound = 4, BufferFull = 5 };
+  /// Where a move was to take the motor, which its report tells.
+  struct MoveAim {
+    bool toEnd = false;
+    bool up = false;  ///< Towards the maximum.
+    int32_t from = 0;
+    int32_t to = 0;  ///< Where a move by steps ends, unless an end stops it on the way.
+    /// Whether `report` could be this move's.
+    bool Told(const MoveReport& report) const;
+  };
 
   void Run();
 
@@ -108,6 +120,8 @@ class AfController final : public Autofocus {
   uint8_t BoundedApertureIndex() const;
   bool AfStateIs(uint32_t state) const { return afState_ == state; }
   bool AfRunning() const { return afState_ == 2 || afState_ == 3; }
+  /// Whether the caller has changed the AF state from the mode that the thread carries out.
+  bool ModeChanged() const { return afState_ != activity_; }
   void SetResult(AfResult result) { result_ = static_cast<uint32_t>(result); }
   AfResult Result() const { return static_cast<AfResult>(result_.load()); }
   void Reverse() { direction_ ^= 1; }
@@ -117,6 +131,8 @@ class AfController final : public Autofocus {
   void HoldAt(int32_t position, uint32_t since);
   /// Called before the AF state changes: requests from then on outlast the lens position that the new mode takes.
   void NoteModeChange();
+  /// How many focus positions the caller had asked for when the AF state last changed.
+  uint32_t RequestsAtModeChange() const;
 
   // The modes.
   void ManualFollow();
@@ -153,11 +169,16 @@ class AfController final : public Autofocus {
   uint32_t requestsAtModeChange_ = 0;  ///< The count when the AF state last changed.
 
   mutable std::mutex reportMutex_;
-  std::optional<std::array<uint8_t, 6>> moveReport_;
-  /// Moves whose last report has not come yet. A report is the latest move's only when none is owed before it; one
-  /// that comes after its wait gave up belongs to no move any more. A frame whose report comes before the latest
-  /// move's was taken before the lens stood still there.
+  std::optional<MoveReport> moveReport_;
+  /// Moves whose last report has not come yet, and whose waits have not given up on it. A report is the latest move's
+  /// only when none is owed before it. A frame whose report comes before the latest move's was taken before the lens
+  /// stood still there.
   uint32_t unreported_ = 0;
+  MoveAim aim_;  ///< The latest move's.
+  /// Reports still owed by moves whose waits gave up on them, which come before the latest move's if they come at all;
+  /// and the aim of the last such move.
+  uint32_t abandoned_ = 0;
+  MoveAim abandonedAim_;
   uint32_t framesWhileMoving_ = 0;  ///< The frames that came since a move report was last awaited or came.
   std::optional<Sharpness> latest_;
   std::optional<uint32_t> consumed_;
@@ -202,6 +223,7 @@ class AfController final : public Autofocus {
   std::optional<FocusCurve> curve_;
   uint16_t curveFocal_ = 0;
   double focusSharpness_ = 0, focusLuminance_ = 0;
+  uint32_t requestsAtResult_ = 0;  ///< The focus positions asked for when a search last reported its end.
 
   std::thread thread_;  ///< Last, so that it starts with everything else in place.
 };

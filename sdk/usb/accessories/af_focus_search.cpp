@@ -38,7 +38,8 @@ bool AfController::MoveFocus(bool toEnd, int32_t steps, uint32_t requests) {
   if (endReached_) {
     ReadFocusPosition();
     const int32_t at = lens_.curFocusPos;
-    HoldAt(at, requests);
+    // A change of mode gives the run up: a position asked for after the change stands.
+    HoldAt(at, ModeChanged() ? std::min(requests, RequestsAtModeChange()) : requests);
     if (at > (lens_.minFocusPos + lens_.maxFocusPos) / 2) {
       upperEnd_ = at;
     } else {
@@ -122,11 +123,7 @@ void AfController::ManualFollow() {
   ReadFocusPosition();
   ReadApertureRange();
   // The lens holds where it stands, but not over a position the caller asked for once the mode had changed.
-  uint32_t requests = 0;
-  {
-    std::lock_guard lock(targetMutex_);
-    requests = requestsAtModeChange_;
-  }
+  uint32_t requests = RequestsAtModeChange();
   HoldAt(lens_.curFocusPos, requests);
   uint8_t widestAtStart = lens_.widestAperture;
   while (AfStateIs(kManual) && running_) {
@@ -345,6 +342,7 @@ void AfController::OneShotAf() {
       focusSharpness_ = sharpness_;
       focusLuminance_ = luminance_;
       subState_ = 1;
+      requestsAtResult_ = TargetRequests();
       SetResult(result);
     }
   }

@@ -13,10 +13,12 @@ using namespace af;
 
 namespace {
 
-// A move report: the position in bytes 1 and 2, then the motor's state and its flags.
-constexpr uint8_t kEndReached = 0x10;
 /// How many answers a local bridge gets before the controller stops waiting for it to be ready.
 constexpr int kReadyPolls = 5;
+/// How long the bridge may leave its reads unanswered before a command goes on without knowing that the lens is ready.
+constexpr uint64_t kUnansweredMs = 5000;
+/// How often homing drives the motor to an end that it has not reached.
+constexpr int kHomingDrives = 6;
 /// How long a network camera's silence lasts before its move report counts as lost.
 constexpr uint64_t kRemoteReportMs = 100;
 /// How long a camera on the bus may take to report a move: longer than any drive from end to end. A report that has
@@ -32,19 +34,42 @@ void AfController::Command(uint16_t address, uint16_t value) {
 
 void AfController::WaitLensReady() {
   int answered = 0;
+  uint64_t answeredAt = clock_.NowMs();
   do {
     clock_.SleepMs(5);
     uint16_t value = 0;
     if (SUCCEEDED(camera_.ReadReg(kRegReady, value))) {
       ++answered;
+      answeredAt = clock_.NowMs();
       if (value == kReady || (!waitForever_ && answered >= kReadyPolls)) return;
+    } else if (clock_.NowMs() - answeredAt > kUnansweredMs) {
+      // A bridge that has stopped answering would hold every command up until the camera closes.
+      LOG_ERROR("WaitLensReady", "no answer, timeout");
+      return;
     }
   } while (running_);
 }
 
+bool AfController::MoveAim::Told(const MoveReport& report) const {
+  const int32_t at = ReportedPosition(report);
+  const bool end = ReportedEnd(report);
+  const bool onItsWay = up ? at >= from : at <= from;
+  if (toEnd) return end && onItsWay;
+  return at == to || (end && onItsWay && (up ? at < to : at > to));
+}
+
 void AfController::CommandMove(uint16_t address, uint16_t value) {
+  const int32_t from = lens_.curFocusPos;
+  MoveAim aim{.toEnd = address != kRegFocusSteps, .from = from};
+  if (aim.toEnd) {
+    aim.up = address == kDriveToMaximum.address;
+  } else {
+    aim.to = from + static_cast<int16_t>(value);
+    aim.up = aim.to > from;
+  }
   {
     std::lock_guard lock(reportMutex_);
+    aim_ = aim;
     if (unreported_++ == 0) framesWhileMoving_ = 0;
     moveReport_.reset();
   }
@@ -54,7 +79,7 @@ void AfController::CommandMove(uint16_t address, uint16_t value) {
 bool AfController::WaitMoveReport() {
   uint64_t since = clock_.NowMs();
   while (running_) {
-    std::optional<std::array<uint8_t, 6>> report;
+    std::optional<MoveReport> report;
     {
       std::lock_guard lock(reportMutex_);
       report = std::exchange(moveReport_, std::nullopt);
@@ -64,22 +89,23 @@ bool AfController::WaitMoveReport() {
         since = clock_.NowMs();
         continue;
       }
-      const auto position = static_cast<int16_t>((*report)[1] << 8 | (*report)[2]);
-      endReached_ = ((*report)[4] & kEndReached) != 0;
+      const int16_t position = ReportedPosition(*report);
+      endReached_ = ReportedEnd(*report);
       Update([&](LensInfo& lens) { lens.curFocusPos = position; });
       return true;
     }
-    // A report that comes after this is known to be this move's and is not taken for the next one.
-    if (remote_ && clock_.NowMs() - since > kRemoteReportMs) {
-      ReadFocusPosition();
-      return true;
-    }
-    // The lens has long stood still: the frames from now on count, and the position is read from the bridge.
-    if (!remote_ && clock_.NowMs() - since > kLocalReportMs) {
-      LOG_ERROR("WaitMoveReport", "no report, timeout");
-      {
+    // A change of mode ends the wait at once, as a report overdue does: the position is read from the bridge.
+    const bool modeChanged = ModeChanged();
+    const bool overdue = clock_.NowMs() - since > (remote_ ? kRemoteReportMs : kLocalReportMs);
+    if (modeChanged || overdue) {
+      // A network camera's report that comes after this is known to be this move's and is not taken for the next
+      // one. On the bus, the lens has long stood still, or its drive takes longer than any should: the frames from
+      // now on count, and the report, should it come late, is not taken for the next move's either.
+      if (!remote_) {
+        if (overdue) LOG_ERROR("WaitMoveReport", "no report, timeout");
         std::lock_guard lock(reportMutex_);
-        unreported_ = 0;
+        abandoned_ += std::exchange(unreported_, 0);
+        abandonedAim_ = aim_;
       }
       ReadFocusPosition();
       return true;
@@ -133,12 +159,12 @@ void AfController::Homing() {
     std::lock_guard lock(reportMutex_);
     moveReport_.reset();
   }
+  // Homing ends once the mode changes or the camera closes, and the lens stays where it stands.
   const auto driveToEnd = [this](const BridgeCommand& command) {
-    CommandMove(command.address, command.value);
-    WaitMoveReport();
-    for (int again = 0; again < 5 && running_ && !endReached_; ++again) {
+    for (int drive = 0; drive < kHomingDrives && running_ && !ModeChanged(); ++drive) {
       CommandMove(command.address, command.value);
       WaitMoveReport();
+      if (endReached_) return;
     }
   };
   driveToEnd(kDriveToMaximum);

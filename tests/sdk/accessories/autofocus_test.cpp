@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "sdk/usb/accessories/af_commands.h"
@@ -19,6 +21,7 @@ constexpr uint32_t kInit = 0, kManual = 1, kOneShot = 2, kContinuous = 3;
 constexpr uint32_t kFocused = static_cast<uint32_t>(AfResult::Focused);
 constexpr int32_t kNearEnough = 60;  ///< A few fine steps.
 constexpr size_t kMoveStatus = 3;    ///< The byte of a move report that says whether the motor still runs.
+constexpr uint8_t kMoveType = 3;     ///< The first byte of a move report.
 
 /// Virtual time in which the camera sends a sharpness report every frame.
 class FrameClock final : public Clock {
@@ -40,17 +43,24 @@ class FrameClock final : public Clock {
 
 /// The camera side of a lens: registers through to the lens, its reports back to the controller, and the EEPROM.
 /// With a latency, the reports come in the order they were sent, each that long after it, at the next frame. A move
-/// that takes frames says in each of them that the motor still runs, and in its last that it ended.
+/// that takes frames says in each of them that the motor still runs, and in its last that it ended. A late move report
+/// comes long after its move, and the move reports after it come behind it; the frames do not wait for it.
 class LensBridge final : public IAF {
  public:
+  static constexpr Clock::Duration kLate = std::chrono::seconds(6);  ///< Longer than the controller waits for one.
+
   LensBridge(sim::SimulatedLens::Spec spec, const Clock& clock, Clock::Duration latency)
       : lens(spec), clock_(clock), latency_(latency) {}
 
   HRESULT WriteReg(uint16_t address, uint16_t value) override {
     if (const auto report = lens.Write(address, value)) {
+      ++moves;
       if (framesLeft_ > 0) ++movedWhileMoving;
       if (toLose > 0) {
         --toLose;
+      } else if (toDelay > 0) {
+        --toDelay;
+        Send(*report, kLate);
       } else if (moveFrames > 0) {
         move_ = *report;
         framesLeft_ = moveFrames;
@@ -61,6 +71,7 @@ class LensBridge final : public IAF {
     return S_OK;
   }
   HRESULT ReadReg(uint16_t address, uint16_t& value) override {
+    if (silent) return E_FAIL;
     value = lens.Read(address);
     return S_OK;
   }
@@ -74,10 +85,17 @@ class LensBridge final : public IAF {
   }
 
   template <size_t N>
-  void Send(const std::array<uint8_t, N>& report) {
-    if (latency_ == Clock::Duration(0)) return Deliver(report);
-    std::lock_guard lock(mutex_);
-    sent_.push_back({clock_.Now() + latency_, {report.begin(), report.end()}});
+  void Send(const std::array<uint8_t, N>& report, Clock::Duration delay = {}) {
+    {
+      std::lock_guard lock(mutex_);
+      delay += latency_;
+      const bool behind = report[0] == kMoveType && std::ranges::any_of(sent_, IsMove);
+      if (delay != Clock::Duration(0) || behind) {
+        sent_.push_back({clock_.Now() + delay, {report.begin(), report.end()}});
+        return;
+      }
+    }
+    Deliver(report);
   }
   /// Sends the report of the move under way, if one is.
   void Move() {
@@ -86,24 +104,24 @@ class LensBridge final : public IAF {
     if (--framesLeft_ != 0) report[kMoveStatus] = af::kMoveRunning;
     Send(report);
   }
-  /// Delivers the reports that are due.
+  /// Delivers the reports that are due, in the order they were sent; a move report only after those sent before it.
   void DeliverDue() {
-    while (true) {
-      std::vector<uint8_t> report;
-      {
-        std::lock_guard lock(mutex_);
-        if (sent_.empty() || sent_.front().due > clock_.Now()) return;
-        report = std::move(sent_.front().report);
-        sent_.pop_front();
-      }
-      Deliver(report);
-    }
+    while (const std::optional<std::vector<uint8_t>> report = TakeDue()) Deliver(*report);
+  }
+
+  /// Whether every report sent has come.
+  bool Delivered() {
+    std::lock_guard lock(mutex_);
+    return sent_.empty();
   }
 
   sim::SimulatedLens lens;
   std::atomic<AfController*> controller = nullptr;
   std::array<uint8_t, 64> eeprom{};
+  std::atomic<int> moves = 0;             ///< Moves commanded.
+  std::atomic<bool> silent = false;       ///< Register reads go unanswered.
   std::atomic<int> toLose = 0;            ///< Move reports that are never sent.
+  std::atomic<int> toDelay = 0;           ///< Move reports that are sent late.
   std::atomic<int> moveFrames = 0;        ///< The frames that each move takes.
   std::atomic<int> movedWhileMoving = 0;  ///< Moves commanded before the one under way had ended.
 
@@ -112,8 +130,22 @@ class LensBridge final : public IAF {
     Clock::Duration due;
     std::vector<uint8_t> report;
   };
+  static bool IsMove(const Sent& sent) { return sent.report[0] == kMoveType; }
   void Deliver(std::span<const uint8_t> report) {
     if (AfController* to = controller) to->ParseLensReply(report[0], report.subspan(1));
+  }
+  std::optional<std::vector<uint8_t>> TakeDue() {
+    std::lock_guard lock(mutex_);
+    bool moveBefore = false;
+    for (auto it = sent_.begin(); it != sent_.end(); ++it) {
+      if (it->due <= clock_.Now() && !(moveBefore && IsMove(*it))) {
+        std::vector<uint8_t> report = std::move(it->report);
+        sent_.erase(it);
+        return report;
+      }
+      moveBefore = moveBefore || IsMove(*it);
+    }
+    return std::nullopt;
   }
 
   const Clock& clock_;
@@ -255,6 +287,26 @@ TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
   EXPECT_NEAR(Controller().Lens().targetFocusPos, Lens().Position(), 1);
 }
 
+TEST_F(Autofocusing, APositionAskedForOnceAOneShotRunIsTurnedOffIsKept) {
+  // While the search moves the lens, the caller turns it off and asks for a position: where the search was given up
+  // must not replace that position.
+  std::atomic<bool> asked = false;
+  duringFrame_ = [&] {
+    AfController* controller = bridge_->controller;
+    if (!asked && controller && controller->State().mode == kOneShot &&
+        controller->State().state == static_cast<uint32_t>(AfResult::Running)) {
+      controller->AF_Set_Mode(kManual, false, 0, 0);
+      controller->RequestFocusPosition(1000);
+      asked = true;
+    }
+  };
+  Initialise();
+  Lens().peak = 2500;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  EXPECT_TRUE(Eventually([&] { return asked && Lens().Position() == 1000 && Position() == 1000; }));
+  TearDown();  // before `asked` goes
+}
+
 TEST_F(Autofocusing, OneShotOverANetworkTakesEachLateReportForItsOwnMove) {
   // Each move report comes after the controller has given up waiting for it and read the position, and the frames
   // taken before the move come after that: neither belongs to the next step. A report that never comes must not hold
@@ -289,6 +341,90 @@ TEST_F(Autofocusing, ACameraOnTheBusGoesOnWhenAMoveReportNeverComes) {
   bridge_->toLose = 1;
   FocusOnceAt(1850);
   EXPECT_EQ(Position(), Lens().Position());
+}
+
+TEST_F(Autofocusing, ACameraOnTheBusDropsTheLateReportOfAMoveItGaveUpOn) {
+  // The search's first drive outlasts the wait for its report, which comes only while the next move's is awaited,
+  // ahead of it: it is not taken for that move's, which would end the scan at the drive's end and move the lens's
+  // near end to where the step stopped.
+  Initialise();
+  bridge_->toDelay = 1;
+  FocusOnceAt(1850);
+  EXPECT_TRUE(bridge_->Delivered());
+  const LensInfo info = Controller().Lens();
+  EXPECT_EQ(info.minFocusPos, 0);
+  EXPECT_EQ(info.maxFocusPos, 3000);
+}
+
+TEST_F(Autofocusing, AChangeOfModeEndsTheWaitForAReportThatNeverComes) {
+  // Once the lens has lost a move's report, the autofocus is turned off: the controller moves the motor no more, in
+  // homing nor in manual follow, and comes to rest long before it would have given up on the report.
+  constexpr int kNeverReports = 1000;
+  constexpr auto kGiveUpFrames = std::chrono::seconds(5) / FrameClock::kFrame;  ///< The wait for a report takes them.
+  std::atomic<bool> armed = false;
+  std::atomic<int> movesAtChange = -1, framesToRest = 0;
+  duringFrame_ = [&] {
+    AfController* controller = bridge_->controller;
+    if (!controller || !armed) return;
+    if (movesAtChange < 0 && bridge_->toLose < kNeverReports) {
+      controller->AF_Set_Mode(Autofocus::kModeRest, false, 0, 0);
+      movesAtChange = bridge_->moves.load();
+    } else if (movesAtChange >= 0 && !controller->IsAtRest()) {
+      ++framesToRest;
+    }
+  };
+  for (const bool homing : {true, false}) {
+    SCOPED_TRACE(homing ? "homing" : "manual follow");
+    armed = false;
+    movesAtChange = -1;
+    framesToRest = 0;
+    if (homing) {
+      Start();
+    } else {
+      Initialise();
+    }
+    bridge_->toLose = kNeverReports;
+    armed = true;
+    if (homing) {
+      Controller().AF_Set_Mode(kInit, false, 0, 0);
+    } else {
+      Controller().RequestFocusPosition(1000);
+    }
+    ASSERT_TRUE(Eventually([&] { return movesAtChange >= 0 && Controller().IsAtRest(); }));
+    EXPECT_EQ(bridge_->moves, movesAtChange);
+    EXPECT_LT(framesToRest, kGiveUpFrames / 2);
+    TearDown();
+  }
+}
+
+TEST_F(Autofocusing, ANewModeEndsAOneShotRunWaitingForAWindow) {
+  // The window was cleared during a one-shot run, which then waits for a new one; asking for continuous focusing
+  // instead starts it.
+  Initialise();
+  Lens().peak = 2500;
+  filming_ = false;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::Running); }));
+  Controller().UseAutomaticWindow();
+  filming_ = true;
+  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::WindowChanged); }));
+  Controller().AF_Set_Mode(kContinuous, false, 0, 0);
+  EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
+  EXPECT_NEAR(Lens().Position(), 2500, kNearEnough);
+}
+
+TEST_F(Autofocusing, ABridgeThatStopsAnsweringHoldsNoCommandUpForGood) {
+  // Every command waits until the lens is ready, which a bridge whose reads go unanswered never says, on the bus as
+  // over a network: the controller goes on without it, and comes to rest when asked to.
+  for (const bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "on the bus");
+    latency_ = network ? std::chrono::milliseconds(1) : Clock::Duration(0);
+    Initialise();
+    bridge_->silent = true;
+    Controller().AF_Set_Mode(Autofocus::kModeRest, false, 0, 0);
+    EXPECT_TRUE(Eventually([&] { return Controller().IsAtRest(); }));
+    TearDown();
+  }
 }
 
 TEST_F(Autofocusing, ANetworkCameraWaitsForAMoveThatSaysItStillRuns) {
