@@ -407,8 +407,9 @@ void DatabaseWindow::SaveOrder() {
   if (saved) {
     session_->columns = std::move(columns);
   } else if (!goAfterOrdering_) {
-    // An order the database refused is not kept: the header shows the stored one again.
-    ShowColumns();
+    // An order the database refused is not kept: the header shows the stored one again. A width dragged meanwhile is
+    // the user's, and is stored once it rests.
+    PlaceColumns();
   }
   if (goAfterOrdering_) {
     deleteLater();
@@ -680,6 +681,11 @@ void DatabaseWindow::FillFields(const std::vector<std::string>& keep) {
 }
 
 void DatabaseWindow::ShowColumns() {
+  PlaceColumns();
+  ApplyWidths();
+}
+
+void DatabaseWindow::PlaceColumns() {
   QHeaderView* header = table_->horizontalHeader();
   std::vector<int> byOrder(session_->columns.size());
   std::iota(byOrder.begin(), byOrder.end(), 0);
@@ -691,7 +697,6 @@ void DatabaseWindow::ShowColumns() {
     table_->setColumnHidden(byOrder[place], !column.visible);
   }
   placing_ = false;
-  ApplyWidths();
 }
 
 void DatabaseWindow::ApplyWidths() {

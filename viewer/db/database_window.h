@@ -137,6 +137,8 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // Hides the hidden columns and puts each in its stored place, with its share of the list's width.
   void ShowColumns();
+  // The same without the widths.
+  void PlaceColumns();
   void ApplyWidths();
   void showEvent(QShowEvent* event) override;
 

@@ -2391,6 +2391,35 @@ TEST_P(RecordsWindowTest, AColumnOrderTheDatabaseRefusesPutsTheHeaderBackAsStore
   EXPECT_GT(header->visualIndex(sample), header->visualIndex(other));
 }
 
+// A width dragged just before a column's new place is refused is not taken back with the place: it is stored once it
+// rests.
+TEST_P(RecordsWindowTest, AWidthDraggedBeforeARefusedColumnOrderStaysAndIsStored) {
+  DbColumn sampleColumn{ColumnType::Text, "Sample", "Sample"};
+  sampleColumn.width = kWholeWidth / 4;
+  MakeDatabase("DIMAGE", {sampleColumn, {ColumnType::Text, "Other", "Other"}},
+               {{std::string("glass"), std::string("slate")}});
+  DocumentWindow* window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  QTableView* table = window->findChild<QTableView*>();
+  QHeaderView* header = table->horizontalHeader();
+  const int sample = 3, other = 4;
+  // The stored widths are applied once the list is shown.
+  QCoreApplication::processEvents();
+  const int wide = table->viewport()->width() / 2;
+  header->resizeSection(sample, wide);
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  RefuseUpdates(connection, "UPDATE", "TBCFGPZ");
+  dialogs.Press("OK");
+  DragSectionPast(*header, sample, other);
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_LT(header->visualIndex(sample), header->visualIndex(other));
+  EXPECT_EQ(header->sectionSize(sample), wide);
+  AllowUpdates(connection, "TBCFGPZ");
+  const auto stored = [&] { return connection.QueryInt("SELECT CWIDTH FROM TBCFGPZ WHERE CID = 'Sample'"); };
+  EXPECT_TRUE(WaitFor([&] { return stored() != kWholeWidth / 4; })) << stored().value_or(-1);
+}
+
 TEST_P(RecordsWindowTest, ANewColumnTheDatabaseRefusedKeepsItsValueListThoughItsTypeWasChangedMeanwhile) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
