@@ -173,13 +173,15 @@ TEST_P(RecordsTest, ACreationThatFailsPartWayLeavesNothingItMade) {
       return false;
     }
   };
+  // SQLite's driver can be told to run every statement on its own, committed, as some servers do with their schema.
+  Dialect committingDialect = dialect_;
+  committingDialect.schemaChangesCommit = true;
   for (const bool committing : {false, true}) {
-    // SQLite's driver can be told to run every statement on its own, committed, as some servers do.
     if (committing && GetParam() != DbKind::Sqlite) {
       continue;
     }
     Connection connection(environment_, connectionText_ + (committing ? ";NoTXN=1" : ""));
-    Repository repository(connection, dialect_);
+    Repository repository(connection, committing ? committingDialect : dialect_);
     for (std::size_t failing = 0; failing < statements.size(); ++failing) {
       SCOPED_TRACE(statements[failing].sql + (committing ? ", each change committed" : ""));
       // Another program's table that takes the name of what this statement makes.
@@ -213,7 +215,9 @@ TEST_P(RecordsTest, WhatAFailedCreationCannotTakeOutAgainIsNamed) {
   repository_->Drop();
   // Each statement committed, as some servers do; the rows of a query are read from the file one by one.
   Connection connection(environment_, connectionText_ + ";NoTXN=1;StepAPI=1");
-  Repository repository(connection, dialect_);
+  Dialect committingDialect = dialect_;
+  committingDialect.schemaChangesCommit = true;
+  Repository repository(connection, committingDialect);
   connection.Execute("CREATE TABLE TBIMGTX (CX INT)");
   connection.Execute("INSERT INTO TBIMGTX VALUES (1), (2)");
   std::vector<std::string> left;
@@ -223,6 +227,24 @@ TEST_P(RecordsTest, WhatAFailedCreationCannotTakeOutAgainIsNamed) {
     EXPECT_THROW(repository.Create(AllTypes(), &left), OdbcError);
   }
   EXPECT_EQ(left, (std::vector<std::string>{"TBCFGPZ", "TBMAINZY"}));
+}
+
+// Where the transaction takes a failed creation back, nothing is dropped after it by name: a name of the creation may
+// then reach a table of another schema that the connection also sees, here a database attached beside the file.
+TEST_P(RecordsTest, AFailedCreationLeavesATableOfTheSameNameElsewhereAlone) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "another schema on the server's search path is not made here";
+  }
+  repository_->Drop();
+  const std::string other = folder_.filePath("other.sqlite").toStdString();
+  connection_->Execute("ATTACH DATABASE '" + other + "' AS other");
+  connection_->Execute("CREATE TABLE other.TBMAINZY (CX INT)");
+  connection_->Execute("INSERT INTO other.TBMAINZY VALUES (7)");
+  connection_->Execute("CREATE TABLE TBIMGTX (CX INT)");  // in the way of the last statement
+  EXPECT_THROW(repository_->Create(AllTypes()), OdbcError);
+  Statement kept = connection_->Query("SELECT CX FROM other.TBMAINZY");
+  ASSERT_TRUE(kept.Fetch());
+  EXPECT_EQ(kept.Int(0), 7);
 }
 
 TEST_P(RecordsTest, TextsAndBlobsReadBackExactly) {

@@ -85,7 +85,8 @@ const std::vector<Dialect>& Dialects() {
         "BLOB", "NVARCHAR(256)"},
        {"ALTER TABLE TBMAINZY ALTER COLUMN ", " ", ""},
        true,
-       ""},
+       "",
+       false},
       {DbKind::SqlServer,
        "SQL Server",
        {"Sql Server", "Azure Cosmos"},
@@ -105,7 +106,8 @@ const std::vector<Dialect>& Dialects() {
        kServerTypes,
        {"ALTER TABLE TBMAINZY ALTER COLUMN ", " ", ""},
        true,
-       "SELECT COUNT(*) FROM sys.indexes WHERE name = ? AND object_id = OBJECT_ID('TBMAINZY')"},
+       "SELECT COUNT(*) FROM sys.indexes WHERE name = ? AND object_id = OBJECT_ID('TBMAINZY')",
+       false},
       {DbKind::MySql,
        "MySQL",
        {"MySql", "MariaDB", "Aurora", "PolarDB"},
@@ -127,7 +129,8 @@ const std::vector<Dialect>& Dialects() {
        {"ALTER TABLE TBMAINZY MODIFY ", " ", ""},
        true,
        "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'TBMAINZY' "
-       "AND INDEX_NAME = ?"},
+       "AND INDEX_NAME = ?",
+       true},
       {DbKind::PostgreSql,
        "PostgreSQL",
        {"Postgre"},
@@ -149,7 +152,8 @@ const std::vector<Dialect>& Dialects() {
        {"ALTER TABLE TBMAINZY ALTER COLUMN ", " TYPE ", ""},
        false,
        "SELECT COUNT(*) FROM pg_index JOIN pg_class ON pg_class.oid = pg_index.indexrelid WHERE pg_index.indrelid = "
-       "'tbmainzy'::regclass AND pg_class.relname = ?"},
+       "'tbmainzy'::regclass AND pg_class.relname = ?",
+       false},
       {DbKind::Oracle,
        "Oracle",
        {"Oracle"},
@@ -173,7 +177,8 @@ const std::vector<Dialect>& Dialects() {
        // The record table and the index of the schema that names without one reach, as the statements and DROP
        // INDEX do: the user's own unless the session was given another. The user may own an index on another's table.
        "SELECT COUNT(*) FROM ALL_INDEXES WHERE TABLE_OWNER = SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') AND TABLE_NAME = "
-       "'TBMAINZY' AND OWNER = TABLE_OWNER AND INDEX_NAME = ?"},
+       "'TBMAINZY' AND OWNER = TABLE_OWNER AND INDEX_NAME = ?",
+       true},
       {DbKind::Db2,
        "DB2",
        {"DB2"},
@@ -194,7 +199,8 @@ const std::vector<Dialect>& Dialects() {
         "BLOB", "NVARCHAR(256)"},
        {"ALTER TABLE TBMAINZY ALTER COLUMN ", " SET DATA TYPE ", ""},
        false,
-       ""},
+       "",
+       false},
       {DbKind::Sqlite,
        "SQLite",
        {"SQLite3"},
@@ -215,7 +221,8 @@ const std::vector<Dialect>& Dialects() {
         "VARCHAR(256)"},
        {},
        false,
-       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'TBMAINZY' AND name = ?"},
+       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'TBMAINZY' AND name = ?",
+       false},
   };
   return dialects;
 }

@@ -60,6 +60,10 @@ struct Dialect {
   // A query for how many indexes of the record table have the name that is its one parameter; empty where the
   // catalogue is not read.
   std::string_view indexCount;
+  // Whether each change of the schema is committed at once, whatever the transaction, so that a creation that fails
+  // part way keeps what it made until it is dropped by name. Elsewhere the rollback takes it back, and a name dropped
+  // after it could reach a table of the same name in another schema.
+  bool schemaChangesCommit;
 };
 
 // Every dialect; the unknown one first.

@@ -108,7 +108,11 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
     // A server that commits each change of its schema by itself (MySQL, Oracle) has kept the tables made before the
     // failure, and a database that holds them without the version row can be neither connected to nor dropped. What
     // this run made and still stands is taken out again, the last first; a table in the way that was there before
-    // made its own statement fail and stays. The failure that is reported is the first.
+    // made its own statement fail and stays. The failure that is reported is the first. Any other server has taken
+    // everything back with the transaction, and nothing is looked for.
+    if (!dialect_.schemaChangesCommit) {
+      throw;
+    }
     for (const SchemaUndo& undo : UndoStatements(dialect_, std::span(statements).first(made))) {
       if (!Finds(undo.find)) {
         continue;
