@@ -206,23 +206,46 @@ void FollowRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& t
 }
 
 /// The same for the presets that the other copy renamed, before this copy's are followed. Where this copy renamed or
-/// removed the preset too, its own change wins: the other copy's rename is taken back in `theirs`, unless a preset
-/// there holds the old name. Where this copy kept it, it takes the new name in `base` and `mine`, every rename at once;
-/// a preset here that holds the new name, and is not renamed there too, goes as the other copy removed it, or, when
-/// this copy changed it, takes a free name beside the one renamed there. One that this copy added under that name is
-/// the same preset, as it has the columns (`RenameClashingPresets` gave another a free name).
+/// removed the preset too (it has none under the old name, or its own renames pass that name on), its own change wins:
+/// the other copy's renames of such presets are taken back in `theirs`, all at once. One whose old name another preset
+/// there keeps goes from `base` instead, as it has the columns it had: in `theirs` it takes this copy's new name in its
+/// place, or goes too where this copy removed it or a preset there has that name. Where this copy kept it, it takes
+/// the new name in `base` and `mine`, every rename at once; a preset here that holds the new name, and is not renamed
+/// there too, goes as the other copy removed it, or, when this copy changed it, takes a free name beside the one
+/// renamed there. One that this copy added under that name is the same preset, as it has the columns
+/// (`RenameClashingPresets` gave another a free name).
 void FollowTheirRenames(std::vector<ColumnPreset>& base, std::vector<ColumnPreset>& theirs,
                         std::vector<ColumnPreset>& mine) {
   std::vector<PresetRename> renames = RenamesOf(base, theirs);
-  const auto renamedHere = [&mine](const PresetRename& rename) { return !HasPreset(mine, rename.before); };
-  for (const PresetRename& rename : renames) {
-    if (renamedHere(rename) && !HasPreset(theirs, rename.before)) {
-      FindPreset(theirs, rename.after)->name = rename.before;
-    }
-  }
+  const std::vector<PresetRename> ownRenames = RenamesOf(base, mine);
+  const auto renamedHere = [&](const PresetRename& rename) {
+    const auto touches = [&rename](const PresetRename& own) {
+      return own.before == rename.before || own.after == rename.before;
+    };
+    return !HasPreset(mine, rename.before) || std::ranges::any_of(ownRenames, touches);
+  };
+  std::vector<PresetRename> takenBack;
+  std::ranges::copy_if(renames, std::back_inserter(takenBack), renamedHere);
   std::erase_if(renames, [&](const PresetRename& rename) {
     return renamedHere(rename) || (HasPreset(mine, rename.after) && !HasPreset(base, rename.after));
   });
+  const auto kept = [&](const PresetRename& rename) {
+    return HasPreset(theirs, rename.before) &&
+           std::ranges::find(takenBack, rename.before, &PresetRename::after) == takenBack.end();
+  };
+  for (auto stuck = std::ranges::find_if(takenBack, kept); stuck != takenBack.end();
+       stuck = std::ranges::find_if(takenBack, kept)) {
+    const auto own = std::ranges::find(ownRenames, stuck->before, &PresetRename::before);
+    if (own != ownRenames.end() && !HasPreset(theirs, own->after)) {
+      FindPreset(theirs, stuck->after)->name = own->after;
+    } else {
+      std::erase_if(theirs, [&stuck](const ColumnPreset& preset) { return preset.name == stuck->after; });
+    }
+    std::erase_if(base, [&stuck](const ColumnPreset& preset) { return preset.name == stuck->before; });
+    takenBack.erase(stuck);
+  }
+  for (PresetRename& rename : takenBack) std::swap(rename.before, rename.after);
+  RenamePresets(takenBack, {&theirs});
   const auto held = [&renames](const ColumnPreset& preset) {
     return std::ranges::find(renames, preset.name, &PresetRename::after) != renames.end() &&
            std::ranges::find(renames, preset.name, &PresetRename::before) == renames.end();
@@ -344,6 +367,9 @@ void TakeTheirChanges(const Definitions& base, const Definitions& theirs, Defini
   RenameClashingPresets(basePresets, theirPresets, mine.presets);
   if (!whole(DefinitionFile::Presets)) {
     FollowTheirRenames(basePresets, theirPresets, mine.presets);
+    // A name that the other copy gave another preset in the place of one renamed or removed in both copies is new
+    // there now, as one added there is.
+    RenameClashingPresets(basePresets, theirPresets, mine.presets);
     FollowRenames(basePresets, theirPresets, mine.presets);
   }
   TakeTheirChanges(basePresets, theirPresets, mine.presets, &ColumnPreset::name, whole(DefinitionFile::Presets));

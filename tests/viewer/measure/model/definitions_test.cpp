@@ -21,6 +21,13 @@
 #include "viewer/measure/model/definition_store.h"
 
 namespace skylarq {
+
+// Found by the tests' messages beside the record it shows: its name and the widths of its columns.
+void PrintTo(const ColumnPreset& preset, std::ostream* out) {
+  *out << preset.name.toStdString() << ':';
+  for (const ColumnPresetItem& item : preset.items) *out << ' ' << item.width;
+}
+
 namespace {
 
 using T = MeaType;
@@ -827,6 +834,15 @@ TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisC
     std::function<void(Presets&)> here;
     Presets expected;
   };
+  const auto swap = [](Presets& mine) {
+    mine[0].name = "Second";
+    mine[1].name = "First";
+  };
+  const auto passOn = [](Presets& mine) {
+    mine[0].name = "Fourth";
+    mine[1].name = "First";
+  };
+  const ColumnPreset added{.name = "First", .items = {{0, 20, 1, ""}}};
   const Case cases[] = {
       {"renamed to two names",
        {kFirst, Named(kSecond, "There"), kThird},
@@ -844,6 +860,39 @@ TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisC
        {kFirst, Named(kSecond, "There"), kThird},
        [](Presets& mine) { mine.erase(mine.begin() + 1); },
        {kFirst, kThird}},
+      // A name that one copy passes on belongs to another preset there than in `base`.
+      {"swapped in both",
+       {Named(kFirst, "Second"), Named(kSecond, "First"), kThird},
+       swap,
+       {Named(kFirst, "Second"), Named(kSecond, "First"), kThird}},
+      {"renamed there, renamed here and its name passed on",
+       {Named(kFirst, "There"), kSecond, kThird},
+       passOn,
+       {Named(kFirst, "Fourth"), Named(kSecond, "First"), kThird}},
+      {"renamed there, removed here and its name passed on",
+       {Named(kFirst, "There"), kSecond, kThird},
+       [](Presets& mine) {
+         mine.erase(mine.begin());
+         mine[0].name = "First";
+       },
+       {Named(kSecond, "First"), kThird}},
+      {"swapped there, one renamed here",
+       {Named(kFirst, "Second"), Named(kSecond, "First"), kThird},
+       [](Presets& mine) { mine[0].name = "Here"; },
+       {Named(kFirst, "Here"), Named(kSecond, "First"), kThird}},
+      {"swapped there, one removed here",
+       {Named(kFirst, "Second"), Named(kSecond, "First"), kThird},
+       [](Presets& mine) { mine.erase(mine.begin()); },
+       {Named(kSecond, "First"), kThird}},
+      // Where both copies gave a name to other presets, this copy's takes a free name, as beside one added there.
+      {"passed on round there, swapped here",
+       {Named(kFirst, "Second"), Named(kSecond, "Third"), Named(kThird, "First")},
+       swap,
+       {Named(kFirst, "Second"), Named(kSecond, "First (2)"), Named(kThird, "First")}},
+      {"renamed there and its name given to one added there, passed on here",
+       {Named(kFirst, "Old"), kSecond, kThird, added},
+       passOn,
+       {Named(kFirst, "Fourth"), Named(kSecond, "First (2)"), kThird, added}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
