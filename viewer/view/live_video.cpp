@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 #include "viewer/base/jobs.h"
 #include "viewer/libs/kavrel/video_source.h"
@@ -41,13 +42,15 @@ void LiveVideo::EnumerateCameras() {
   const auto search = [providers = providers_] {
     QList<kavrel::DeviceInfo> found;
     for (const kavrel::SourceProvider& provider : providers) found << provider.enumerate();
-    return found;
+    return std::optional(found);
   };
-  RunInBackground(this, search, [this](const QList<kavrel::DeviceInfo>& found) {
+  RunInBackground(this, search, [this](std::optional<QList<kavrel::DeviceInfo>> found) {
     searching_ = false;
     if (searchAgain_) EnumerateCameras();
-    if (std::exchange(searched_, true) && found == devices_) return;
-    devices_ = found;
+    // A search that threw found nothing for sure: the cameras known stay listed, the one that runs among them.
+    if (!found) found = devices_;
+    if (std::exchange(searched_, true) && *found == devices_) return;
+    devices_ = std::move(*found);
     emit DevicesChanged();
   });
 }

@@ -1,10 +1,14 @@
 #include <QSignalSpy>
+#include <atomic>
+#include <memory>
 #include <semaphore>
+#include <stdexcept>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/job_threads.h"
 #include "viewer/calibration/calibration.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 namespace {
@@ -98,6 +102,33 @@ TEST_F(LiveWindowTest, ReportsABusyCameraAndSurvivesClosingWhileOneOpens) {
   RunCommand("camera.close");
   mayOpen.release();
   EXPECT_EQ(OpenCamera().Device().name, "Fake camera");
+  BackgroundThreads().WaitForDone();
+}
+
+// A search that threw found nothing for sure: the cameras known before stay listed, the running one among them.
+TEST_F(LiveWindowTest, KeepsTheCamerasItKnowsWhenASearchThrows) {
+  StartLiveShell();
+  OpenCamera();
+  // Shared with the provider, which stays with the shell.
+  const auto fails = std::make_shared<std::atomic<bool>>(true);
+  const kavrel::DeviceInfo other{kavrel::CameraKind::Network, "Other camera", "other"};
+  Live().AddProvider({kavrel::CameraKind::Network, [fails, other] {
+                        if (*fails) throw std::runtime_error("unreachable");
+                        return QList{other};
+                      }});
+  const QSignalSpy changed(&Live(), &LiveVideo::DevicesChanged);
+  dialogs.Press("OK");
+  Live().EnumerateCameras();
+  ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_backgroundfailed")});
+  EXPECT_EQ(Live().Devices(), QList{FakeSource::Device()});
+  EXPECT_EQ(changed.size(), 0);
+
+  // The next search that works lists what it finds.
+  *fails = false;
+  Live().EnumerateCameras();
+  ASSERT_TRUE(WaitFor([&] { return changed.size() == 1; }));
+  EXPECT_EQ(Live().Devices(), (QList{FakeSource::Device(), other}));
   BackgroundThreads().WaitForDone();
 }
 
