@@ -204,6 +204,8 @@ TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
   EXPECT_EQ(shell->StillDocuments().front()->Annotation(kMeasureLayers), layers) << "the same pixels, the same layers";
 
   Live().Session()->SetStillRule([] { return true; });
+  // The camera's temperature is read on a thread of its own, which a busy machine may run after the snap.
+  ASSERT_TRUE(WaitFor([&] { return Live().Session()->Temperature().has_value(); }));
   RunCommand("capture.snap");
   ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 2; }));
   const DocumentPtr still = shell->StillDocuments().back();
@@ -281,6 +283,7 @@ TEST_F(CaptureTest, AStillCarriesTheUsersTextsAndLeavesOutTheFieldsSwitchedOff) 
   fields.Save();
   NextFrame();
   Live().Session()->SetStillRule([] { return true; });
+  ASSERT_TRUE(WaitFor([&] { return Live().Session()->Temperature().has_value(); })) << "read on a thread of its own";
   RunCommand("capture.snap");
   ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
   const ImageInfo& info = shell->StillDocuments().front()->Info();
