@@ -84,6 +84,9 @@ class StackingRigTest : public ViewerTest {
   std::unique_ptr<LiveSession> session;
 };
 
+/// More frames than the camera, the link and the chain hold at once.
+constexpr int kFramesUnderWay = 8;
+
 TEST_F(StackingRigTest, TenFramesOfTheNoisyCameraHalveItsNoise) {
   // Until the automatic exposure has settled.
   const auto clips = [](const ImageDib& image) {
@@ -92,6 +95,11 @@ TEST_F(StackingRigTest, TenFramesOfTheNoisyCameraHalveItsNoise) {
   };
   SharedImage frame;
   for (int tries = 0; tries < 100 && (!frame || clips(*frame)); ++tries) frame = NextFrame();
+  ASSERT_TRUE(frame);
+  // Then held there, so that the frame measured alone and the ten stacked are exposed alike: the noise grows with the
+  // gain and the level that the automatic exposure may still be moving. The frames already under way pass first.
+  ASSERT_GE(session->Camera()->put_AutoExpoEnable(0), 0);
+  for (int passed = 0; passed < kFramesUnderWay; ++passed) frame = NextFrame();
   ASSERT_TRUE(frame);
   const double single = NoiseOf(*frame);
   ASSERT_GT(single, 0.3) << "the rig was expected to be noisy";
