@@ -194,6 +194,24 @@ class DatabaseWindowTest : public ShellTest {
     Transaction transaction;
   };
 
+  /// The sections of the two text columns of `ConnectToTwoColumns` in the records' header.
+  static constexpr int kSample = 3, kOther = 4;
+
+  /// Makes a database of the columns Sample and Other and one record, and shows its records.
+  DocumentWindow* ConnectToTwoColumns(const DbColumn& sample = {ColumnType::Text, "Sample", "Sample"}) {
+    MakeDatabase("DIMAGE", {sample, {ColumnType::Text, "Other", "Other"}},
+                 {{std::string("glass"), std::string("slate")}});
+    return ConnectToTheRecords();
+  }
+  static QTableView& TableOf(DocumentWindow& window) { return *window.findChild<QTableView*>(); }
+  /// Drags Sample past Other in `header` while another connection to the database refuses every change of the column
+  /// records, and answers the message with OK.
+  void DragPastWhileRefusedBy(Connection& refusing, QHeaderView& header) {
+    RefuseUpdates(refusing, "UPDATE", "TBCFGPZ");
+    dialogs.Press("OK");
+    DragSectionPast(header, kSample, kOther);
+  }
+
   /// Drags the header's section `moved` with the mouse until it stands past `past`, and lets it go there.
   static void DragSectionPast(QHeaderView& header, int moved, int past) {
     const auto at = [&header](int section, int offset) {
@@ -2339,12 +2357,10 @@ TEST_P(RecordsWindowTest, AColumnHiddenWhileItsWindowClosesStaysHiddenInTheNextW
 // The window may close while the order of its columns is written, as when the program is told to end: the header,
 // which goes on with itself after a column is dragged in it, is done with the drag first, and the order is kept.
 TEST_P(RecordsWindowTest, AWindowClosedWhileAColumnDraggedInItsHeaderIsWrittenLeavesItsHeaderAlone) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Text, "Other", "Other"}},
-               {{std::string("glass"), std::string("slate")}});
-  DocumentWindow* window = ConnectToTheRecords();
+  DocumentWindow* window = ConnectToTwoColumns();
   ASSERT_NE(window, nullptr);
-  QHeaderView* header = window->findChild<QTableView*>()->horizontalHeader();
-  const int sample = 3, other = 4;
+  QHeaderView* header = TableOf(*window).horizontalHeader();
+  const int sample = kSample, other = kOther;
   // Another connection holds the database until the window has closed, so that the order waits for it meanwhile.
   Hold hold(*this, "TBCFGPZ");
   bool closed = false;
@@ -2363,17 +2379,13 @@ TEST_P(RecordsWindowTest, AWindowClosedWhileAColumnDraggedInItsHeaderIsWrittenLe
 // A column dragged to a place that the database refuses to store goes back to its stored place, which the header of a
 // window opened later shows too.
 TEST_P(RecordsWindowTest, AColumnOrderTheDatabaseRefusesPutsTheHeaderBackAsStored) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Text, "Other", "Other"}},
-               {{std::string("glass"), std::string("slate")}});
-  DocumentWindow* window = ConnectToTheRecords();
+  DocumentWindow* window = ConnectToTwoColumns();
   ASSERT_NE(window, nullptr);
-  QHeaderView* header = window->findChild<QTableView*>()->horizontalHeader();
-  const int sample = 3, other = 4;
+  QHeaderView* header = TableOf(*window).horizontalHeader();
+  const int sample = kSample, other = kOther;
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
-  RefuseUpdates(connection, "UPDATE", "TBCFGPZ");
-  dialogs.Press("OK");
-  DragSectionPast(*header, sample, other);
+  DragPastWhileRefusedBy(connection, *header);
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_TRUE(dialogs.Messages().back().contains("refused")) << dialogs.Messages().back().toStdString();
   EXPECT_LT(header->visualIndex(sample), header->visualIndex(other));
@@ -2396,22 +2408,18 @@ TEST_P(RecordsWindowTest, AColumnOrderTheDatabaseRefusesPutsTheHeaderBackAsStore
 TEST_P(RecordsWindowTest, AWidthDraggedBeforeARefusedColumnOrderStaysAndIsStored) {
   DbColumn sampleColumn{ColumnType::Text, "Sample", "Sample"};
   sampleColumn.width = kWholeWidth / 4;
-  MakeDatabase("DIMAGE", {sampleColumn, {ColumnType::Text, "Other", "Other"}},
-               {{std::string("glass"), std::string("slate")}});
-  DocumentWindow* window = ConnectToTheRecords();
+  DocumentWindow* window = ConnectToTwoColumns(sampleColumn);
   ASSERT_NE(window, nullptr);
-  QTableView* table = window->findChild<QTableView*>();
+  QTableView* table = &TableOf(*window);
   QHeaderView* header = table->horizontalHeader();
-  const int sample = 3, other = 4;
+  const int sample = kSample, other = kOther;
   // The stored widths are applied once the list is shown.
   QCoreApplication::processEvents();
   const int wide = table->viewport()->width() / 2;
   header->resizeSection(sample, wide);
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
-  RefuseUpdates(connection, "UPDATE", "TBCFGPZ");
-  dialogs.Press("OK");
-  DragSectionPast(*header, sample, other);
+  DragPastWhileRefusedBy(connection, *header);
   ASSERT_TRUE(dialogs.IsDone());
   EXPECT_LT(header->visualIndex(sample), header->visualIndex(other));
   EXPECT_EQ(header->sectionSize(sample), wide);
