@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -395,6 +396,27 @@ TEST_F(Autofocusing, AChangeOfModeEndsTheWaitForAReportThatNeverComes) {
     EXPECT_LT(framesToRest, kGiveUpFrames / 2);
     TearDown();
   }
+}
+
+TEST_F(Autofocusing, AModeAskedForDuringTheInitialisationWaitsForTheHoming) {
+  // Manual follow is asked for while the lens is being initialised: the motor is still driven to both ends, and the
+  // range found is the lens's whole, for manual follow to hold the lens within.
+  const auto asked = std::make_shared<std::atomic<bool>>(false);
+  duringFrame_ = [this, asked] {
+    AfController* controller = bridge_->controller;
+    if (!*asked && controller && controller->State().mode == kInit && !controller->IsAtRest()) {
+      controller->AF_Set_Mode(kManual, false, 0, 0);
+      *asked = true;
+    }
+  };
+  Start();
+  Controller().AF_Set_Mode(kInit, false, 0, 0);
+  ASSERT_TRUE(
+      Eventually([&] { return *asked && Controller().State().mode == kManual && Controller().State().status; }));
+  const LensInfo info = Controller().Lens();
+  EXPECT_EQ(info.minFocusPos, 0);
+  EXPECT_EQ(info.maxFocusPos, 3000);
+  EXPECT_EQ(bridge_->moves, 2);
 }
 
 TEST_F(Autofocusing, ANewModeEndsAOneShotRunWaitingForAWindow) {
