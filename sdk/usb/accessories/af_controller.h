@@ -120,8 +120,9 @@ class AfController final : public Autofocus {
   uint8_t BoundedApertureIndex() const;
   bool AfStateIs(uint32_t state) const { return afState_ == state; }
   bool AfRunning() const { return afState_ == 2 || afState_ == 3; }
-  /// Whether the caller has changed the AF state from the mode that the thread carries out.
-  bool ModeChanged() const { return afState_ != activity_; }
+  /// Whether the caller has changed the AF state from the mode that the thread carries out. Homing, whose range every
+  /// mode after it needs, gives way only to a rest.
+  bool ModeChanged() const { return homing_ ? afState_ == kModeRest : afState_ != activity_; }
   void SetResult(AfResult result) { result_ = static_cast<uint32_t>(result); }
   AfResult Result() const { return static_cast<AfResult>(result_.load()); }
   void Reverse() { direction_ ^= 1; }
@@ -200,6 +201,7 @@ class AfController final : public Autofocus {
 
   bool waitForever_;
   bool endReached_ = false;
+  bool homing_ = false;  ///< The motor is being driven to its ends.
   int32_t lowerEnd_ = 0, upperEnd_ = 0, lowerBound_ = 0, upperBound_ = 0;
   int32_t position_ = 0;
   int direction_ = 1;

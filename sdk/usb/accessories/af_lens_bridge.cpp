@@ -159,7 +159,8 @@ void AfController::Homing() {
     std::lock_guard lock(reportMutex_);
     moveReport_.reset();
   }
-  // Homing ends once the mode changes or the camera closes, and the lens stays where it stands.
+  // Homing ends once the camera rests or closes, and the lens stays where it stands. A new mode waits for it.
+  homing_ = true;
   const auto driveToEnd = [this](const BridgeCommand& command) {
     for (int drive = 0; drive < kHomingDrives && running_ && !ModeChanged(); ++drive) {
       CommandMove(command.address, command.value);
@@ -174,6 +175,7 @@ void AfController::Homing() {
     lens.minFocusPos = lens.curFocusPos;
     lens.maxFocusPos = static_cast<int16_t>(lens.maxFocusPos - lens.minFocusPos);
   });
+  homing_ = false;
   Command(kEndHoming.address, kEndHoming.value);
   Update([](LensInfo& lens) { lens.minFocusPos = 0; });
 }

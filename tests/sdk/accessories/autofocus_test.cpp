@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -397,6 +398,27 @@ TEST_F(Autofocusing, AChangeOfModeEndsTheWaitForAReportThatNeverComes) {
   }
 }
 
+TEST_F(Autofocusing, AModeAskedForDuringTheInitialisationWaitsForTheHoming) {
+  // Manual follow is asked for while the lens is being initialised: the motor is still driven to both ends, and the
+  // range found is the lens's whole, for manual follow to hold the lens within.
+  const auto asked = std::make_shared<std::atomic<bool>>(false);
+  duringFrame_ = [this, asked] {
+    AfController* controller = bridge_->controller;
+    if (!*asked && controller && controller->State().mode == kInit && !controller->IsAtRest()) {
+      controller->AF_Set_Mode(kManual, false, 0, 0);
+      *asked = true;
+    }
+  };
+  Start();
+  Controller().AF_Set_Mode(kInit, false, 0, 0);
+  ASSERT_TRUE(
+      Eventually([&] { return *asked && Controller().State().mode == kManual && Controller().State().status; }));
+  const LensInfo info = Controller().Lens();
+  EXPECT_EQ(info.minFocusPos, 0);
+  EXPECT_EQ(info.maxFocusPos, 3000);
+  EXPECT_EQ(bridge_->moves, 2);
+}
+
 TEST_F(Autofocusing, ANewModeEndsAOneShotRunWaitingForAWindow) {
   // The window was cleared during a one-shot run, which then waits for a new one; asking for continuous focusing
   // instead starts it.
@@ -445,43 +467,44 @@ TEST_F(Autofocusing, AModeChangedWhileTheFocusSettlesAbortsTheRun) {
   constexpr int32_t kPeak = 1850;
   constexpr uint32_t kLight = 10000, kFlicker = 500;  ///< Enough for the light never to count as steady.
   constexpr int kStillFrames = 2;  ///< Frames without a move: settling, as a search moves the motor in every frame.
-  std::atomic<bool> changed = false;
-  duringFrame_ = [this, &changed, last = int32_t{-1}, still = 0]() mutable {
+  // The hook owns what it shares with the test, since the controller's thread runs it until the fixture's end.
+  const auto changed = std::make_shared<std::atomic<bool>>(false);
+  duringFrame_ = [this, changed, last = int32_t{-1}, still = 0]() mutable {
     Lens().luminance = Lens().luminance == kLight ? kLight + kFlicker : kLight;
     AfController* controller = bridge_->controller;
     const int32_t at = Lens().Position();
     still = at == last ? still + 1 : 0;
     last = at;
-    if (!changed && controller && controller->State().mode == kOneShot &&
+    if (!*changed && controller && controller->State().mode == kOneShot &&
         controller->State().state == static_cast<uint32_t>(AfResult::Running) && std::abs(at - kPeak) < kNearEnough &&
         still >= kStillFrames) {
       controller->AF_Set_Mode(kManual, false, 0, 0);
-      changed = true;
+      *changed = true;
     }
   };
   Initialise();
   Lens().peak = kPeak;
   Controller().AF_Set_Mode(kOneShot, false, 0, 0);
   ASSERT_TRUE(
-      Eventually([&] { return changed && Controller().State().state != static_cast<uint32_t>(AfResult::Running); }));
+      Eventually([&] { return *changed && Controller().State().state != static_cast<uint32_t>(AfResult::Running); }));
   EXPECT_EQ(Controller().State().state, static_cast<uint32_t>(AfResult::Aborted));
 }
 
 TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
   // The scene changes in the first frame after the first run reports its focus.
-  std::atomic<int32_t> firstFocus = -1;
-  duringFrame_ = [&] {
+  const auto firstFocus = std::make_shared<std::atomic<int32_t>>(-1);
+  duringFrame_ = [this, firstFocus] {
     AfController* controller = bridge_->controller;
-    if (firstFocus < 0 && controller && controller->State().state == kFocused) {
-      firstFocus = Lens().Position();
+    if (*firstFocus < 0 && controller && controller->State().state == kFocused) {
+      *firstFocus = Lens().Position();
       Lens().peak = 2300;
     }
   };
   Initialise();
   Lens().peak = 1200;
   Controller().AF_Set_Mode(kContinuous, false, 0, 0);
-  ASSERT_TRUE(Eventually([&] { return firstFocus >= 0; }));
-  EXPECT_NEAR(firstFocus, 1200, kNearEnough);
+  ASSERT_TRUE(Eventually([&] { return *firstFocus >= 0; }));
+  EXPECT_NEAR(*firstFocus, 1200, kNearEnough);
   ASSERT_TRUE(Eventually([&] { return std::abs(Lens().Position() - 2300) < kNearEnough; }));
   EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
   EXPECT_EQ(Controller().State().mode, kContinuous);
