@@ -183,6 +183,20 @@ class Autofocusing : public testing::Test {
     ASSERT_TRUE(Eventually([&] { return controller_->State().mode == kManual && controller_->State().status; }));
   }
 
+  /// Starts a one-shot search with the scene sharpest at `peak` and clears its window while it runs: the run then
+  /// waits for a window, which it does not start again without.
+  void ClearTheWindowOfAOneShotRun(int32_t peak) {
+    Initialise();
+    Lens().peak = peak;
+    filming_ = false;
+    Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+    ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::Running); }));
+    Controller().UseAutomaticWindow();
+    filming_ = true;
+    ASSERT_TRUE(
+        Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::WindowChanged); }));
+  }
+
   /// Runs a one-shot search with the scene sharpest at `peak`, and checks that it ends there, back in manual follow.
   void FocusOnceAt(int32_t peak) {
     Lens().peak = peak;
@@ -420,16 +434,8 @@ TEST_F(Autofocusing, AModeAskedForDuringTheInitialisationWaitsForTheHoming) {
 }
 
 TEST_F(Autofocusing, ANewModeEndsAOneShotRunWaitingForAWindow) {
-  // The window was cleared during a one-shot run, which then waits for a new one; asking for continuous focusing
-  // instead starts it.
-  Initialise();
-  Lens().peak = 2500;
-  filming_ = false;
-  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
-  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::Running); }));
-  Controller().UseAutomaticWindow();
-  filming_ = true;
-  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::WindowChanged); }));
+  // A one-shot run waiting for a new window; asking for continuous focusing instead starts it.
+  ASSERT_NO_FATAL_FAILURE(ClearTheWindowOfAOneShotRun(2500));
   Controller().AF_Set_Mode(kContinuous, false, 0, 0);
   EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
   EXPECT_NEAR(Lens().Position(), 2500, kNearEnough);
@@ -511,15 +517,8 @@ TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
 }
 
 TEST_F(Autofocusing, ChangingTheWindowEndsAOneShotRun) {
-  Initialise();
-  Lens().peak = 2500;
-  filming_ = false;
-  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
-  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::Running); }));
   // Cleared rather than replaced: the run does not start again until a window is set.
-  Controller().UseAutomaticWindow();
-  filming_ = true;
-  EXPECT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::WindowChanged); }));
+  ASSERT_NO_FATAL_FAILURE(ClearTheWindowOfAOneShotRun(2500));
   Controller().SetWindow(Rect{64, 64, 256, 256});
   EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
   EXPECT_NEAR(Lens().Position(), 2500, kNearEnough);
