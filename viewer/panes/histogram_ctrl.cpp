@@ -14,6 +14,7 @@ constexpr int kTickLength = 4;
 constexpr int kLabelGap = 12;
 constexpr int kNarrowestGraph = 16;
 constexpr int kNarrowestLabelled = 100;
+constexpr int kFrameWidth = 1;
 constexpr QSize kSmallestSize(120, 60);
 
 /// The levels from one label to the next, by the pixels that a hundred levels take.
@@ -53,8 +54,10 @@ QRect HistogramCtrl::GraphArea() const {
   return rect().adjusted(0, settings::kHistogramStatistics.Get() ? band : 0, 0, -band);
 }
 
+QRect HistogramCtrl::CurveArea() const { return GraphArea().adjusted(kFrameWidth, 0, -kFrameWidth, 0); }
+
 QRectF HistogramCtrl::ZoomedArea() const {
-  const QRectF graph = GraphArea();
+  const QRectF graph = CurveArea();
   QRectF zoomed(0, 0, graph.width() * horizontal_.zoom / kWholeGraph, graph.height() * vertical_.zoom / kWholeGraph);
   zoomed.moveBottomLeft(graph.bottomLeft() + QPointF(-horizontal_.offset, vertical_.offset));
   return zoomed;
@@ -70,7 +73,7 @@ bool HistogramCtrl::CanZoom(Qt::Orientation axis, bool in) const {
 void HistogramCtrl::Zoom(Qt::Orientation axis, bool in) {
   if (!CanZoom(axis, in)) return;
   Axis& state = axis == Qt::Horizontal ? horizontal_ : vertical_;
-  const int half = (axis == Qt::Horizontal ? GraphArea().width() : GraphArea().height()) / 2;
+  const int half = (axis == Qt::Horizontal ? CurveArea().width() : CurveArea().height()) / 2;
   const int centre = qRound((half + state.offset) * static_cast<double>(kWholeGraph) / state.zoom);
   state.zoom = std::clamp(in ? state.zoom * 3 / 2 : state.zoom * 2 / 3, kWholeGraph, kLargestZoom);
   state.offset = Scaled(centre, state.zoom) - half;
@@ -86,8 +89,8 @@ void HistogramCtrl::ClampScroll() {
   const auto clamp = [](Axis& axis, int length) {
     axis.offset = std::max(std::min(axis.offset, Scaled(length, axis.zoom) - length), 0);
   };
-  clamp(horizontal_, GraphArea().width());
-  clamp(vertical_, GraphArea().height());
+  clamp(horizontal_, CurveArea().width());
+  clamp(vertical_, CurveArea().height());
   setCursor(pan_ ? Qt::ClosedHandCursor : IsZoomed() ? Qt::OpenHandCursor : Qt::ArrowCursor);
   update();
 }
@@ -126,12 +129,12 @@ bool HistogramCtrl::PaintCurves(QPainter& painter) const {
     curves.push_back({std::span(heights).subspan(block * histogram_.Levels(), histogram_.Levels()), highest,
                       histogram_.grey ? Channel::Grey : kColours[block]});
   }
-  PaintHistogramCurves(painter, curves, ZoomedArea(), GraphArea());
+  PaintHistogramCurves(painter, curves, ZoomedArea(), CurveArea());
   return true;
 }
 
 void HistogramCtrl::PaintAxis(QPainter& painter) const {
-  const QRect graph = GraphArea();
+  const QRect graph = CurveArea();
   const QRectF zoomed = ZoomedArea();
   const int levels = histogram_.Levels();
   const QRect band(2, graph.bottom() + 1 + kTickLength, width() - 4, fontMetrics().height());
@@ -154,7 +157,7 @@ void HistogramCtrl::PaintAxis(QPainter& painter) const {
 }
 
 std::optional<int> HistogramCtrl::HoverLevel() const {
-  if (!hover_ || !GraphArea().contains(*hover_, true)) return std::nullopt;
+  if (!hover_ || !CurveArea().contains(*hover_, true)) return std::nullopt;
   const QRectF zoomed = ZoomedArea();
   return std::min(static_cast<int>((hover_->x() - zoomed.left()) * histogram_.Levels() / zoomed.width()),
                   histogram_.Levels() - 1);

@@ -50,7 +50,9 @@ class HistogramCtrl : public QWidget {
   };
 
   QRect GraphArea() const;
-  /// The whole magnified graph, of which `GraphArea` shows a part.
+  /// The graph inside its frame: the levels at either end would lie under the frame, and a peak there would not show.
+  QRect CurveArea() const;
+  /// The whole magnified graph, of which `CurveArea` shows a part.
   QRectF ZoomedArea() const;
   bool IsZoomed() const;
   void ClampScroll();

@@ -47,10 +47,7 @@ QFont HistogramFont(QFont font) {
 
 double LogHeight(double count) { return count > 1 ? std::log10(count) : 0; }
 
-namespace {
-
-/// The points of a curve, one for each column of levels that `visible` shows, and one to either side.
-QPolygonF CurvePoints(const HistogramCurve& curve, const QRectF& area, const QRect& visible) {
+QPolygonF HistogramCurvePoints(const HistogramCurve& curve, const QRectF& area, const QRect& visible) {
   const auto levels = static_cast<int>(curve.heights.size());
   const double levelWidth = area.width() / levels;
   const int perPoint = std::max(static_cast<int>(std::ceil(1 / levelWidth)), 1);
@@ -59,12 +56,15 @@ QPolygonF CurvePoints(const HistogramCurve& curve, const QRectF& area, const QRe
 
   QPolygonF points;
   for (int level = std::max(levelAt(visible.left()) - perPoint, 0); level < end; level += perPoint) {
+    // The last group may be short, and its point stays over its own levels, inside the area.
     const auto group = curve.heights.subspan(level, std::min(perPoint, levels - level));
-    points << QPointF(area.left() + (level + perPoint / 2.0) * levelWidth,
+    points << QPointF(area.left() + (level + static_cast<double>(group.size()) / 2) * levelWidth,
                       area.bottom() - 0.5 - (area.height() - 1) * std::ranges::max(group) / curve.highest);
   }
   return points;
 }
+
+namespace {
 
 /// The height of the line through `points`, whose x grow, at `x` inside them.
 double HeightAt(const QPolygonF& points, qsizetype& segment, double x) {
@@ -132,7 +132,7 @@ QImage CurveAreas(std::span<const HistogramCurve> curves, std::span<const QPolyg
 void PaintHistogramCurves(QPainter& painter, std::span<const HistogramCurve> curves, const QRectF& area,
                           const QRect& visible) {
   std::vector<QPolygonF> points;
-  for (const HistogramCurve& curve : curves) points.push_back(CurvePoints(curve, area, visible));
+  for (const HistogramCurve& curve : curves) points.push_back(HistogramCurvePoints(curve, area, visible));
   if (std::ranges::all_of(points, &QPolygonF::isEmpty)) return;
 
   painter.save();

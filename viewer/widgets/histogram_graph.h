@@ -87,6 +87,10 @@ struct HistogramCurve {
   Channel channel = Channel::Grey;
 };
 
+/// The points of a curve across `area`, one for each column of levels that `visible` shows and one to either side,
+/// each over the levels it stands for.
+QPolygonF HistogramCurvePoints(const HistogramCurve& curve, const QRectF& area, const QRect& visible);
+
 /// Draws the curves across `area`, each over the area under it, in their order. Where several levels share a column
 /// of pixels, a curve shows the greatest. Only the part inside `visible` is worked out.
 void PaintHistogramCurves(QPainter& painter, std::span<const HistogramCurve> curves, const QRectF& area,

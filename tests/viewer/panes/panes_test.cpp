@@ -95,6 +95,33 @@ TEST_F(PanesTest, TheHistogramReadsOutTheLevelUnderThePointerButNotWhilePanning)
   EXPECT_FALSE(readsOut());
 }
 
+TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {
+  // Half the pixels black and half white: a peak at the first level and one at the last, as tall as each other.
+  constexpr int kPixels = 1000;
+  constexpr int kEndColumns = 3;
+  HistogramCtrl control;
+  for (const auto& [width, depth] : {std::pair(600, 8), std::pair(600, 12), std::pair(600, 16), std::pair(989, 16)}) {
+    SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " pixels wide");
+    control.resize(width, 150);
+    Histogram histogram{depth, true};
+    histogram.counts.assign(size_t{1} << depth, 0);
+    histogram.counts.front() = histogram.counts.back() = kPixels;
+    control.SetData(histogram);
+    const QImage image = control.grab().toImage();
+    const QRgb base = image.pixel(image.width() / 2, image.height() / 4);
+    // Drawn pixels in the upper half of the columns just inside the frame, which only a peak reaches.
+    const auto marked = [&](int first) {
+      int count = 0;
+      for (int x = first; x < first + kEndColumns; ++x) {
+        for (int y = 1; y < image.height() / 2; ++y) count += image.pixel(x, y) != base;
+      }
+      return count;
+    };
+    EXPECT_GT(marked(1), image.height() / 4) << "at the first level";
+    EXPECT_GT(marked(image.width() - 1 - kEndColumns), image.height() / 4) << "at the last level";
+  }
+}
+
 TEST_F(PanesTest, UndoGoesStepByStepOrStraightToOneInTheList) {
   StartLiveShell({RegisterUndo});
   const DocumentPtr document = shell->OpenImageWindow({.image = FlatImage({4, 4}, 0)})->Document();

@@ -49,5 +49,20 @@ TEST(HistogramCurves, FillTheAreaUnderEachLineOverThoseBefore) {
   }
 }
 
+TEST(HistogramCurves, EndAtTheLastLevelWhereSeveralLevelsShareAPixel) {
+  // The last group of levels is short whenever the levels do not share the pixels evenly.
+  for (const auto& [levels, width] : {std::pair(4096, 989), std::pair(65536, 989), std::pair(65536, 600)}) {
+    SCOPED_TRACE(testing::Message() << levels << " levels over " << width << " pixels");
+    std::vector<double> heights(static_cast<size_t>(levels), 0);
+    heights.back() = 1;
+    const QRect area(0, 0, width, 101);
+    const QPolygonF points = HistogramCurvePoints({heights, 1, Channel::Grey}, area, area);
+    ASSERT_GE(points.size(), 2);
+    EXPECT_LE(points.back().x(), width) << "the last point lies over the last levels";
+    EXPECT_GT(points.back().x(), width - 1);
+    EXPECT_DOUBLE_EQ(points.back().y(), 0.5) << "at the top";
+  }
+}
+
 }  // namespace
 }  // namespace skylarq
