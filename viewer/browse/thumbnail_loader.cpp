@@ -5,6 +5,8 @@
 #include <QThread>
 #include <algorithm>
 
+#include "viewer/base/jobs.h"
+
 namespace skylarq {
 
 std::vector<int> LoadOrder(int count, int firstVisible) {
@@ -16,7 +18,8 @@ std::vector<int> LoadOrder(int count, int firstVisible) {
   return order;
 }
 
-ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox) {
+ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox,
+                              ThumbnailDecoder decode) {
   ThumbnailResult result{.key = job.key, .source = job.source, .generation = job.generation};
   const QFileInfo info(job.source);
   if (!info.isFile()) return result;
@@ -32,15 +35,16 @@ ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& j
       return result;
     }
   }
-  result.set = DecodeForThumbnail(job.source, largeBox, smallBox);
+  result.set = decode(job.source, largeBox, smallBox);
   cache.Store(job.source, result.set);
   return result;
 }
 
 ThumbnailLoader::ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, int largeBox, int smallBox,
-                                 QObject* parent)
+                                 QObject* parent, ThumbnailDecoder decode)
     : QObject(parent),
       cache_(std::move(cache)),
+      decode_(decode),
       largeBox_(largeBox),
       smallBox_(smallBox),
       threads_(QThread::idealThreadCount() - 1, QThread::LowestPriority) {}
@@ -79,15 +83,25 @@ void ThumbnailLoader::Feed() {
     // The job owns what it uses; the loader may be gone when it ends, and then its result is lost with it.
     // The destructor waits for the threads, so `this` outlives every job; a result posted to a loader that has gone
     // since is dropped with its event.
-    threads_.Run([this, job, cache = cache_, large = largeBox_, small = smallBox_] {
-      ThumbnailResult result = LoadThumbnail(*cache, job, large, small);
+    threads_.Run([this, job, cache = cache_, large = largeBox_, small = smallBox_, decode = decode_] {
+      ThumbnailResult result;
+      bool failed = false;
+      // Thrown out of its thread, an exception would end the program. The cache is written only after a decode that
+      // returned, so a throw leaves it as it was.
+      try {
+        result = LoadThumbnail(*cache, job, large, small, decode);
+      } catch (...) {
+        result = {.key = job.key, .source = job.source, .generation = job.generation};
+        result.fileTime = QFileInfo(job.source).lastModified();
+        failed = true;
+      }
       QMetaObject::invokeMethod(
-          this, [this, result = std::move(result)] { Finish(result); }, Qt::QueuedConnection);
+          this, [this, result = std::move(result), failed] { Finish(result, failed); }, Qt::QueuedConnection);
     });
   }
 }
 
-void ThumbnailLoader::Finish(const ThumbnailResult& result) {
+void ThumbnailLoader::Finish(const ThumbnailResult& result, bool failed) {
   --running_;
   if (result.generation == generation_) {
     runningKeys_.remove(result.key);
@@ -96,6 +110,7 @@ void ThumbnailLoader::Finish(const ThumbnailResult& result) {
   }
   Feed();
   if (IsIdle()) emit Idle();
+  if (failed) TellBackgroundFailure();
 }
 
 }  // namespace skylarq

@@ -28,17 +28,24 @@ struct ThumbnailResult {
   bool fromCache = false;
 };
 
+/// Makes both thumbnails of a file, as `DecodeForThumbnail` does.
+using ThumbnailDecoder = ThumbnailSet (*)(const QString& path, int largeBox, int smallBox);
+
 /// The order in which `count` tiles load: from the first visible one to the end, then from the top.
 std::vector<int> LoadOrder(int count, int firstVisible);
 
 /// Decodes thumbnails on threads of its own at the lowest priority. It shares no list with its threads: the
 /// user-interface thread hands it the files in the order wanted, and each result comes back as a queued signal. Only
 /// as many jobs as there are threads are out at once, so a new order takes effect with the next finished file.
+///
+/// A job that throws comes back as a file that could not be decoded, and the failure is told as that of other work in
+/// the background.
 class ThumbnailLoader : public QObject {
   Q_OBJECT
 
  public:
-  ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, int largeBox, int smallBox, QObject* parent = nullptr);
+  ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, int largeBox, int smallBox, QObject* parent = nullptr,
+                  ThumbnailDecoder decode = DecodeForThumbnail);
   ~ThumbnailLoader() override;
 
   /// Drops whatever is queued or running: results of earlier generations never arrive.
@@ -59,9 +66,10 @@ class ThumbnailLoader : public QObject {
 
  private:
   void Feed();
-  void Finish(const ThumbnailResult& result);
+  void Finish(const ThumbnailResult& result, bool failed);
 
   std::shared_ptr<const ThumbnailCache> cache_;
+  ThumbnailDecoder decode_;
   int largeBox_;
   int smallBox_;
   JobThreads threads_;
@@ -73,6 +81,7 @@ class ThumbnailLoader : public QObject {
 };
 
 /// The work of one job, without threads: the cache when it is newer than the file, else a decode that is then cached.
-ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox);
+ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox,
+                              ThumbnailDecoder decode = DecodeForThumbnail);
 
 }  // namespace skylarq

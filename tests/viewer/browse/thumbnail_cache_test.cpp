@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <new>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QScopeGuard>
 
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/image_convert.h"
+#include "viewer/base/jobs.h"
 #include "viewer/browse/thumbnail_cache.h"
 #include "viewer/browse/thumbnail_loader.h"
 #include "viewer/formats/image_file.h"
@@ -199,6 +204,40 @@ TEST_F(ThumbnailCacheTest, LoaderDropsTheResultsOfAnEarlierGeneration) {
   ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
   EXPECT_EQ(loader.Generation(), second);
   EXPECT_EQ(arrived, QStringList{jobs.back().key});
+}
+
+// A decoder that throws must not end the program: the file shows as one that cannot be read, the loader still comes
+// to rest, nothing is cached for it, and each failure is told.
+TEST_F(ThumbnailCacheTest, LoaderTakesAFileWhoseDecodeThrowsForOneThatCannotBeRead) {
+  int told = 0;
+  SetBackgroundFailureHandler([&] { ++told; });
+  const auto discard = qScopeGuard([] { SetBackgroundFailureHandler({}); });
+  const ThumbnailDecoder decode = [](const QString& path, int largeBox, int smallBox) {
+    if (path.endsWith("/1.png")) throw std::bad_alloc();
+    if (path.endsWith("/2.png")) throw std::filesystem::filesystem_error("cache", std::error_code());
+    return DecodeForThumbnail(path, largeBox, smallBox);
+  };
+  const std::vector<ThumbnailJob> jobs = PictureJobs(4, 30, 20);
+  const auto shared = std::make_shared<ThumbnailCache>(TempPath("cache"));
+  ThumbnailLoader loader(shared, 96, 32, nullptr, decode);
+  QMap<QString, ThumbnailResult> arrived;
+  QObject::connect(&loader, &ThumbnailLoader::Loaded,
+                   [&](const ThumbnailResult& result) { arrived.insert(result.key, result); });
+  for (int round = 1; round <= 2; ++round) {  // the second from the cache, save what threw
+    arrived.clear();
+    loader.Queue(jobs);
+    ASSERT_TRUE(WaitFor([&] { return loader.IsIdle() && arrived.size() == 4; })) << "round " << round;
+    for (int i = 0; i < 4; ++i) {
+      const QString& path = jobs[static_cast<size_t>(i)].source;
+      const ThumbnailResult& result = arrived.value(path);
+      const bool threw = i == 1 || i == 2;
+      EXPECT_EQ(result.set.HasPictures(), !threw) << path.toStdString();
+      EXPECT_EQ(result.fileTime, QFileInfo(path).lastModified()) << path.toStdString();
+      EXPECT_EQ(result.fromCache, round == 2 && !threw) << path.toStdString();
+      EXPECT_EQ(QFile::exists(shared->CachePath(path)), !threw) << path.toStdString();
+    }
+    EXPECT_EQ(told, 2 * round);
+  }
 }
 
 TEST_F(ThumbnailCacheTest, LoaderMakesEveryThumbnailWhenNoThreadCanStart) {
