@@ -19,7 +19,10 @@
 namespace skylarq {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+class SteadyClock final : public ScriptClock {
+ public:
+  [[nodiscard]] std::chrono::steady_clock::time_point Now() const override { return std::chrono::steady_clock::now(); }
+};
 
 /// The values an object table may carry beside its name, group, type and points.
 enum class Field {
@@ -366,7 +369,8 @@ uintptr_t StackBudget(uintptr_t point) {
 }
 
 struct RunLimits {
-  Clock::time_point at;
+  const ScriptClock* clock = nullptr;
+  std::chrono::steady_clock::time_point at;
   long long seconds = 0;
   size_t used = 0;
   uintptr_t stackBase = 0;    ///< where the machine stack stood when the run began
@@ -423,7 +427,7 @@ void EndIfOverLimits(lua_State* lua) {
     lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
     luaL_error(lua, "%s", kMemoryMessage);
   }
-  if (Clock::now() < limits.at) return;
+  if (limits.clock->Now() < limits.at) return;
   limits.outOfTime = true;
   lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
   luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(limits.seconds));
@@ -510,7 +514,8 @@ struct StateCloser {
 using State = std::unique_ptr<lua_State, StateCloser>;
 
 /// A sandboxed state with `script` loaded and its chunk run; on failure none, and the message in `error`.
-State LoadScript(std::string_view script, RunLimits& limits, std::chrono::milliseconds limit, std::string& error) {
+State LoadScript(std::string_view script, RunLimits& limits, std::chrono::milliseconds limit, const ScriptClock& clock,
+                 std::string& error) {
   limits.ownAllocator = true;
   State lua(lua_newstate(Allocate, &limits));
   if (!lua) {
@@ -527,7 +532,8 @@ State LoadScript(std::string_view script, RunLimits& limits, std::chrono::millis
     error = "no memory for the script";
     return {};
   }
-  limits.at = Clock::now() + limit;
+  limits.clock = &clock;
+  limits.at = clock.Now() + limit;
   limits.seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
   lua_pushlightuserdata(lua.get(), &limits);
   lua_setfield(lua.get(), LUA_REGISTRYINDEX, kLimitsKey);
@@ -591,13 +597,19 @@ int CallMain(lua_State* lua) {
 
 }  // namespace
 
+const ScriptClock& SteadyScriptClock() {
+  static const SteadyClock clock;
+  return clock;
+}
+
 ScriptContext ScriptContextOf(const Mobj& first) {
   const UnitTable& units = DisplayUnits(first.Display());
   const UnitEntry& unit = units.Current();
   const double resolution = first.View().resolution;
   return {.unitAbbreviation = UnitAbbreviation(unit).toStdString(),
           .unitRatio = unit.ratio,
-          .resolution = resolution > std::numeric_limits<double>::epsilon() ? resolution : 0.0};
+          .resolution = resolution > std::numeric_limits<double>::epsilon() ? resolution : 0.0,
+          .clock = first.Display().scriptClock};
 }
 
 namespace {
@@ -624,16 +636,18 @@ ScriptAnswer RunLuaMeasurement(std::span<const Mobj* const> objects, std::string
                                const ScriptContext& context) {
   RunLimits limits;
   std::string error;
-  State state = LoadScript(script, limits, context.timeLimit, error);
+  State state =
+      LoadScript(script, limits, context.timeLimit, context.clock ? *context.clock : SteadyScriptClock(), error);
   if (!state) return {.outOfTime = limits.outOfTime};
   ScriptValue value = CallMainOf(state.get(), objects, context, limits);
   return {.value = std::move(value), .outOfTime = limits.outOfTime};
 }
 
-std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit) {
+std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit,
+                                      const ScriptClock& clock) {
   RunLimits limits;
   std::string error;
-  if (LoadScript(script, limits, timeLimit, error)) return {};
+  if (LoadScript(script, limits, timeLimit, clock, error)) return {};
   return QString::fromUtf8(error);
 }
 

@@ -28,6 +28,18 @@ using ScriptValue = std::variant<std::monostate, bool, double, std::string>;
 
 inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000};
 
+/// What a run's time limit is measured by. A run reads it when it begins and at each look at its limits.
+class ScriptClock {
+ public:
+  [[nodiscard]] virtual std::chrono::steady_clock::time_point Now() const = 0;
+
+ protected:
+  ~ScriptClock() = default;
+};
+
+/// The machine's steady clock.
+const ScriptClock& SteadyScriptClock();
+
 /// What a script is told beside the objects, and how long it may take.
 struct ScriptContext {
   std::string unitAbbreviation;  ///< of the current length unit, UTF-8
@@ -36,9 +48,10 @@ struct ScriptContext {
   /// The number of the group an object belongs to, or none; unset: no object is told a group.
   std::function<std::optional<int>(const Mobj&)> groupNumber;
   std::chrono::milliseconds timeLimit = kScriptTimeLimit;
+  const ScriptClock* clock = nullptr;  ///< what the limit is measured by; null: the machine's steady clock
 };
 
-/// The units of an object's display and view, as a script sees them.
+/// The units of an object's display and view, as a script sees them, and the clock its display times scripts by.
 ScriptContext ScriptContextOf(const Mobj& first);
 
 /// What a run of a script gave, and whether the time limit ended it.
@@ -54,7 +67,8 @@ ScriptAnswer RunLuaMeasurement(std::span<const Mobj* const> objects, std::string
                                const ScriptContext& context);
 
 /// Compiles `script` and runs its chunk in the same sandbox, without calling `main`; Lua's message when that fails.
-std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit = kScriptTimeLimit);
+std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit = kScriptTimeLimit,
+                                      const ScriptClock& clock = SteadyScriptClock());
 
 /// The cell text of a value: numbers in the display's decimals (angles first in its angle unit when `isAngle`),
 /// truth values as the translated words, texts as they are, nothing as the translated "type mismatch".

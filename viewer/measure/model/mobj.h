@@ -33,6 +33,7 @@ namespace skylarq {
 struct UnitTable;
 struct Definitions;
 struct ScriptDefinition;
+class ScriptClock;
 class Mobj;
 
 /// A rectangle given by two corners, as stored: not normalised, and both edges belong to it.
@@ -209,6 +210,7 @@ struct MeasureDisplay {
   const UnitTable* units = nullptr;  ///< null: the built-in table, in pixels
   /// The user's script columns and label choices; null: none.
   std::shared_ptr<const Definitions> definitions;
+  const ScriptClock* scriptClock = nullptr;  ///< what the scripts' time limit is measured by; null: the steady clock
   uint32_t labelColour = 0x0000ff;
   QFont labelFont;
 };

@@ -1,8 +1,8 @@
 #include "viewer/measure/model/custom_measurements.h"
 
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 
+#include "tests/viewer/measure/model/step_clock.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/lua_bridge.h"
@@ -44,6 +44,7 @@ class CustomMeasurementsTest : public ModelTest {
   CustomMeasurementsTest() {
     MeasureDisplay display;
     display.definitions = definitions_;
+    display.scriptClock = &clock_;
     set_.SetDisplay(display);
     set_.AddLayer();
   }
@@ -59,6 +60,8 @@ class CustomMeasurementsTest : public ModelTest {
   const CustomMeaType& type() { return definitions_->customTypes[0]; }
 
   std::shared_ptr<const Definitions> definitions_ = Sample();
+  /// What the scripts are timed by: one that never ends takes a few reads of it.
+  StepClock clock_{kScriptTimeLimit / 4};
   LayerSet set_;
 };
 
@@ -211,13 +214,11 @@ TEST_F(CustomMeasurementsTest, AGroupScriptThatRanOutOfTimeIsNotRunAgainForTheOt
     layer().FinishCustomMeasurement();
   }
   const ScriptDefinition endless = GroupScript("while true do end");
-  QElapsedTimer timer;
-  timer.start();
   const QString ended = GroupScriptText(layer(), layer().Groups()[0], endless);
   EXPECT_TRUE(ended.contains("longer")) << ended.toStdString();
+  const int reads = clock_.Reads();
   for (const ObjectGroup& group : layer().Groups()) EXPECT_EQ(GroupScriptText(layer(), group, endless), ended);
-  // Each run lasts its whole limit, so one more would take the time to twice the limit or beyond.
-  EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), kScriptTimeLimit * 2);
+  EXPECT_EQ(clock_.Reads(), reads) << "no script ran again";
 }
 
 TEST_F(CustomMeasurementsTest, GroupAndLayerResultsAreKeptUntilAMemberOrTheUnitsChange) {
@@ -225,25 +226,21 @@ TEST_F(CustomMeasurementsTest, GroupAndLayerResultsAreKeptUntilAMemberOrTheUnits
   const ObjectHandle rect = AddRect();
   layer().AddCustomMeasurement(rect, type());
   layer().FinishCustomMeasurement();
-  // Slow on purpose, so that a run shows in the time the calls take.
-  const ScriptDefinition slow =
-      GroupScript("local t = 0 for i = 1, 2000000 do t = t + 1 end return o[1].length + o[2].width");
-  QElapsedTimer timer;
-  timer.start();
-  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], slow), "35.00");
-  const qint64 firstRun = timer.nsecsElapsed();
-  timer.restart();
-  for (int call = 0; call < 20; ++call) GroupScriptText(layer(), layer().Groups()[0], slow);
-  EXPECT_LT(timer.nsecsElapsed(), firstRun * 5) << "twenty calls, one run";
+  const ScriptDefinition sum = GroupScript("return o[1].length + o[2].width");
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], sum), "35.00");
+  const int reads = clock_.Reads();
+  ASSERT_GT(reads, 0);
+  for (int call = 0; call < 20; ++call) EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], sum), "35.00");
+  EXPECT_EQ(clock_.Reads(), reads) << "twenty calls, one run";
 
   Mobj& member = *layer().Find(rect);
   member.box = Box::Of({0, 0}, {7, 8});
   member.NotifyChanged(false, false);
-  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], slow), "37.00") << "a member changed";
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], sum), "37.00") << "a member changed";
   MeasureDisplay display = layer().Display();
   display.decimals = 1;
   set_.SetDisplay(display);
-  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], slow), "37.0") << "the decimals changed";
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], sum), "37.0") << "the decimals changed";
 
   const ScriptDefinition count{.id = kRowScript,
                                .script = "function main(o) return #o end",

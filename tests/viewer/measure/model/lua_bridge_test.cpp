@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/measure/model/step_clock.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/line2.h"
@@ -48,11 +49,34 @@ class LuaBridgeTest : public ModelTest {
     return text ? *text : std::string();
   }
 
-  /// That `script`, given a tenth of the usual time, ends with the time limit's message well within the usual time.
-  void ExpectEndedByTheTimeLimit(const char* script) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
+  /// A run of `script` over the line whose time limit is measured by `clock`.
+  ScriptAnswer RunOnLineBy(const ScriptClock& clock, const std::string& script) {
+    ScriptContext context = ScriptContextOf(line_);
+    context.clock = &clock;
+    const Mobj* objects[] = {&line_};
+    return RunLuaMeasurement(objects, script, context);
+  }
+  /// That the time limit ended the run, and told so.
+  void ExpectOutOfTime(const ScriptAnswer& answer, const std::string& script) {
+    EXPECT_TRUE(answer.outOfTime) << script;
+    EXPECT_NE(TextOf(answer.value).find("ran longer than 2 seconds"), std::string::npos) << script;
+  }
+
+  /// How many steps of its clock a run's time limit lasts.
+  static constexpr int kStepsToTheLimit = 8;
+
+  /// That `script` goes on until the time limit ends it, and not before its clock has passed the limit.
+  void ExpectEndedByTheTimeLimit(const std::string& script) {
+    const StepClock clock(kScriptTimeLimit / kStepsToTheLimit);
+    ExpectOutOfTime(RunOnLineBy(clock, script), script);
+    EXPECT_GT(clock.Reads(), kStepsToTheLimit) << script << ": ended before its time";
+  }
+  /// That the chunk of `script` goes on until the time limit ends it when the script is checked.
+  void ExpectCheckEndedByTheTimeLimit(const std::string& script) {
+    const StepClock clock(kScriptTimeLimit / kStepsToTheLimit);
+    const std::optional<QString> message = CheckLuaScript(script, kScriptTimeLimit, clock);
+    EXPECT_TRUE(message && message->contains("ran longer than 2 seconds")) << script;
+    EXPECT_GT(clock.Reads(), kStepsToTheLimit) << script << ": ended before its time";
   }
 
   FakeHost host_;
@@ -125,7 +149,15 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
       "function main() return coroutine.wrap(function() while true do end end)() end",
   };
   for (const char* script : loops) ExpectEndedByTheTimeLimit(script);
-  EXPECT_TRUE(CheckLuaScript("while true do end", 200ms).has_value());
+  ExpectCheckEndedByTheTimeLimit("while true do end");
+  // The next run has the whole limit from its own start, on a clock that has passed the limit of the last. Each call
+  // of tostring looks at the limit: four looks stay within it.
+  const StepClock clock(kScriptTimeLimit / kStepsToTheLimit);
+  ExpectOutOfTime(RunOnLineBy(clock, loops[0]), loops[0]);
+  const ScriptAnswer next =
+      RunOnLineBy(clock, "function main() local s = '' for i = 1, 4 do s = s .. tostring(i) end return s end");
+  EXPECT_FALSE(next.outOfTime);
+  EXPECT_EQ(next.value, ScriptValue{1234.0});
 }
 
 // The hook cannot stop a C function, so the pattern functions have to end themselves when the time is up.
@@ -140,24 +172,28 @@ TEST_F(LuaBridgeTest, APatternThatBacktracksWithoutEndIsEndedByTheTimeLimit) {
       "function main() return ('a'):rep(2^24):find(('a'):rep(2^16) .. 'b', 1, true) end",
   };
   for (const char* script : scripts) ExpectEndedByTheTimeLimit(script);
-  EXPECT_TRUE(CheckLuaScript("x = ('a'):rep(5000):find('.-.-.-.-.-b')", 200ms).has_value());
+  ExpectCheckEndedByTheTimeLimit("x = ('a'):rep(5000):find('.-.-.-.-.-b')");
   EXPECT_EQ(RunOnLine("function main() return ('x=12'):match('(%a)=(%d+)') .. ('ab'):gsub('%w', '%0.') end"),
             ScriptValue{std::string("xa.b.")});
 }
 
 // Sorting without a comparator runs in C alone, out of the hook's reach, so the sort has to end itself as well.
 TEST_F(LuaBridgeTest, ASortOfAHugeTableIsEndedByTheTimeLimit) {
-  const char* scripts[] = {
-      "function main() local t = {} for i = 1, 3e6 do t[i] = (i * 7919) % 3e6 end table.sort(t) return t[1] end",
-      "function main() local t = {} for i = 1, 3e6 do t[i] = (i * 7919) % 3e6 end pcall(table.sort, t) return 1 end",
-      ("function main() local t = {} for i = 1, 1e5 do t[i] = (i * 7919) % 1e5 end "
-       "while true do pcall(table.sort, t, function(a, b) return a > b end) end end"),
+  const std::string build = "function main() local t = {} for i = 1, 1e5 do t[i] = (i * 7919) % 1e5 end ";
+  const char* sorts[] = {
+      "table.sort(t) return t[1] end",
+      "pcall(table.sort, t) return 1 end",
+      "while true do pcall(table.sort, t, function(a, b) return a > b end) end end",
   };
-  for (const char* script : scripts) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(TextOf(RunOnLine(script, 300ms)).find("longer"), std::string::npos) << script;
-    // The built-in sort took over a second for the first two on its own.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << script;
+  // The time is up only once the table is built, so that what ends the first two is the sort's own look at the limit.
+  // Each look reads the clock once: a run that only builds the table, on a clock that stands still, counts the looks
+  // that the build takes; the hook may look once more before the sort begins.
+  const StepClock still(0ns);
+  ASSERT_EQ(RunOnLineBy(still, build + "return 1 end").value, ScriptValue{1.0});
+  const int built = still.Reads() + 1;
+  for (const char* sort : sorts) {
+    const StepClock clock(kScriptTimeLimit, built);
+    ExpectOutOfTime(RunOnLineBy(clock, build + sort), sort);
   }
   EXPECT_EQ(RunOnLine("function main() local t = {3, 1, 2} table.sort(t) return t[1] .. t[2] .. t[3] end"),
             ScriptValue{123.0});
@@ -174,16 +210,19 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooMuchMemoryIsEndedWithAMessage) {
       "function main() pcall(string.rep, 'x', 2^30) return 1 end",
       "function main() local ok = pcall(function() local t = {} while true do t[#t + 1] = {} end end) return 1 end",
   };
+  // On a clock that stands still, the cap alone can end them, however long they take.
   for (const char* script : scripts) {
-    EXPECT_NE(TextOf(RunOnLine(script, 10s)).find("64 MiB"), std::string::npos) << script;
+    const StepClock still(0ns);
+    EXPECT_NE(TextOf(RunOnLineBy(still, script).value).find("64 MiB"), std::string::npos) << script;
   }
   // A chunk that leaves next to nothing for the objects' tables: building them fails as the script would.
   const char* full =
       "t, u = {}, {} while collectgarbage('count') < 64 * 1024 - 64 do t[#t + 1] = ('x'):rep(100) .. #t end "
       "collectgarbage() while collectgarbage('count') < 64 * 1024 - 0.2 do u[#u + 1] = #u .. '' end "
       "function main(o) return o[1].type end";
-  EXPECT_EQ(CheckLuaScript(full, 10s), std::nullopt);
-  EXPECT_NE(TextOf(RunOnLine(full, 10s)).find("64 MiB"), std::string::npos);
+  const StepClock still(0ns);
+  EXPECT_EQ(CheckLuaScript(full, kScriptTimeLimit, still), std::nullopt);
+  EXPECT_NE(TextOf(RunOnLineBy(still, full).value).find("64 MiB"), std::string::npos);
   const std::optional<QString> message = CheckLuaScript("big = string.rep('x', 2^30)");
   ASSERT_TRUE(message.has_value());
   EXPECT_TRUE(message->contains("memory")) << *message;

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/measure/model/step_clock.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/layer_set.h"
@@ -41,6 +40,8 @@ class ScriptColumnsTest : public ModelTest {
 
   FakeHost host_;
   RectMobj line_{RectSubtype::Line, {0, 0}};
+  /// What the layer sets of the tests time their scripts by: a script that never ends takes a few reads of it.
+  StepClock clock_{kScriptTimeLimit / 4};
 };
 
 TEST_F(ScriptColumnsTest, ALineLabelsTheScriptUnderItsLengthAndFollowsTheUnitAtOnce) {
@@ -133,6 +134,7 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjects
   LayerSet set;
   MeasureDisplay display;
   display.definitions = Twice("function main(o,u) if o[1].name == 'slow' then while true do end end return 1 end");
+  display.scriptClock = &clock_;
   set.SetDisplay(display);
   set.AddLayer();
   const auto add = [&set](const char* name) {
@@ -145,15 +147,14 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjects
   const std::vector<ObjectHandle> others = {add("a"), add("b"), add("c")};
   const auto cell = [&set](ObjectHandle object) { return ScriptCellText(*set.Find(object), ColumnKey::User(kTwice)); };
 
-  const auto start = std::chrono::steady_clock::now();
   const std::optional<QString> ended = cell(slow);
   ASSERT_TRUE(ended && ended->contains("longer")) << ended.value_or("none").toStdString();
+  const int reads = clock_.Reads();
   for (const ObjectHandle other : others) EXPECT_EQ(cell(other), ended);
   EXPECT_EQ(cell(slow), ended);
   const LayerSet copy = set;  // as an undo step or an edit takes one
   EXPECT_EQ(ScriptCellText(*copy.Find(others[0]), ColumnKey::User(kTwice)), ended);
-  // Each run lasts its whole limit, so one more would take the time to twice the limit or beyond.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 2);
+  EXPECT_EQ(clock_.Reads(), reads) << "no script ran again";
 
   set.DeleteObject(slow);
   for (const ObjectHandle other : others) EXPECT_EQ(cell(other), "1.00");
@@ -163,6 +164,7 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainWhileItsObjectIsDr
   LayerSet set;
   MeasureDisplay display;
   display.definitions = Twice("function main(o,u) while true do end end");
+  display.scriptClock = &clock_;
   set.SetDisplay(display);
   set.SetImageRect({0, 0, 640, 480});
   set.AddLayer();
@@ -179,18 +181,18 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainWhileItsObjectIsDr
   set.Select(handle, true, false);
   for (const bool isAlone : {true, false}) {
     SCOPED_TRACE(isAlone ? "handle" : "selection");
-    const auto start = std::chrono::steady_clock::now();
+    const int reads = clock_.Reads();
     set.SetEditing(isAlone ? handle : kNoObject);
     set.SetMovingSelection(true);
     for (int x = 10; x <= 30; x += 10) {
       isAlone ? object.MoveHandle(2, {x, 5}, 0) : void(set.MoveSelected({x, 0}, 0));
       EXPECT_EQ(cell(), ended);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit);
+    EXPECT_EQ(clock_.Reads(), reads) << "the script ran during the drag";
     set.SetEditing(kNoObject);
     set.SetMovingSelection(false);
     EXPECT_EQ(cell(), ended);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, kScriptTimeLimit) << "the moved object is tried again";
+    EXPECT_GT(clock_.Reads(), reads) << "the moved object is tried again";
   }
 }
 
@@ -199,6 +201,7 @@ TEST_F(ScriptColumnsTest, AnObjectWhoseScriptRanInTimeSinceItRanOutIsMeasuredAsI
   MeasureDisplay display;
   display.definitions =
       Twice("function main(o,u) if o[1].name == 'slow' then while true do end end return o[1].length end");
+  display.scriptClock = &clock_;
   set.SetDisplay(display);
   set.SetImageRect({0, 0, 640, 480});
   set.AddLayer();
@@ -227,6 +230,7 @@ TEST_F(ScriptColumnsTest, ACopyInAnotherCalibrationAndItsOriginalEachRunAScriptT
   LayerSet set;
   MeasureDisplay display;
   display.definitions = Twice("function main(o,u) while true do end end");
+  display.scriptClock = &clock_;
   set.SetDisplay(display);
   set.AddLayer();
   std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
@@ -236,14 +240,14 @@ TEST_F(ScriptColumnsTest, ACopyInAnotherCalibrationAndItsOriginalEachRunAScriptT
   other.SetResolution(1e6);
   const auto cell = [handle](const LayerSet& in) { return ScriptCellText(*in.Find(handle), ColumnKey::User(kTwice)); };
 
-  const auto start = std::chrono::steady_clock::now();
   const std::optional<QString> ended = cell(set);
   ASSERT_TRUE(ended && ended->contains("longer")) << ended.value_or("none").toStdString();
+  const int oneRun = clock_.Reads();
   for (int paint = 0; paint < 2; ++paint) {
     EXPECT_EQ(cell(other), ended);
     EXPECT_EQ(cell(set), ended);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kScriptTimeLimit * 3) << "one run in each calibration";
+  EXPECT_EQ(clock_.Reads(), 2 * oneRun) << "one run in each calibration";
 }
 
 TEST_F(ScriptColumnsTest, AStoredObjectKeepsTheKeysOfScriptsThatExist) {
