@@ -141,7 +141,8 @@ void HistogramCtrl::PaintAxis(QPainter& painter) const {
 
   if (horizontal_.offset == 0) painter.drawText(band, Qt::AlignLeft, "0");
   int labelLimit = std::numeric_limits<int>::max();
-  if (zoomed.right() < width() + 1) {
+  // At the scroll's end, where the zoomed graph ends with the curves' area.
+  if (zoomed.right() < graph.left() + graph.width() + 1) {
     const QString last = QString::number(levels - 1);
     painter.drawText(band, Qt::AlignRight, last);
     labelLimit = band.right() - fontMetrics().horizontalAdvance(last) * 3 / 2 - kLabelGap;
@@ -157,7 +158,8 @@ void HistogramCtrl::PaintAxis(QPainter& painter) const {
 }
 
 std::optional<int> HistogramCtrl::HoverLevel() const {
-  if (!hover_ || !CurveArea().contains(*hover_, true)) return std::nullopt;
+  // Strictly inside the frame, where the first and the last level lie.
+  if (!hover_ || !GraphArea().contains(*hover_, true)) return std::nullopt;
   const QRectF zoomed = ZoomedArea();
   return std::min(static_cast<int>((hover_->x() - zoomed.left()) * histogram_.Levels() / zoomed.width()),
                   histogram_.Levels() - 1);

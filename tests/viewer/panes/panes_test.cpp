@@ -95,6 +95,27 @@ TEST_F(PanesTest, TheHistogramReadsOutTheLevelUnderThePointerButNotWhilePanning)
   EXPECT_FALSE(readsOut());
 }
 
+// The columns just inside the frame hold the first and the last level, and read them out; the frame reads nothing.
+TEST_F(PanesTest, TheHistogramReadsOutTheFirstAndTheLastLevelAtTheFrame) {
+  HistogramCtrl control;
+  control.resize(258, 150);  // a column for each level inside the frame
+  Histogram histogram{8, true};
+  histogram.counts.assign(256, 1);
+  control.SetData(histogram);
+  const auto readOut = [&](int x) {
+    const QPoint at(x, 60);
+    QMouseEvent event(QEvent::MouseMove, at, control.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&control, &event);
+    const QString text = control.StatisticsText();
+    const qsizetype from = text.indexOf("X: ");
+    return from < 0 ? QString() : text.mid(from + 3).section(',', 0, 0);
+  };
+  EXPECT_EQ(readOut(1), "0");
+  EXPECT_EQ(readOut(256), "255");
+  EXPECT_EQ(readOut(0), "");
+  EXPECT_EQ(readOut(257), "");
+}
+
 TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {
   // Half the pixels black and half white: a peak at the first level and one at the last, as tall as each other.
   constexpr int kPixels = 1000;

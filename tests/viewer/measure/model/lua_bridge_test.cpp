@@ -158,6 +158,9 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
       RunOnLineBy(clock, "function main() local s = '' for i = 1, 4 do s = s .. tostring(i) end return s end");
   EXPECT_FALSE(next.outOfTime);
   EXPECT_EQ(next.value, ScriptValue{1234.0});
+  // The program's own clock, the machine's, ends an endless run too, whenever it gets there.
+  EXPECT_NE(TextOf(RunOnLine("function main() while true do end end", 50ms)).find("ran longer than"),
+            std::string::npos);
 }
 
 // The hook cannot stop a C function, so the pattern functions have to end themselves when the time is up.
