@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "tests/support/file_permissions.h"
@@ -227,6 +228,20 @@ class DefinitionStoreTest : public ModelTest {
     next.Load();
     EXPECT_EQ(store.Get().presets, expected);
     EXPECT_EQ(next.Get().presets, expected) << "as saved";
+  }
+
+  /// A change that this copy makes of the three presets First, Second and Third while the other copy saved `theirs`.
+  struct PresetMerge {
+    const char* what;
+    Presets theirs;
+    std::function<void(Presets&)> here;
+    Presets expected;
+  };
+  static void ExpectPresetMerges(std::span<const PresetMerge> cases) {
+    for (const PresetMerge& test : cases) {
+      SCOPED_TRACE(test.what);
+      ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, test.here, test.expected));
+    }
   }
 
   /// Starts `store` afresh with only `saved` saved.
@@ -828,12 +843,6 @@ TEST_F(DefinitionStoreTest, APresetRenamedToANameFreedHereTakesWhatAnotherCopyCh
 // Where both copies renamed or removed a preset, this copy's change wins: it stands in the preset's place, and the name
 // given there goes.
 TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisCopysChange) {
-  struct Case {
-    const char* what;
-    Presets theirs;
-    std::function<void(Presets&)> here;
-    Presets expected;
-  };
   const auto swap = [](Presets& mine) {
     mine[0].name = "Second";
     mine[1].name = "First";
@@ -843,7 +852,7 @@ TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisC
     mine[1].name = "First";
   };
   const ColumnPreset added{.name = "First", .items = {{0, 20, 1, ""}}};
-  const Case cases[] = {
+  const PresetMerge cases[] = {
       {"renamed to two names",
        {kFirst, Named(kSecond, "There"), kThird},
        [](Presets& mine) { mine[1].name = "Here"; },
@@ -894,22 +903,13 @@ TEST_F(DefinitionStoreTest, APresetRenamedThereAndRenamedOrRemovedHereTakesThisC
        passOn,
        {Named(kFirst, "Fourth"), Named(kSecond, "First (2)"), kThird, added}},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.what);
-    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, test.here, test.expected));
-  }
+  ExpectPresetMerges(cases);
 }
 
 // A preset that the other copy renamed is followed as one renamed here is: it keeps what this copy changed of it under
 // the new name, and one that the other copy renamed to the name of one it removed keeps its columns there.
 TEST_F(DefinitionStoreTest, APresetRenamedThereKeepsWhatThisCopyChangedOfItAndItsColumns) {
-  struct Case {
-    const char* what;
-    Presets theirs;
-    std::function<void(Presets&)> here;
-    Presets expected;
-  };
-  const Case cases[] = {
+  const PresetMerge cases[] = {
       {"changed here",
        {kFirst, Named(kSecond, "There"), kThird},
        [](Presets& mine) { mine[1] = Wider(kSecond); },
@@ -923,10 +923,7 @@ TEST_F(DefinitionStoreTest, APresetRenamedThereKeepsWhatThisCopyChangedOfItAndIt
        [](Presets& mine) { mine[2] = Wider(kThird); },
        {Named(kSecond, "First"), Wider(kThird)}},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.what);
-    ASSERT_NO_FATAL_FAILURE(ExpectPresetsMerged({kFirst, kSecond, kThird}, test.theirs, test.here, test.expected));
-  }
+  ExpectPresetMerges(cases);
 }
 
 TEST_F(DefinitionStoreTest, WhatIsBroughtStaysAsItCameOverWhatAnotherCopyChangedBesideWhatItAdded) {
