@@ -37,8 +37,8 @@ std::optional<LensSharpness> ReadSharpnessReport(std::span<const uint8_t> body) 
   return LensSharpness{static_cast<double>(sum) / luminance, static_cast<double>(luminance), word(12)};
 }
 
-AfController::AfController(IAF& camera, Clock& clock, bool remote)
-    : camera_(camera), clock_(clock), remote_(remote), waitForever_(remote) {
+AfController::AfController(IAF& camera, Clock& clock, bool remote, RequestHook onRequestRead)
+    : camera_(camera), clock_(clock), remote_(remote), onRequestRead_(std::move(onRequestRead)), waitForever_(remote) {
   samples_.reserve(kSampleCapacity);
   thread_ = std::thread([this] { Run(); });
 }
@@ -54,9 +54,7 @@ HRESULT AfController::AF_Set_Mode(uint32_t mode, bool fixedDistance, int32_t nea
   fixedDistance_ = fixedDistance;
   near_ = nearLimit;
   far_ = farLimit;
-  NoteModeChange();
-  afState_ = mode;
-  requested_ = mode;
+  ChangeMode(mode);
   return S_OK;
 }
 
@@ -96,9 +94,20 @@ uint32_t AfController::TargetRequests() const {
   return targetRequests_;
 }
 
-void AfController::NoteModeChange() {
+void AfController::ChangeMode(uint32_t mode) {
   std::lock_guard lock(targetMutex_);
   requestsAtModeChange_ = targetRequests_;
+  afState_ = mode;
+  requested_ = mode;
+}
+
+void AfController::FallBackToManual() {
+  // One step with the callers' changes: a mode asked for since the thread read the fallback is not written over.
+  std::lock_guard lock(targetMutex_);
+  if (requested_ != kFollow) return;
+  requestsAtModeChange_ = targetRequests_;
+  afState_ = kManual;
+  requested_ = kManual;
 }
 
 uint32_t AfController::RequestsAtModeChange() const {
@@ -193,6 +202,7 @@ void AfController::ParseLensReply(uint8_t type, std::span<const uint8_t> body) {
 void AfController::Run() {
   while (running_) {
     const uint32_t mode = requested_;
+    if (onRequestRead_) onRequestRead_(mode);
     switch (mode) {
       case 0:
         activity_ = 0;
@@ -222,14 +232,10 @@ void AfController::Run() {
         OneShotAf();
         if (Result() != AfResult::Aborted) ContinuousAf();
         break;
-      case kFollow: {
+      case kFollow:
         activity_ = kFollow;
-        NoteModeChange();
-        afState_ = kManual;
-        uint32_t expected = kFollow;
-        requested_.compare_exchange_strong(expected, kManual);
+        FallBackToManual();
         break;
-      }
       default: activity_ = kModeRest; break;
     }
     clock_.SleepMs(20);

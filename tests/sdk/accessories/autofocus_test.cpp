@@ -168,7 +168,7 @@ class Autofocusing : public testing::Test {
       bridge_->DeliverDue();
       if (duringFrame_) duringFrame_();
     };
-    controller_.emplace(*bridge_, clock_, latency_ != Clock::Duration(0) && !onTheBus_);
+    controller_.emplace(*bridge_, clock_, latency_ != Clock::Duration(0) && !onTheBus_, onRequestRead_);
     bridge_->controller = &*controller_;
   }
   void TearDown() override {
@@ -211,10 +211,11 @@ class Autofocusing : public testing::Test {
   int32_t Position() const { return controller_->Lens().curFocusPos; }
 
   FrameClock clock_;
-  std::atomic<bool> filming_ = true;   ///< False holds the frames back.
-  std::function<void()> duringFrame_;  ///< Set before `Start`; runs on the controller's thread with every frame.
-  Clock::Duration latency_{};          ///< Set before `Start`: a network camera, whose reports take this long.
-  bool onTheBus_ = false;              ///< Set before `Start`: with a latency, a camera on the bus all the same.
+  std::atomic<bool> filming_ = true;         ///< False holds the frames back.
+  std::function<void()> duringFrame_;        ///< Set before `Start`; runs on the controller's thread with every frame.
+  AfController::RequestHook onRequestRead_;  ///< Set before `Start`; the controller's own.
+  Clock::Duration latency_{};                ///< Set before `Start`: a network camera, whose reports take this long.
+  bool onTheBus_ = false;                    ///< Set before `Start`: with a latency, a camera on the bus all the same.
   std::optional<LensBridge> bridge_;
   std::optional<AfController> controller_;
 };
@@ -300,6 +301,26 @@ TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
   FocusOnceAt(1850);
   // Manual follow now holds the focus that was found.
   EXPECT_NEAR(Controller().Lens().targetFocusPos, Lens().Position(), 1);
+}
+
+TEST_F(Autofocusing, AOneShotRunAskedForAsTheControllerFallsBackToManualRuns) {
+  // The initialisation has ended, and the thread has read that it falls back to manual follow but not yet done so
+  // when the caller asks for a search: the search must run, not end at once under the manual follow put over it.
+  const auto asked = std::make_shared<std::atomic<bool>>(false);
+  onRequestRead_ = [this, asked](uint32_t mode) {
+    AfController* controller = bridge_->controller;
+    if (mode == af::kFollow && controller && !asked->exchange(true)) controller->AF_Set_Mode(kOneShot, false, 0, 0);
+  };
+  Start();
+  Lens().peak = 1850;
+  Controller().AF_Set_Mode(kInit, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] {
+    const AfState state = Controller().State();
+    return *asked && state.mode == kManual && state.state != 0 &&
+           state.state != static_cast<uint32_t>(AfResult::Running);
+  }));
+  EXPECT_EQ(Controller().State().state, kFocused);
+  EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
 }
 
 TEST_F(Autofocusing, APositionAskedForOnceAOneShotRunIsTurnedOffIsKept) {
