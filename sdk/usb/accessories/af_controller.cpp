@@ -101,6 +101,13 @@ void AfController::ChangeMode(uint32_t mode) {
   requested_ = mode;
 }
 
+bool AfController::TakeUp(uint32_t mode) {
+  std::lock_guard lock(targetMutex_);
+  if (requested_ != mode) return false;
+  requested_ = kFollow;
+  return true;
+}
+
 void AfController::FallBackToManual() {
   // One step with the callers' changes: a mode asked for since the thread read the fallback is not written over.
   std::lock_guard lock(targetMutex_);
@@ -206,7 +213,8 @@ void AfController::Run() {
     switch (mode) {
       case 0:
         activity_ = 0;
-        requested_ = kFollow;
+        // A mode asked for meanwhile comes after the homing, which every mode needs.
+        TakeUp(mode);
         LensInit();
         break;
       case kManual:
@@ -214,8 +222,9 @@ void AfController::Run() {
         ManualFollow();
         break;
       case kOneShot:
+        // A mode asked for meanwhile gives the search up before it starts, as it would once it had.
+        if (!TakeUp(mode)) break;
         activity_ = kOneShot;
-        requested_ = kFollow;
         OneShotAf();
         // A run that a changed window ended waits for a new one, but not past a change of mode.
         while (running_ && Result() == AfResult::WindowChanged && afState_ == kOneShot) {
@@ -227,8 +236,8 @@ void AfController::Run() {
         HoldAt(position_, afState_ == kOneShot ? requestsAtResult_ : RequestsAtModeChange());
         break;
       case kContinuous:
+        if (!TakeUp(mode)) break;
         activity_ = kContinuous;
-        requested_ = kFollow;
         OneShotAf();
         if (Result() != AfResult::Aborted) ContinuousAf();
         break;

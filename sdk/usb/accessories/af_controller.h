@@ -137,6 +137,9 @@ class AfController final : public Autofocus {
   void HoldAt(int32_t position, uint32_t since);
   /// Sets the AF state and the mode asked for. Requests from then on outlast the lens position that the new mode takes.
   void ChangeMode(uint32_t mode);
+  /// Asks for the fallback to manual follow after `mode`, which the thread has read and now carries out; false, and
+  /// nothing asked for, when the caller has asked for another mode since, which then comes next.
+  bool TakeUp(uint32_t mode);
   /// Manual follow after a mode that falls back to it, unless the caller has asked for another mode since the thread
   /// read the fallback.
   void FallBackToManual();

@@ -323,6 +323,48 @@ TEST_F(Autofocusing, AOneShotRunAskedForAsTheControllerFallsBackToManualRuns) {
   EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
 }
 
+TEST_F(Autofocusing, AModeAskedForAsTheControllerTakesUpAnotherComesNext) {
+  // The thread has read the mode to carry out but not yet taken it up when the caller asks for another: that one must
+  // come next, not the manual follow that the mode read falls back to.
+  struct Case {
+    const char* name;
+    uint32_t read, asked;
+  };
+  const Case cases[] = {
+      {"the initialisation, then a search", kInit, kOneShot},
+      {"a search, then continuous focusing", kOneShot, kContinuous},
+      {"continuous focusing, then a search", kContinuous, kOneShot},
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Seen {
+      std::atomic<bool> asked = false;
+      std::atomic<uint32_t> next = kNone;  ///< The first mode read after the caller's.
+    };
+    const auto seen = std::make_shared<Seen>();
+    onRequestRead_ = [this, seen, c](uint32_t mode) {
+      AfController* controller = bridge_->controller;
+      if (seen->asked) {
+        uint32_t none = kNone;
+        seen->next.compare_exchange_strong(none, mode);
+      } else if (mode == c.read && controller) {
+        controller->AF_Set_Mode(c.asked, false, 0, 0);
+        seen->asked = true;
+      }
+    };
+    if (c.read == kInit) {
+      Start();
+    } else {
+      Initialise();
+    }
+    Controller().AF_Set_Mode(c.read, false, 0, 0);
+    ASSERT_TRUE(Eventually([&] { return seen->next != kNone; }));
+    EXPECT_EQ(seen->next, c.asked);
+    TearDown();
+  }
+}
+
 TEST_F(Autofocusing, APositionAskedForOnceAOneShotRunIsTurnedOffIsKept) {
   // While the search moves the lens, the caller turns it off and asks for a position: where the search was given up
   // must not replace that position.
