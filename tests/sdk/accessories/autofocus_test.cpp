@@ -439,18 +439,23 @@ TEST_F(Autofocusing, AChangeOfModeEndsTheWaitForAReportThatNeverComes) {
   // homing nor in manual follow, and comes to rest long before it would have given up on the report.
   constexpr int kNeverReports = 1000;
   constexpr auto kGiveUpFrames = std::chrono::seconds(5) / FrameClock::kFrame;  ///< The wait for a report takes them.
-  std::atomic<bool> armed = false;
-  std::atomic<int> movesAtChange = -1, framesToRest = 0;
-  duringFrame_ = [&] {
+  struct Watch {
+    std::atomic<bool> armed = false;
+    std::atomic<int> movesAtChange = -1, framesToRest = 0;
+  };
+  // The hook owns what it shares with the test, since the controller's thread runs it until the fixture's end.
+  const auto watch = std::make_shared<Watch>();
+  duringFrame_ = [this, watch] {
     AfController* controller = bridge_->controller;
-    if (!controller || !armed) return;
-    if (movesAtChange < 0 && bridge_->toLose < kNeverReports) {
+    if (!controller || !watch->armed) return;
+    if (watch->movesAtChange < 0 && bridge_->toLose < kNeverReports) {
       controller->AF_Set_Mode(Autofocus::kModeRest, false, 0, 0);
-      movesAtChange = bridge_->moves.load();
-    } else if (movesAtChange >= 0 && !controller->IsAtRest()) {
-      ++framesToRest;
+      watch->movesAtChange = bridge_->moves.load();
+    } else if (watch->movesAtChange >= 0 && !controller->IsAtRest()) {
+      ++watch->framesToRest;
     }
   };
+  auto& [armed, movesAtChange, framesToRest] = *watch;
   for (const bool homing : {true, false}) {
     SCOPED_TRACE(homing ? "homing" : "manual follow");
     armed = false;
