@@ -53,7 +53,11 @@ void OptionsStore::Load(const char* extension, T& value, FileReader<T> read) {
 template <typename T>
 void OptionsStore::Reread(const char* extension, T& value, FileReader<T> read) {
   const std::optional<QByteArray> bytes = ReadWholeFile(SettingsFilePath(extension));
-  seen_[extension] = bytes.value_or(QByteArray());
+  if (bytes) {
+    seen_[extension] = *bytes;
+  } else {
+    seen_.remove(extension);
+  }
   // What is there now is what another copy saved.
   damaged_.remove(extension);
   // One that is gone keeps this run's value, and the next change writes it anew. So does one that another copy left
@@ -87,7 +91,12 @@ bool OptionsStore::IsChangedElsewhere(const char* extension) const {
   // A damaged file kept from being written over that has gone was moved out of the way, as the user was asked to: it
   // held nothing of another copy's to keep, and what this run changed meanwhile is for the next save to write.
   if (damaged_.contains(extension) && !QFileInfo::exists(path)) return false;
-  return IsFileChangedSince(path, seen_.value(extension));
+  const auto seen = seen_.constFind(extension);
+  // Where there was no file, one that reads now came from another copy or the user, even when it is empty: it is read
+  // as loading reads it, and found damaged, not taken for the nothing that was there and written over. A damaged one
+  // kept here, empty or not, is what was seen until its bytes change.
+  if (seen == seen_.cend()) return QFileInfo::exists(path) && ReadWholeFile(path).has_value();
+  return IsFileChangedSince(path, *seen);
 }
 
 bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {

@@ -81,6 +81,8 @@ class OptionsStore : public QObject {
   /// When another copy of the program changed the file, reads it again into `value` and says so; true then.
   template <typename T>
   bool RereadIfChangedElsewhere(const char* extension, T& value, FileReader<T> read);
+  /// Whether the file holds other bytes than this store last read from it or wrote into it, or is there, even empty,
+  /// where there was none.
   bool IsChangedElsewhere(const char* extension) const;
   /// Moves a damaged file that could not be moved aside so far out of the way of a save; false while it stays.
   bool SetAsideKeptDamagedFile(const char* extension);
@@ -99,7 +101,8 @@ class OptionsStore : public QObject {
   QList<GridPreset> presets_;
   QStringList targets_ = DefaultTargets();
   QStringList problems_;
-  /// What each file held when this store last read or wrote it, by extension; empty for no file.
+  /// What each file held when this store last read or wrote it, by extension; none for no file, nor for one that
+  /// could not be read or was set aside. A damaged file kept where it is may have been seen empty.
   QHash<QString, QByteArray> seen_;
   /// The extensions of damaged files that could not be moved aside, and so are not written over.
   QSet<QString> damaged_;

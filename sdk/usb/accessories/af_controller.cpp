@@ -37,8 +37,8 @@ std::optional<LensSharpness> ReadSharpnessReport(std::span<const uint8_t> body) 
   return LensSharpness{static_cast<double>(sum) / luminance, static_cast<double>(luminance), word(12)};
 }
 
-AfController::AfController(IAF& camera, Clock& clock, bool remote)
-    : camera_(camera), clock_(clock), remote_(remote), waitForever_(remote) {
+AfController::AfController(IAF& camera, Clock& clock, bool remote, RequestHook onRequestRead)
+    : camera_(camera), clock_(clock), remote_(remote), onRequestRead_(std::move(onRequestRead)), waitForever_(remote) {
   samples_.reserve(kSampleCapacity);
   thread_ = std::thread([this] { Run(); });
 }
@@ -54,9 +54,7 @@ HRESULT AfController::AF_Set_Mode(uint32_t mode, bool fixedDistance, int32_t nea
   fixedDistance_ = fixedDistance;
   near_ = nearLimit;
   far_ = farLimit;
-  NoteModeChange();
-  afState_ = mode;
-  requested_ = mode;
+  ChangeMode(mode);
   return S_OK;
 }
 
@@ -96,9 +94,27 @@ uint32_t AfController::TargetRequests() const {
   return targetRequests_;
 }
 
-void AfController::NoteModeChange() {
+void AfController::ChangeMode(uint32_t mode) {
   std::lock_guard lock(targetMutex_);
   requestsAtModeChange_ = targetRequests_;
+  afState_ = mode;
+  requested_ = mode;
+}
+
+bool AfController::TakeUp(uint32_t mode) {
+  std::lock_guard lock(targetMutex_);
+  if (requested_ != mode) return false;
+  requested_ = kFollow;
+  return true;
+}
+
+void AfController::FallBackToManual() {
+  // One step with the callers' changes: a mode asked for since the thread read the fallback is not written over.
+  std::lock_guard lock(targetMutex_);
+  if (requested_ != kFollow) return;
+  requestsAtModeChange_ = targetRequests_;
+  afState_ = kManual;
+  requested_ = kManual;
 }
 
 uint32_t AfController::RequestsAtModeChange() const {
@@ -193,10 +209,12 @@ void AfController::ParseLensReply(uint8_t type, std::span<const uint8_t> body) {
 void AfController::Run() {
   while (running_) {
     const uint32_t mode = requested_;
+    if (onRequestRead_) onRequestRead_(mode);
     switch (mode) {
       case 0:
         activity_ = 0;
-        requested_ = kFollow;
+        // A mode asked for meanwhile comes after the homing, which every mode needs.
+        TakeUp(mode);
         LensInit();
         break;
       case kManual:
@@ -204,8 +222,9 @@ void AfController::Run() {
         ManualFollow();
         break;
       case kOneShot:
+        // A mode asked for meanwhile gives the search up before it starts, as it would once it had.
+        if (!TakeUp(mode)) break;
         activity_ = kOneShot;
-        requested_ = kFollow;
         OneShotAf();
         // A run that a changed window ended waits for a new one, but not past a change of mode.
         while (running_ && Result() == AfResult::WindowChanged && afState_ == kOneShot) {
@@ -217,19 +236,15 @@ void AfController::Run() {
         HoldAt(position_, afState_ == kOneShot ? requestsAtResult_ : RequestsAtModeChange());
         break;
       case kContinuous:
+        if (!TakeUp(mode)) break;
         activity_ = kContinuous;
-        requested_ = kFollow;
         OneShotAf();
         if (Result() != AfResult::Aborted) ContinuousAf();
         break;
-      case kFollow: {
+      case kFollow:
         activity_ = kFollow;
-        NoteModeChange();
-        afState_ = kManual;
-        uint32_t expected = kFollow;
-        requested_.compare_exchange_strong(expected, kManual);
+        FallBackToManual();
         break;
-      }
       default: activity_ = kModeRest; break;
     }
     clock_.SleepMs(20);

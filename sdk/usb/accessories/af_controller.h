@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -47,8 +48,12 @@ std::optional<LensSharpness> ReadSharpnessReport(std::span<const uint8_t> body);
 
 class AfController final : public Autofocus {
  public:
+  /// Runs on the controller's thread each time it has read the mode asked for, before it takes that mode up: a test
+  /// changes the mode there as a caller may.
+  using RequestHook = std::function<void(uint32_t mode)>;
+
   /// Starts the controller's thread; throws std::system_error when it cannot. `remote` is true for a network camera.
-  AfController(IAF& camera, Clock& clock, bool remote);
+  AfController(IAF& camera, Clock& clock, bool remote, RequestHook onRequestRead = {});
   ~AfController() override;
   AfController(const AfController&) = delete;
   AfController& operator=(const AfController&) = delete;
@@ -130,8 +135,14 @@ class AfController final : public Autofocus {
   uint32_t TargetRequests() const;
   /// The lens holds at `position` unless the caller asked for a position after the first `since` requests.
   void HoldAt(int32_t position, uint32_t since);
-  /// Called before the AF state changes: requests from then on outlast the lens position that the new mode takes.
-  void NoteModeChange();
+  /// Sets the AF state and the mode asked for. Requests from then on outlast the lens position that the new mode takes.
+  void ChangeMode(uint32_t mode);
+  /// Asks for the fallback to manual follow after `mode`, which the thread has read and now carries out; false, and
+  /// nothing asked for, when the caller has asked for another mode since, which then comes next.
+  bool TakeUp(uint32_t mode);
+  /// Manual follow after a mode that falls back to it, unless the caller has asked for another mode since the thread
+  /// read the fallback.
+  void FallBackToManual();
   /// How many focus positions the caller had asked for when the AF state last changed.
   uint32_t RequestsAtModeChange() const;
 
@@ -149,6 +160,7 @@ class AfController final : public Autofocus {
   IAF& camera_;
   Clock& clock_;
   const bool remote_;
+  const RequestHook onRequestRead_;
 
   // Shared with the callers and the event thread.
   std::atomic<bool> running_ = true;
@@ -164,7 +176,8 @@ class AfController final : public Autofocus {
   std::atomic<int32_t> near_ = 0;
   std::atomic<int32_t> far_ = 0;
 
-  // A position the caller asks for is never replaced by one the thread takes from the lens afterwards.
+  // A position the caller asks for is never replaced by one the thread takes from the lens afterwards; nor is a mode
+  // the caller asks for by one the thread falls back to. The AF state and the mode asked for change under the lock.
   mutable std::mutex targetMutex_;
   uint32_t targetRequests_ = 0;
   uint32_t requestsAtModeChange_ = 0;  ///< The count when the AF state last changed.

@@ -168,7 +168,7 @@ class Autofocusing : public testing::Test {
       bridge_->DeliverDue();
       if (duringFrame_) duringFrame_();
     };
-    controller_.emplace(*bridge_, clock_, latency_ != Clock::Duration(0) && !onTheBus_);
+    controller_.emplace(*bridge_, clock_, latency_ != Clock::Duration(0) && !onTheBus_, onRequestRead_);
     bridge_->controller = &*controller_;
   }
   void TearDown() override {
@@ -211,10 +211,11 @@ class Autofocusing : public testing::Test {
   int32_t Position() const { return controller_->Lens().curFocusPos; }
 
   FrameClock clock_;
-  std::atomic<bool> filming_ = true;   ///< False holds the frames back.
-  std::function<void()> duringFrame_;  ///< Set before `Start`; runs on the controller's thread with every frame.
-  Clock::Duration latency_{};          ///< Set before `Start`: a network camera, whose reports take this long.
-  bool onTheBus_ = false;              ///< Set before `Start`: with a latency, a camera on the bus all the same.
+  std::atomic<bool> filming_ = true;         ///< False holds the frames back.
+  std::function<void()> duringFrame_;        ///< Set before `Start`; runs on the controller's thread with every frame.
+  AfController::RequestHook onRequestRead_;  ///< Set before `Start`; the controller's own.
+  Clock::Duration latency_{};                ///< Set before `Start`: a network camera, whose reports take this long.
+  bool onTheBus_ = false;                    ///< Set before `Start`: with a latency, a camera on the bus all the same.
   std::optional<LensBridge> bridge_;
   std::optional<AfController> controller_;
 };
@@ -302,6 +303,68 @@ TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
   EXPECT_NEAR(Controller().Lens().targetFocusPos, Lens().Position(), 1);
 }
 
+TEST_F(Autofocusing, AOneShotRunAskedForAsTheControllerFallsBackToManualRuns) {
+  // The initialisation has ended, and the thread has read that it falls back to manual follow but not yet done so
+  // when the caller asks for a search: the search must run, not end at once under the manual follow put over it.
+  const auto asked = std::make_shared<std::atomic<bool>>(false);
+  onRequestRead_ = [this, asked](uint32_t mode) {
+    AfController* controller = bridge_->controller;
+    if (mode == af::kFollow && controller && !asked->exchange(true)) controller->AF_Set_Mode(kOneShot, false, 0, 0);
+  };
+  Start();
+  Lens().peak = 1850;
+  Controller().AF_Set_Mode(kInit, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] {
+    const AfState state = Controller().State();
+    return *asked && state.mode == kManual && state.state != 0 &&
+           state.state != static_cast<uint32_t>(AfResult::Running);
+  }));
+  EXPECT_EQ(Controller().State().state, kFocused);
+  EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
+}
+
+TEST_F(Autofocusing, AModeAskedForAsTheControllerTakesUpAnotherComesNext) {
+  // The thread has read the mode to carry out but not yet taken it up when the caller asks for another: that one must
+  // come next, not the manual follow that the mode read falls back to.
+  struct Case {
+    const char* name;
+    uint32_t read, asked;
+  };
+  const Case cases[] = {
+      {"the initialisation, then a search", kInit, kOneShot},
+      {"a search, then continuous focusing", kOneShot, kContinuous},
+      {"continuous focusing, then a search", kContinuous, kOneShot},
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Seen {
+      std::atomic<bool> asked = false;
+      std::atomic<uint32_t> next = kNone;  ///< The first mode read after the caller's.
+    };
+    const auto seen = std::make_shared<Seen>();
+    onRequestRead_ = [this, seen, c](uint32_t mode) {
+      AfController* controller = bridge_->controller;
+      if (seen->asked) {
+        uint32_t none = kNone;
+        seen->next.compare_exchange_strong(none, mode);
+      } else if (mode == c.read && controller) {
+        controller->AF_Set_Mode(c.asked, false, 0, 0);
+        seen->asked = true;
+      }
+    };
+    if (c.read == kInit) {
+      Start();
+    } else {
+      Initialise();
+    }
+    Controller().AF_Set_Mode(c.read, false, 0, 0);
+    ASSERT_TRUE(Eventually([&] { return seen->next != kNone; }));
+    EXPECT_EQ(seen->next, c.asked);
+    TearDown();
+  }
+}
+
 TEST_F(Autofocusing, APositionAskedForOnceAOneShotRunIsTurnedOffIsKept) {
   // While the search moves the lens, the caller turns it off and asks for a position: where the search was given up
   // must not replace that position.
@@ -376,18 +439,23 @@ TEST_F(Autofocusing, AChangeOfModeEndsTheWaitForAReportThatNeverComes) {
   // homing nor in manual follow, and comes to rest long before it would have given up on the report.
   constexpr int kNeverReports = 1000;
   constexpr auto kGiveUpFrames = std::chrono::seconds(5) / FrameClock::kFrame;  ///< The wait for a report takes them.
-  std::atomic<bool> armed = false;
-  std::atomic<int> movesAtChange = -1, framesToRest = 0;
-  duringFrame_ = [&] {
+  struct Watch {
+    std::atomic<bool> armed = false;
+    std::atomic<int> movesAtChange = -1, framesToRest = 0;
+  };
+  // The hook owns what it shares with the test, since the controller's thread runs it until the fixture's end.
+  const auto watch = std::make_shared<Watch>();
+  duringFrame_ = [this, watch] {
     AfController* controller = bridge_->controller;
-    if (!controller || !armed) return;
-    if (movesAtChange < 0 && bridge_->toLose < kNeverReports) {
+    if (!controller || !watch->armed) return;
+    if (watch->movesAtChange < 0 && bridge_->toLose < kNeverReports) {
       controller->AF_Set_Mode(Autofocus::kModeRest, false, 0, 0);
-      movesAtChange = bridge_->moves.load();
-    } else if (movesAtChange >= 0 && !controller->IsAtRest()) {
-      ++framesToRest;
+      watch->movesAtChange = bridge_->moves.load();
+    } else if (watch->movesAtChange >= 0 && !controller->IsAtRest()) {
+      ++watch->framesToRest;
     }
   };
+  auto& [armed, movesAtChange, framesToRest] = *watch;
   for (const bool homing : {true, false}) {
     SCOPED_TRACE(homing ? "homing" : "manual follow");
     armed = false;

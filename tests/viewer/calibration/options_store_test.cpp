@@ -340,6 +340,115 @@ TEST_F(OptionsStoreTest, AFileAnotherCopyDamagedIsReadAgainAsAtStartUp) {
   }
 }
 
+// A file that is there where there was none came from another copy or the user, even when it is empty, as a save cut
+// off elsewhere leaves it: the change is refused and the user told, and the file, read as at start-up, is set aside
+// as damaged rather than written over.
+TEST_F(OptionsStoreTest, AnEmptyFileThatAppearedWhereThereWasNoneIsNotWrittenOver) {
+  struct Case {
+    const char* name;
+    const char* extension;
+    std::function<void(OptionsStore&)> change;
+  };
+  const Case cases[] = {
+      {"the current unit", kUnitFileExtension, [](OptionsStore& store) { store.SetCurrentUnit(2); }},
+      {"a magnification", kMagnificationFileExtension,
+       [](OptionsStore& store) {
+         MagnificationTable table;
+         table.Add({"4X", 1e6, "um"});
+         store.SetMagnifications(table);
+       }},
+      {"a grid preset", kGridFileExtension,
+       [](OptionsStore& store) {
+         store.SetGridPresets({{"fine", {{GuideLine::kGrid, 10, 0}}}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = SettingsFilePath(c.extension);
+    OptionsStore store;
+    ASSERT_TRUE(WriteFileAtomically(path, {}));
+    QSignalSpy elsewhere(&store, &OptionsStore::ChangedElsewhere);
+    QSignalSpy told(&store, &OptionsStore::FileDamaged);
+    c.change(store);
+    ASSERT_EQ(elsewhere.size(), 1) << "the user is told";
+    EXPECT_EQ(elsewhere[0][0].toString(), path);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0][0].toString(), Tr("ids_optionsfilesetaside", path, path + ".damaged"));
+    EXPECT_EQ(ReadWholeFile(path + ".damaged"), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the change was not written";
+
+    c.change(store);
+    EXPECT_EQ(elsewhere.size(), 1);
+    EXPECT_FALSE(ReadWholeFile(path).value_or(QByteArray()).isEmpty()) << "the next change is saved";
+  }
+}
+
+// Nor is one written over at exit, when the user can no longer be told.
+TEST_F(OptionsStoreTest, TheSaveAtExitLeavesAnEmptyFileThatAppearedWhereThereWasNone) {
+  const QString units = SettingsFilePath(kUnitFileExtension);
+  const QString magnifications = SettingsFilePath(kMagnificationFileExtension);
+  for (const QString& path : {units, magnifications}) {
+    SCOPED_TRACE(path);
+    QFile::remove(units);
+    QFile::remove(magnifications);
+    OptionsStore store;
+    ASSERT_TRUE(WriteFileAtomically(path, {}));
+    EXPECT_FALSE(store.SaveAtExit());
+    EXPECT_EQ(ReadWholeFile(path), QByteArray());
+  }
+}
+
+// An empty damaged file that cannot be moved aside is kept as any damaged file is, whether found at start-up or left
+// by another copy since: it is not taken for another copy's change at every save, which would refuse them all, nor
+// written over. Each save tries to move it aside and tells why it cannot; once it can, the save moves it and writes.
+TEST_F(OptionsStoreTest, AnEmptyDamagedFileThatCannotBeSetAsideHoldsNoSaveUpForGood) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  const QString folder = QFileInfo(path).absolutePath();
+  const QString stays = Tr("ids_optionsfilenotsetaside", path);
+  const QList<GridPreset> presets{{"fine", {{GuideLine::kGrid, 10, 0}}}};
+  for (const bool atStartUp : {true, false}) {
+    SCOPED_TRACE(atStartUp ? "found at start-up" : "left by another copy");
+    QFile::remove(path);
+    QFile::remove(path + ".damaged");
+    std::optional<OptionsStore> store;
+    if (!atStartUp) store.emplace();
+    QFile::Permissions permissions;
+    ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, {}, permissions));
+    QStringList failed;
+    int elsewhere = 0;
+    {
+      const orvex::FilePermissionsHold hold;
+      if (!hold.Holds()) {
+        ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+        GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+      }
+      if (atStartUp) {
+        store.emplace();
+        EXPECT_EQ(store->Problems(), QStringList{stays});
+      }
+      QObject::connect(&*store, &OptionsStore::SaveFailed, [&failed](const QString& text) { failed.append(text); });
+      QObject::connect(&*store, &OptionsStore::ChangedElsewhere, [&elsewhere] { ++elsewhere; });
+      QSignalSpy told(&*store, &OptionsStore::FileDamaged);
+      if (!atStartUp) {
+        EXPECT_FALSE(store->SetGridPresets(presets));
+        EXPECT_EQ(elsewhere, 1) << "what another copy left is read before a change goes over it";
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_TRUE(failed.isEmpty());
+      }
+      EXPECT_FALSE(store->SetGridPresets(presets));
+      EXPECT_FALSE(store->SetGridPresets(presets));
+      EXPECT_EQ(failed, QStringList({stays, stays}));
+      EXPECT_EQ(elsewhere, atStartUp ? 0 : 1) << "no other copy changed it since";
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+    EXPECT_EQ(ReadWholeFile(path), QByteArray()) << "not written over while it stays";
+
+    EXPECT_TRUE(store->SetGridPresets(presets));
+    EXPECT_EQ(ReadWholeFile(path + ".damaged"), QByteArray());
+    EXPECT_EQ(OptionsStore().GridPresets(), presets);
+  }
+}
+
 TEST_F(OptionsStoreTest, TheSaveAtExitLeavesWhatAnotherCopySaved) {
   OptionsStore first, second;
   first.SetCurrentUnit(2);
