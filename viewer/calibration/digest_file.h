@@ -54,8 +54,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
 /// The whole file, or nothing when it cannot be read. `maximum` bounds what a stray huge file can cost.
 std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maximum = qint64{64} << 20);
 /// Whether the file holds other bytes than `seen`, what this copy of the program last read from it or wrote into it
-/// (empty for no file, as these files are never empty): then another copy changed it since, and writing over it would
-/// lose what that copy saved. One that cannot be read counts as unchanged, left to the write that says so when it
+/// (empty for no file): then another copy changed it since, and writing over it would lose what that copy saved. An
+/// empty file where there was none reads as unchanged here, so a caller that must tell the two apart keeps its own
+/// record of there being no file. One that cannot be read counts as unchanged, left to the write that says so when it
 /// fails.
 bool IsFileChangedSince(const QString& path, const QByteArray& seen);
 
