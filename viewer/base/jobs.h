@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeindex>
 
 #include "viewer/base/job_threads.h"
 
@@ -48,9 +49,10 @@ class JobControl {
 
 /// Sets what happens on the user-interface thread after work given to `RunInBackground` threw: the program tells the
 /// user. Nothing happens until it is set.
-void SetBackgroundFailureHandler(std::function<void()> handler);
-/// Calls the handler, when there is one.
-void TellBackgroundFailure();
+void SetBackgroundFailureHandler(std::function<void(std::type_index kind)> handler);
+/// Calls the handler, when there is one. The kind tells apart work that fails for reasons of its own: each place
+/// that runs work in the background is one, as the type of its work.
+void TellBackgroundFailure(std::type_index kind);
 
 /// Runs `work` on one of the background threads, then `done` with its result on the thread of `context`. Nothing is
 /// shown: for work that the user does not wait for and cannot cancel, such as reading the next frame. `Shell::RunJob`
@@ -75,7 +77,7 @@ void RunInBackground(QObject* context, Work work, Done done) {
     } else {
       done(failed ? Result{} : future.takeResult());
     }
-    if (failed) TellBackgroundFailure();
+    if (failed) TellBackgroundFailure(typeid(Work));
   });
   auto promise = std::make_shared<QPromise<Result>>();
   promise->start();

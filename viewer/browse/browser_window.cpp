@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "viewer/base/jobs.h"
 #include "viewer/base/oem_config.h"
@@ -40,10 +41,11 @@ struct BrowserWindow::Checked {
   std::vector<BrowseItem> added;
 };
 
-BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache> cache)
+BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache> cache, FolderLister list)
     : DocumentWindow(WindowKind::Browse),
       shell_(shell),
       cache_(std::move(cache)),
+      list_(list),
       view_(new TileView(this)),
       loader_(cache_, TileGeometry::Of(TileMode::Large).box, TileGeometry::Of(TileMode::Small).box, this) {
   setWindowTitle(Tr("ids_browse"));
@@ -133,21 +135,33 @@ void BrowserWindow::Refresh() {
   loader_.NewGeneration();
   const uint64_t generation = ++listingGeneration_;
   if (folder_.isEmpty()) {
+    listFailed_ = false;
     ApplyListing({});
     return;
   }
   listing_ = true;
   RunInBackground(
-      this, [folder = folder_] { return ListFolder(folder); },
-      [this, generation](std::vector<BrowseItem> listing) {
+      this, [folder = folder_, list = list_] { return std::optional(list(folder)); },
+      [this, generation](std::optional<std::vector<BrowseItem>> listing) {
         if (generation != listingGeneration_) return;
         listing_ = false;
-        ApplyListing(std::move(listing));
+        listFailed_ = !listing;
+        // The status says that the folder could not be listed, lest it look empty. What it showed stays; what another
+        // folder showed goes, as it would be taken for this one's.
+        if (listing) {
+          ApplyListing(std::move(*listing));
+        } else if (listed_ != folder_) {
+          ApplyListing({});
+        } else {
+          UpdateStatus();
+          QueueLoads();
+        }
       });
 }
 
 void BrowserWindow::ApplyListing(std::vector<BrowseItem> listing) {
   items_ = std::move(listing);
+  listed_ = folder_;
   // The sizes that the other keys need come with the thumbnails; those keys sort when the loader is done.
   if (Sort() <= SortKey::Type) Reorder(SortOrder(items_, Sort(), Descending()));
   RebuildTiles();
@@ -254,11 +268,13 @@ QStringList BrowserWindow::SelectedPaths() const {
 
 void BrowserWindow::CheckDisk() {
   if (folder_.isEmpty() || listing_ || checking_) return;
+  // What a check would find missing, a listing finds in the order of the sort.
+  if (listFailed_) return Refresh();
   checking_ = true;
   const uint64_t generation = listingGeneration_;
   RunInBackground(
       this,
-      [folder = folder_, items = items_, generation] {
+      [folder = folder_, items = items_, generation, list = list_] {
         Checked checked{.generation = generation};
         QSet<QString> known;
         for (BrowseItem item : items) {
@@ -266,7 +282,7 @@ void BrowserWindow::CheckDisk() {
           const DiskState state = CheckOnDisk(item);
           if (state != DiskState::Unchanged) checked.found.push_back({item.path, state, std::move(item)});
         }
-        for (BrowseItem& item : ListFolder(folder)) {
+        for (BrowseItem& item : list(folder)) {
           if (!known.contains(item.path)) checked.added.push_back(std::move(item));
         }
         return checked;
@@ -313,7 +329,7 @@ void BrowserWindow::UpdateStatus() {
   const std::vector<int> selected = view_->Selected();
   SetStatus(StatusField::SelectionCount, SelectionText(selected, static_cast<int>(items_.size())));
   SetStatus(StatusField::SelectedFile, SelectedFileText(items_, selected));
-  SetStatus(StatusField::LoaderProgress, LoadProgressText(items_, selected));
+  SetStatus(StatusField::LoaderProgress, listFailed_ ? Tr("ids_browselistfailed") : LoadProgressText(items_, selected));
 }
 
 bool BrowserWindow::CanPaste() const {

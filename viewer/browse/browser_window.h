@@ -21,17 +21,19 @@ inline const Setting<bool> kBrowseDescending{"browse/sortmode", false};
 inline const Setting<bool> kBrowseLarge{"browse/bLargemode", true};
 
 /// The image files of one folder as tiles. It follows the disk by itself: a watch on the folder for files that come
-/// and go, and a periodic look at the times of the files for those rewritten in place.
+/// and go, and a periodic look at the times of the files for those rewritten in place. A folder that could not be
+/// listed says so in the status bar, and is listed again at each look until it can be.
 class BrowserWindow : public DocumentWindow, public EditTarget {
   Q_OBJECT
 
  public:
-  BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache> cache);
+  BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache> cache, FolderLister list = ListFolder);
 
   const QString& Folder() const { return folder_; }
   /// Shows another folder; an empty one shows nothing.
   void SetFolder(const QString& folder);
-  /// Lists the folder again and loads every thumbnail that is not current.
+  /// Lists the folder again and loads every thumbnail that is not current. When the listing fails, what the folder
+  /// showed stays; what another folder showed goes.
   void Refresh();
 
   TileView& View() { return *view_; }
@@ -85,16 +87,19 @@ class BrowserWindow : public DocumentWindow, public EditTarget {
 
   Shell& shell_;
   std::shared_ptr<const ThumbnailCache> cache_;
+  const FolderLister list_;
   TileView* view_;
   ThumbnailLoader loader_;
   std::vector<BrowseItem> items_;
   QHash<QString, int> index_;
   QString folder_;
+  QString listed_;  ///< the folder that the items are of
   QFileSystemWatcher watcher_;
   QTimer changed_;  ///< gathers the watch's bursts into one look
   QTimer check_;
   uint64_t listingGeneration_ = 0;
   bool listing_ = false;
+  bool listFailed_ = false;  ///< the last listing of the folder threw
   bool checking_ = false;
   bool resortWanted_ = false;
   bool dragging_ = false;  ///< a drag that this window started is under way

@@ -110,7 +110,7 @@ void ThumbnailLoader::Finish(const ThumbnailResult& result, bool failed) {
   }
   Feed();
   if (IsIdle()) emit Idle();
-  if (failed) TellBackgroundFailure();
+  if (failed) TellBackgroundFailure(typeid(ThumbnailLoader));
 }
 
 }  // namespace skylarq

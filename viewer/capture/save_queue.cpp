@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "viewer/document/capture_naming.h"
-#include "viewer/formats/image_file.h"
 
 namespace skylarq::capture {
 namespace {
@@ -27,22 +26,23 @@ QString FreePath(const QString& path) {
 }
 
 FileStatus SaveUnderFreeName(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
-                             const SaveOptions& options, QString& saved) {
+                             const SaveOptions& options, QString& saved, ImageSaver save) {
   QString name;
   FileStatus status;
   // Another program may take the free name while the image is encoded; its file is kept and the next name taken.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = FreePath(path);
-    status = SaveNewImageFile(name, image, metadata, options);
+    status = save(name, image, metadata, options);
     if (status.code != std::errc::file_exists) break;
   }
   saved = name;  // last, as it may be `path` itself
   return status;
 }
 
-SaveQueue::SaveQueue(int64_t capacityBytes, Report report)
+SaveQueue::SaveQueue(int64_t capacityBytes, Report report, ImageSaver save)
     : capacity_(capacityBytes),
       report_(std::move(report)),
+      save_(save),
       thread_([this](const std::stop_token& stop) { Run(stop); }) {}
 
 SaveQueue::~SaveQueue() {
@@ -103,8 +103,15 @@ void SaveQueue::Run(const std::stop_token& stop) {
       writing_ = true;
     }
     QString path = job.path;
-    const FileStatus status = job.image ? SaveUnderFreeName(job.path, *job.image, job.metadata, job.options, path)
-                                        : FileStatus{FileError::Damaged};
+    FileStatus status;
+    // Thrown out of this thread, an exception would end the program and every drawing not yet saved. What the
+    // encoder or the file system throws fails this still alone; its file was written beside the target, and is gone.
+    try {
+      status = job.image ? SaveUnderFreeName(job.path, *job.image, job.metadata, job.options, path, save_)
+                         : FileStatus{FileError::Damaged};
+    } catch (...) {
+      status = FileStatus::FromCurrentException();
+    }
     if (report_) report_(path, status ? QString() : status.Text());
     if (status && job.written) job.written(path);
     {

@@ -8,10 +8,15 @@
 
 #include "viewer/base/image.h"
 #include "viewer/base/jobs.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/formats/save_options.h"
 #include "viewer/libs/pixora/picture.h"
 
 namespace skylarq::capture {
+
+/// Writes a still as `SaveNewImageFile` does; tests give one that fails in the way they need.
+using ImageSaver = FileStatus (*)(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
+                                  const SaveOptions& options);
 
 struct SaveJob {
   QString path{};
@@ -25,13 +30,13 @@ struct SaveJob {
 
 /// Writes captured stills on a thread of its own, so that live video keeps its rate. It holds at most so many bytes
 /// of pictures; beyond that it refuses, and the caller tells the user. A file that appeared meanwhile is never
-/// replaced: the still goes beside it, numbered.
+/// replaced: the still goes beside it, numbered. A still whose writing throws fails alone, and the queue goes on.
 class SaveQueue {
  public:
   /// Gets the path written, or the reason it failed, on the queue's thread.
   using Report = std::function<void(const QString& path, const QString& failure)>;
 
-  SaveQueue(int64_t capacityBytes, Report report);
+  SaveQueue(int64_t capacityBytes, Report report, ImageSaver save = SaveNewImageFile);
   /// Writes what is left first.
   ~SaveQueue();
 
@@ -49,6 +54,7 @@ class SaveQueue {
 
   const int64_t capacity_;
   Report report_;
+  const ImageSaver save_;
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
   std::deque<SaveJob> jobs_;
@@ -64,6 +70,6 @@ QString FreePath(const QString& path);
 /// Saves under `FreePath(path)`, and never over a file, even one that appears while the image is written: then under
 /// the next free name. `saved`, which may be `path` itself, receives the name used, also when the save fails.
 FileStatus SaveUnderFreeName(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
-                             const SaveOptions& options, QString& saved);
+                             const SaveOptions& options, QString& saved, ImageSaver save = SaveNewImageFile);
 
 }  // namespace skylarq::capture

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QPointer>
 #include <QSpinBox>
+#include <optional>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/live/transport_bar.h"
@@ -67,9 +68,12 @@ constexpr StepCommand kStepCommands[] = {
 
 }  // namespace
 
-SerWindow::SerWindow(Shell& shell, DocumentPtr document, std::shared_ptr<SerSequence> sequence)
+LoadedImage ReadSerFrame(const SerSequence& sequence, int index) { return sequence.ReadFrame(index); }
+
+SerWindow::SerWindow(Shell& shell, DocumentPtr document, std::shared_ptr<SerSequence> sequence, SerFrameReader read)
     : ImageWindow(shell, std::move(document)),
       sequence_(std::move(sequence)),
+      read_(read),
       bar_(new TransportBar(*this)),
       count_(sequence_->FrameCount()) {
   AddBottomBar(bar_);
@@ -90,22 +94,34 @@ void SerWindow::GoTo(int index) {
 
 void SerWindow::Read() {
   reading_ = true;
+  // A read that throws stops playback as one that fails does, and is told as it is: the message for work in the
+  // background comes once a run, and playback would stop without a word from the second time on.
   RunInBackground(
-      this, [sequence = sequence_, index = wanted_] { return std::optional(sequence->ReadFrame(index)); },
-      [this, index = wanted_](std::optional<LoadedImage> frame) { OnRead(index, std::move(frame)); });
+      this,
+      [sequence = sequence_, read = read_, index = wanted_]() -> std::optional<LoadedImage> {
+        try {
+          return read(*sequence, index);
+        } catch (...) {
+          return FileStatus::FromCurrentException();
+        }
+      },
+      [this, index = wanted_](std::optional<LoadedImage> frame) {
+        // Empty only when the frame could not be handed over.
+        OnRead(index, frame ? std::move(*frame) : LoadedImage(FileError::Unexpected));
+      });
 }
 
-void SerWindow::OnRead(int index, std::optional<LoadedImage> frame) {
+void SerWindow::OnRead(int index, LoadedImage frame) {
   reading_ = false;
-  if (!frame || !*frame) {
+  if (!frame) {
     wanted_ = shown_;
     SetPlaying(false);
-    if (frame) ShowReadFailure(Document()->Path(), frame->status);  // a read that threw has been told already
+    ShowReadFailure(Document()->Path(), frame.status);
     return;
   }
   shown_ = index;
-  Document()->SetInfo(frame->metadata.info);
-  Document()->ShowImage(Share(std::move(frame->image)));
+  Document()->SetInfo(frame.metadata.info);
+  Document()->ShowImage(Share(std::move(frame.image)));
   ShowPosition();
   GoTo(wanted_);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTimer>
-#include <optional>
 
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/image_window.h"
@@ -11,12 +10,17 @@ namespace skylarq {
 
 class TransportBar;
 
+/// Reads a frame as `SerSequence::ReadFrame` does; tests give one that fails in the way they need.
+using SerFrameReader = LoadedImage (*)(const SerSequence& sequence, int index);
+LoadedImage ReadSerFrame(const SerSequence& sequence, int index);
+
 /// Shows a SER file one frame at a time, at the frames' full depth. Frames are read in the background.
 class SerWindow : public ImageWindow {
   Q_OBJECT
 
  public:
-  SerWindow(Shell& shell, DocumentPtr document, std::shared_ptr<SerSequence> sequence);
+  SerWindow(Shell& shell, DocumentPtr document, std::shared_ptr<SerSequence> sequence,
+            SerFrameReader read = ReadSerFrame);
 
   int FrameCount() const { return count_; }
   /// The frame on the screen, and the one that is on its way there.
@@ -33,12 +37,12 @@ class SerWindow : public ImageWindow {
 
  private:
   void Read();
-  /// Nothing for a read that threw.
-  void OnRead(int index, std::optional<LoadedImage> frame);
+  void OnRead(int index, LoadedImage frame);
   int FrameIntervalMs() const;
   void ShowPosition();
 
   const std::shared_ptr<SerSequence> sequence_;
+  const SerFrameReader read_;
   TransportBar* bar_;
   QTimer playTimer_;
   int count_;

@@ -14,7 +14,7 @@ JobList::JobList(Shell& shell) {
     CancelOwnedBy(window->Document().get());
   });
   connect(&shell, &Shell::ShuttingDown, this, &JobList::CancelAll);
-  SetBackgroundFailureHandler([this] { TellBackgroundFailed(); });
+  SetBackgroundFailureHandler([this](std::type_index kind) { TellBackgroundFailed(kind); });
 }
 
 JobList::~JobList() {
@@ -43,8 +43,8 @@ void JobList::Remove(const Job& job) {
 
 void JobList::TellFailed(const Job& job) { ShowError(Tr("ids_jobfailed", job.Title())); }
 
-void JobList::TellBackgroundFailed() {
-  if (!std::exchange(toldBackgroundFailure_, true)) ShowError(Tr("ids_backgroundfailed"));
+void JobList::TellBackgroundFailed(std::type_index kind) {
+  if (toldFailures_.insert(kind).second) ShowError(Tr("ids_backgroundfailed"));
 }
 
 void JobList::Cancel(const Job& job) {

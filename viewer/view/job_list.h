@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "viewer/base/jobs.h"
@@ -34,8 +36,9 @@ class Job : public QObject {
 /// cancelled: by the user, by its owner going away or its window closing, or at exit. A cancelled job's result is
 /// dropped, so `done` never reaches an owner that has closed.
 ///
-/// The list also tells the user when work run by `RunInBackground` threw, once a run: such work is retried with the
-/// next frame or change, and would otherwise bring up the same message again and again.
+/// The list also tells the user when work run by `RunInBackground` threw, once a run for each kind of work: such work
+/// is retried with the next frame, change or file, and would otherwise bring up the same message again and again,
+/// while work of another kind fails for a reason of its own.
 class JobList : public QObject {
   Q_OBJECT
 
@@ -92,11 +95,11 @@ class JobList : public QObject {
   void Remove(const Job& job);
   /// The job's work ended at an error that it did not handle.
   static void TellFailed(const Job& job);
-  void TellBackgroundFailed();
+  void TellBackgroundFailed(std::type_index kind);
   void CancelOwnedBy(const QObject* owner);
 
-  std::vector<Job*> jobs_;  // children of this list until they leave it
-  bool toldBackgroundFailure_ = false;
+  std::vector<Job*> jobs_;                            // children of this list until they leave it
+  std::unordered_set<std::type_index> toldFailures_;  ///< the kinds of background work told to have failed
 };
 
 }  // namespace skylarq

@@ -100,7 +100,7 @@ TEST(RunInBackground, HandsOnTheResultWhenNoThreadCanStart) {
 // failure is told once.
 TEST(RunInBackground, HandsOnAnEmptyResultAndTellsOnceWhenTheWorkThrows) {
   int told = 0;
-  SetBackgroundFailureHandler([&] { ++told; });
+  SetBackgroundFailureHandler([&](std::type_index /*kind*/) { ++told; });
   const auto discard = qScopeGuard([] { SetBackgroundFailureHandler({}); });
   const std::vector<std::function<std::vector<int>()>> works = {
       []() -> std::vector<int> { throw std::bad_alloc(); },

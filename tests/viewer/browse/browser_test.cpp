@@ -386,6 +386,46 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
   }
 }
 
+/// Lists a folder, but throws while a file of its name with ".broken" lies beside it, where the watch on the folder
+/// does not see it come.
+std::vector<BrowseItem> ListUnlessBroken(const QString& folder) {
+  if (QFile::exists(folder + ".broken")) throw std::length_error("too many");
+  return ListFolder(folder);
+}
+
+TEST_F(BrowserTest, AFolderThatCannotBeListedSaysSoAndIsListedOnceItCan) {
+  Write("a.png", {20, 20});
+  const QString other = TempPath("other");
+  ASSERT_TRUE(QDir().mkpath(other));
+  ASSERT_TRUE(SaveImageFile(other + "/b.png", ImageDib::Create(20, 20, {24})));
+  BrowserWindow window(*shell, shell->Service<Browser>().Cache(), ListUnlessBroken);
+  const auto listed = [&](const QStringList& names) {
+    return WaitFor([&] { return !window.IsBusy() && Names(window) == names; });
+  };
+  const auto told = [&] { return window.Status(StatusField::LoaderProgress).text == Tr("ids_browselistfailed"); };
+  window.SetFolder(folder);
+  ASSERT_TRUE(listed({"a.png"}));
+  EXPECT_FALSE(told());
+
+  // Refreshed, the folder keeps what it showed; another folder shows nothing of it. Either way the status says why.
+  dialogs.Press("OK");  // the work in the background that failed, told once
+  WriteTempFile("pictures.broken", "");
+  window.Refresh();
+  EXPECT_TRUE(listed({"a.png"}));
+  EXPECT_TRUE(told());
+  WriteTempFile("other.broken", "");
+  window.SetFolder(other);
+  EXPECT_TRUE(listed({}));
+  EXPECT_TRUE(told());
+  EXPECT_TRUE(dialogs.IsDone());
+
+  // The next look lists it whole, as a first visit would.
+  ASSERT_TRUE(QFile::remove(other + ".broken"));
+  window.CheckDisk();
+  EXPECT_TRUE(listed({"b.png"}));
+  EXPECT_FALSE(told());
+}
+
 TEST_F(BrowserTest, SecondVisitDecodesNothing) {
   for (int i = 0; i < 30; ++i) Write(QString("%1.png").arg(i, 2, 10, QChar('0')), {200, 150});
   BrowserWindow& window = Open();

@@ -210,7 +210,7 @@ TEST_F(ThumbnailCacheTest, LoaderDropsTheResultsOfAnEarlierGeneration) {
 // to rest, nothing is cached for it, and each failure is told.
 TEST_F(ThumbnailCacheTest, LoaderTakesAFileWhoseDecodeThrowsForOneThatCannotBeRead) {
   int told = 0;
-  SetBackgroundFailureHandler([&] { ++told; });
+  SetBackgroundFailureHandler([&](std::type_index /*kind*/) { ++told; });
   const auto discard = qScopeGuard([] { SetBackgroundFailureHandler({}); });
   const ThumbnailDecoder decode = [](const QString& path, int largeBox, int smallBox) {
     if (path.endsWith("/1.png")) throw std::bad_alloc();

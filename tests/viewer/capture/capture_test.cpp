@@ -17,11 +17,13 @@
 #include <QTest>
 #include <QWizard>
 
+#include "common/file_io.h"
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/test_sheet.h"
 #include "tests/viewer/support/test_video.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/base/paths.h"
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
@@ -1365,6 +1367,54 @@ TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "keep");
   EXPECT_EQ(written.first(), TempPath("a(1).png"));
+}
+
+// Begins the file beside its target, as every save does, and throws midway for a name that says what.
+FileStatus SaveThrowing(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
+                        const SaveOptions& options) {
+  const QString name = QFileInfo(path).completeBaseName();
+  if (name == "next") return SaveNewImageFile(path, image, metadata, options);
+  const orvex::AtomicFile file(ToStdPath(path));
+  const orvex::File begun = orvex::OpenFile(file.TemporaryPath(), "wb");
+  std::fputs("half", begun.get());
+  if (name == "length") throw std::length_error("basic_string::_M_create");
+  if (name == "disk")
+    throw std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device));
+  if (name == "memory") throw std::bad_alloc();
+  throw 1;
+}
+
+// Whatever a save throws fails that still alone: it is told once, nothing of it stays, and the queue saves the next.
+TEST_F(SaveQueueTest, AStillWhoseSaveThrowsFailsAloneAndTheNextIsSaved) {
+  const std::pair<const char*, FileStatus> cases[] = {
+      {"length", {FileError::Unexpected}},
+      {"disk", FileStatus::FromCode(std::make_error_code(std::errc::no_space_on_device))},
+      {"memory", {FileError::TooLarge}},
+      {"other", {FileError::Unexpected}},
+  };
+  for (const auto& [name, told] : cases) {
+    const QString folder = TempPath(name);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::mutex mutex;
+    std::vector<std::pair<QString, QString>> reports;
+    {
+      capture::SaveQueue queue(
+          int64_t{1} << 30,
+          [&](const QString& path, const QString& failure) {
+            const std::scoped_lock lock(mutex);
+            reports.emplace_back(QFileInfo(path).fileName(), failure);
+          },
+          SaveThrowing);
+      const SharedImage image = FlatImage({8, 8}, 9);
+      ASSERT_TRUE(queue.Push({.path = folder + '/' + name + ".png", .image = image}));
+      ASSERT_TRUE(queue.Push({.path = folder + "/next.png", .image = image}));
+      JobControl progress;
+      queue.Drain(progress);
+    }
+    const std::vector<std::pair<QString, QString>> expected = {{QString(name) + ".png", told.Text()}, {"next.png", {}}};
+    EXPECT_EQ(reports, expected) << name;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"next.png"}) << name;
+  }
 }
 
 // A link whose file is gone still has its name: a capture takes the next one, and the link stays.

@@ -1,6 +1,7 @@
 #include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/test_video.h"
 #include "viewer/formats/ser_writer.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/live/ser_window.h"
 
 namespace skylarq {
@@ -64,6 +65,36 @@ TEST_F(PlaybackTest, ASerFileStepsPlaysAndLosesAFrame) {
   dialogs.Press("OK");
   shell->OpenPath(WriteTempFile("bad.ser", "not a sequence"));
   EXPECT_EQ(shell->Windows().size(), 1);
+}
+
+/// Reads a frame, but throws for the last, as a library might.
+LoadedImage ReadAllButTheLast(const SerSequence& sequence, int index) {
+  if (index == sequence.FrameCount() - 1) throw std::runtime_error("broken");
+  return sequence.ReadFrame(index);
+}
+
+// Playback stops at a read that throws and says why, each time it stops there.
+TEST_F(PlaybackTest, ASerReadThatThrowsStopsPlaybackWithAWordEachTime) {
+  const QString path = TempPath("a.ser");
+  WriteSerFile(path);
+  StartLiveShell({RegisterSerFiles});
+  const auto sequence = std::make_shared<SerSequence>();
+  ASSERT_TRUE(sequence->Open(path));
+  LoadedImage first = sequence->ReadFrame(0);
+  const DocumentPtr document =
+      MakeDocument({.image = Share(std::move(first.image)), .path = path, .kind = FrameKind::SerFile});
+  auto owned = std::make_unique<SerWindow>(*shell, document, sequence, ReadAllButTheLast);
+  SerWindow& window = *owned;
+  shell->AddWindow(std::move(owned));
+  const QString told = Tr("ids_serreadfail", path, FileStatus{FileError::Unexpected}.Text());
+  for (int play = 1; play <= 2; ++play) {
+    dialogs.Press("OK");
+    ASSERT_TRUE(ClickButton(window, "Play")) << "play " << play;
+    ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone() && !window.IsBusy(); })) << "play " << play;
+    EXPECT_EQ(window.ShownFrame(), 1) << "play " << play;
+    EXPECT_EQ(window.WantedFrame(), 1) << "play " << play;
+    EXPECT_EQ(dialogs.Messages(), QStringList(play, told));
+  }
 }
 
 TEST_F(PlaybackTest, UndoOnASerFileLeavesTheFrameThatThePositionShows) {

@@ -12,7 +12,8 @@ enum class FileError {
   Damaged,        ///< cut short or inconsistent
   Unsupported,    ///< a sound file of a variant that is not read, or an image that the format cannot hold
   TooLarge,
-  LastFrame,  ///< a sequence cannot lose its only frame
+  LastFrame,   ///< a sequence cannot lose its only frame
+  Unexpected,  ///< the code that read or wrote it threw what it has no words for
 };
 
 /// How reading or writing a file ended. It is true for success.
@@ -25,6 +26,8 @@ struct [[nodiscard]] FileStatus {
   static FileStatus FromCode(std::error_code code);
   /// The failure that `errno` names now.
   static FileStatus FromErrno();
+  /// The failure that the exception being handled stands for. Only within a `catch`.
+  static FileStatus FromCurrentException();
 
   explicit operator bool() const { return error == FileError::None; }
   /// The reason, as a sentence for the user.

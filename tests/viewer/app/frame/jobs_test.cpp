@@ -6,10 +6,12 @@
 #include <QToolButton>
 #include <semaphore>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/viewer/app/frame/frame_test.h"
 #include "viewer/app/frame/job_status.h"
 #include "viewer/base/job_threads.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 namespace {
@@ -155,6 +157,25 @@ TEST_F(JobsTest, WorkThatThrowsEndsItsJobAsFailedAndTheProgramGoesOn) {
   Allow(StartCounting(nullptr, "Counting", delivered), SteppedCount::kTotal);
   Settle();
   EXPECT_EQ(delivered, SteppedCount::kTotal);
+}
+
+// Work in the background that throws again and again, such as the thumbnails of a folder of broken files, is told
+// once; work of another kind that throws later is told again.
+TEST_F(JobsTest, EachKindOfBackgroundWorkThatThrowsIsToldOnceARun) {
+  QObject owner;
+  int done = 0;
+  for (int i = 0; i < 3; ++i) {
+    RunInBackground(
+        &owner, []() -> std::vector<int> { throw std::runtime_error("broken"); }, [&](auto) { ++done; });
+  }
+  RunInBackground(
+      &owner, [] { throw std::length_error("too long"); }, [&] { ++done; });
+  dialogs.Press("OK");
+  dialogs.Press("OK");
+  ASSERT_TRUE(WaitFor([&] { return done == 4; }));
+  Settle();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), QStringList(2, Tr("ids_backgroundfailed")));
 }
 
 TEST_F(JobsTest, ResultNeverReachesAnOwnerThatClosedWhileItRan) {
