@@ -172,6 +172,30 @@ TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
   EXPECT_TRUE(Pane().Table().rows.empty());
 }
 
+TEST_F(CountTest, TheSplitToolStaysThroughItsSplitsAndGivesWayWithTheCount) {
+  ImageWindow& window = Open(ThreeBlocks());
+  AutoCount(window).close();
+  ImageDocument& document = *window.Document();
+  RunCommand("count.split");
+  ASSERT_EQ(shell->ActiveTool(), kCountSplitTool);
+  // The tool stays on for the next split, as it was before the split that is undone.
+  ASSERT_TRUE(Engine().Split(document, {20, 5}, {20, 25}));
+  RunCommand("edit.undo");
+  ASSERT_TRUE(CountEngine::StateOf(&document));
+  EXPECT_EQ(shell->ActiveTool(), kCountSplitTool);
+  // Without a count there is nothing to split, and the tool's command is off: panning takes over.
+  RunCommand("edit.undo");
+  ASSERT_FALSE(CountEngine::StateOf(&document));
+  EXPECT_EQ(shell->ActiveTool(), "pan");
+
+  // So it does when a picture without a count comes to the front.
+  RunCommand("edit.redo");
+  RunCommand("count.split");
+  ASSERT_EQ(shell->ActiveTool(), kCountSplitTool);
+  Open(ThreeBlocks());
+  EXPECT_EQ(shell->ActiveTool(), "pan");
+}
+
 TEST_F(CountTest, TheUndoHistoryWeighsTheCountsPlanesWithItsPictures) {
   ImageWindow& window = Open(DiscsAndSpecks());
   AutoCount(window).close();
