@@ -92,6 +92,12 @@ std::shared_ptr<const CountState> ActiveCount(Shell& shell) {
   return CountEngine::StateOf(shell.ActiveDocument().get());
 }
 
+/// The split tool gives way to panning once the active picture has no count to split: its count was undone, or
+/// another picture came to the front. Its command is off then, so it could not be switched off where it is shown.
+void LeaveSplitWithoutCount(Shell& shell) {
+  if (shell.ActiveTool() == kCountSplitTool && !ActiveCount(shell)) shell.ChooseTool(QStringLiteral("pan"));
+}
+
 void OpenAutoCount(Shell& shell) {
   ImageWindow* window = CountWindow(shell);
   if (!window) return;
@@ -232,10 +238,13 @@ void RegisterCount(Shell& shell) {
                    feature.pane = new CountPane(shell, parent);
                    return feature.pane.data();
                  }});
+  QObject::connect(&shell, &Shell::ActiveWindowChanged, &engine, [&shell] { LeaveSplitWithoutCount(shell); });
   // A count region follows the selection while it is on.
-  QObject::connect(&shell, &Shell::WindowAdded, &engine, [&engine](DocumentWindow* window) {
+  QObject::connect(&shell, &Shell::WindowAdded, &engine, [&shell, &engine](DocumentWindow* window) {
     auto* image = qobject_cast<ImageWindow*>(window);
-    if (!image) return;
+    if (!image || !image->Document()) return;
+    QObject::connect(image->Document().get(), &ImageDocument::LayersChanged, &engine,
+                     [&shell] { LeaveSplitWithoutCount(shell); });
     QObject::connect(image, &ImageWindow::SelectionChanged, &engine, [&engine, image] {
       const auto state = CountEngine::StateOf(image->Document().get());
       if (state && state->regionOn) engine.SetRegion(*image->Document(), true, image->Selection());

@@ -145,10 +145,11 @@ void CountPane::Fill() {
   if (newColumns) SaveColumnWidths();
   filling_ = true;
   model_->SetTable(std::move(table));
-  // A new table starts its columns at the default width, so the stored ones are applied after every fill.
-  ApplyColumnWidths(true);
   view_->horizontalHeader()->setSortIndicator(input.sort.column,
                                               input.sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // A new table starts its columns at the default width, so the stored ones are applied after every fill; the sort
+  // indicator is set first, since it widens its header.
+  ApplyColumnWidths(true);
   // The rows were rebuilt without a selection, so selected rows, kept in the state, are shown again.
   if (state && layout == CountLayout::Object) SelectHighlighted(state->highlighted);
   filling_ = false;
@@ -211,8 +212,12 @@ void CountPane::ApplyColumnWidths(bool force) {
   const int available = AvailableWidth();
   const int columns = model_->columnCount();
   if (available <= 0 || columns == 0) return;
+  std::vector<int> headers;
+  headers.reserve(columns);
+  for (int column = 0; column < columns; ++column)
+    headers.push_back(view_->horizontalHeader()->sectionSizeHint(column));
   const std::vector<int> widths =
-      CountColumnWidths(CountColumnWidthsSetting(columns).Get(), columns, available, kNarrowestColumn);
+      CountColumnWidths(CountColumnWidthsSetting(columns).Get(), columns, available, kNarrowestColumn, headers);
   for (int column = 0; column < columns; ++column) view_->setColumnWidth(column, widths[column]);
   appliedWidth_ = width;
   widthsApplied_ = true;

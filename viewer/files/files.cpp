@@ -52,7 +52,10 @@ void AddImageOpener(Shell& shell) {
                      OpenImage(shell, request);
                    }});
   shell.Hooks().chooseImageFiles = [&shell](const QList<FileFilter>& offered, int selected) {
-    return OpenDialog(shell.MainWindow(), offered, selected).Run();
+    // Before any folder was used in a dialog, the front picture's folder is the likeliest place for its neighbours.
+    const DocumentPtr front = shell.ActiveDocument();
+    const QString near = front && front->HasFile() ? front->Path() : QString();
+    return OpenDialog(shell.MainWindow(), offered, selected, LastUsedFolder(near)).Run();
   };
 }
 

@@ -53,8 +53,8 @@ void BitmapPreview::paintEvent(QPaintEvent* /*event*/) {
   }
 }
 
-OpenDialog::OpenDialog(QWidget* parent, const QList<FileFilter>& filters, int selected)
-    : QFileDialog(parent, Tr("ids_open"), LastUsedFolder()) {
+OpenDialog::OpenDialog(QWidget* parent, const QList<FileFilter>& filters, int selected, const QString& folder)
+    : QFileDialog(parent, Tr("ids_open"), folder) {
   UseBuiltInDialog(*this);
   setOption(HideNameFilterDetails);
   setFileMode(ExistingFiles);

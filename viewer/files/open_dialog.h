@@ -28,7 +28,8 @@ class BitmapPreview : public QWidget {
 /// at a time, so that walking through a folder of large files stays fluent.
 class OpenDialog : public QFileDialog {
  public:
-  OpenDialog(QWidget* parent, const QList<FileFilter>& filters, int selected);
+  /// It starts in `folder`.
+  OpenDialog(QWidget* parent, const QList<FileFilter>& filters, int selected, const QString& folder = LastUsedFolder());
 
   /// The chosen files; none when the user cancels.
   QStringList Run();

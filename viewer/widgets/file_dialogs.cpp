@@ -65,9 +65,10 @@ void UseBuiltInDialog(QFileDialog& dialog) {
   columns->setResizeContentsPrecision(0);  // a folder of captures has thousands of rows; the visible ones will do
 }
 
-QString LastUsedFolder() {
+QString LastUsedFolder(const QString& nearFile) {
   QString folder = settings::kSaveCurrentDirectory.Get() ? settings::kCurrentDirectory.Get() : QString();
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  if (const QFileInfo near(nearFile); !nearFile.isEmpty() && near.absoluteDir().exists()) return near.absolutePath();
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }

@@ -21,7 +21,9 @@ QStringList NameFilters(const QList<FileFilter>& filters);
 /// Makes Qt's own file dialog, which unlike the desktop's can take further controls, with columns that fit their texts.
 void UseBuiltInDialog(QFileDialog& dialog);
 
-QString LastUsedFolder();
+/// The folder last used in a file dialog, while the user has it remembered; else the folder of `nearFile` when it is
+/// given and is there; else the user's pictures folder, or the home folder.
+QString LastUsedFolder(const QString& nearFile = {});
 void RememberFolderOf(const QString& path);
 
 // The titles may be menu texts: their mnemonics and trailing dots are left out of the window's title.

@@ -13,6 +13,7 @@ constexpr int kTickLength = 4;
 constexpr int kHandleReach = 4;
 constexpr int kNarrowestGraph = 16;
 constexpr int kNarrowestLabelled = 100;
+constexpr int kFrameWidth = 1;
 constexpr double kFontScale = 0.8;
 constexpr double kFillOpacity = 0.22;
 constexpr QSize kPreferredSize(256, 110);
@@ -220,7 +221,10 @@ bool HistogramGraph::PaintCurves(QPainter& painter, std::span<const Selection> c
     if (!options_.linear) std::ranges::transform(own, own.begin(), LogHeight);
     if (const double highest = std::ranges::max(own); highest > 0) curves.push_back({own, highest, kChannels[channel]});
   }
-  PaintHistogramCurves(painter, curves, GraphArea(), GraphArea());
+  // The curves lie inside the frame, which would hide the first and the last level; the lines and the drag keep to
+  // the whole width.
+  const QRect inside = GraphArea().adjusted(kFrameWidth, 0, -kFrameWidth, 0);
+  PaintHistogramCurves(painter, curves, inside, inside);
   return !curves.empty();
 }
 

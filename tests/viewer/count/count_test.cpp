@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <numeric>
 #include <opencv2/imgproc.hpp>
 #include <set>
 
@@ -170,6 +173,30 @@ TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
   document.ReplaceImage(original, "edit");
   EXPECT_FALSE(CountEngine::StateOf(&document));
   EXPECT_TRUE(Pane().Table().rows.empty());
+}
+
+TEST_F(CountTest, TheSplitToolStaysThroughItsSplitsAndGivesWayWithTheCount) {
+  ImageWindow& window = Open(ThreeBlocks());
+  AutoCount(window).close();
+  ImageDocument& document = *window.Document();
+  RunCommand("count.split");
+  ASSERT_EQ(shell->ActiveTool(), kCountSplitTool);
+  // The tool stays on for the next split, as it was before the split that is undone.
+  ASSERT_TRUE(Engine().Split(document, {20, 5}, {20, 25}));
+  RunCommand("edit.undo");
+  ASSERT_TRUE(CountEngine::StateOf(&document));
+  EXPECT_EQ(shell->ActiveTool(), kCountSplitTool);
+  // Without a count there is nothing to split, and the tool's command is off: panning takes over.
+  RunCommand("edit.undo");
+  ASSERT_FALSE(CountEngine::StateOf(&document));
+  EXPECT_EQ(shell->ActiveTool(), "pan");
+
+  // So it does when a picture without a count comes to the front.
+  RunCommand("edit.redo");
+  RunCommand("count.split");
+  ASSERT_EQ(shell->ActiveTool(), kCountSplitTool);
+  Open(ThreeBlocks());
+  EXPECT_EQ(shell->ActiveTool(), "pan");
 }
 
 TEST_F(CountTest, TheUndoHistoryWeighsTheCountsPlanesWithItsPictures) {
@@ -401,13 +428,13 @@ TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
   auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
   ASSERT_TRUE(dock);
   dock->setFloating(true);
-  dock->resize(900, 300);
+  dock->resize(1400, 300);
   dock->show();
   QCoreApplication::processEvents();
   ImageWindow& window = Open(DiscsAndSpecks());
   AutoCount(window).close();
   QTableView& view = Pane().View();
-  ASSERT_GT(view.viewport()->width(), 700);
+  ASSERT_GT(view.viewport()->width(), 1200);
   ASSERT_EQ(view.model()->columnCount(), 7);
   const auto widths = [&] {
     std::vector<int> all;
@@ -433,6 +460,36 @@ TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
   Engine().ApplyGlobals(*window.Document());
   Settle(window);
   EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
+}
+
+TEST_F(CountTest, AnEqualShareTooNarrowForAHeaderWidensItsColumn) {
+  shell->MainWindow()->show();
+  auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
+  ASSERT_TRUE(dock);
+  dock->setFloating(true);
+  dock->resize(1100, 300);
+  dock->show();
+  kCountObjectLayout.Set(0);
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window).close();
+  QTableView& view = Pane().View();
+  const QHeaderView& header = *view.horizontalHeader();
+  const int columns = view.model()->columnCount();
+  ASSERT_EQ(columns, 10);
+  std::vector<int> widths, headers;
+  for (int column = 0; column < columns; ++column) {
+    widths.push_back(view.columnWidth(column));
+    headers.push_back(header.sectionSizeHint(column));
+  }
+  // The columns whose headers fit keep the equal share, the narrowest width; the others are as wide as their headers.
+  const int share = std::ranges::min(widths);
+  for (int column = 0; column < columns; ++column)
+    EXPECT_EQ(widths[column], std::max(share, headers[column]))
+        << view.model()->headerData(column, Qt::Horizontal).toString().toStdString();
+  EXPECT_GT(std::ranges::count(widths, share), 1);
+  EXPECT_GT(std::ranges::max(headers), share);
+  // The list scrolls to the columns past its width.
+  EXPECT_GT(std::accumulate(widths.begin(), widths.end(), 0), view.viewport()->width());
 }
 
 TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {

@@ -1,6 +1,8 @@
 #include "viewer/files/files.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -9,6 +11,7 @@
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "tests/viewer/support/test_sheet.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/files/file_format_page.h"
 #include "viewer/files/keyword_dialogs.h"
 #include "viewer/files/metadata_page.h"
@@ -185,6 +188,26 @@ TEST_F(FilesTest, TheOpenDialogPreviewsDeepFiles) {
   EXPECT_EQ(preview.Picture().pixelColor(0, 0), QColor(Qt::red));
   ClickButton(dialog, "Preview");
   EXPECT_TRUE(preview.Picture().isNull());
+}
+
+TEST_F(FilesTest, TheOpenDialogStartsInTheFolderLastUsedElseInTheFrontPicturesOwn) {
+  const QString shots = TempPath("shots"), used = TempPath("used");
+  ASSERT_TRUE(QDir().mkpath(shots) && QDir().mkpath(used));
+  ASSERT_TRUE(SaveImageFile(shots + "/a.png", NoiseImage(8, 8, {24})));
+  shell->OpenPath(shots + "/a.png");
+  ASSERT_EQ(shell->ActiveDocument()->Path(), shots + "/a.png");
+  const auto startsIn = [this] {
+    QString folder;
+    dialogs.Then([&folder](QDialog& dialog) {
+      folder = static_cast<QFileDialog&>(dialog).directory().absolutePath();
+      dialog.reject();
+    });
+    shell->Hooks().chooseImageFiles({AllFilesFilter()}, 0);
+    return folder;
+  };
+  EXPECT_EQ(startsIn(), shots);
+  settings::kCurrentDirectory.Set(used);
+  EXPECT_EQ(startsIn(), used);
 }
 
 TEST_F(FilesTest, NamesRefuseTheCharactersThatFilesCannotHave) {

@@ -176,6 +176,36 @@ TEST_F(PanesTest, TheStepsOfAPictureBeingCountedStayInTheListWhenItsWindowComesB
   EXPECT_FALSE(counted->Document()->Annotation(kObjectCount));
 }
 
+TEST_F(PanesTest, TheGraphOfARangeShowsAPeakAtEitherEnd) {
+  constexpr int kBlocks = 4, kEndColumns = 3;
+  for (const auto& [width, depth] : {std::pair(256, 8), std::pair(300, 16)}) {
+    SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " pixels wide");
+    // Peaks at the first and the last level of every block, and nothing between them.
+    const int levels = 1 << depth;
+    std::vector<float> values(static_cast<size_t>(kBlocks * levels), 0);
+    for (int block = 0; block < kBlocks; ++block) values[block * levels] = values[(block + 1) * levels - 1] = 1000;
+    HistogramGraph graph(depth);
+    graph.resize(width, 120);
+    graph.SetOptions({.channel = HistogramGraph::kGrey, .curvesShown = true});
+    graph.SetData(values);
+    // The range's lines lie away from the ends, so that only the peaks can mark the columns there.
+    const auto level = [levels](int share) { return static_cast<uint16_t>(levels / 8 * share); };
+    graph.SetRange({{level(2), level(2), level(2), level(2)}, {level(6), level(6), level(6), level(6)}});
+    const QImage image = graph.grab().toImage();
+    const QRgb base = image.pixel(image.width() / 2, image.height() / 4);
+    // Drawn pixels in the upper half of the columns just inside the frame, which only a peak reaches.
+    const auto marked = [&](int first) {
+      int count = 0;
+      for (int x = first; x < first + kEndColumns; ++x) {
+        for (int y = 1; y < image.height() / 2; ++y) count += image.pixel(x, y) != base;
+      }
+      return count;
+    };
+    EXPECT_GT(marked(1), image.height() / 4) << "at the first level";
+    EXPECT_GT(marked(image.width() - 1 - kEndColumns), image.height() / 4) << "at the last level";
+  }
+}
+
 TEST_F(PanesTest, DraggingALineOfTheGraphGivesARange) {
   using enum HistogramGraph::Selection;
   struct Case {

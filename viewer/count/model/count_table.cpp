@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "viewer/count/model/decimal_budget.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -234,18 +235,24 @@ Setting<QByteArray> CountColumnWidthsSetting(int columns) {
   return Setting<QByteArray>(QStringLiteral("Workspace/CountResult%1").arg(columns));
 }
 
-std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum) {
+std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum,
+                                   std::span<const int> headers) {
   const double equal = columns > 0 ? 1.0 / columns : 0;
   const bool fits = stored.size() == static_cast<qsizetype>(columns) * static_cast<qsizetype>(sizeof(double));
   std::vector<int> widths;
   for (int column = 0; column < columns; ++column) {
     double fraction = equal;
+    bool given = false;
     if (fits) {
-      fraction = qFromLittleEndian<double>(stored.constData() + column * sizeof(double));
+      const double kept = qFromLittleEndian<double>(stored.constData() + column * sizeof(double));
       // Also catches a value that is no number at all.
-      if (!(fraction >= 0.001)) fraction = equal;
+      given = kept >= 0.001;
+      if (given) fraction = kept;
     }
-    widths.push_back(std::max(minimum, static_cast<int>(std::lround(std::min(fraction, 1.0) * available))));
+    int width = std::max(minimum, static_cast<int>(std::lround(std::min(fraction, 1.0) * available)));
+    // A width the user gave is kept, however narrow; an equal share does not clip the header's text.
+    if (!given && std::cmp_less(column, headers.size())) width = std::max(width, headers[column]);
+    widths.push_back(width);
   }
   return widths;
 }

@@ -69,8 +69,10 @@ Setting<QByteArray> CountColumnWidthsSetting(int columns);
 
 /// The widths of `columns` columns sharing `available` pixels by the stored fractions; an equal share each when the
 /// value does not hold exactly one fraction per column, and for a fraction too small to see. No column gets less
-/// than `minimum`.
-std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum);
+/// than `minimum`, and an equal share no less than the width of its column's header in `headers`, when given: the
+/// columns may then outgrow `available`.
+std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum,
+                                   std::span<const int> headers = {});
 
 /// `widths` as the fractions of `available` that `CountColumnWidths` reads.
 QByteArray CountColumnFractions(std::span<const int> widths, int available);

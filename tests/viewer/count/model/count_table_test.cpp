@@ -156,6 +156,11 @@ TEST_F(CountTableTest, ColumnWidthsComeBackFromTheirFractions) {
   };
   for (const auto& [what, stored, widths] : cases) EXPECT_EQ(CountColumnWidths(stored, 3, 300, 8), widths) << what;
 
+  // An equal share is no narrower than its header, a width the user gave is kept.
+  const std::vector<int> headers{120, 50, 100};
+  EXPECT_EQ(CountColumnWidths({}, 3, 300, 8, headers), (std::vector<int>{120, 100, 100}));
+  EXPECT_EQ(CountColumnWidths(fractions({0.1, 0.0005, 0.4}), 3, 300, 8, headers), (std::vector<int>{30, 100, 120}));
+
   // What is saved reads back as the same widths.
   const std::vector<int> dragged{120, 60, 20};
   EXPECT_EQ(CountColumnWidths(CountColumnFractions(dragged, 400), 3, 400, 8), dragged);
