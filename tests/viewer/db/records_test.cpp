@@ -61,6 +61,7 @@ class RecordsTest : public ::testing::TestWithParam<DbKind> {
           << "no PostgreSQL server listens in " << path;
       settings = {"PostgreSQL Unicode", path, "postgres", "", "postgres", ""};
     }
+    settings_ = settings;
     connectionText_ = ConnectionText(dialect_, settings, true, true);
     connection_ = std::make_unique<Connection>(environment_, connectionText_);
     repository_ = std::make_unique<Repository>(*connection_, dialect_);
@@ -110,8 +111,16 @@ class RecordsTest : public ::testing::TestWithParam<DbKind> {
   }
   std::string NewId() const { return GetParam() == DbKind::PostgreSql ? "NEXTVAL('SMAINXL')" : "NULL"; }
 
+  // The same database through the stand-in for SQLite's driver, which holds no transactions.
+  std::string StandInText() const {
+    ConnectionSettings standIn = settings_;
+    standIn.driver = "SQLite3 Stand-in";
+    return ConnectionText(dialect_, standIn, true, true);
+  }
+
   QTemporaryDir folder_;
   Environment environment_;
+  ConnectionSettings settings_;
   std::string connectionText_;
   const Dialect& dialect_ = DialectOf(GetParam());
   std::unique_ptr<Connection> connection_;
@@ -131,7 +140,7 @@ TEST_P(RecordsTest, TheDriverListOffersTheWideDriversOnly) {
   }
   // In the order the system lists its drivers, which depends on the order they were installed in.
   std::sort(offered.begin(), offered.end());
-  EXPECT_EQ(offered, (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3", "SQLite3 Stand-in"}));
 }
 
 TEST_P(RecordsTest, AllTenTypesComeBackAfterReconnecting) {
@@ -161,7 +170,8 @@ TEST_P(RecordsTest, ADatabaseWithoutTheVersionRowIsRefused) {
 }
 
 // A new database whose creation fails at any of its statements keeps nothing that the creation made, also where each
-// change of the schema is committed by itself, so that it can be made again once what was in the way is gone.
+// change of the schema is committed by itself or the driver holds no transaction, so that it can be made again once
+// what was in the way is gone.
 TEST_P(RecordsTest, ACreationThatFailsPartWayLeavesNothingItMade) {
   repository_->Drop();
   const std::vector<SchemaStatement> statements = CreateStatements(dialect_, AllTypes());
@@ -173,17 +183,28 @@ TEST_P(RecordsTest, ACreationThatFailsPartWayLeavesNothingItMade) {
       return false;
     }
   };
-  // SQLite's driver can be told to run every statement on its own, committed, as some servers do with their schema.
+  // SQLite's driver can be told to run every statement on its own, committed, as some servers do with their schema;
+  // its stand-in refuses to begin a transaction at all.
   Dialect committingDialect = dialect_;
   committingDialect.schemaChangesCommit = true;
-  for (const bool committing : {false, true}) {
-    if (committing && GetParam() != DbKind::Sqlite) {
+  const struct {
+    const char* how;
+    std::string connection;
+    const Dialect& dialect;
+    bool sqliteOnly;
+  } cases[] = {
+      {"in a transaction", connectionText_, dialect_, false},
+      {"each change committed", connectionText_ + ";NoTXN=1", committingDialect, true},
+      {"without a transaction", StandInText(), dialect_, true},
+  };
+  for (const auto& c : cases) {
+    if (c.sqliteOnly && GetParam() != DbKind::Sqlite) {
       continue;
     }
-    Connection connection(environment_, connectionText_ + (committing ? ";NoTXN=1" : ""));
-    Repository repository(connection, committing ? committingDialect : dialect_);
+    Connection connection(environment_, c.connection);
+    Repository repository(connection, c.dialect);
     for (std::size_t failing = 0; failing < statements.size(); ++failing) {
-      SCOPED_TRACE(statements[failing].sql + (committing ? ", each change committed" : ""));
+      SCOPED_TRACE(statements[failing].sql + ", " + c.how);
       // Another program's table that takes the name of what this statement makes.
       const std::string inTheWay = "CREATE TABLE " + statements[failing].name + " (CX INT)";
       connection.Execute(inTheWay);
