@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -248,6 +249,50 @@ TEST_P(RecordsTest, WhatAFailedCreationCannotTakeOutAgainIsNamed) {
     EXPECT_THROW(repository.Create(AllTypes(), &left), OdbcError);
   }
   EXPECT_EQ(left, (std::vector<std::string>{"TBCFGPZ", "TBMAINZY"}));
+}
+
+// What a failed creation made is named where the link to the server was lost meanwhile: it could not be looked for,
+// and stays for the user to remove.
+TEST_P(RecordsTest, WhatAFailedCreationMadeBeforeTheLinkWasLostIsNamed) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  repository_->Drop();
+  const struct {
+    const char* lostAt;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"CREATE TABLE TBMAINZY", {}},
+      {"CREATE TABLE TBCFGPZ", {"TBMAINZY"}},
+      {"INSERT INTO TBCFGPZ", {"TBIMGTX", "TBCFGPZ", "TBMAINZY"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lostAt);
+    qputenv("ODBC_STANDIN_LOSE_LINK_AT", c.lostAt);
+    const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+    std::vector<std::string> left;
+    {
+      Connection connection(environment_, StandInText());
+      Repository repository(connection, dialect_);
+      try {
+        repository.Create(AllTypes(), &left);
+        ADD_FAILURE() << "the creation went through";
+      } catch (const OdbcError& error) {
+        EXPECT_TRUE(error.HasState("08S01")) << error.Text();
+      }
+    }
+    EXPECT_EQ(left, c.named);
+    // What is named is what stays.
+    for (const char* table : {"TBMAINZY", "TBCFGPZ", "TBIMGTX"}) {
+      const bool stays = std::ranges::find(left, table) != left.end();
+      try {
+        connection_->Execute(std::string("DROP TABLE ") + table);
+        EXPECT_TRUE(stays) << table;
+      } catch (const OdbcError&) {
+        EXPECT_FALSE(stays) << table;
+      }
+    }
+  }
 }
 
 // Where the transaction takes a failed creation back, nothing is dropped after it by name: a name of the creation may

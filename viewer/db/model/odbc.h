@@ -79,6 +79,8 @@ class Connection {
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
+  // Whether the driver knows the link to the server to be lost; false where it cannot tell.
+  bool Lost() const;
 
   void* Handle() const { return dbc_; }
 

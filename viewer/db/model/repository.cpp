@@ -117,7 +117,9 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
       throw;
     }
     for (const SchemaUndo& undo : UndoStatements(dialect_, std::span(statements).first(made))) {
-      if (!Finds(undo.find)) {
+      // Over a link that is lost a part cannot be looked for, and may well stand: it is named with those that would
+      // not go.
+      if (!Finds(undo.find) && !connection_.Lost()) {
         continue;
       }
       try {

@@ -1,5 +1,9 @@
 // An ODBC driver that stands in for SQLite's, to show what the database does with a driver that holds no
-// transactions. It is the SQLite driver, which it links, except that auto-commit cannot be turned off (HYC00).
+// transactions or loses its link to the server. It is the SQLite driver, which it links, except that:
+// - auto-commit cannot be turned off, as in a driver without transactions (HYC00);
+// - a connection made while ODBC_STANDIN_LOSE_LINK_AT names the start of a statement loses its link at the first
+//   statement that it is sent with that start: that one and every later one fail with 08S01, and the connection
+//   tells that it is dead.
 // It exports only ANSI calls, as the driver it stands in for, so that the driver manager converts the same way.
 
 #include <dlfcn.h>
@@ -7,9 +11,12 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -20,11 +27,15 @@ struct Diagnostic {
 };
 
 constexpr Diagnostic kNoTransactions{"HYC00", "[stand-in] transactions are not supported"};
+constexpr Diagnostic kLinkLost{"08S01", "[stand-in] communication link failure"};
 
-// The driver manager may call from any thread, one call at a time per connection.
-// What the stand-in keeps of the handles.
+// What the stand-in keeps of the handles. The driver manager may call from any thread, one call at a time per
+// connection.
 struct Handles {
   std::mutex mutex;
+  std::map<SQLHDBC, std::string> loseAt;
+  std::set<SQLHDBC> lost;
+  std::map<SQLHSTMT, SQLHDBC> owners;
   std::map<SQLHANDLE, Diagnostic> diagnostics;
 };
 
@@ -50,6 +61,23 @@ void Forget(SQLHANDLE handle) {
   State().diagnostics.erase(handle);
 }
 
+// Whether the statement's connection has lost its link, or loses it with this text.
+bool LinkLost(SQLHSTMT statement, std::string_view text = {}) {
+  Handles& handles = State();
+  const std::scoped_lock lock(handles.mutex);
+  handles.diagnostics.erase(statement);
+  const auto owner = handles.owners.find(statement);
+  if (owner == handles.owners.end()) {
+    return false;
+  }
+  const SQLHDBC connection = owner->second;
+  const auto at = handles.loseAt.find(connection);
+  if (at != handles.loseAt.end() && !text.empty() && text.starts_with(at->second)) {
+    handles.lost.insert(connection);
+  }
+  return handles.lost.contains(connection);
+}
+
 void Copy(std::string_view text, SQLCHAR* buffer, SQLSMALLINT size, SQLSMALLINT* length) {
   if (length) {
     *length = static_cast<SQLSMALLINT>(text.size());
@@ -61,11 +89,62 @@ void Copy(std::string_view text, SQLCHAR* buffer, SQLSMALLINT size, SQLSMALLINT*
   }
 }
 
+std::string_view Text(const SQLCHAR* text, SQLINTEGER length) {
+  const auto* chars = reinterpret_cast<const char*>(text);
+  return length == SQL_NTS ? std::string_view(chars) : std::string_view(chars, static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
+                                   SQLSMALLINT outSize, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  const SQLRETURN code = Next<decltype(SQLDriverConnect)>("SQLDriverConnect")(connection, window, in, inLength, out,
+                                                                              outSize, outLength, completion);
+  if (SQL_SUCCEEDED(code)) {
+    // A connection made anew may have the handle of one that lost its link.
+    Handles& handles = State();
+    const std::scoped_lock lock(handles.mutex);
+    handles.lost.erase(connection);
+    handles.loseAt.erase(connection);
+    if (const char* at = std::getenv("ODBC_STANDIN_LOSE_LINK_AT"); at && *at) {
+      handles.loseAt[connection] = at;
+    }
+  }
+  return code;
+}
+
+// The driver manager allocates the statements of this driver through this call.
+SQLRETURN SQL_API SQLAllocStmt(SQLHDBC connection, SQLHSTMT* statement) {
+  const SQLRETURN code = Next<decltype(SQLAllocStmt)>("SQLAllocStmt")(connection, statement);
+  if (SQL_SUCCEEDED(code)) {
+    const std::scoped_lock lock(State().mutex);
+    State().owners[*statement] = connection;
+  }
+  return code;
+}
+
 SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
-  Forget(handle);
+  {
+    Handles& handles = State();
+    const std::scoped_lock lock(handles.mutex);
+    handles.diagnostics.erase(handle);
+    handles.owners.erase(handle);
+  }
   return Next<decltype(SQLFreeHandle)>("SQLFreeHandle")(type, handle);
+}
+
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
+  if (LinkLost(statement, Text(text, length))) {
+    return Fail(statement, kLinkLost);
+  }
+  return Next<decltype(SQLPrepare)>("SQLPrepare")(statement, text, length);
+}
+
+SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
+  if (LinkLost(statement)) {
+    return Fail(statement, kLinkLost);
+  }
+  return Next<decltype(SQLExecute)>("SQLExecute")(statement);
 }
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
@@ -74,6 +153,17 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQ
     return Fail(connection, kNoTransactions);
   }
   return Next<decltype(SQLSetConnectAttr)>("SQLSetConnectAttr")(connection, attribute, value, length);
+}
+
+SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER size,
+                                    SQLINTEGER* length) {
+  Forget(connection);
+  if (attribute == SQL_ATTR_CONNECTION_DEAD) {
+    const std::scoped_lock lock(State().mutex);
+    *static_cast<SQLUINTEGER*>(value) = State().lost.contains(connection) ? SQL_CD_TRUE : SQL_CD_FALSE;
+    return SQL_SUCCESS;
+  }
+  return Next<decltype(SQLGetConnectAttr)>("SQLGetConnectAttr")(connection, attribute, value, size, length);
 }
 
 // The driver manager reads a driver's diagnostics through this call, one record a call.
