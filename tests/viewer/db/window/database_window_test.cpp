@@ -266,8 +266,19 @@ class DatabaseWindowTest : public ShellTest {
     EXPECT_EQ(record.Text(0), "quartz");
   }
 
-  /// Closes the window at once, as when the program is told to end.
+  /// Lets an object see only the first of its deferred deletions, as a Qt that posts that once for each object would.
+  struct OneDeferredDeletion : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      return event->type() == QEvent::DeferredDelete && std::exchange(seen, true);
+    }
+    bool seen = false;
+  };
+
+  /// Closes the window at once, as when the program is told to end. A window that waits to go has held back its
+  /// deletion: it goes all the same.
   void CloseNow(DocumentWindow& window) {
+    window.installEventFilter(new OneDeferredDeletion(&window));
     shell->CloseWindow(window, SavePrompt::Skip);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
