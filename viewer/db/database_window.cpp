@@ -412,7 +412,7 @@ void DatabaseWindow::SaveOrder() {
     PlaceColumns();
   }
   if (goAfterOrdering_) {
-    deleteLater();
+    DeleteHeldBack(*this);
   }
 }
 

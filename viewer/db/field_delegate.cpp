@@ -78,7 +78,7 @@ void FieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
     Write(editor, model, index);
   }
   if (deleteAfterWrite_) {
-    deleteAfterWrite_->deleteLater();
+    DeleteHeldBack(*deleteAfterWrite_);
   }
 }
 

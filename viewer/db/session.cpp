@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <limits>
 
@@ -56,6 +57,13 @@ std::optional<QString> TryStatements(QWidget* parent, const char* text, const st
 }
 
 bool StatementsRunning() { return runningStatements > 0; }
+
+void DeleteHeldBack(QObject& object) {
+  // A carrier of its own, whose first deferred deletion this is, takes the object with it.
+  auto carrier = std::make_unique<QObject>();
+  QObject::connect(carrier.get(), &QObject::destroyed, [held = QPointer<QObject>(&object)] { delete held.data(); });
+  carrier.release()->deleteLater();
+}
 
 void TakeAnyLength(QLineEdit* line) {
   if (line) {

@@ -10,6 +10,7 @@
 #include "viewer/db/model/repository.h"
 
 class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace skylarq::db {
@@ -38,6 +39,10 @@ std::optional<Blob> ReadWholeFile(const QString& path, QString& error);
 
 // Writes bytes to a file, replacing what it held; the reason when it cannot.
 QString WriteWholeFile(const QString& path, const Blob& bytes);
+
+// Deletes an object that held back its own deferred deletion, once the event loop is back where it stands now, as
+// deleteLater() would: Qt need not post that deletion a second time.
+void DeleteHeldBack(QObject& object);
 
 // A line for a field's text, which holds any length: the default limit would cut a longer text, and a field edited
 // in its cell would then be written back shorter.

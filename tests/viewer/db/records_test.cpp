@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -61,6 +62,7 @@ class RecordsTest : public ::testing::TestWithParam<DbKind> {
           << "no PostgreSQL server listens in " << path;
       settings = {"PostgreSQL Unicode", path, "postgres", "", "postgres", ""};
     }
+    settings_ = settings;
     connectionText_ = ConnectionText(dialect_, settings, true, true);
     connection_ = std::make_unique<Connection>(environment_, connectionText_);
     repository_ = std::make_unique<Repository>(*connection_, dialect_);
@@ -110,8 +112,16 @@ class RecordsTest : public ::testing::TestWithParam<DbKind> {
   }
   std::string NewId() const { return GetParam() == DbKind::PostgreSql ? "NEXTVAL('SMAINXL')" : "NULL"; }
 
+  // The same database through the stand-in for SQLite's driver, which holds no transactions.
+  std::string StandInText() const {
+    ConnectionSettings standIn = settings_;
+    standIn.driver = "SQLite3 Stand-in";
+    return ConnectionText(dialect_, standIn, true, true);
+  }
+
   QTemporaryDir folder_;
   Environment environment_;
+  ConnectionSettings settings_;
   std::string connectionText_;
   const Dialect& dialect_ = DialectOf(GetParam());
   std::unique_ptr<Connection> connection_;
@@ -131,7 +141,7 @@ TEST_P(RecordsTest, TheDriverListOffersTheWideDriversOnly) {
   }
   // In the order the system lists its drivers, which depends on the order they were installed in.
   std::sort(offered.begin(), offered.end());
-  EXPECT_EQ(offered, (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3", "SQLite3 Stand-in"}));
 }
 
 TEST_P(RecordsTest, AllTenTypesComeBackAfterReconnecting) {
@@ -161,7 +171,8 @@ TEST_P(RecordsTest, ADatabaseWithoutTheVersionRowIsRefused) {
 }
 
 // A new database whose creation fails at any of its statements keeps nothing that the creation made, also where each
-// change of the schema is committed by itself, so that it can be made again once what was in the way is gone.
+// change of the schema is committed by itself or the driver holds no transaction, so that it can be made again once
+// what was in the way is gone.
 TEST_P(RecordsTest, ACreationThatFailsPartWayLeavesNothingItMade) {
   repository_->Drop();
   const std::vector<SchemaStatement> statements = CreateStatements(dialect_, AllTypes());
@@ -173,17 +184,28 @@ TEST_P(RecordsTest, ACreationThatFailsPartWayLeavesNothingItMade) {
       return false;
     }
   };
-  // SQLite's driver can be told to run every statement on its own, committed, as some servers do with their schema.
+  // SQLite's driver can be told to run every statement on its own, committed, as some servers do with their schema;
+  // its stand-in refuses to begin a transaction at all.
   Dialect committingDialect = dialect_;
   committingDialect.schemaChangesCommit = true;
-  for (const bool committing : {false, true}) {
-    if (committing && GetParam() != DbKind::Sqlite) {
+  const struct {
+    const char* how;
+    std::string connection;
+    const Dialect& dialect;
+    bool sqliteOnly;
+  } cases[] = {
+      {"in a transaction", connectionText_, dialect_, false},
+      {"each change committed", connectionText_ + ";NoTXN=1", committingDialect, true},
+      {"without a transaction", StandInText(), dialect_, true},
+  };
+  for (const auto& c : cases) {
+    if (c.sqliteOnly && GetParam() != DbKind::Sqlite) {
       continue;
     }
-    Connection connection(environment_, connectionText_ + (committing ? ";NoTXN=1" : ""));
-    Repository repository(connection, committing ? committingDialect : dialect_);
+    Connection connection(environment_, c.connection);
+    Repository repository(connection, c.dialect);
     for (std::size_t failing = 0; failing < statements.size(); ++failing) {
-      SCOPED_TRACE(statements[failing].sql + (committing ? ", each change committed" : ""));
+      SCOPED_TRACE(statements[failing].sql + ", " + c.how);
       // Another program's table that takes the name of what this statement makes.
       const std::string inTheWay = "CREATE TABLE " + statements[failing].name + " (CX INT)";
       connection.Execute(inTheWay);
@@ -227,6 +249,50 @@ TEST_P(RecordsTest, WhatAFailedCreationCannotTakeOutAgainIsNamed) {
     EXPECT_THROW(repository.Create(AllTypes(), &left), OdbcError);
   }
   EXPECT_EQ(left, (std::vector<std::string>{"TBCFGPZ", "TBMAINZY"}));
+}
+
+// What a failed creation made is named where the link to the server was lost meanwhile: it could not be looked for,
+// and stays for the user to remove.
+TEST_P(RecordsTest, WhatAFailedCreationMadeBeforeTheLinkWasLostIsNamed) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  repository_->Drop();
+  const struct {
+    const char* lostAt;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"CREATE TABLE TBMAINZY", {}},
+      {"CREATE TABLE TBCFGPZ", {"TBMAINZY"}},
+      {"INSERT INTO TBCFGPZ", {"TBIMGTX", "TBCFGPZ", "TBMAINZY"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lostAt);
+    qputenv("ODBC_STANDIN_LOSE_LINK_AT", c.lostAt);
+    const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+    std::vector<std::string> left;
+    {
+      Connection connection(environment_, StandInText());
+      Repository repository(connection, dialect_);
+      try {
+        repository.Create(AllTypes(), &left);
+        ADD_FAILURE() << "the creation went through";
+      } catch (const OdbcError& error) {
+        EXPECT_TRUE(error.HasState("08S01")) << error.Text();
+      }
+    }
+    EXPECT_EQ(left, c.named);
+    // What is named is what stays.
+    for (const char* table : {"TBMAINZY", "TBCFGPZ", "TBIMGTX"}) {
+      const bool stays = std::ranges::find(left, table) != left.end();
+      try {
+        connection_->Execute(std::string("DROP TABLE ") + table);
+        EXPECT_TRUE(stays) << table;
+      } catch (const OdbcError&) {
+        EXPECT_FALSE(stays) << table;
+      }
+    }
+  }
 }
 
 // Where the transaction takes a failed creation back, nothing is dropped after it by name: a name of the creation may

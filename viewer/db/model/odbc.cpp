@@ -262,6 +262,20 @@ void Connection::Begin() {
   inTransaction_ = true;
 }
 
+bool Connection::TryBegin() {
+  // The driver's reason is not kept: a link that is lost shows again at the first statement.
+  if (!Succeeded(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+    return false;
+  }
+  inTransaction_ = true;
+  return true;
+}
+
+bool Connection::Lost() const {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return Succeeded(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
 void Connection::Commit() {
   Check(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_HANDLE_DBC, dbc_, "committing");
   inTransaction_ = false;
@@ -275,8 +289,22 @@ void Connection::Rollback() {
   Check(code, SQL_HANDLE_DBC, dbc_, "rolling back");
 }
 
+Transaction::Transaction(Connection& connection, Need need) : connection_(connection) {
+  if (need == Need::Required) {
+    connection_.Begin();
+  } else {
+    held_ = connection_.TryBegin();
+  }
+}
+
+void Transaction::Commit() {
+  if (held_) {
+    connection_.Commit();
+  }
+}
+
 Transaction::~Transaction() {
-  if (connection_.InTransaction()) {
+  if (held_ && connection_.InTransaction()) {
     try {
       connection_.Rollback();
     } catch (const OdbcError&) {

@@ -72,11 +72,15 @@ class Connection {
   // The first column of the first row as a number; nothing when there is no row or the value is null.
   std::optional<std::int64_t> QueryInt(const std::string& sql, const std::vector<Param>& params = {});
 
-  // Transactions. Begin turns off auto-commit; Commit and Rollback turn it back on.
+  // Transactions. Begin turns off auto-commit; Commit and Rollback turn it back on. TryBegin is false, with each
+  // statement committed by itself, where the driver refuses to hold a transaction.
   void Begin();
+  bool TryBegin();
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
+  // Whether the driver knows the link to the server to be lost; false where it cannot tell.
+  bool Lost() const;
 
   void* Handle() const { return dbc_; }
 
@@ -85,17 +89,22 @@ class Connection {
   bool inTransaction_ = false;
 };
 
-// Rolls back on scope exit unless committed.
+// Rolls back on scope exit unless committed. Where it is only wanted, the statements run without one when the driver
+// cannot hold it, each committed by itself.
 class Transaction {
  public:
-  explicit Transaction(Connection& connection) : connection_(connection) { connection_.Begin(); }
+  enum class Need { Required, Wanted };
+  explicit Transaction(Connection& connection, Need need = Need::Required);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
-  void Commit() { connection_.Commit(); }
+  // Whether the statements run in it, to be taken back together.
+  bool Held() const { return held_; }
+  void Commit();
 
  private:
   Connection& connection_;
+  bool held_ = true;
 };
 
 class Statement {

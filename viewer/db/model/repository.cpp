@@ -93,8 +93,10 @@ void CreateDatabase(Connection& server, const Dialect& dialect, const std::strin
 void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::string>* left) {
   const std::vector<SchemaStatement> statements = CreateStatements(dialect_, columns);
   std::size_t made = 0;
+  bool held = false;
   try {
-    Transaction transaction(connection_);
+    Transaction transaction(connection_, Transaction::Need::Wanted);
+    held = transaction.Held();
     for (; made < statements.size(); ++made) {
       connection_.Execute(statements[made].sql);
     }
@@ -105,16 +107,19 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
     }
     transaction.Commit();
   } catch (const OdbcError&) {
-    // A server that commits each change of its schema by itself (MySQL, Oracle) has kept the tables made before the
-    // failure, and a database that holds them without the version row can be neither connected to nor dropped. What
-    // this run made and still stands is taken out again, the last first; a table in the way that was there before
-    // made its own statement fail and stays. The failure that is reported is the first. Any other server has taken
-    // everything back with the transaction, and nothing is looked for.
-    if (!dialect_.schemaChangesCommit) {
+    // A server that commits each change of its schema by itself (MySQL, Oracle), or a driver that could hold no
+    // transaction, has kept the tables made before the failure, and a database that holds them without the version
+    // row can be neither connected to nor dropped. What this run made and still stands is taken out again, the last
+    // first; a table in the way that was there before made its own statement fail and stays. The failure that is
+    // reported is the first. Any other server has taken everything back with the transaction, and nothing is looked
+    // for.
+    if (held && !dialect_.schemaChangesCommit) {
       throw;
     }
     for (const SchemaUndo& undo : UndoStatements(dialect_, std::span(statements).first(made))) {
-      if (!Finds(undo.find)) {
+      // Over a link that is lost a part cannot be looked for, and may well stand: it is named with those that would
+      // not go.
+      if (!Finds(undo.find) && !connection_.Lost()) {
         continue;
       }
       try {

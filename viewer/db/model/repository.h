@@ -38,9 +38,9 @@ class Repository {
 
   const Dialect& GetDialect() const { return dialect_; }
 
-  // Creates the three tables, the version row and the column rows in one transaction. On a failure none of them
-  // stays, also where the server commits a change of its schema by itself; what could not be taken out again is
-  // named in `left`.
+  // Creates the three tables, the version row and the column rows in one transaction, where the driver can hold one.
+  // On a failure none of them stays, also where the server commits a change of its schema by itself or the driver
+  // held no transaction; what could not be taken out again is named in `left`.
   void Create(const std::vector<DbColumn>& columns, std::vector<std::string>* left = nullptr);
   void Drop();
 

@@ -266,8 +266,19 @@ class DatabaseWindowTest : public ShellTest {
     EXPECT_EQ(record.Text(0), "quartz");
   }
 
-  /// Closes the window at once, as when the program is told to end.
+  /// Lets an object see only the first of its deferred deletions, as a Qt that posts that once for each object would.
+  struct OneDeferredDeletion : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      return event->type() == QEvent::DeferredDelete && std::exchange(seen, true);
+    }
+    bool seen = false;
+  };
+
+  /// Closes the window at once, as when the program is told to end. A window that waits to go has held back its
+  /// deletion: it goes all the same.
   void CloseNow(DocumentWindow& window) {
+    window.installEventFilter(new OneDeferredDeletion(&window));
     shell->CloseWindow(window, SavePrompt::Skip);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -312,9 +323,12 @@ class DatabaseWindowTest : public ShellTest {
   DbKind kind_ = DbKind::Sqlite;
   std::string socket_;
 
-  // Connects to the database of this name, and asks for the connection at start-up when `atStartUp` is set.
-  void Answer(const QString& name, bool atStartUp = false) {
-    dialogs.Then([settings = Settings(name), atStartUp](QDialog& dialog) {
+  // Connects to the database of this name, and asks for the connection at start-up when `atStartUp` is set; through
+  // `driver` where one is given.
+  void Answer(const QString& name, bool atStartUp = false, const std::string& driver = {}) {
+    ConnectionSettings settings = Settings(name);
+    if (!driver.empty()) settings.driver = driver;
+    dialogs.Then([settings, atStartUp](QDialog& dialog) {
       if (atStartUp) dialog.findChild<QCheckBox*>()->setChecked(true);
       dialog.findChild<QComboBox*>()->setCurrentText(QString::fromStdString(settings.driver));
       const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
@@ -326,8 +340,8 @@ class DatabaseWindowTest : public ShellTest {
   }
 
   // Makes a database of this name in the wizard of New, with one user column "Extra".
-  void AnswerNew(const QString& name) {
-    Answer(name);
+  void AnswerNew(const QString& name, const std::string& driver = {}) {
+    Answer(name, false, driver);
     dialogs.Then([](QDialog& dialog) {
       ClickButton(dialog, PlainText(Tr("ids_dbadd")));
       dialog.accept();
@@ -1679,6 +1693,64 @@ TEST_P(RecordsWindowTest, NewKeepsTheOpenDatabaseUntilTheNewOneOpens) {
   const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
   EXPECT_EQ(records.rowCount(), 0);
   EXPECT_EQ(records.headerData(records.columnCount() - 1, Qt::Horizontal).toString(), "Extra");
+}
+
+// A new database whose creation fails part way through a driver that holds no transactions takes out what it made.
+// What it cannot, as over a link to the server lost meanwhile, the user is told to remove by name. The database open
+// until then stays open, and its window reads on.
+TEST_F(DatabaseWindowTest, ANewDatabaseThatFailsPartWayNamesWhatItCouldNotTakeOutAgain) {
+  MakeDatabase("DIMAGE", 2);
+  {
+    // Another program's table, in the way of the last of this program's.
+    Environment environment;
+    OpenFile(environment, "HALF", true).Execute("CREATE TABLE TBIMGTX (CX INT)");
+  }
+  const QPointer<DocumentWindow> window = ConnectToTheRecords();
+  ASSERT_NE(window, nullptr);
+  const struct {
+    const char* name;
+    const char* lostAt;
+    QStringList named;  // in the warning, when there is one
+    std::vector<std::string> stays;
+  } cases[] = {
+      {"HALF", "", {}, {"TBIMGTX"}},
+      {"LOST", "CREATE TABLE TBCFGPZ", {"TBMAINZY"}, {"TBMAINZY"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("ODBC_STANDIN_LOSE_LINK_AT", c.lostAt);
+    const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+    const qsizetype shown = dialogs.Messages().size();
+    AnswerNew(c.name, "SQLite3 Stand-in");
+    dialogs.Press("OK");  // the failure
+    if (!c.named.isEmpty()) dialogs.Press("OK");
+    RunCommand("db.new");
+    EXPECT_TRUE(dialogs.IsDone());
+    const QStringList messages = dialogs.Messages().mid(shown);
+    ASSERT_EQ(messages.size(), c.named.isEmpty() ? 1 : 2) << messages.join("\n").toStdString();
+    if (!c.named.isEmpty()) {
+      EXPECT_TRUE(messages[0].contains("08S01")) << messages[0].toStdString();
+      EXPECT_EQ(messages[1], Tr("ids_dbhalfmade", c.name, c.named.join(", ")));
+    }
+    // What the warning names is what stays of this program's tables.
+    Environment environment;
+    Connection made = OpenFile(environment, c.name);
+    for (const char* table : {"TBMAINZY", "TBCFGPZ", "TBIMGTX"}) {
+      bool stays = true;
+      try {
+        made.Query(std::string("SELECT * FROM ") + table + " WHERE 1 = 0");
+      } catch (const OdbcError&) {
+        stays = false;
+      }
+      EXPECT_EQ(stays, std::ranges::find(c.stays, table) != c.stays.end()) << table;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(DatabaseWindow(), window);
+    EXPECT_TRUE(shell->Commands().IsEnabled("db.disconnect"));
+    auto* table = window->findChild<QTableView*>();
+    Command(*table, "ids_refresh")->trigger();
+    EXPECT_EQ(table->model()->rowCount(), 2);
+  }
 }
 
 // A new database made while the window writes a field closes the window as disconnecting does: it goes once the

@@ -1,0 +1,187 @@
+// An ODBC driver that stands in for SQLite's, to show what the database does with a driver that holds no
+// transactions or loses its link to the server. It is the SQLite driver, which it links, except that:
+// - auto-commit cannot be turned off, as in a driver without transactions (HYC00);
+// - a connection made while ODBC_STANDIN_LOSE_LINK_AT names the start of a statement loses its link at the first
+//   statement that it is sent with that start: that one and every later one fail with 08S01, and the connection
+//   tells that it is dead.
+// It exports only ANSI calls, as the driver it stands in for, so that the driver manager converts the same way.
+
+#include <dlfcn.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Diagnostic {
+  std::string_view state;
+  std::string_view message;
+};
+
+constexpr Diagnostic kNoTransactions{"HYC00", "[stand-in] transactions are not supported"};
+constexpr Diagnostic kLinkLost{"08S01", "[stand-in] communication link failure"};
+
+// What the stand-in keeps of the handles. The driver manager may call from any thread, one call at a time per
+// connection.
+struct Handles {
+  std::mutex mutex;
+  std::map<SQLHDBC, std::string> loseAt;
+  std::set<SQLHDBC> lost;
+  std::map<SQLHSTMT, SQLHDBC> owners;
+  std::map<SQLHANDLE, Diagnostic> diagnostics;
+};
+
+Handles& State() {
+  static Handles handles;
+  return handles;
+}
+
+// The linked driver's own call of this name.
+template <typename Call>
+Call* Next(const char* name) {
+  return reinterpret_cast<Call*>(dlsym(RTLD_NEXT, name));
+}
+
+SQLRETURN Fail(SQLHANDLE handle, const Diagnostic& diagnostic) {
+  const std::scoped_lock lock(State().mutex);
+  State().diagnostics[handle] = diagnostic;
+  return SQL_ERROR;
+}
+
+void Forget(SQLHANDLE handle) {
+  const std::scoped_lock lock(State().mutex);
+  State().diagnostics.erase(handle);
+}
+
+// Whether the statement's connection has lost its link, or loses it with this text.
+bool LinkLost(SQLHSTMT statement, std::string_view text = {}) {
+  Handles& handles = State();
+  const std::scoped_lock lock(handles.mutex);
+  handles.diagnostics.erase(statement);
+  const auto owner = handles.owners.find(statement);
+  if (owner == handles.owners.end()) {
+    return false;
+  }
+  const SQLHDBC connection = owner->second;
+  const auto at = handles.loseAt.find(connection);
+  if (at != handles.loseAt.end() && !text.empty() && text.starts_with(at->second)) {
+    handles.lost.insert(connection);
+  }
+  return handles.lost.contains(connection);
+}
+
+void Copy(std::string_view text, SQLCHAR* buffer, SQLSMALLINT size, SQLSMALLINT* length) {
+  if (length) {
+    *length = static_cast<SQLSMALLINT>(text.size());
+  }
+  if (buffer && size > 0) {
+    const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = 0;
+  }
+}
+
+std::string_view Text(const SQLCHAR* text, SQLINTEGER length) {
+  const auto* chars = reinterpret_cast<const char*>(text);
+  return length == SQL_NTS ? std::string_view(chars) : std::string_view(chars, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
+                                   SQLSMALLINT outSize, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  const SQLRETURN code = Next<decltype(SQLDriverConnect)>("SQLDriverConnect")(connection, window, in, inLength, out,
+                                                                              outSize, outLength, completion);
+  if (SQL_SUCCEEDED(code)) {
+    // A connection made anew may have the handle of one that lost its link.
+    Handles& handles = State();
+    const std::scoped_lock lock(handles.mutex);
+    handles.lost.erase(connection);
+    handles.loseAt.erase(connection);
+    if (const char* at = std::getenv("ODBC_STANDIN_LOSE_LINK_AT"); at && *at) {
+      handles.loseAt[connection] = at;
+    }
+  }
+  return code;
+}
+
+// The driver manager allocates the statements of this driver through this call.
+SQLRETURN SQL_API SQLAllocStmt(SQLHDBC connection, SQLHSTMT* statement) {
+  const SQLRETURN code = Next<decltype(SQLAllocStmt)>("SQLAllocStmt")(connection, statement);
+  if (SQL_SUCCEEDED(code)) {
+    const std::scoped_lock lock(State().mutex);
+    State().owners[*statement] = connection;
+  }
+  return code;
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+  {
+    Handles& handles = State();
+    const std::scoped_lock lock(handles.mutex);
+    handles.diagnostics.erase(handle);
+    handles.owners.erase(handle);
+  }
+  return Next<decltype(SQLFreeHandle)>("SQLFreeHandle")(type, handle);
+}
+
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
+  if (LinkLost(statement, Text(text, length))) {
+    return Fail(statement, kLinkLost);
+  }
+  return Next<decltype(SQLPrepare)>("SQLPrepare")(statement, text, length);
+}
+
+SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
+  if (LinkLost(statement)) {
+    return Fail(statement, kLinkLost);
+  }
+  return Next<decltype(SQLExecute)>("SQLExecute")(statement);
+}
+
+SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  Forget(connection);
+  if (attribute == SQL_ATTR_AUTOCOMMIT && reinterpret_cast<SQLULEN>(value) == SQL_AUTOCOMMIT_OFF) {
+    return Fail(connection, kNoTransactions);
+  }
+  return Next<decltype(SQLSetConnectAttr)>("SQLSetConnectAttr")(connection, attribute, value, length);
+}
+
+SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER size,
+                                    SQLINTEGER* length) {
+  Forget(connection);
+  if (attribute == SQL_ATTR_CONNECTION_DEAD) {
+    const std::scoped_lock lock(State().mutex);
+    *static_cast<SQLUINTEGER*>(value) = State().lost.contains(connection) ? SQL_CD_TRUE : SQL_CD_FALSE;
+    return SQL_SUCCESS;
+  }
+  return Next<decltype(SQLGetConnectAttr)>("SQLGetConnectAttr")(connection, attribute, value, size, length);
+}
+
+// The driver manager reads a driver's diagnostics through this call, one record a call.
+SQLRETURN SQL_API SQLError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement, SQLCHAR* state,
+                           SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT size, SQLSMALLINT* length) {
+  {
+    Handles& handles = State();
+    const std::scoped_lock lock(handles.mutex);
+    const SQLHANDLE handle = statement ? statement : connection ? connection : environment;
+    if (const auto ours = handles.diagnostics.find(handle); ours != handles.diagnostics.end()) {
+      Copy(ours->second.state, state, SQL_SQLSTATE_SIZE + 1, nullptr);
+      if (native) {
+        *native = 0;
+      }
+      Copy(ours->second.message, message, size, length);
+      handles.diagnostics.erase(ours);
+      return SQL_SUCCESS;
+    }
+  }
+  return Next<decltype(SQLError)>("SQLError")(environment, connection, statement, state, native, message, size, length);
+}
