@@ -106,6 +106,9 @@ bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {
   const QString setAside = SetAsideDamagedFile(path);
   if (setAside.isEmpty() && QFileInfo::exists(path)) return false;
   damaged_.remove(extension);
+  // No file is there now, as after one set aside at start-up: should the write that follows fail, the file's absence
+  // at the next change is no other copy's doing, and one that is there by then came from elsewhere.
+  seen_.remove(extension);
   // The user learns where it went, as of one moved at start-up.
   if (!setAside.isEmpty()) emit FileDamaged(Tr("ids_optionsfilesetaside", path, setAside));
   return true;

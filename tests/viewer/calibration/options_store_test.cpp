@@ -224,6 +224,42 @@ TEST_F(OptionsStoreTest, AKeptDamagedFileThatTheUserMovedAwayLetsTheRunsChangesB
   EXPECT_EQ(next.GridPresets(), presets);
 }
 
+// Nor is it taken for another copy's change when the save after its moving away fails, as it does while the folder
+// stays closed to this user: the file is gone, and each change tries again to write it.
+TEST_F(OptionsStoreTest, AKeptDamagedFileMovedAwayIsNotTakenForAnotherCopysChangeWhenTheSaveFails) {
+  const QString path = SettingsFilePath(kGridFileExtension);
+  const QString folder = QFileInfo(path).absolutePath();
+  QFile::Permissions permissions;
+  ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, "damaged", permissions));
+  const QList<GridPreset> presets{{"fine", {{GuideLine::kGrid, 10, 0}}}};
+  std::optional<OptionsStore> store;
+  QStringList failed;
+  int elsewhere = 0;
+  {
+    const orvex::FilePermissionsHold hold;
+    if (!hold.Holds()) {
+      ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+      GTEST_SKIP() << "the folder's permissions cannot be made to hold";
+    }
+    store.emplace();
+    ASSERT_EQ(store->Problems(), QStringList{Tr("ids_optionsfilenotsetaside", path)});
+    QObject::connect(&*store, &OptionsStore::SaveFailed, [&failed](const QString& text) { failed.append(text); });
+    QObject::connect(&*store, &OptionsStore::ChangedElsewhere, [&elsewhere] { ++elsewhere; });
+    // The user moves it away, and the folder stays as it was.
+    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+    ASSERT_TRUE(QFile::rename(path, TempPath("moved away")));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_FALSE(store->SetGridPresets(presets));
+    EXPECT_FALSE(store->SetGridPresets(presets));
+    const QString notSaved = Tr("ids_optionsfilenotsaved", path);
+    EXPECT_EQ(failed, QStringList({notSaved, notSaved}));
+    EXPECT_EQ(elsewhere, 0) << "no other copy changed it";
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+  EXPECT_TRUE(store->SetGridPresets(presets));
+  EXPECT_EQ(OptionsStore().GridPresets(), presets);
+}
+
 TEST_F(OptionsStoreTest, AChangeOverWhatAnotherCopySavedIsRefusedAndTheFileReadAgain) {
   struct Case {
     const char* name;
