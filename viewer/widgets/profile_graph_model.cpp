@@ -78,7 +78,7 @@ QString TwoDecimals(double value) { return langpak::Format("%.2f", {value}); }
 
 }  // namespace
 
-int SampleLuminance(const ProfileSample& sample) { return Luminance(sample.red, sample.green, sample.blue); }
+int SampleLuminance(const ProfileSample& sample) { return LuminanceDown(sample.red, sample.green, sample.blue); }
 
 GraphCurves GraphCurves::FromSamples(std::span<const ProfileSample> samples) {
   GraphCurves curves;

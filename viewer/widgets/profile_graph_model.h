@@ -24,7 +24,7 @@ struct ProfileSample {
   bool operator==(const ProfileSample&) const = default;
 };
 
-/// The luminance of BT.601, rounded to the nearest level, so that a grey stays the same level.
+/// The luminance of BT.601, cut down to the level below; a grey stays the same level.
 int SampleLuminance(const ProfileSample& sample);
 
 /// The four curves of a graph, one value for each point.

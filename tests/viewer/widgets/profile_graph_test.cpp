@@ -276,11 +276,13 @@ TEST_F(ProfileGraphTest, EveryStatisticsLineFitsAGraphOfTheProfileWindowsWidth) 
   }
 }
 
-TEST_F(ProfileGraphTest, LuminanceIsRoundedSoThatAGreyKeepsItsLevel) {
+TEST_F(ProfileGraphTest, LuminanceIsCutDownToTheLevelBelowAndAGreyKeepsItsLevel) {
   const std::pair<ProfileSample, int> cases[] = {
       {{128, 128, 128}, 128}, {{255, 255, 255}, 255}, {{65535, 65535, 65535}, 65535},
-      {{1, 0, 0}, 0},         {{2, 0, 0}, 1},         {{0, 1, 0}, 1},
-      {{0, 0, 4}, 0},         {{0, 0, 5}, 1},         {{100, 150, 200}, 141}};
+      {{1, 0, 0}, 0},         {{2, 0, 0}, 0},         {{4, 0, 0}, 1},
+      {{0, 1, 0}, 0},         {{0, 2, 0}, 1},         {{0, 0, 8}, 0},
+      {{0, 0, 9}, 1},         {{100, 150, 200}, 140}, {{51400, 0, 0}, 15368},
+      {{0, 38550, 0}, 22628}};
   for (const auto& [sample, luminance] : cases)
     EXPECT_EQ(SampleLuminance(sample), luminance) << sample.red << ", " << sample.green << ", " << sample.blue;
   for (int level = 0; level <= 0xFFFF; ++level) {

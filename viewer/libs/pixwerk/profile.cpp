@@ -10,8 +10,10 @@ template <typename Sample>
 ProfileSample SampleAt(const ImageDib& image, int x, int y) {
   const int channels = image.Channels();
   const Sample* pixel = image.Row<Sample>(y) + static_cast<ptrdiff_t>(x) * channels;
-  return {ChannelSample(pixel, channels, Channel::Red), ChannelSample(pixel, channels, Channel::Green),
-          ChannelSample(pixel, channels, Channel::Blue), ChannelSample(pixel, channels, Channel::Luminance)};
+  const int red = ChannelSample(pixel, channels, Channel::Red);
+  const int green = ChannelSample(pixel, channels, Channel::Green);
+  const int blue = ChannelSample(pixel, channels, Channel::Blue);
+  return {red, green, blue, LuminanceDown(red, green, blue)};
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 /// Line profiles: the samples under a line.
 namespace skylarq::pixwerk {
 
-/// One pixel under the line, at the image's depth; a grey image gives its level for every colour.
+/// One pixel under the line, at the image's depth; a grey image gives its level for every colour. The luminance is
+/// `LuminanceDown`, as the profile graph plots it.
 struct ProfileSample {
   int red = 0;
   int green = 0;

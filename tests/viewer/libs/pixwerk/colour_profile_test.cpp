@@ -57,6 +57,22 @@ TEST(Profile, SamplesEachPixelStepAcrossAStripe) {
             "index,red,green,blue,luminance\r\n0,2,1,0,1\r\n1,1002,1001,1000,1001\r\n2,2002,2001,2000,2001\r\n");
 }
 
+TEST(Profile, TheLuminanceIsCutDownToTheLevelBelowAndAGreyKeepsItsLevel) {
+  // Red 51400 weighs 15368.6 levels and green 38550 weighs 22628.85: the profile gives the levels below.
+  const ImageDib colour = MakeImage(2, 1, 16, 3, [](int x, int, int c) {
+    const int red = c == 2 && x == 0 ? 51400 : 0;
+    return c == 1 && x == 1 ? 38550 : red;
+  });
+  const Profile profile = SampleLine(colour, {0, 0}, {1, 0});
+  ASSERT_EQ(profile.samples.size(), 2U);
+  EXPECT_EQ(profile.samples[0], (ProfileSample{51400, 0, 0, 15368}));
+  EXPECT_EQ(profile.samples[1], (ProfileSample{0, 38550, 0, 22628}));
+  for (const int level : {1, 2, 200, 40000, 65535}) {
+    const ImageDib grey = MakeImage(1, 1, 16, 3, [level](int, int, int) { return level; });
+    EXPECT_EQ(SampleLine(grey, {0, 0}, {0, 0}).samples.front().luminance, level);
+  }
+}
+
 TEST(Demosaic, NamesEachMosaicByItsSecondRow) {
   // A flat scene of red 200, green 100, blue 50, seen through each filter.
   const auto letter = [](uint32_t code, int column, int row) {
