@@ -71,7 +71,9 @@ QByteArray DigestWriter::Finish() {
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
   if (path.isEmpty()) return false;
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  // Unbuffered: a file smaller than the buffer would reach the disk only at the commit, which does not see that
+  // writing it failed, and so puts an empty or cut file in the old one's place on a full disk.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     return false;

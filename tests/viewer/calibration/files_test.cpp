@@ -291,13 +291,16 @@ TEST_F(OptionFilesTest, AFullDiskOrAKillLeavesTheOldFile) {
   QDir().mkpath(folder);
   const QString path = WriteTempFile("presets/user.mea", "old");
   const QByteArray replacement(256 << 10, 'n');
-  {
-    const orvex::FullDisk disk(ToStdPath(folder));
-    ASSERT_TRUE(disk.IsFull());
-    EXPECT_FALSE(WriteFileAtomically(path, replacement));
+  // A small file is held in a buffer until the very end, where a failure is easily missed.
+  for (const QByteArray& bytes : {replacement, QByteArray(8 << 10, 's')}) {
+    {
+      const orvex::FullDisk disk(ToStdPath(folder));
+      ASSERT_TRUE(disk.IsFull());
+      EXPECT_FALSE(WriteFileAtomically(path, bytes)) << bytes.size() << " bytes";
+    }
+    EXPECT_EQ(ReadWholeFile(path, 1 << 20), "old") << bytes.size() << " bytes";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"user.mea"}) << "left behind";
   }
-  EXPECT_EQ(ReadWholeFile(path, 1 << 20), "old");
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"user.mea"}) << "left behind";
 
   const orvex::FolderWatch watch(ToStdPath(folder));
   EXPECT_TRUE(orvex::KillMidWrite([&] { WriteFileAtomically(path, replacement); }, [&] { return watch.Changed(); }));
