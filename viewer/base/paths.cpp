@@ -13,8 +13,12 @@
 namespace skylarq {
 namespace {
 
+QString EditionFolderPath(QStandardPaths::StandardLocation location) {
+  return QStandardPaths::writableLocation(location) + '/' + Oem().company + '/' + Oem().app;
+}
+
 QString EditionFolder(QStandardPaths::StandardLocation location) {
-  QString folder = QStandardPaths::writableLocation(location) + '/' + Oem().company + '/' + Oem().app;
+  QString folder = EditionFolderPath(location);
   QDir().mkpath(folder);
   return folder;
 }
@@ -30,6 +34,10 @@ QString SettingsStorePath() {
 QString UserDataFolder() { return EditionFolder(QStandardPaths::GenericDataLocation); }
 
 QString SettingsFilePath(const QString& extension) { return UserDataFolder() + '/' + ProgramName() + extension; }
+
+bool SettingsFileExists(const QString& extension) {
+  return QFileInfo::exists(EditionFolderPath(QStandardPaths::GenericDataLocation) + '/' + ProgramName() + extension);
+}
 
 QStringList FindUserDataFiles(const QString& pattern) {
   return QDir(UserDataFolder()).entryList({pattern}, QDir::Files);

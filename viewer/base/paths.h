@@ -15,6 +15,8 @@ QString SettingsStorePath();
 QString UserDataFolder();
 /// The per-user data file with an extension such as ".magn", named after the program.
 QString SettingsFilePath(const QString& extension);
+/// Whether that file is there. Asking makes no folder, so that a state that follows the file can be asked often.
+bool SettingsFileExists(const QString& extension);
 /// The names of the files in the user's data folder that match a pattern such as "*.docx".
 QStringList FindUserDataFiles(const QString& pattern);
 /// The user's Documents folder plus the application's name: where captures go until another place is chosen.

@@ -1,6 +1,7 @@
 #include "viewer/view/image_canvas.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QScrollBar>
 #include <cmath>
 
@@ -12,6 +13,35 @@ namespace {
 
 constexpr int kScrollStep = 20;
 constexpr int kWheelNotch = QWheelEvent::DefaultDeltasPerStep;
+
+/// The window's own pixels under `rect` of the painter's, to be written straight where the painter would copy a
+/// picture there: only where its pixels are the device's, moved by whole pixels, and where all of `rect` may be
+/// painted, so that nothing beside it or over it is overwritten. Null elsewhere.
+QImage DevicePixels(QPainter& painter, const QRect& rect) {
+  QPaintEngine* const engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping() ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1) {
+    return {};
+  }
+  QPaintDevice* const device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return {};
+  auto& pixels = *static_cast<QImage*>(device);
+  const bool opaqueWords =
+      pixels.format() == QImage::Format_RGB32 || pixels.format() == QImage::Format_ARGB32_Premultiplied;
+  const QTransform transform = painter.deviceTransform();
+  const QPoint offset(qRound(transform.dx()), qRound(transform.dy()));
+  if (!opaqueWords || !pixels.isDetached() || pixels.devicePixelRatio() != 1 ||
+      transform.type() > QTransform::TxTranslate || QPointF(offset) != QPointF(transform.dx(), transform.dy())) {
+    return {};
+  }
+  // A widget is painted within the region that it may change, which leaves out whatever lies over it.
+  const QRect target = rect.translated(offset);
+  const QRegion allowed = engine->systemClip();
+  if (target.isEmpty() || !pixels.rect().contains(target) || !(QRegion(target) - allowed).isEmpty()) return {};
+  const qsizetype stride = pixels.bytesPerLine();
+  return {pixels.bits() + target.y() * stride + target.x() * qsizetype{sizeof(QRgb)}, target.width(), target.height(),
+          stride, QImage::Format_RGB32};
+}
 
 }  // namespace
 
@@ -95,7 +125,18 @@ void ImageCanvas::PaintPicture(QPainter& painter) {
   const QRectF seen = (picture & viewport()->rect()).translated(-picture.topLeft());
   const QRect part = QRectF(seen.topLeft() * density, seen.size() * density).toAlignedRect() & QRect({}, scaledSize);
 
-  if (rendering_.stale || rendering_.scaledSize != scaledSize || rendering_.part != part) {
+  const bool kept = !rendering_.stale && rendering_.scaledSize == scaledSize && rendering_.part == part;
+  const bool isNew = std::exchange(imageIsNew_, false);
+  if (isNew) ++paintedImages_;
+  // Frames of video that follow one another are painted once each: they are scaled straight into the window's
+  // pixels, which saves copying them there. A picture that is painted again is kept, and so is the next.
+  const bool followsAFrame = std::exchange(paintsFrames_, isNew);
+  if (!kept && isNew && followsAFrame && density == 1) {
+    if (QImage screen = DevicePixels(painter, part); !screen.isNull()) {
+      return Resample(*image_, scaledSize, part.topLeft(), interpolation_, screen);
+    }
+  }
+  if (!kept) {
     if (rendering_.pixels.size() != part.size()) rendering_.pixels = QImage(part.size(), QImage::Format_RGB32);
     rendering_.pixels.setDevicePixelRatio(density);
     Resample(*image_, scaledSize, part.topLeft(), interpolation_, rendering_.pixels);
@@ -104,7 +145,6 @@ void ImageCanvas::PaintPicture(QPainter& painter) {
     rendering_.stale = false;
   }
   painter.drawImage(QPointF(part.topLeft()) / density, rendering_.pixels);
-  if (std::exchange(imageIsNew_, false)) ++paintedImages_;
 }
 
 // Zoom and position.

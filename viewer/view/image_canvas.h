@@ -125,6 +125,8 @@ class ImageCanvas : public QAbstractScrollArea {
 
   SharedImage image_;
   bool imageIsNew_ = false;
+  /// Whether the last picture painted was new and has not been painted again since, as frames of video are.
+  bool paintsFrames_ = false;
   uint64_t paintedImages_ = 0;
   Interpolation interpolation_ = Interpolation::Automatic;
   QString placeholder_;

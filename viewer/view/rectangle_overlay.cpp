@@ -1,5 +1,9 @@
 #include "viewer/view/rectangle_overlay.h"
 
+#include <QPainter>
+#include <cmath>
+#include <ranges>
+
 #include "viewer/view/image_canvas.h"
 
 namespace skylarq {
@@ -52,8 +56,7 @@ void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
   if (rect_.isEmpty()) return;
   const QRect box = context.Scaled(QRectF(rect_)).toRect().adjusted(0, 0, -1, -1);
   // The dark line keeps the bright one visible on any picture.
-  painter.setPen(QPen(kShadow, style_.dashed ? 1 : 3));
-  painter.drawRect(box);
+  PaintShadow(painter, box, QPen(kShadow, style_.dashed ? 1 : 3), context.visible);
   painter.setPen(QPen(style_.color, 1, style_.dashed ? Qt::DashLine : Qt::SolidLine));
   painter.drawRect(box);
   PaintLabel(painter, box, context);
@@ -67,6 +70,45 @@ void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
       painter.drawRect(x - kHandleSide / 2, y - kHandleSide / 2, kHandleSide - 1, kHandleSide - 1);
     }
   }
+}
+
+void RectangleOverlay::PaintShadow(QPainter& painter, const QRect& box, const QPen& pen, const QRect& visible) {
+  // The strips hold the very pixels that the pen would blend wherever the painter's pixels are whole ones of the
+  // screen, moved by whole pixels, and no smoothing mixes the line with what lies under it.
+  const QTransform transform = painter.deviceTransform();
+  const bool whole = transform.type() <= QTransform::TxTranslate && transform.dx() == std::trunc(transform.dx()) &&
+                     transform.dy() == std::trunc(transform.dy());
+  if (!whole || painter.testRenderHint(QPainter::Antialiasing) || painter.opacity() != 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    painter.setPen(pen);
+    return painter.drawRect(box);
+  }
+  if (shadow_.box != box || shadow_.pen != pen || shadow_.visible != visible || shadow_.strips.empty()) {
+    shadow_ = {box, pen, visible, {}};
+    // The line lies within its width of the rectangle's edges; the pixels further inside stay clear of it.
+    const int reach = qCeil(pen.widthF()) + 1;
+    const QRect outside = box.adjusted(-reach, -reach, reach, reach);
+    const QRect inside = box.adjusted(reach, reach, -reach, -reach);
+    const QList<QRect> parts =
+        inside.isEmpty()
+            ? QList{outside}
+            : QList{QRect(outside.topLeft(), QPoint(outside.right(), inside.top() - 1)),
+                    QRect(QPoint(outside.left(), inside.bottom() + 1), outside.bottomRight()),
+                    QRect(QPoint(outside.left(), inside.top()), QPoint(inside.left() - 1, inside.bottom())),
+                    QRect(QPoint(inside.right() + 1, inside.top()), QPoint(outside.right(), inside.bottom()))};
+    // A rectangle zoomed far beyond the window has strips only as long as the window shows.
+    for (const QRect& part : parts | std::views::transform([&](const QRect& part) { return part & visible; })) {
+      if (part.isEmpty()) continue;
+      QImage pixels(part.size(), QImage::Format_ARGB32_Premultiplied);
+      pixels.fill(Qt::transparent);
+      QPainter strip(&pixels);
+      strip.translate(-part.topLeft());
+      strip.setPen(pen);
+      strip.drawRect(box);
+      shadow_.strips.push_back({part.topLeft(), std::move(pixels)});
+    }
+  }
+  for (const Shadow::Strip& strip : shadow_.strips) painter.drawImage(strip.at, strip.pixels);
 }
 
 QRect RectangleOverlay::PlaceLabel(QSize label, const QRect& box, const QRect& bounds, int row) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
+#include <QPen>
 #include <QSize>
 #include <QStaticText>
 #include <functional>
+#include <vector>
 
 #include "viewer/view/overlay.h"
 
@@ -54,12 +57,27 @@ class RectangleOverlay : public Overlay {
     QRect before{};
   };
 
+  /// The translucent line under the rectangle's own, kept as strips of finished pixels. The painter blends a tall
+  /// translucent line row by row, spread over its threads, for most of a millisecond of processor time on every frame
+  /// of live video; copying the strips takes a few microseconds.
+  struct Shadow {
+    struct Strip {
+      QPoint at;
+      QImage pixels;
+    };
+    QRect box;
+    QPen pen;
+    QRect visible;
+    std::vector<Strip> strips;
+  };
+
   std::optional<Grip> GripAt(const PointerEvent& event, bool anywhere) const;
   bool Grab(const PointerEvent& event, bool anywhere);
   std::optional<QCursor> CursorAt(const PointerEvent& event, bool anywhere) const;
   QRect Dragged(const Grip& grip, QPointF to) const;
   void Change(const QRect& rect);
   void PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context);
+  void PaintShadow(QPainter& painter, const QRect& box, const QPen& pen, const QRect& visible);
 
   const Style style_;
   QRect rect_;
@@ -69,6 +87,7 @@ class RectangleOverlay : public Overlay {
   QFont labelFont_;
   int labelDpi_ = 0;
   QSize labelSize_;
+  Shadow shadow_;
   std::optional<Grip> grip_;
 };
 

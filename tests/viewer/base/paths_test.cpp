@@ -45,5 +45,20 @@ TEST_F(PathsTest, AFolderInADamagedFilesPlaceIsNotSetAside) {
   EXPECT_FALSE(QFileInfo::exists(path + ".damaged"));
 }
 
+// States that follow a user's file are asked many times a second, and must not make its folder each time.
+TEST_F(PathsTest, AskingWhetherAUserFileIsThereMakesNoFolder) {
+  const QString path = SettingsFilePath(".dye");
+  const QString folder = QFileInfo(path).path();
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  EXPECT_FALSE(SettingsFileExists(".dye"));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+
+  QFile file(SettingsFilePath(".dye"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_TRUE(SettingsFileExists(".dye"));
+  EXPECT_FALSE(SettingsFileExists(".magn"));
+}
+
 }  // namespace
 }  // namespace skylarq

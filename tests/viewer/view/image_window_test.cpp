@@ -183,6 +183,44 @@ SharedImage CoordinateImage(QSize size) {
   return Share(std::move(image));
 }
 
+// A frame that follows another is scaled straight into the window's pixels when all of it is to be painted, and
+// otherwise, and for a repaint, copied from the scaled pixels kept: the window shows the same either way.
+TEST_F(ImageWindowTest, APictureScaledStraightIntoTheWindowLooksAsOneCopiedThere) {
+  struct Mark : Overlay {
+    void Paint(QPainter& painter, const PaintContext& context) override {
+      painter.fillRect(QRectF(context.Scaled(QPointF(40, 30)), QSize(9, 5)), QColor(255, 0, 0, 128));
+    }
+  };
+  ImageCanvas& canvas = Open(CoordinateImage({230, 170}), Zoom{2, 3}).Canvas();
+  canvas.AddOverlay(std::make_shared<Mark>(), OverlayLevel::Objects);
+  const QRect picture = canvas.View().ImageRect() & canvas.viewport()->rect();
+  ASSERT_FALSE(picture.isEmpty());
+  const QColor untouched(Qt::magenta);
+  const auto shown = [&](const QRegion& region) {
+    QImage screen(canvas.viewport()->size(), QImage::Format_RGB32);
+    screen.fill(untouched);
+    canvas.viewport()->render(&screen, {}, region);
+    return screen;
+  };
+  const QRegion whole(canvas.viewport()->rect());
+  // One column of the picture left out keeps the painter from writing all of it.
+  const QRegion allButOne = whole - QRect(picture.right(), picture.top(), 1, picture.height());
+
+  QImage straight;
+  for (int frame = 0; frame < 2; ++frame) {
+    canvas.SetImage(CoordinateImage({230, 170}));
+    straight = shown(whole);
+  }
+  canvas.SetImage(CoordinateImage({230, 170}));
+  const QImage copied = shown(allButOne);
+  const QImage repainted = shown(whole);
+  EXPECT_EQ(repainted, straight);
+  const QRect compared(QPoint(), QPoint(picture.right() - 1, straight.height() - 1));
+  EXPECT_EQ(copied.copy(compared), straight.copy(compared));
+  EXPECT_EQ(copied.pixelColor(picture.right(), picture.top()), untouched) << "nothing outside the region is painted";
+  EXPECT_NE(straight.pixelColor(picture.topLeft()), untouched);
+}
+
 // The screen's scale is fixed when the program starts, so the test runs itself again on scaled screens.
 TEST_F(ImageWindowTest, OnAScaledScreenThePointerReadsThePixelThatTheScreenShowsUnderIt) {
   if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {

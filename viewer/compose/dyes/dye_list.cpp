@@ -144,9 +144,7 @@ bool SaveDyeList(LoadedDyeList& loaded, const DyeList& list) {
   return WriteFileAtomically(path, SerializeDyeList(list));
 }
 
-bool DyeListExists() {
-  return QFile::exists(SettingsFilePath(kExtension)) || QFile::exists(FindExeSiblingFile(kExtension));
-}
+bool DyeListExists() { return SettingsFileExists(kExtension) || QFile::exists(FindExeSiblingFile(kExtension)); }
 
 std::map<DyeColour, QString> LoadDyeNames() {
   std::map<DyeColour, QString> names;
