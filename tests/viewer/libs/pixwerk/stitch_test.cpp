@@ -690,12 +690,51 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
   }
 }
 
+TEST(Stitch, AStopWhileTheExposuresAreEvenedOutByBlocksEndsTheStitchAtOnce) {
+  // Evening out the exposures by blocks, the default, runs after the warping, which ends at 65 %, and before the seams,
+  // from 70 %. Four shifted tiles of 400 x 300 make some 500 blocks of 32, and the caller hears of each block as it
+  // goes by: the first, the middle and the last of those reports alike, a stop ends the stitch with nothing, the
+  // stitch tells nothing more, and the tiles are as they were.
+  constexpr int kWarpingEnds = 65;
+  constexpr int kSeamsStart = 70;
+  constexpr int kLeastBlocks = 300;
+  const std::vector<ImageDib> tiles = Tiles(Slide(680, 510), 24);
+  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  std::vector<cv::Mat> taken;
+  taken.reserve(tiles.size());
+  for (const ImageDib& tile : tiles) taken.push_back(MatView(tile).clone());
+  const StitchOptions options{.projection = Projection::Plane};
+  const auto evening = [](int percent) { return percent > kWarpingEnds && percent < kSeamsStart; };
+  int blocks = 0;
+  ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
+                 blocks += evening(percent) ? 1 : 0;
+                 return true;
+               }).IsNull());
+  ASSERT_GE(blocks, kLeastBlocks) << "the stitch tells nothing while it evens out the exposures";
+
+  for (const int stopAt : {1, blocks / 2, blocks}) {
+    int calls = 0;
+    int heard = 0;
+    int stopped = 0;
+    EXPECT_TRUE(Stitch(pointers, options,
+                       [&](int percent) {
+                         ++calls;
+                         if (!evening(percent) || ++heard < stopAt) return true;
+                         stopped = calls;
+                         return false;
+                       })
+                    .IsNull())
+        << "stopped at the report " << stopAt << " of " << blocks;
+    EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << blocks;
+  }
+  for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(cv::norm(MatView(tiles[i]), taken[i], cv::NORM_INF), 0) << i;
+}
+
 TEST(Stitch, LargeTilesEvenOutTheirExposuresWithinAFewHundredMegabytes) {
   if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
-  // Evening out the exposures by blocks, the default, solves for the gains of all the blocks of all the pictures in one
-  // dense system. Four tiles of 1920 x 1440 make some 10,800 blocks of 32: a system of several gigabytes, for which no
-  // memory is left here. Their blocks grow with the pictures, so that the system stays small, and the whole stitch fits
-  // in a few hundred megabytes.
+  // Evening out the exposures by blocks, the default, finds the gains of all the blocks of all the pictures together.
+  // Four tiles of 1920 x 1440 make some 10,800 blocks of 32; their blocks grow with the pictures, so that the gains
+  // stay few, and the whole stitch fits in a few hundred megabytes.
   constexpr size_t kRoom = size_t{800} << 20;  // the stitch takes some 350 MB, most of it in blending
   const std::vector<ImageDib> small = Tiles(Slide(680, 510), 24);
   ASSERT_FALSE(Stitch(PointersTo(small), {}).IsNull());  // the threads that stitch are there before the limit
