@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
@@ -634,24 +633,23 @@ TEST(Stitch, TheProgressMovesThroughTheRegistration) {
 
 TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
   // Four tiles of a large scan at the highest Match Strength: registering them takes seconds, most of it the bundle
-  // adjustment's hundreds of rounds, and the caller hears of each step. A stop at a report deep in the registration
-  // ends the stitch with nothing, and soon.
-  const std::vector<ImageDib> tiles = Tiles(Slide(2312, 1734), 24);
-  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  // adjustment's hundreds of rounds, between the copies at a fifth of the progress and the warping from 45 %. The
+  // caller hears of each round, so that a stop waits for one round at most: a stop at a report deep in the
+  // registration ends the stitch with nothing, and the stitch tells nothing more.
+  constexpr int kCopiesMade = 20;
+  constexpr int kWarpingStarts = 45;
   constexpr int kStopAt = 500;
-  using Clock = std::chrono::steady_clock;
+  const std::vector<ImageDib> tiles = Tiles(Slide(2312, 1734), 24);
   int calls = 0;
-  Clock::time_point asked;
-  const Clock::time_point start = Clock::now();
-  EXPECT_TRUE(Stitch(pointers, {.matchStrength = 100}, [&](int) {
+  int stoppedAt = 0;
+  EXPECT_TRUE(Stitch(PointersTo(tiles), {.matchStrength = 100}, [&](int percent) {
                 if (++calls < kStopAt) return true;
-                asked = Clock::now();
+                stoppedAt = percent;
                 return false;
               }).IsNull());
-  const Clock::time_point end = Clock::now();
   ASSERT_EQ(calls, kStopAt) << "the stitch ran to its end without that many reports";
-  EXPECT_LT(end - asked, (asked - start) / 10)
-      << "registering till the stop took " << std::chrono::duration<double>(asked - start).count() << " s";
+  EXPECT_GT(stoppedAt, kCopiesMade);
+  EXPECT_LT(stoppedAt, kWarpingStarts) << "the registration told too little to be stopped within it";
 }
 
 TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
