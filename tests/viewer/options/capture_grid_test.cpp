@@ -15,6 +15,10 @@ namespace {
 
 using CaptureGridTest = LiveTest;
 
+/// The stills that run out of memory below are a frame's size: each needs address space of its own.
+constexpr size_t kSmallestFrame = 320 * 240 * 3;
+const bool kStillsNeedAddressSpace = AllocationsNeedAddressSpace(kSmallestFrame);
+
 /// The first and last rows and columns that hold the grid's red in a 24-bit image, counted from the top left.
 std::vector<int> RedRows(const ImageDib& image) {
   std::vector<int> rows;
@@ -64,7 +68,7 @@ TEST_F(CaptureGridTest, StillsGetTheGridWhereTheVideoShowsIt) {
 }
 
 TEST_F(CaptureGridTest, AStillThatCannotGetItsGridForLackOfMemoryIsNotKeptAndTheUserIsTold) {
-  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space cannot be limited here";
+  if (!kCanLimitAddressSpace || !kStillsNeedAddressSpace) GTEST_SKIP() << "the address space cannot be limited here";
   settings::kQuickSaveFolder.Set(TempPath("quick"));
   StartLiveShell({RegisterOptions, RegisterCapture});
   LiveSession& session = OpenCamera();

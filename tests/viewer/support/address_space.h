@@ -1,5 +1,6 @@
 #pragma once
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,6 +19,19 @@ inline constexpr bool kCanLimitAddressSpace = true;
 #else
 inline constexpr bool kCanLimitAddressSpace = false;
 #endif
+
+/// Makes every allocation of `largest` bytes or more ask the system for new address space, so that an
+/// `AddressSpaceLimit` with less room fails it. Otherwise glibc serves a large block from space that it holds already:
+/// a block freed into its heap, or, once the heap is full, the room that another thread's arena keeps in reserve, which
+/// was there before the limit. It must run before the process starts a second thread: a test file calls it as it
+/// is loaded. False where it cannot be made so.
+inline bool AllocationsNeedAddressSpace(size_t largest) {
+#if defined(__GLIBC__)
+  return mallopt(M_ARENA_MAX, 1) == 1 && mallopt(M_MMAP_THRESHOLD, static_cast<int>(largest)) == 1;
+#else
+  return false;
+#endif
+}
 
 /// While it lives, the process has `room` bytes of address space beyond what it holds now: an allocation larger than
 /// that fails as it does when memory runs out.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
@@ -634,24 +633,23 @@ TEST(Stitch, TheProgressMovesThroughTheRegistration) {
 
 TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
   // Four tiles of a large scan at the highest Match Strength: registering them takes seconds, most of it the bundle
-  // adjustment's hundreds of rounds, and the caller hears of each step. A stop at a report deep in the registration
-  // ends the stitch with nothing, and soon.
-  const std::vector<ImageDib> tiles = Tiles(Slide(2312, 1734), 24);
-  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  // adjustment's hundreds of rounds, between the copies at a fifth of the progress and the warping from 45 %. The
+  // caller hears of each round, so that a stop waits for one round at most: a stop at a report deep in the
+  // registration ends the stitch with nothing, and the stitch tells nothing more.
+  constexpr int kCopiesMade = 20;
+  constexpr int kWarpingStarts = 45;
   constexpr int kStopAt = 500;
-  using Clock = std::chrono::steady_clock;
+  const std::vector<ImageDib> tiles = Tiles(Slide(2312, 1734), 24);
   int calls = 0;
-  Clock::time_point asked;
-  const Clock::time_point start = Clock::now();
-  EXPECT_TRUE(Stitch(pointers, {.matchStrength = 100}, [&](int) {
+  int stoppedAt = 0;
+  EXPECT_TRUE(Stitch(PointersTo(tiles), {.matchStrength = 100}, [&](int percent) {
                 if (++calls < kStopAt) return true;
-                asked = Clock::now();
+                stoppedAt = percent;
                 return false;
               }).IsNull());
-  const Clock::time_point end = Clock::now();
   ASSERT_EQ(calls, kStopAt) << "the stitch ran to its end without that many reports";
-  EXPECT_LT(end - asked, (asked - start) / 10)
-      << "registering till the stop took " << std::chrono::duration<double>(asked - start).count() << " s";
+  EXPECT_GT(stoppedAt, kCopiesMade);
+  EXPECT_LT(stoppedAt, kWarpingStarts) << "the registration told too little to be stopped within it";
 }
 
 TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
@@ -690,12 +688,51 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
   }
 }
 
+TEST(Stitch, AStopWhileTheExposuresAreEvenedOutByBlocksEndsTheStitchAtOnce) {
+  // Evening out the exposures by blocks, the default, runs after the warping, which ends at 65 %, and before the seams,
+  // from 70 %. Four shifted tiles of 400 x 300 make some 500 blocks of 32, and the caller hears of each block as it
+  // goes by: the first, the middle and the last of those reports alike, a stop ends the stitch with nothing, the
+  // stitch tells nothing more, and the tiles are as they were.
+  constexpr int kWarpingEnds = 65;
+  constexpr int kSeamsStart = 70;
+  constexpr int kLeastBlocks = 300;
+  const std::vector<ImageDib> tiles = Tiles(Slide(680, 510), 24);
+  const std::vector<const ImageDib*> pointers = PointersTo(tiles);
+  std::vector<cv::Mat> taken;
+  taken.reserve(tiles.size());
+  for (const ImageDib& tile : tiles) taken.push_back(MatView(tile).clone());
+  const StitchOptions options{.projection = Projection::Plane};
+  const auto evening = [](int percent) { return percent > kWarpingEnds && percent < kSeamsStart; };
+  int blocks = 0;
+  ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
+                 blocks += evening(percent) ? 1 : 0;
+                 return true;
+               }).IsNull());
+  ASSERT_GE(blocks, kLeastBlocks) << "the stitch tells nothing while it evens out the exposures";
+
+  for (const int stopAt : {1, blocks / 2, blocks}) {
+    int calls = 0;
+    int heard = 0;
+    int stopped = 0;
+    EXPECT_TRUE(Stitch(pointers, options,
+                       [&](int percent) {
+                         ++calls;
+                         if (!evening(percent) || ++heard < stopAt) return true;
+                         stopped = calls;
+                         return false;
+                       })
+                    .IsNull())
+        << "stopped at the report " << stopAt << " of " << blocks;
+    EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << blocks;
+  }
+  for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(cv::norm(MatView(tiles[i]), taken[i], cv::NORM_INF), 0) << i;
+}
+
 TEST(Stitch, LargeTilesEvenOutTheirExposuresWithinAFewHundredMegabytes) {
   if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
-  // Evening out the exposures by blocks, the default, solves for the gains of all the blocks of all the pictures in one
-  // dense system. Four tiles of 1920 x 1440 make some 10,800 blocks of 32: a system of several gigabytes, for which no
-  // memory is left here. Their blocks grow with the pictures, so that the system stays small, and the whole stitch fits
-  // in a few hundred megabytes.
+  // Evening out the exposures by blocks, the default, finds the gains of all the blocks of all the pictures together.
+  // Four tiles of 1920 x 1440 make some 10,800 blocks of 32; their blocks grow with the pictures, so that the gains
+  // stay few, and the whole stitch fits in a few hundred megabytes.
   constexpr size_t kRoom = size_t{800} << 20;  // the stitch takes some 350 MB, most of it in blending
   const std::vector<ImageDib> small = Tiles(Slide(680, 510), 24);
   ASSERT_FALSE(Stitch(PointersTo(small), {}).IsNull());  // the threads that stitch are there before the limit

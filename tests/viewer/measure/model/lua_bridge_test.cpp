@@ -254,10 +254,11 @@ TEST_F(LuaBridgeTest, CallsNestedWithoutEndThroughCFunctionsEndWithAMessage) {
     delete thread;
     EXPECT_NE(text.find("too deeply"), std::string::npos) << stack << ": " << text;
   }
-  // A loop through the interpreter's own functions alone, which no instruction of the script runs, ends too.
-  EXPECT_FALSE(
-      TextOf(RunOnLine("function main() return tostring(setmetatable({}, {__tostring = tostring})) end", 500ms))
-          .empty());
+  // A loop through the interpreter's own functions alone, which no instruction of the script runs, ends too: on a clock
+  // that stands still, so that the time limit cannot be what ends it.
+  const StepClock still(0ns);
+  const std::string loop = "function main() return tostring(setmetatable({}, {__tostring = tostring})) end";
+  EXPECT_NE(TextOf(RunOnLineBy(still, loop).value).find("stack overflow"), std::string::npos);
   // Caught at the bottom, the overflow leaves the script to its time limit.
   ExpectEndedByTheTimeLimit(
       "function f() return pcall(string.gsub, 'a', '.', f) end function main() while true do f() end end");
