@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMap>
 #include <QScopeGuard>
+#include <QThread>
 
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/viewer_test.h"
@@ -22,6 +23,9 @@ namespace skylarq {
 namespace {
 
 using orvex::Bytes;
+
+/// How many milliseconds a test waits at most for the file system's clock to move on.
+constexpr int kClockAttempts = 2000;
 
 ThumbnailSet SmallSet() {
   ThumbnailSet set;
@@ -83,12 +87,30 @@ class ThumbnailCacheTest : public ViewerTest {
  protected:
   ThumbnailCacheTest() : cache(TempPath("cache")) { QDir().mkpath(TempPath("pictures")); }
 
+  /// Saves a picture, then waits until a file written now is stamped later than it. Files are stamped by a coarse
+  /// clock, and a cache file that bears its picture's own time is stale by the cache's rule, so a test that wants the
+  /// cache used must not make it within the picture's tick.
+  bool Save(const QString& path, const ImageDib& image) const {
+    if (!SaveImageFile(path, image)) return false;
+    const QFileInfo saved(path);
+    const QDateTime stamped = std::max(saved.lastModified(), saved.metadataChangeTime());
+    const QString probe = TempPath("clock");
+    for (int attempt = 0; attempt < kClockAttempts; ++attempt) {
+      QFile file(probe);
+      if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1) return false;
+      file.close();
+      if (QFileInfo(probe).lastModified() > stamped) return true;
+      QThread::msleep(1);
+    }
+    return false;
+  }
+
   /// Saves `count` pictures of that size, and gives a job for each.
   std::vector<ThumbnailJob> PictureJobs(int count, int width, int height) const {
     std::vector<ThumbnailJob> jobs;
     for (int i = 0; i < count; ++i) {
       const QString path = TempPath(QString("pictures/%1.png").arg(i));
-      EXPECT_TRUE(SaveImageFile(path, ImageDib::Create(width, height, {24})));
+      EXPECT_TRUE(Save(path, ImageDib::Create(width, height, {24})));
       jobs.push_back({.key = path, .source = path});
     }
     return jobs;
@@ -113,7 +135,7 @@ TEST_F(ThumbnailCacheTest, KeepsAGreyImageGreyAndDropsAStaleFile) {
   const QString source = TempPath("pictures/grey.png");
   ImageDib grey = ImageDib::Create(200, 100, {8});
   grey.Row(0)[0] = 255;
-  ASSERT_TRUE(SaveImageFile(source, grey));
+  ASSERT_TRUE(Save(source, grey));
   const ThumbnailResult first = LoadThumbnail(cache, {.key = source, .source = source}, 96, 32);
   ASSERT_FALSE(first.fromCache);
   EXPECT_TRUE(first.set.grey8);
@@ -159,7 +181,7 @@ TEST_F(ThumbnailCacheTest, AFileRenamedOntoACachedNameShowsItsOwnPicture) {
 
 TEST_F(ThumbnailCacheTest, ReplacesADamagedFileAndClearsWithoutLosingFolders) {
   const QString source = TempPath("pictures/c.png");
-  ASSERT_TRUE(SaveImageFile(source, ImageDib::Create(50, 40, {24})));
+  ASSERT_TRUE(Save(source, ImageDib::Create(50, 40, {24})));
   const ThumbnailResult made = LoadThumbnail(cache, {.key = source, .source = source}, 96, 32);
   ASSERT_TRUE(made.set.HasPictures());
   QFile cached(cache.CachePath(source));
