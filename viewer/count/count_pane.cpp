@@ -199,11 +199,17 @@ void CountPane::SaveColumnWidths() const {
   // Shares of the width that the columns get, not of the whole list: else each save and apply would narrow them.
   const int available = AvailableWidth();
   const int columns = model_->columnCount();
-  if (!widthsApplied_ || available <= 0 || columns == 0) return;
+  if (std::cmp_not_equal(applied_.size(), columns) || available <= 0 || columns == 0) return;
+  const Setting<QByteArray> stored = CountColumnWidthsSetting(columns);
+  const QByteArray fractions = CountColumnFractions(ColumnWidths(), available, stored.Get(), applied_);
+  if (!fractions.isEmpty()) stored.Set(fractions);
+}
+
+std::vector<int> CountPane::ColumnWidths() const {
   std::vector<int> widths;
-  widths.reserve(columns);
-  for (int column = 0; column < columns; ++column) widths.push_back(view_->columnWidth(column));
-  CountColumnWidthsSetting(columns).Set(CountColumnFractions(widths, available));
+  widths.reserve(model_->columnCount());
+  for (int column = 0; column < model_->columnCount(); ++column) widths.push_back(view_->columnWidth(column));
+  return widths;
 }
 
 void CountPane::ApplyColumnWidths(bool force) {
@@ -220,7 +226,7 @@ void CountPane::ApplyColumnWidths(bool force) {
       CountColumnWidths(CountColumnWidthsSetting(columns).Get(), columns, available, kNarrowestColumn, headers);
   for (int column = 0; column < columns; ++column) view_->setColumnWidth(column, widths[column]);
   appliedWidth_ = width;
-  widthsApplied_ = true;
+  applied_ = ColumnWidths();
 }
 
 bool CountPane::eventFilter(QObject* watched, QEvent* event) {

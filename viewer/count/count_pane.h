@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <optional>
+#include <vector>
 
 #include "viewer/count/model/count_table.h"
 #include "viewer/view/document_pane.h"
@@ -70,6 +71,7 @@ class CountPane : public DocumentPane {
   void ApplyColumnWidths(bool force);
   /// The list's width less the margin kept free of columns.
   int AvailableWidth() const;
+  std::vector<int> ColumnWidths() const;
 
   Shell& shell_;
   CountEngine& engine_;
@@ -92,8 +94,9 @@ class CountPane : public DocumentPane {
   CountSort objectSort_;
   CountSort categorySort_;
   bool filling_ = false;
-  bool widthsApplied_ = false;
   int appliedWidth_ = -1;
+  /// The widths that the stored ones gave the columns: a column whose width differs now was resized by the user.
+  std::vector<int> applied_;
 };
 
 }  // namespace skylarq

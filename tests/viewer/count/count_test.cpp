@@ -462,6 +462,29 @@ TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
   EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
 }
 
+// Only widths the user set are stored: leaving a layout whose columns were shared out, before a count and before the
+// pane had its size, keeps none of theirs, and they come back sharing the pane.
+TEST_F(CountTest, ALayoutLeftStoresOnlyTheWidthsTheUserSet) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  QTableView& view = Pane().View();
+  ASSERT_EQ(view.model()->columnCount(), 7);
+  kCountObjectLayout.Set(0);
+  kCountObjectLayout.Set(1);
+  EXPECT_FALSE(CountColumnWidthsSetting(7).IsStored());
+  EXPECT_FALSE(CountColumnWidthsSetting(10).IsStored());
+
+  shell->MainWindow()->show();
+  auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
+  ASSERT_TRUE(dock);
+  dock->setFloating(true);
+  dock->resize(1400, 300);
+  dock->show();
+  AutoCount(window).close();
+  int total = 0;
+  for (int column = 0; column < view.model()->columnCount(); ++column) total += view.columnWidth(column);
+  EXPECT_LE(total, view.viewport()->width());
+}
+
 TEST_F(CountTest, AnEqualShareTooNarrowForAHeaderWidensItsColumn) {
   shell->MainWindow()->show();
   auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());

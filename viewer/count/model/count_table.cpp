@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "viewer/count/model/decimal_budget.h"
@@ -231,6 +232,22 @@ CountTable MakeCountTable(const CountTableInput& input) {
   return table;
 }
 
+namespace {
+
+/// A stored fraction below this is a column dragged shut, not a width to keep.
+constexpr double kSmallestFraction = 0.001;
+
+/// The fraction that `stored` holds for a column of `columns`, when it holds one for each and this one can be seen.
+std::optional<double> StoredFraction(const QByteArray& stored, int columns, int column) {
+  if (stored.size() != static_cast<qsizetype>(columns) * static_cast<qsizetype>(sizeof(double))) return std::nullopt;
+  const double kept = qFromLittleEndian<double>(stored.constData() + column * sizeof(double));
+  // Also catches a value that is no number at all.
+  if (!(kept >= kSmallestFraction)) return std::nullopt;
+  return kept;
+}
+
+}  // namespace
+
 Setting<QByteArray> CountColumnWidthsSetting(int columns) {
   return Setting<QByteArray>(QStringLiteral("Workspace/CountResult%1").arg(columns));
 }
@@ -238,18 +255,10 @@ Setting<QByteArray> CountColumnWidthsSetting(int columns) {
 std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum,
                                    std::span<const int> headers) {
   const double equal = columns > 0 ? 1.0 / columns : 0;
-  const bool fits = stored.size() == static_cast<qsizetype>(columns) * static_cast<qsizetype>(sizeof(double));
   std::vector<int> widths;
   for (int column = 0; column < columns; ++column) {
-    double fraction = equal;
-    bool given = false;
-    if (fits) {
-      const double kept = qFromLittleEndian<double>(stored.constData() + column * sizeof(double));
-      // Also catches a value that is no number at all.
-      given = kept >= 0.001;
-      if (given) fraction = kept;
-    }
-    int width = std::max(minimum, static_cast<int>(std::lround(std::min(fraction, 1.0) * available)));
+    const std::optional<double> given = StoredFraction(stored, columns, column);
+    int width = std::max(minimum, static_cast<int>(std::lround(std::min(given.value_or(equal), 1.0) * available)));
     // A width the user gave is kept, however narrow; an equal share does not clip the header's text.
     if (!given && std::cmp_less(column, headers.size())) width = std::max(width, headers[column]);
     widths.push_back(width);
@@ -257,11 +266,20 @@ std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int av
   return widths;
 }
 
-QByteArray CountColumnFractions(std::span<const int> widths, int available) {
+QByteArray CountColumnFractions(std::span<const int> widths, int available, const QByteArray& stored,
+                                std::span<const int> applied) {
+  const int columns = static_cast<int>(widths.size());
   QByteArray bytes(static_cast<qsizetype>(widths.size() * sizeof(double)), Qt::Uninitialized);
-  for (size_t column = 0; column < widths.size(); ++column)
-    qToLittleEndian(static_cast<double>(widths[column]) / available, bytes.data() + column * sizeof(double));
-  return bytes;
+  bool userSet = false;
+  for (int column = 0; column < columns; ++column) {
+    // Widened to its header or squeezed into a pane not yet laid out, a share is no width the user chose.
+    const bool resized = std::cmp_greater_equal(column, applied.size()) || widths[column] != applied[column];
+    const std::optional<double> kept = StoredFraction(stored, columns, column);
+    const double fraction = resized ? static_cast<double>(widths[column]) / available : kept.value_or(0);
+    userSet = userSet || resized || kept;
+    qToLittleEndian(fraction, bytes.data() + column * sizeof(double));
+  }
+  return userSet ? bytes : QByteArray();
 }
 
 }  // namespace skylarq

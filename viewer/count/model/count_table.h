@@ -74,7 +74,11 @@ Setting<QByteArray> CountColumnWidthsSetting(int columns);
 std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum,
                                    std::span<const int> headers = {});
 
-/// `widths` as the fractions of `available` that `CountColumnWidths` reads.
-QByteArray CountColumnFractions(std::span<const int> widths, int available);
+/// What is stored of the columns' `widths` now: the fractions of `available` that `CountColumnWidths` reads, of the
+/// widths the user set alone. `applied` are the widths that `CountColumnWidths` gave from `stored`; a column still as
+/// wide keeps its stored fraction, or none when it had none, and goes on sharing out the width. A column resized since
+/// gets its fraction. Empty when no column has a width that the user set.
+QByteArray CountColumnFractions(std::span<const int> widths, int available, const QByteArray& stored,
+                                std::span<const int> applied);
 
 }  // namespace skylarq

@@ -163,7 +163,35 @@ TEST_F(CountTableTest, ColumnWidthsComeBackFromTheirFractions) {
 
   // What is saved reads back as the same widths.
   const std::vector<int> dragged{120, 60, 20};
-  EXPECT_EQ(CountColumnWidths(CountColumnFractions(dragged, 400), 3, 400, 8), dragged);
+  EXPECT_EQ(CountColumnWidths(CountColumnFractions(dragged, 400, {}, {}), 3, 400, 8), dragged);
+}
+
+// Only what the user set is stored: a column as wide as it was given keeps the fraction stored for it, or none, and a
+// column the user resized since gets its own.
+TEST_F(CountTableTest, ColumnFractionsHoldOnlyTheWidthsTheUserSet) {
+  const auto fractions = [](const QByteArray& bytes) {
+    std::vector<double> values;
+    for (qsizetype at = 0; at + qsizetype{sizeof(double)} <= bytes.size(); at += sizeof(double))
+      values.push_back(qFromLittleEndian<double>(bytes.constData() + at));
+    return values;
+  };
+  const QByteArray given = CountColumnFractions(std::vector<int>{150, 0, 75}, 300, {}, {});
+  ASSERT_EQ(fractions(given), (std::vector<double>{0.5, 0, 0.25}));
+  struct Case {
+    const char* what;
+    QByteArray stored;
+    std::vector<int> applied;
+    std::vector<int> widths;  // of three columns sharing 40 pixels
+    std::vector<double> kept;
+  };
+  const Case cases[] = {
+      {"shares widened to their headers", {}, {90, 50, 70}, {90, 50, 70}, {}},
+      {"one column dragged", {}, {90, 50, 70}, {90, 60, 70}, {0, 1.5, 0}},
+      {"stored widths squeezed into a pane not laid out", given, {20, 8, 10}, {20, 8, 10}, {0.5, 0, 0.25}},
+      {"stored widths, one dragged", given, {20, 8, 10}, {20, 8, 30}, {0.5, 0, 0.75}},
+  };
+  for (const auto& [what, stored, applied, widths, kept] : cases)
+    EXPECT_EQ(fractions(CountColumnFractions(widths, 40, stored, applied)), kept) << what;
 }
 
 }  // namespace
