@@ -850,6 +850,127 @@ TEST_P(RecordsTest, AColumnWhoseDeleteFailsKeepsItsValuesRowAndIndexAndCanBeDele
   }
 }
 
+// Every change runs through a driver that holds no transactions, each statement committed by itself: what it made
+// reads back through a connection made after it.
+TEST_P(RecordsTest, EachChangeIsMadeThroughADriverWithoutTransactions) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  std::optional<Connection> reading;
+  std::optional<Repository> seen;
+  std::int64_t record = 0;
+  std::vector<StoredFile> images{{"", "a.png", Blob{1, 2}}};
+  const auto sheet = [&] {
+    Statement row = reading->Query("SELECT \"Sheet\" FROM TBMAINZY WHERE CID = ?", {record});
+    return row.Fetch() ? ParseFileCell(row.Text(0).value_or("")) : std::nullopt;
+  };
+  const auto blobs = [&] { return seen->Count("SELECT COUNT(*) FROM TBIMGTX", {}); };
+  const auto bytes = [&](const std::string& id) {
+    const std::optional<StoredFile> file = seen->ReadFile(id);
+    return file ? file->bytes : Blob{};
+  };
+  DbColumn extra = Column("Extra", ColumnType::Decimal);
+  extra.scale = 3;
+  extra.hasIndex = true;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> readBack;
+  } cases[] = {
+      {"a record inserted",
+       [&] {
+         std::vector<Param> values(columns_.size() - kFixedColumns);
+         values[0] = std::string("it's");
+         record = repository.Insert(columns_, values, images,
+                                    {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     StoredFile{"", "sheet.pdf", Blob{3}}});
+       },
+       [&] {
+         Statement row = reading->Query("SELECT CIMAGE, \"Note\" FROM TBMAINZY WHERE CID = ?", {record});
+         ASSERT_TRUE(row.Fetch());
+         EXPECT_EQ(row.Text(0), images[0].id);
+         EXPECT_EQ(row.Text(1), "it's");
+         EXPECT_EQ(bytes(images[0].id), (Blob{1, 2}));
+         ASSERT_TRUE(sheet());
+         EXPECT_EQ(bytes(sheet()->id), Blob{3});
+       }},
+      {"a file cell replaced",
+       [&] {
+         EXPECT_TRUE(repository.ReplaceFile(record, Named("Sheet"), {"", "new.pdf", Blob{5}}));
+       },
+       [&] {
+         ASSERT_TRUE(sheet());
+         EXPECT_EQ(sheet()->fileName, "new.pdf");
+         EXPECT_EQ(bytes(sheet()->id), Blob{5});
+         EXPECT_EQ(blobs(), 2);
+       }},
+      {"a file cell emptied", [&] { EXPECT_TRUE(repository.ClearFile(record, Named("Sheet"))); },
+       [&] {
+         EXPECT_FALSE(sheet());
+         EXPECT_EQ(blobs(), 1);
+       }},
+      {"a column added", [&] { repository.AddColumn(extra, static_cast<int>(columns_.size())); },
+       [&] {
+         const DbColumn added = seen->LoadColumns().back();
+         EXPECT_EQ(added.name, "Extra");
+         EXPECT_EQ(added.scale, 3);
+         EXPECT_TRUE(added.hasIndex);
+       }},
+      {"a column changed",
+       [&] {
+         const DbColumn before = repository.LoadColumns().back();
+         DbColumn after = before;
+         after.displayName = "Remark";
+         after.scale = 1;
+         after.hasIndex = false;
+         repository.ModifyColumn(before, after, before.order);
+       },
+       [&] {
+         const DbColumn changed = seen->LoadColumns().back();
+         EXPECT_EQ(changed.name, "Extra");
+         EXPECT_EQ(changed.displayName, "Remark");
+         EXPECT_EQ(changed.scale, 1);
+         EXPECT_FALSE(changed.hasIndex);
+       }},
+      {"the columns reordered",
+       [&] {
+         std::vector<DbColumn> reordered = repository.LoadColumns();
+         std::swap(reordered[kFixedColumns].order, reordered[kFixedColumns + 1].order);
+         repository.SaveOrder(reordered);
+       },
+       [&] {
+         const std::vector<DbColumn> loaded = seen->LoadColumns();
+         EXPECT_EQ(loaded[kFixedColumns].order, kFixedColumns + 1);
+         EXPECT_EQ(loaded[kFixedColumns + 1].order, kFixedColumns);
+       }},
+      {"a column deleted", [&] { repository.DeleteColumn(repository.LoadColumns().back()); },
+       [&] {
+         EXPECT_EQ(seen->LoadColumns().size(), columns_.size());
+         EXPECT_EQ(seen->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
+       }},
+      {"the record deleted", [&] { repository.Delete(columns_, {record}); },
+       [&] {
+         EXPECT_EQ(seen->Count("SELECT COUNT(*) FROM TBMAINZY", {}), 0);
+         EXPECT_EQ(blobs(), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.change();
+    } catch (const OdbcError& error) {
+      ADD_FAILURE() << error.Text();
+      continue;
+    }
+    seen.reset();
+    reading.emplace(environment_, connectionText_);
+    seen.emplace(*reading, dialect_);
+    c.readBack();
+  }
+}
+
 TEST_P(RecordsTest, AnExistingDatabaseIsTakenAsItIs) {
   if (!dialect_.createDatabase) {
     GTEST_SKIP() << "this dialect makes no database on a server";

@@ -95,7 +95,7 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
   std::size_t made = 0;
   bool held = false;
   try {
-    Transaction transaction(connection_, Transaction::Need::Wanted);
+    Transaction transaction(connection_);
     held = transaction.Held();
     for (; made < statements.size(); ++made) {
       connection_.Execute(statements[made].sql);
@@ -322,9 +322,10 @@ void Repository::AddColumn(const DbColumn& column, int position) {
     }
     transaction.Commit();
   } catch (const OdbcError&) {
-    // A server that commits each change of its schema by itself (MySQL, Oracle) has kept what came before the
-    // failure: the row, and the column once it was made. They are taken out again, so that the schema is as it was
-    // and the column can be asked for anew. The failure that is reported is the first.
+    // A server that commits each change of its schema by itself (MySQL, Oracle), or a driver that held no
+    // transaction, has kept what came before the failure: the row, and the column once it was made. They are taken
+    // out again, so that the schema is as it was and the column can be asked for anew. The failure that is reported
+    // is the first.
     try {
       if (made && HasColumn(column.name)) {
         connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
@@ -393,10 +394,10 @@ void Repository::DeleteColumn(const DbColumn& column) {
     connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
     transaction.Commit();
   } catch (const OdbcError&) {
-    // A server that commits each change of its schema by itself (MySQL, Oracle) has dropped the index, and the row
-    // with it, before the column failed to go. Where they are gone they are put back, so that the column, whose
-    // values are all still there, keeps its settings and its index and can be deleted anew. The failure that is
-    // reported is the first.
+    // A server that commits each change of its schema by itself (MySQL, Oracle), or a driver that held no
+    // transaction, has dropped the index, and the row with it, before the column failed to go. Where they are gone
+    // they are put back, so that the column, whose values are all still there, keeps its settings and its index and
+    // can be deleted anew. The failure that is reported is the first.
     try {
       if (unlisted && Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {id}) == 0) {
         connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, column.order));

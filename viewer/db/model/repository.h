@@ -1,7 +1,9 @@
 #pragma once
 
 // The records of an image database: its columns, and the statements that create, insert, update and delete. Every
-// change that touches more than one row runs in one transaction, and every value is bound.
+// change that touches more than one row runs in one transaction where the driver can hold one; where it cannot, each
+// statement stands on its own and what ran before a failure stays, unless it is said to be taken out. Every value is
+// bound.
 
 #include <cstdint>
 #include <optional>
@@ -54,18 +56,20 @@ class Repository {
   void SaveColumn(const DbColumn& column, int position);
 
   // Adds a user column: its row, the column and its index, in one transaction. On a failure none of them stays, also
-  // where the server commits a change of its schema by itself.
+  // where the server commits a change of its schema by itself or the driver held no transaction.
   void AddColumn(const DbColumn& column, int position);
   // Changes a user column's settings, its index and the scale of a decimal. A new scale rounds the stored values.
   void ModifyColumn(const DbColumn& before, const DbColumn& after, int position);
   // Removes a user column with its row and index, in one transaction; the blobs of a file column stay. On a failure
-  // the column keeps both, also where the server commits a change of its schema by itself.
+  // the column keeps both, also where the server commits a change of its schema by itself or the driver held no
+  // transaction.
   void DeleteColumn(const DbColumn& column);
   // Stores every column's place, giving a column without a row one.
   void SaveOrder(const std::vector<DbColumn>& columns);
 
   // Inserts a record with its images and the files of its file columns, in one transaction; returns its id and
-  // gives each image its blob id. `values` holds one parameter per user column, in column order.
+  // gives each image its blob id. `values` holds one parameter per user column, in column order. Without a
+  // transaction the blobs stored before a failure stay, referred to by no record.
   std::int64_t Insert(const std::vector<DbColumn>& columns, std::vector<Param> values, std::vector<StoredFile>& images,
                       std::vector<std::optional<StoredFile>> files = {});
   // Reads one field of a record; the statement fetches no row when the record is gone.
