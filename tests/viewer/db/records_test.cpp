@@ -578,6 +578,43 @@ TEST_P(RecordsTest, DeletingRecordsRemovesEveryBlobTheyReferTo) {
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CID = ?", {other}), 1);
 }
 
+// A file cell whose change fails through a driver that holds no transactions still names a file that is there: the
+// old file goes only once the cell names the new one.
+TEST_P(RecordsTest, AFileCellWhoseChangeFailsWithoutATransactionKeepsTheFileItNames) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  std::vector<StoredFile> none;
+  const std::int64_t record = Insert({}, none,
+                                     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                      std::nullopt, StoredFile{"", "sheet.pdf", Blob{3}}});
+  connection_->Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+  } cases[] = {
+      {"replaced",
+       [&] {
+         return repository.ReplaceFile(record, Named("Sheet"), {"", "new.pdf", Blob{5}});
+       }},
+      {"emptied", [&] { return repository.ClearFile(record, Named("Sheet")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(c.change(), OdbcError);
+    Statement row = connection_->Query("SELECT \"Sheet\" FROM TBMAINZY WHERE CID = ?", {record});
+    ASSERT_TRUE(row.Fetch());
+    const std::optional<FileCell> cell = ParseFileCell(row.Text(0).value_or(""));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->fileName, "sheet.pdf");
+    const std::optional<StoredFile> file = repository_->ReadFile(cell->id);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bytes, Blob{3});
+  }
+}
+
 TEST_P(RecordsTest, ColumnSettingsSurviveReconnecting) {
   DbColumn note = Named("Note");
   note.displayName = "Remark";

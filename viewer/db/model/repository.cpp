@@ -506,10 +506,12 @@ bool Repository::SetFileCell(std::int64_t record, const DbColumn& column, std::o
     StoreFile(*file);
     cell = FileCellText({file->id, file->fileName});
   }
+  // The cell names its new file before the old one goes: where the driver holds no transaction, a failure between
+  // them leaves a blob that no cell names, not a cell whose file is gone.
+  UpdateField(record, column, cell);
   if (old) {
     DeleteFile(old->id);
   }
-  UpdateField(record, column, cell);
   transaction.Commit();
   return true;
 }

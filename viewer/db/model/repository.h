@@ -76,7 +76,7 @@ class Repository {
   Statement QueryField(std::int64_t record, const DbColumn& column);
   // Changes one field of a record; false when the record is gone.
   bool UpdateField(std::int64_t record, const DbColumn& column, const Param& value);
-  // Replaces a file cell's file: the new blob in, the old one out, the cell set, in one transaction.
+  // Replaces a file cell's file: the new blob in, the cell set, the old one out, in one transaction.
   bool ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file);
   // Empties a file cell and deletes its blob, in one transaction; false when the record is gone.
   bool ClearFile(std::int64_t record, const DbColumn& column);
