@@ -615,6 +615,38 @@ TEST_P(RecordsTest, AFileCellWhoseChangeFailsWithoutATransactionKeepsTheFileItNa
   }
 }
 
+// Records deleted through a driver that holds no transactions go each with its blobs; one that the database refuses
+// to delete keeps every one of them.
+TEST_P(RecordsTest, ARecordWhoseDeleteFailsWithoutATransactionKeepsItsBlobs) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  const auto record = [&](std::vector<StoredFile>& images) {
+    return Insert({}, images,
+                  {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                   StoredFile{"", "sheet.pdf", Blob{3}}});
+  };
+  std::vector<StoredFile> goes{{"", "a.png", Blob{1}}};
+  std::vector<StoredFile> stays{{"", "b.png", Blob{2}}};
+  const std::int64_t gone = record(goes);
+  const std::int64_t kept = record(stays);
+  connection_->Execute("CREATE TRIGGER refuse BEFORE DELETE ON TBMAINZY WHEN OLD.CID = " + std::to_string(kept) +
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  EXPECT_THROW(repository.Delete(columns_, {gone, kept}), OdbcError);
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CID = ?", {gone}), 0);
+  EXPECT_FALSE(repository_->ReadFile(goes[0].id));
+  Statement row = connection_->Query("SELECT \"Sheet\" FROM TBMAINZY WHERE CID = ?", {kept});
+  ASSERT_TRUE(row.Fetch());
+  const std::optional<FileCell> sheet = ParseFileCell(row.Text(0).value_or(""));
+  ASSERT_TRUE(sheet);
+  for (const std::string& id : {stays[0].id, sheet->id}) {
+    EXPECT_TRUE(repository_->ReadFile(id)) << id;
+  }
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 2);
+}
+
 TEST_P(RecordsTest, ColumnSettingsSurviveReconnecting) {
   DbColumn note = Named("Note");
   note.displayName = "Remark";

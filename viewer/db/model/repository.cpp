@@ -558,10 +558,12 @@ void Repository::Delete(const std::vector<DbColumn>& columns, const std::vector<
         }
       }
     }
+    // The record goes before its blobs: where the driver holds no transaction, a failure between them leaves blobs
+    // that no record names, not a record whose images are gone.
+    connection_.Execute("DELETE FROM TBMAINZY WHERE CID = ?", {record});
     for (const std::string& blob : blobs) {
       DeleteFile(blob);
     }
-    connection_.Execute("DELETE FROM TBMAINZY WHERE CID = ?", {record});
   }
   transaction.Commit();
 }

@@ -86,7 +86,8 @@ class Repository {
   bool UpdateFile(const std::string& id, const Blob& bytes);
 
   // Deletes records and every blob they refer to, from CIMAGE and from every file column, shown or hidden, in one
-  // transaction: when any statement fails nothing is deleted.
+  // transaction: when any statement fails nothing is deleted. Without a transaction the records deleted before a
+  // failure stay deleted, and a record that stays keeps its blobs.
   void Delete(const std::vector<DbColumn>& columns, const std::vector<std::int64_t>& records);
 
   std::int64_t Count(const std::string& sql, const std::vector<Param>& params);
