@@ -854,6 +854,58 @@ TEST_P(RecordsTest, AColumnWhoseAddFailsLeavesTheSchemaAsItWasAndCanBeAddedAgain
   }
 }
 
+// A column whose add fails through a driver that holds no transactions names its row where the row stays without
+// the column, as where the link to the server was lost before the row could be taken out: the row shows nowhere, and
+// keeps a column of its name from being added until it is removed.
+TEST_P(RecordsTest, ARowThatAFailedColumnAddLeavesWithoutItsColumnIsNamed) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  const std::string folded = FoldName(dialect_, "Extra");
+  const struct {
+    const char* lostAt;
+    bool indexInTheWay;  // another index takes the name of the column's
+    bool named;
+    bool columnStays;
+    bool rowStays;
+  } cases[] = {
+      {"", true, false, false, false},
+      {"ALTER TABLE TBMAINZY ADD", false, true, false, true},
+      {"CREATE INDEX", false, false, true, true},
+      {"DELETE FROM TBCFGPZ", true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lostAt);
+    if (c.indexInTheWay) {
+      Connection(environment_, connectionText_)
+          .Execute("CREATE INDEX " + Quote(dialect_, IndexName(dialect_, "Extra")) + " ON TBMAINZY (CTIME)");
+    }
+    bool rowLeft = false;
+    {
+      qputenv("ODBC_STANDIN_LOSE_LINK_AT", c.lostAt);
+      const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+      Connection connection(environment_, StandInText());
+      Repository repository(connection, dialect_);
+      DbColumn extra = Column("Extra", ColumnType::Decimal);
+      extra.hasIndex = true;
+      EXPECT_THROW(repository.AddColumn(extra, static_cast<int>(columns_.size()), &rowLeft), OdbcError);
+    }
+    EXPECT_EQ(rowLeft, c.named);
+    Connection again(environment_, connectionText_);
+    Repository seen(again, dialect_);
+    const bool columnStays = seen.LoadColumns().back().name == "Extra";
+    EXPECT_EQ(columnStays, c.columnStays);
+    EXPECT_EQ(seen.Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), c.rowStays ? 1 : 0);
+    if (columnStays) {
+      again.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, "Extra"));
+    }
+    again.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {folded});
+    if (c.indexInTheWay) {
+      again.Execute(DropIndexSql(dialect_, "Extra"));
+    }
+  }
+}
+
 TEST_P(RecordsTest, AColumnWhoseDeleteFailsKeepsItsValuesRowAndIndexAndCanBeDeletedAgain) {
   // What another program made that keeps the column from being dropped: SQLite drops no column that another index
   // names, PostgreSQL none that a view reads.

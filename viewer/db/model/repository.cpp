@@ -134,6 +134,14 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
   }
 }
 
+bool Repository::Listed(const std::string& id) {
+  try {
+    return Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {id}) > 0;
+  } catch (const OdbcError&) {
+    return connection_.Lost();
+  }
+}
+
 bool Repository::Finds(const std::string& query) {
   try {
     connection_.Query(query);
@@ -308,11 +316,14 @@ bool Repository::HasIndex(std::string_view column) {
   }
 }
 
-void Repository::AddColumn(const DbColumn& column, int position) {
+void Repository::AddColumn(const DbColumn& column, int position, bool* rowLeft) {
+  const std::string id = FoldName(dialect_, column.name);
+  bool held = false;
   bool listed = false;
   bool made = false;
   try {
     Transaction transaction(connection_);
+    held = transaction.Held();
     connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
     listed = true;
     connection_.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, column));
@@ -326,15 +337,23 @@ void Repository::AddColumn(const DbColumn& column, int position) {
     // transaction, has kept what came before the failure: the row, and the column once it was made. They are taken
     // out again, so that the schema is as it was and the column can be asked for anew. The failure that is reported
     // is the first.
+    bool columnGone = !made;
     try {
       if (made && HasColumn(column.name)) {
         connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
       }
+      columnGone = true;
       if (listed) {
-        connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)});
+        connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {id});
       }
     } catch (const OdbcError&) {
-      // What could not be taken out shows when the columns are read again.
+      // A column that could not be taken out shows, with its row, when the columns are read again. A row whose
+      // column is gone does not, and keeps a column of its name from being added until it is removed: it is named
+      // where it is found, or where it cannot be looked for over a link that is lost and may well stand. A held
+      // transaction has taken it back, unless the server committed it with a change of its schema.
+      if (rowLeft && listed && columnGone && (!held || dialect_.schemaChangesCommit)) {
+        *rowLeft = Listed(id);
+      }
     }
     throw;
   }

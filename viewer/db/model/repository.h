@@ -56,8 +56,9 @@ class Repository {
   void SaveColumn(const DbColumn& column, int position);
 
   // Adds a user column: its row, the column and its index, in one transaction. On a failure none of them stays, also
-  // where the server commits a change of its schema by itself or the driver held no transaction.
-  void AddColumn(const DbColumn& column, int position);
+  // where the server commits a change of its schema by itself or the driver held no transaction. A row that could not
+  // be taken out again, as over a link to the server that was lost, sets `rowLeft` where its column is gone.
+  void AddColumn(const DbColumn& column, int position, bool* rowLeft = nullptr);
   // Changes a user column's settings, its index and the scale of a decimal. A new scale rounds the stored values.
   void ModifyColumn(const DbColumn& before, const DbColumn& after, int position);
   // Removes a user column with its row and index, in one transaction; the blobs of a file column stay. On a failure
@@ -100,6 +101,8 @@ class Repository {
   std::string ValueMarker(const DbColumn& column) const;
   // Whether the query runs, as it does while what it reads is there.
   bool Finds(const std::string& query);
+  // Whether the configuration table has this row, or may have it where the link was lost and it cannot be looked for.
+  bool Listed(const std::string& id);
   void CreateIndex(const DbColumn& column);
   // Whether the record table has this user column, by the name that the server holds it under.
   bool HasColumn(std::string_view name);
