@@ -273,10 +273,21 @@ void DatabaseWindow::ColumnMenu(int section, QPoint where) {
 
 void DatabaseWindow::AddColumn() {
   const QPointer<DatabaseWindow> self(this);
+  const Dialect& dialect = session_->repository->GetDialect();
   AskColumn(DbColumn{.defaultValue = "~"}, session_->columns, ColumnEdit::New, window(), [&](const DbColumn& column) {
-    return !self ||
-           ChangeColumns([&](Session& session) { session.repository->AddColumn(column, int(session.columns.size())); },
-                         Fields::KeepListed);
+    if (!self) {
+      return true;
+    }
+    bool rowLeft = false;
+    const bool added = ChangeColumns(
+        [&](Session& session) { session.repository->AddColumn(column, int(session.columns.size()), &rowLeft); },
+        Fields::KeepListed);
+    // A row left without its column shows nowhere in the window, and refuses the name to the next try.
+    if (rowLeft) {
+      ShowWarning(Tr("ids_dbcolumnrowleft", QString::fromStdString(column.name),
+                     QString::fromStdString(FoldName(dialect, column.name))));
+    }
+    return added;
   });
 }
 

@@ -578,6 +578,75 @@ TEST_P(RecordsTest, DeletingRecordsRemovesEveryBlobTheyReferTo) {
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CID = ?", {other}), 1);
 }
 
+// A file cell whose change fails through a driver that holds no transactions still names a file that is there: the
+// old file goes only once the cell names the new one.
+TEST_P(RecordsTest, AFileCellWhoseChangeFailsWithoutATransactionKeepsTheFileItNames) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  std::vector<StoredFile> none;
+  const std::int64_t record = Insert({}, none,
+                                     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                      std::nullopt, StoredFile{"", "sheet.pdf", Blob{3}}});
+  connection_->Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+  } cases[] = {
+      {"replaced",
+       [&] {
+         return repository.ReplaceFile(record, Named("Sheet"), {"", "new.pdf", Blob{5}});
+       }},
+      {"emptied", [&] { return repository.ClearFile(record, Named("Sheet")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(c.change(), OdbcError);
+    Statement row = connection_->Query("SELECT \"Sheet\" FROM TBMAINZY WHERE CID = ?", {record});
+    ASSERT_TRUE(row.Fetch());
+    const std::optional<FileCell> cell = ParseFileCell(row.Text(0).value_or(""));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->fileName, "sheet.pdf");
+    const std::optional<StoredFile> file = repository_->ReadFile(cell->id);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bytes, Blob{3});
+  }
+}
+
+// Records deleted through a driver that holds no transactions go each with its blobs; one that the database refuses
+// to delete keeps every one of them.
+TEST_P(RecordsTest, ARecordWhoseDeleteFailsWithoutATransactionKeepsItsBlobs) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  const auto record = [&](std::vector<StoredFile>& images) {
+    return Insert({}, images,
+                  {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                   StoredFile{"", "sheet.pdf", Blob{3}}});
+  };
+  std::vector<StoredFile> goes{{"", "a.png", Blob{1}}};
+  std::vector<StoredFile> stays{{"", "b.png", Blob{2}}};
+  const std::int64_t gone = record(goes);
+  const std::int64_t kept = record(stays);
+  connection_->Execute("CREATE TRIGGER refuse BEFORE DELETE ON TBMAINZY WHEN OLD.CID = " + std::to_string(kept) +
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  EXPECT_THROW(repository.Delete(columns_, {gone, kept}), OdbcError);
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CID = ?", {gone}), 0);
+  EXPECT_FALSE(repository_->ReadFile(goes[0].id));
+  Statement row = connection_->Query("SELECT \"Sheet\" FROM TBMAINZY WHERE CID = ?", {kept});
+  ASSERT_TRUE(row.Fetch());
+  const std::optional<FileCell> sheet = ParseFileCell(row.Text(0).value_or(""));
+  ASSERT_TRUE(sheet);
+  for (const std::string& id : {stays[0].id, sheet->id}) {
+    EXPECT_TRUE(repository_->ReadFile(id)) << id;
+  }
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 2);
+}
+
 TEST_P(RecordsTest, ColumnSettingsSurviveReconnecting) {
   DbColumn note = Named("Note");
   note.displayName = "Remark";
@@ -785,6 +854,58 @@ TEST_P(RecordsTest, AColumnWhoseAddFailsLeavesTheSchemaAsItWasAndCanBeAddedAgain
   }
 }
 
+// A column whose add fails through a driver that holds no transactions names its row where the row stays without
+// the column, as where the link to the server was lost before the row could be taken out: the row shows nowhere, and
+// keeps a column of its name from being added until it is removed.
+TEST_P(RecordsTest, ARowThatAFailedColumnAddLeavesWithoutItsColumnIsNamed) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  const std::string folded = FoldName(dialect_, "Extra");
+  const struct {
+    const char* lostAt;
+    bool indexInTheWay;  // another index takes the name of the column's
+    bool named;
+    bool columnStays;
+    bool rowStays;
+  } cases[] = {
+      {"", true, false, false, false},
+      {"ALTER TABLE TBMAINZY ADD", false, true, false, true},
+      {"CREATE INDEX", false, false, true, true},
+      {"DELETE FROM TBCFGPZ", true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lostAt);
+    if (c.indexInTheWay) {
+      Connection(environment_, connectionText_)
+          .Execute("CREATE INDEX " + Quote(dialect_, IndexName(dialect_, "Extra")) + " ON TBMAINZY (CTIME)");
+    }
+    bool rowLeft = false;
+    {
+      qputenv("ODBC_STANDIN_LOSE_LINK_AT", c.lostAt);
+      const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+      Connection connection(environment_, StandInText());
+      Repository repository(connection, dialect_);
+      DbColumn extra = Column("Extra", ColumnType::Decimal);
+      extra.hasIndex = true;
+      EXPECT_THROW(repository.AddColumn(extra, static_cast<int>(columns_.size()), &rowLeft), OdbcError);
+    }
+    EXPECT_EQ(rowLeft, c.named);
+    Connection again(environment_, connectionText_);
+    Repository seen(again, dialect_);
+    const bool columnStays = seen.LoadColumns().back().name == "Extra";
+    EXPECT_EQ(columnStays, c.columnStays);
+    EXPECT_EQ(seen.Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), c.rowStays ? 1 : 0);
+    if (columnStays) {
+      again.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, "Extra"));
+    }
+    again.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {folded});
+    if (c.indexInTheWay) {
+      again.Execute(DropIndexSql(dialect_, "Extra"));
+    }
+  }
+}
+
 TEST_P(RecordsTest, AColumnWhoseDeleteFailsKeepsItsValuesRowAndIndexAndCanBeDeletedAgain) {
   // What another program made that keeps the column from being dropped: SQLite drops no column that another index
   // names, PostgreSQL none that a view reads.
@@ -847,6 +968,127 @@ TEST_P(RecordsTest, AColumnWhoseDeleteFailsKeepsItsValuesRowAndIndexAndCanBeDele
     repository.DeleteColumn(after.back());
     EXPECT_EQ(repository.LoadColumns().size(), before.size() - 1);
     EXPECT_EQ(repository.Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), 0);
+  }
+}
+
+// Every change runs through a driver that holds no transactions, each statement committed by itself: what it made
+// reads back through a connection made after it.
+TEST_P(RecordsTest, EachChangeIsMadeThroughADriverWithoutTransactions) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  std::optional<Connection> reading;
+  std::optional<Repository> seen;
+  std::int64_t record = 0;
+  std::vector<StoredFile> images{{"", "a.png", Blob{1, 2}}};
+  const auto sheet = [&] {
+    Statement row = reading->Query("SELECT \"Sheet\" FROM TBMAINZY WHERE CID = ?", {record});
+    return row.Fetch() ? ParseFileCell(row.Text(0).value_or("")) : std::nullopt;
+  };
+  const auto blobs = [&] { return seen->Count("SELECT COUNT(*) FROM TBIMGTX", {}); };
+  const auto bytes = [&](const std::string& id) {
+    const std::optional<StoredFile> file = seen->ReadFile(id);
+    return file ? file->bytes : Blob{};
+  };
+  DbColumn extra = Column("Extra", ColumnType::Decimal);
+  extra.scale = 3;
+  extra.hasIndex = true;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> readBack;
+  } cases[] = {
+      {"a record inserted",
+       [&] {
+         std::vector<Param> values(columns_.size() - kFixedColumns);
+         values[0] = std::string("it's");
+         record = repository.Insert(columns_, values, images,
+                                    {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     StoredFile{"", "sheet.pdf", Blob{3}}});
+       },
+       [&] {
+         Statement row = reading->Query("SELECT CIMAGE, \"Note\" FROM TBMAINZY WHERE CID = ?", {record});
+         ASSERT_TRUE(row.Fetch());
+         EXPECT_EQ(row.Text(0), images[0].id);
+         EXPECT_EQ(row.Text(1), "it's");
+         EXPECT_EQ(bytes(images[0].id), (Blob{1, 2}));
+         ASSERT_TRUE(sheet());
+         EXPECT_EQ(bytes(sheet()->id), Blob{3});
+       }},
+      {"a file cell replaced",
+       [&] {
+         EXPECT_TRUE(repository.ReplaceFile(record, Named("Sheet"), {"", "new.pdf", Blob{5}}));
+       },
+       [&] {
+         ASSERT_TRUE(sheet());
+         EXPECT_EQ(sheet()->fileName, "new.pdf");
+         EXPECT_EQ(bytes(sheet()->id), Blob{5});
+         EXPECT_EQ(blobs(), 2);
+       }},
+      {"a file cell emptied", [&] { EXPECT_TRUE(repository.ClearFile(record, Named("Sheet"))); },
+       [&] {
+         EXPECT_FALSE(sheet());
+         EXPECT_EQ(blobs(), 1);
+       }},
+      {"a column added", [&] { repository.AddColumn(extra, static_cast<int>(columns_.size())); },
+       [&] {
+         const DbColumn added = seen->LoadColumns().back();
+         EXPECT_EQ(added.name, "Extra");
+         EXPECT_EQ(added.scale, 3);
+         EXPECT_TRUE(added.hasIndex);
+       }},
+      {"a column changed",
+       [&] {
+         const DbColumn before = repository.LoadColumns().back();
+         DbColumn after = before;
+         after.displayName = "Remark";
+         after.scale = 1;
+         after.hasIndex = false;
+         repository.ModifyColumn(before, after, before.order);
+       },
+       [&] {
+         const DbColumn changed = seen->LoadColumns().back();
+         EXPECT_EQ(changed.name, "Extra");
+         EXPECT_EQ(changed.displayName, "Remark");
+         EXPECT_EQ(changed.scale, 1);
+         EXPECT_FALSE(changed.hasIndex);
+       }},
+      {"the columns reordered",
+       [&] {
+         std::vector<DbColumn> reordered = repository.LoadColumns();
+         std::swap(reordered[kFixedColumns].order, reordered[kFixedColumns + 1].order);
+         repository.SaveOrder(reordered);
+       },
+       [&] {
+         const std::vector<DbColumn> loaded = seen->LoadColumns();
+         EXPECT_EQ(loaded[kFixedColumns].order, kFixedColumns + 1);
+         EXPECT_EQ(loaded[kFixedColumns + 1].order, kFixedColumns);
+       }},
+      {"a column deleted", [&] { repository.DeleteColumn(repository.LoadColumns().back()); },
+       [&] {
+         EXPECT_EQ(seen->LoadColumns().size(), columns_.size());
+         EXPECT_EQ(seen->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
+       }},
+      {"the record deleted", [&] { repository.Delete(columns_, {record}); },
+       [&] {
+         EXPECT_EQ(seen->Count("SELECT COUNT(*) FROM TBMAINZY", {}), 0);
+         EXPECT_EQ(blobs(), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.change();
+    } catch (const OdbcError& error) {
+      ADD_FAILURE() << error.Text();
+      continue;
+    }
+    seen.reset();
+    reading.emplace(environment_, connectionText_);
+    seen.emplace(*reading, dialect_);
+    c.readBack();
   }
 }
 

@@ -256,12 +256,6 @@ std::optional<std::int64_t> Connection::QueryInt(const std::string& sql, const s
   return statement.Int(0);
 }
 
-void Connection::Begin() {
-  Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-        SQL_HANDLE_DBC, dbc_, "beginning a transaction");
-  inTransaction_ = true;
-}
-
 bool Connection::TryBegin() {
   // The driver's reason is not kept: a link that is lost shows again at the first statement.
   if (!Succeeded(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
@@ -289,13 +283,7 @@ void Connection::Rollback() {
   Check(code, SQL_HANDLE_DBC, dbc_, "rolling back");
 }
 
-Transaction::Transaction(Connection& connection, Need need) : connection_(connection) {
-  if (need == Need::Required) {
-    connection_.Begin();
-  } else {
-    held_ = connection_.TryBegin();
-  }
-}
+Transaction::Transaction(Connection& connection) : connection_(connection), held_(connection_.TryBegin()) {}
 
 void Transaction::Commit() {
   if (held_) {

@@ -72,9 +72,8 @@ class Connection {
   // The first column of the first row as a number; nothing when there is no row or the value is null.
   std::optional<std::int64_t> QueryInt(const std::string& sql, const std::vector<Param>& params = {});
 
-  // Transactions. Begin turns off auto-commit; Commit and Rollback turn it back on. TryBegin is false, with each
-  // statement committed by itself, where the driver refuses to hold a transaction.
-  void Begin();
+  // Transactions. TryBegin turns off auto-commit, and is false, with each statement committed by itself, where the
+  // driver refuses to hold a transaction; Commit and Rollback turn it back on.
   bool TryBegin();
   void Commit();
   void Rollback();
@@ -89,12 +88,11 @@ class Connection {
   bool inTransaction_ = false;
 };
 
-// Rolls back on scope exit unless committed. Where it is only wanted, the statements run without one when the driver
-// cannot hold it, each committed by itself.
+// Rolls back on scope exit unless committed. Where the driver cannot hold a transaction the statements run without
+// one, each committed by itself, and nothing is rolled back.
 class Transaction {
  public:
-  enum class Need { Required, Wanted };
-  explicit Transaction(Connection& connection, Need need = Need::Required);
+  explicit Transaction(Connection& connection);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -104,7 +102,7 @@ class Transaction {
 
  private:
   Connection& connection_;
-  bool held_ = true;
+  bool held_;
 };
 
 class Statement {

@@ -95,7 +95,7 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
   std::size_t made = 0;
   bool held = false;
   try {
-    Transaction transaction(connection_, Transaction::Need::Wanted);
+    Transaction transaction(connection_);
     held = transaction.Held();
     for (; made < statements.size(); ++made) {
       connection_.Execute(statements[made].sql);
@@ -131,6 +131,14 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
       }
     }
     throw;
+  }
+}
+
+bool Repository::Listed(const std::string& id) {
+  try {
+    return Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {id}) > 0;
+  } catch (const OdbcError&) {
+    return connection_.Lost();
   }
 }
 
@@ -308,11 +316,14 @@ bool Repository::HasIndex(std::string_view column) {
   }
 }
 
-void Repository::AddColumn(const DbColumn& column, int position) {
+void Repository::AddColumn(const DbColumn& column, int position, bool* rowLeft) {
+  const std::string id = FoldName(dialect_, column.name);
+  bool held = false;
   bool listed = false;
   bool made = false;
   try {
     Transaction transaction(connection_);
+    held = transaction.Held();
     connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
     listed = true;
     connection_.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, column));
@@ -322,18 +333,27 @@ void Repository::AddColumn(const DbColumn& column, int position) {
     }
     transaction.Commit();
   } catch (const OdbcError&) {
-    // A server that commits each change of its schema by itself (MySQL, Oracle) has kept what came before the
-    // failure: the row, and the column once it was made. They are taken out again, so that the schema is as it was
-    // and the column can be asked for anew. The failure that is reported is the first.
+    // A server that commits each change of its schema by itself (MySQL, Oracle), or a driver that held no
+    // transaction, has kept what came before the failure: the row, and the column once it was made. They are taken
+    // out again, so that the schema is as it was and the column can be asked for anew. The failure that is reported
+    // is the first.
+    bool columnGone = !made;
     try {
       if (made && HasColumn(column.name)) {
         connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
       }
+      columnGone = true;
       if (listed) {
-        connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)});
+        connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {id});
       }
     } catch (const OdbcError&) {
-      // What could not be taken out shows when the columns are read again.
+      // A column that could not be taken out shows, with its row, when the columns are read again. A row whose
+      // column is gone does not, and keeps a column of its name from being added until it is removed: it is named
+      // where it is found, or where it cannot be looked for over a link that is lost and may well stand. A held
+      // transaction has taken it back, unless the server committed it with a change of its schema.
+      if (rowLeft && listed && columnGone && (!held || dialect_.schemaChangesCommit)) {
+        *rowLeft = Listed(id);
+      }
     }
     throw;
   }
@@ -393,10 +413,10 @@ void Repository::DeleteColumn(const DbColumn& column) {
     connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
     transaction.Commit();
   } catch (const OdbcError&) {
-    // A server that commits each change of its schema by itself (MySQL, Oracle) has dropped the index, and the row
-    // with it, before the column failed to go. Where they are gone they are put back, so that the column, whose
-    // values are all still there, keeps its settings and its index and can be deleted anew. The failure that is
-    // reported is the first.
+    // A server that commits each change of its schema by itself (MySQL, Oracle), or a driver that held no
+    // transaction, has dropped the index, and the row with it, before the column failed to go. Where they are gone
+    // they are put back, so that the column, whose values are all still there, keeps its settings and its index and
+    // can be deleted anew. The failure that is reported is the first.
     try {
       if (unlisted && Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {id}) == 0) {
         connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, column.order));
@@ -505,10 +525,12 @@ bool Repository::SetFileCell(std::int64_t record, const DbColumn& column, std::o
     StoreFile(*file);
     cell = FileCellText({file->id, file->fileName});
   }
+  // The cell names its new file before the old one goes: where the driver holds no transaction, a failure between
+  // them leaves a blob that no cell names, not a cell whose file is gone.
+  UpdateField(record, column, cell);
   if (old) {
     DeleteFile(old->id);
   }
-  UpdateField(record, column, cell);
   transaction.Commit();
   return true;
 }
@@ -555,10 +577,12 @@ void Repository::Delete(const std::vector<DbColumn>& columns, const std::vector<
         }
       }
     }
+    // The record goes before its blobs: where the driver holds no transaction, a failure between them leaves blobs
+    // that no record names, not a record whose images are gone.
+    connection_.Execute("DELETE FROM TBMAINZY WHERE CID = ?", {record});
     for (const std::string& blob : blobs) {
       DeleteFile(blob);
     }
-    connection_.Execute("DELETE FROM TBMAINZY WHERE CID = ?", {record});
   }
   transaction.Commit();
 }

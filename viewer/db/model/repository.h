@@ -1,7 +1,9 @@
 #pragma once
 
 // The records of an image database: its columns, and the statements that create, insert, update and delete. Every
-// change that touches more than one row runs in one transaction, and every value is bound.
+// change that touches more than one row runs in one transaction where the driver can hold one; where it cannot, each
+// statement stands on its own and what ran before a failure stays, unless it is said to be taken out. Every value is
+// bound.
 
 #include <cstdint>
 #include <optional>
@@ -54,25 +56,28 @@ class Repository {
   void SaveColumn(const DbColumn& column, int position);
 
   // Adds a user column: its row, the column and its index, in one transaction. On a failure none of them stays, also
-  // where the server commits a change of its schema by itself.
-  void AddColumn(const DbColumn& column, int position);
+  // where the server commits a change of its schema by itself or the driver held no transaction. A row that could not
+  // be taken out again, as over a link to the server that was lost, sets `rowLeft` where its column is gone.
+  void AddColumn(const DbColumn& column, int position, bool* rowLeft = nullptr);
   // Changes a user column's settings, its index and the scale of a decimal. A new scale rounds the stored values.
   void ModifyColumn(const DbColumn& before, const DbColumn& after, int position);
   // Removes a user column with its row and index, in one transaction; the blobs of a file column stay. On a failure
-  // the column keeps both, also where the server commits a change of its schema by itself.
+  // the column keeps both, also where the server commits a change of its schema by itself or the driver held no
+  // transaction.
   void DeleteColumn(const DbColumn& column);
   // Stores every column's place, giving a column without a row one.
   void SaveOrder(const std::vector<DbColumn>& columns);
 
   // Inserts a record with its images and the files of its file columns, in one transaction; returns its id and
-  // gives each image its blob id. `values` holds one parameter per user column, in column order.
+  // gives each image its blob id. `values` holds one parameter per user column, in column order. Without a
+  // transaction the blobs stored before a failure stay, referred to by no record.
   std::int64_t Insert(const std::vector<DbColumn>& columns, std::vector<Param> values, std::vector<StoredFile>& images,
                       std::vector<std::optional<StoredFile>> files = {});
   // Reads one field of a record; the statement fetches no row when the record is gone.
   Statement QueryField(std::int64_t record, const DbColumn& column);
   // Changes one field of a record; false when the record is gone.
   bool UpdateField(std::int64_t record, const DbColumn& column, const Param& value);
-  // Replaces a file cell's file: the new blob in, the old one out, the cell set, in one transaction.
+  // Replaces a file cell's file: the new blob in, the cell set, the old one out, in one transaction.
   bool ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file);
   // Empties a file cell and deletes its blob, in one transaction; false when the record is gone.
   bool ClearFile(std::int64_t record, const DbColumn& column);
@@ -82,7 +87,8 @@ class Repository {
   bool UpdateFile(const std::string& id, const Blob& bytes);
 
   // Deletes records and every blob they refer to, from CIMAGE and from every file column, shown or hidden, in one
-  // transaction: when any statement fails nothing is deleted.
+  // transaction: when any statement fails nothing is deleted. Without a transaction the records deleted before a
+  // failure stay deleted, and a record that stays keeps its blobs.
   void Delete(const std::vector<DbColumn>& columns, const std::vector<std::int64_t>& records);
 
   std::int64_t Count(const std::string& sql, const std::vector<Param>& params);
@@ -95,6 +101,8 @@ class Repository {
   std::string ValueMarker(const DbColumn& column) const;
   // Whether the query runs, as it does while what it reads is there.
   bool Finds(const std::string& query);
+  // Whether the configuration table has this row, or may have it where the link was lost and it cannot be looked for.
+  bool Listed(const std::string& id);
   void CreateIndex(const DbColumn& column);
   // Whether the record table has this user column, by the name that the server holds it under.
   bool HasColumn(std::string_view name);

@@ -2022,6 +2022,39 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
   EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
 }
 
+// A column whose add loses the link to the server after its row was written, through a driver that holds no
+// transactions, tells the user to remove that row: it shows nowhere in the window, and a column of its name could
+// not be added while it is there.
+TEST_F(DatabaseWindowTest, AColumnWhoseAddLosesTheLinkNamesTheRowItLeaves) {
+  MakeDatabase("DIMAGE", 1);
+  qputenv("ODBC_STANDIN_LOSE_LINK_AT", "ALTER TABLE TBMAINZY ADD");
+  const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE", false, "SQLite3 Stand-in");
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[0]->setText("Weight");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.reject();
+  });
+  // The failure, the columns that cannot be read again over the lost link, and the row.
+  for (int i = 0; i < 3; ++i) dialogs.Press("OK");
+  const qsizetype shown = dialogs.Messages().size();
+  ChooseFromHeaderMenu(*DatabaseWindow()->findChild<QTableView*>()->horizontalHeader(), 3, Tr("ids_dbaddcolumn"));
+  ASSERT_TRUE(dialogs.IsDone());
+  const QStringList messages = dialogs.Messages().mid(shown);
+  ASSERT_EQ(messages.size(), 3) << messages.join("\n").toStdString();
+  EXPECT_TRUE(messages[0].contains("08S01")) << messages[0].toStdString();
+  EXPECT_EQ(messages[2], Tr("ids_dbcolumnrowleft", "Weight", QString::fromStdString(FoldName(GetDialect(), "Weight"))));
+  // What the warning names is what stays.
+  Environment environment;
+  Connection written = OpenFile(environment, "DIMAGE");
+  EXPECT_EQ(written.QueryInt("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(GetDialect(), "Weight")}), 1);
+  EXPECT_EQ(Repository(written, GetDialect()).LoadColumns().back().name, "Sample");
+}
+
 TEST_P(RecordsWindowTest, AColumnTheDatabaseRefusesKeepsItsDialogAndWhatWasEntered) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
