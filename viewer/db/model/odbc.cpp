@@ -162,6 +162,11 @@ bool OdbcError::HasState(std::string_view state, std::optional<int> native) cons
                      [&](const OdbcDiagnostic& d) { return d.state == state && (!native || d.native == *native); });
 }
 
+bool OdbcError::LinkFailed() const {
+  return std::any_of(diagnostics_.begin(), diagnostics_.end(),
+                     [](const OdbcDiagnostic& d) { return d.state.starts_with("08"); });
+}
+
 std::string OdbcError::Text() const {
   if (diagnostics_.empty()) {
     return std::string(what()) + ": ODBC " + std::to_string(code_);

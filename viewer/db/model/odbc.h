@@ -25,6 +25,8 @@ class OdbcError : public std::runtime_error {
  public:
   OdbcError(const std::string& what, std::vector<OdbcDiagnostic> diagnostics, int code);
   bool HasState(std::string_view state, std::optional<int> native = {}) const;
+  // Whether the link to the server failed (a state of class 08), as when it is lost.
+  bool LinkFailed() const;
   // The text that the user is shown: one line per diagnostic, "[state] message (native)".
   std::string Text() const;
 

@@ -117,9 +117,7 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
       throw;
     }
     for (const SchemaUndo& undo : UndoStatements(dialect_, std::span(statements).first(made))) {
-      // Over a link that is lost a part cannot be looked for, and may well stand: it is named with those that would
-      // not go.
-      if (!Finds(undo.find) && !connection_.Lost()) {
+      if (!MayStand(undo.find)) {
         continue;
       }
       try {
@@ -134,12 +132,14 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
   }
 }
 
-bool Repository::Finds(const std::string& query) {
+bool Repository::MayStand(const std::string& query) {
   try {
     connection_.Query(query);
     return true;
-  } catch (const OdbcError&) {
-    return false;
+  } catch (const OdbcError& error) {
+    // Over a link that is lost the part cannot be looked for, and may well stand: it is named with those that would
+    // not go. Not every driver knows its link to be lost, but the look's failure says so.
+    return error.LinkFailed() || connection_.Lost();
   }
 }
 

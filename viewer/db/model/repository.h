@@ -93,8 +93,8 @@ class Repository {
   // Puts a new file into a file cell, or none, and deletes the blob it held; false when the record is gone.
   bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
-  // Whether the query runs, as it does while what it reads is there.
-  bool Finds(const std::string& query);
+  // Whether what the query reads may be there: the query runs, or could not be sent.
+  bool MayStand(const std::string& query);
   void CreateIndex(const DbColumn& column);
   // Whether the record table has this user column, by the name that the server holds it under.
   bool HasColumn(std::string_view name);
