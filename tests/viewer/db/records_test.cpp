@@ -301,6 +301,32 @@ TEST_P(RecordsTest, WhatAFailedCreationMadeBeforeTheLinkWasLostIsNamed) {
   }
 }
 
+// A transaction that is only wanted goes without where the driver refuses to hold one, and nowhere else: where the
+// driver fails otherwise, as over a link that is lost, that is the failure.
+TEST_P(RecordsTest, AWantedTransactionGoesWithoutOnlyWhereTheDriverRefusesOne) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  {
+    Transaction held(*connection_, Transaction::Need::Wanted);
+    EXPECT_TRUE(held.Held());
+  }
+  qputenv("ODBC_STANDIN_LOSE_LINK_AT", "SELECT");
+  const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+  Connection connection(environment_, StandInText());
+  {
+    Transaction refused(connection, Transaction::Need::Wanted);
+    EXPECT_FALSE(refused.Held());
+  }
+  EXPECT_THROW(connection.Query("SELECT 1"), OdbcError);
+  try {
+    const Transaction lost(connection, Transaction::Need::Wanted);
+    ADD_FAILURE() << "a transaction was gone without over a lost link";
+  } catch (const OdbcError& error) {
+    EXPECT_TRUE(error.HasState("08S01")) << error.Text();
+  }
+}
+
 // Where the transaction takes a failed creation back, nothing is dropped after it by name: a name of the creation may
 // then reach a table of another schema that the connection also sees, here a database attached beside the file.
 TEST_P(RecordsTest, AFailedCreationLeavesATableOfTheSameNameElsewhereAlone) {

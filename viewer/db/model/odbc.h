@@ -75,7 +75,8 @@ class Connection {
   std::optional<std::int64_t> QueryInt(const std::string& sql, const std::vector<Param>& params = {});
 
   // Transactions. Begin turns off auto-commit; Commit and Rollback turn it back on. TryBegin is false, with each
-  // statement committed by itself, where the driver refuses to hold a transaction.
+  // statement committed by itself, where the driver refuses to hold a transaction; it throws as Begin does where the
+  // driver fails otherwise.
   void Begin();
   bool TryBegin();
   void Commit();

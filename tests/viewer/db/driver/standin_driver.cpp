@@ -2,8 +2,8 @@
 // transactions or loses its link to the server. It is the SQLite driver, which it links, except that:
 // - auto-commit cannot be turned off, as in a driver without transactions (HYC00);
 // - a connection made while ODBC_STANDIN_LOSE_LINK_AT names the start of a statement loses its link at the first
-//   statement that it is sent with that start: that one and every later one fail with 08S01, and the connection
-//   tells that it is dead;
+//   statement that it is sent with that start: that one, every later one and every later change of its attributes
+//   fail with 08S01, and the connection tells that it is dead;
 // - a connection made while ODBC_STANDIN_HIDE_LOSS is set leaves the question whether it is dead to SQLite's driver,
 //   as a driver that does not know.
 // It exports only ANSI calls, as the driver it stands in for, so that the driver manager converts the same way.
@@ -156,6 +156,10 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
   Forget(connection);
+  if (const std::scoped_lock lock(State().mutex); State().lost.contains(connection)) {
+    State().diagnostics[connection] = kLinkLost;
+    return SQL_ERROR;
+  }
   if (attribute == SQL_ATTR_AUTOCOMMIT && reinterpret_cast<SQLULEN>(value) == SQL_AUTOCOMMIT_OFF) {
     return Fail(connection, kNoTransactions);
   }
