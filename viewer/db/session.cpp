@@ -1,5 +1,7 @@
 #include "viewer/db/session.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -59,9 +61,15 @@ std::optional<QString> TryStatements(QWidget* parent, const char* text, const st
 bool StatementsRunning() { return runningStatements > 0; }
 
 void DeleteHeldBack(QObject& object) {
-  // A carrier of its own, whose first deferred deletion this is, takes the object with it.
+  // A carrier of its own, whose first deferred deletion this is, hands the object its deletion as it goes. The object
+  // takes that as its own: one that is still busy holds it back again, as while another write of it is on the stack.
   auto carrier = std::make_unique<QObject>();
-  QObject::connect(carrier.get(), &QObject::destroyed, [held = QPointer<QObject>(&object)] { delete held.data(); });
+  QObject::connect(carrier.get(), &QObject::destroyed, [held = QPointer<QObject>(&object)] {
+    if (held) {
+      QDeferredDeleteEvent deletion;
+      QCoreApplication::sendEvent(held, &deletion);
+    }
+  });
   carrier.release()->deleteLater();
 }
 

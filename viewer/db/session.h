@@ -41,7 +41,8 @@ std::optional<Blob> ReadWholeFile(const QString& path, QString& error);
 QString WriteWholeFile(const QString& path, const Blob& bytes);
 
 // Deletes an object that held back its own deferred deletion, once the event loop is back where it stands now, as
-// deleteLater() would: Qt need not post that deletion a second time.
+// deleteLater() would: Qt need not post that deletion a second time. The object is asked again then, and may hold it
+// back again.
 void DeleteHeldBack(QObject& object);
 
 // A line for a field's text, which holds any length: the default limit would cut a longer text, and a field edited

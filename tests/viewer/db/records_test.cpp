@@ -252,7 +252,7 @@ TEST_P(RecordsTest, WhatAFailedCreationCannotTakeOutAgainIsNamed) {
 }
 
 // What a failed creation made is named where the link to the server was lost meanwhile: it could not be looked for,
-// and stays for the user to remove.
+// and stays for the user to remove. The driver need not know that the link is lost: the look's failure tells.
 TEST_P(RecordsTest, WhatAFailedCreationMadeBeforeTheLinkWasLostIsNamed) {
   if (GetParam() != DbKind::Sqlite) {
     GTEST_SKIP() << "the stand-in driver is SQLite's";
@@ -267,31 +267,63 @@ TEST_P(RecordsTest, WhatAFailedCreationMadeBeforeTheLinkWasLostIsNamed) {
       {"INSERT INTO TBCFGPZ", {"TBIMGTX", "TBCFGPZ", "TBMAINZY"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lostAt);
-    qputenv("ODBC_STANDIN_LOSE_LINK_AT", c.lostAt);
-    const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
-    std::vector<std::string> left;
-    {
-      Connection connection(environment_, StandInText());
-      Repository repository(connection, dialect_);
-      try {
-        repository.Create(AllTypes(), &left);
-        ADD_FAILURE() << "the creation went through";
-      } catch (const OdbcError& error) {
-        EXPECT_TRUE(error.HasState("08S01")) << error.Text();
+    for (const bool hidden : {false, true}) {
+      SCOPED_TRACE(std::string(c.lostAt) + (hidden ? ", the driver not telling" : ""));
+      qputenv("ODBC_STANDIN_LOSE_LINK_AT", c.lostAt);
+      if (hidden) qputenv("ODBC_STANDIN_HIDE_LOSS", "1");
+      const auto found = qScopeGuard([] {
+        qunsetenv("ODBC_STANDIN_LOSE_LINK_AT");
+        qunsetenv("ODBC_STANDIN_HIDE_LOSS");
+      });
+      std::vector<std::string> left;
+      {
+        Connection connection(environment_, StandInText());
+        Repository repository(connection, dialect_);
+        try {
+          repository.Create(AllTypes(), &left);
+          ADD_FAILURE() << "the creation went through";
+        } catch (const OdbcError& error) {
+          EXPECT_TRUE(error.HasState("08S01")) << error.Text();
+        }
+      }
+      EXPECT_EQ(left, c.named);
+      // What is named is what stays.
+      for (const char* table : {"TBMAINZY", "TBCFGPZ", "TBIMGTX"}) {
+        const bool stays = std::ranges::find(left, table) != left.end();
+        try {
+          connection_->Execute(std::string("DROP TABLE ") + table);
+          EXPECT_TRUE(stays) << table;
+        } catch (const OdbcError&) {
+          EXPECT_FALSE(stays) << table;
+        }
       }
     }
-    EXPECT_EQ(left, c.named);
-    // What is named is what stays.
-    for (const char* table : {"TBMAINZY", "TBCFGPZ", "TBIMGTX"}) {
-      const bool stays = std::ranges::find(left, table) != left.end();
-      try {
-        connection_->Execute(std::string("DROP TABLE ") + table);
-        EXPECT_TRUE(stays) << table;
-      } catch (const OdbcError&) {
-        EXPECT_FALSE(stays) << table;
-      }
-    }
+  }
+}
+
+// A transaction goes without where the driver refuses to hold one, and nowhere else: where the driver fails
+// otherwise, as over a link that is lost, that is the failure.
+TEST_P(RecordsTest, ATransactionGoesWithoutOnlyWhereTheDriverRefusesOne) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  {
+    Transaction held(*connection_);
+    EXPECT_TRUE(held.Held());
+  }
+  qputenv("ODBC_STANDIN_LOSE_LINK_AT", "SELECT");
+  const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+  Connection connection(environment_, StandInText());
+  {
+    Transaction refused(connection);
+    EXPECT_FALSE(refused.Held());
+  }
+  EXPECT_THROW(connection.Query("SELECT 1"), OdbcError);
+  try {
+    const Transaction lost(connection);
+    ADD_FAILURE() << "a transaction was gone without over a lost link";
+  } catch (const OdbcError& error) {
+    EXPECT_TRUE(error.HasState("08S01")) << error.Text();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sqlucode.h>
 
 #include <QtCore/QString>
+#include <algorithm>
 
 namespace skylarq::db {
 namespace {
@@ -15,6 +16,9 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use
 constexpr std::size_t kBlobPiece = 64 * 1024;
 // A text parameter of more units than this is bound as a long text rather than as a varchar.
 constexpr SQLULEN kLongestVarchar = 4000;
+// The states of a driver that refuses to turn auto-commit off: the feature, the attribute, its value or the call is
+// not one it has.
+constexpr std::string_view kNoTransactions[] = {"HYC00", "HY092", "HY024", "IM001"};
 
 std::u16string Wide(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
@@ -162,6 +166,11 @@ bool OdbcError::HasState(std::string_view state, std::optional<int> native) cons
                      [&](const OdbcDiagnostic& d) { return d.state == state && (!native || d.native == *native); });
 }
 
+bool OdbcError::LinkFailed() const {
+  return std::any_of(diagnostics_.begin(), diagnostics_.end(),
+                     [](const OdbcDiagnostic& d) { return d.state.starts_with("08"); });
+}
+
 std::string OdbcError::Text() const {
   if (diagnostics_.empty()) {
     return std::string(what()) + ": ODBC " + std::to_string(code_);
@@ -257,8 +266,15 @@ std::optional<std::int64_t> Connection::QueryInt(const std::string& sql, const s
 }
 
 bool Connection::TryBegin() {
-  // The driver's reason is not kept: a link that is lost shows again at the first statement.
-  if (!Succeeded(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+  const SQLRETURN code =
+      SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+  if (!Succeeded(code)) {
+    OdbcError error("beginning a transaction", ReadDiagnostics(SQL_HANDLE_DBC, dbc_), code);
+    // Only a driver that will not turn auto-commit off holds no transactions. Any other failure, as of a link that is
+    // lost, is one: the statements would otherwise run one by one where the server would take them back together.
+    if (std::ranges::none_of(kNoTransactions, [&](std::string_view state) { return error.HasState(state); })) {
+      throw error;
+    }
     return false;
   }
   inTransaction_ = true;

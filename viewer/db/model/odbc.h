@@ -25,6 +25,8 @@ class OdbcError : public std::runtime_error {
  public:
   OdbcError(const std::string& what, std::vector<OdbcDiagnostic> diagnostics, int code);
   bool HasState(std::string_view state, std::optional<int> native = {}) const;
+  // Whether the link to the server failed (a state of class 08), as when it is lost.
+  bool LinkFailed() const;
   // The text that the user is shown: one line per diagnostic, "[state] message (native)".
   std::string Text() const;
 
@@ -73,7 +75,8 @@ class Connection {
   std::optional<std::int64_t> QueryInt(const std::string& sql, const std::vector<Param>& params = {});
 
   // Transactions. TryBegin turns off auto-commit, and is false, with each statement committed by itself, where the
-  // driver refuses to hold a transaction; Commit and Rollback turn it back on.
+  // driver refuses to hold a transaction; it throws where the driver fails otherwise. Commit and Rollback turn
+  // auto-commit back on.
   bool TryBegin();
   void Commit();
   void Rollback();

@@ -117,9 +117,7 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
       throw;
     }
     for (const SchemaUndo& undo : UndoStatements(dialect_, std::span(statements).first(made))) {
-      // Over a link that is lost a part cannot be looked for, and may well stand: it is named with those that would
-      // not go.
-      if (!Finds(undo.find) && !connection_.Lost()) {
+      if (!MayStand(undo.find)) {
         continue;
       }
       try {
@@ -137,17 +135,20 @@ void Repository::Create(const std::vector<DbColumn>& columns, std::vector<std::s
 bool Repository::Listed(const std::string& id) {
   try {
     return Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {id}) > 0;
-  } catch (const OdbcError&) {
-    return connection_.Lost();
+  } catch (const OdbcError& error) {
+    // As for a part of a failed New: a row that cannot be looked for over a lost link may well stand.
+    return error.LinkFailed() || connection_.Lost();
   }
 }
 
-bool Repository::Finds(const std::string& query) {
+bool Repository::MayStand(const std::string& query) {
   try {
     connection_.Query(query);
     return true;
-  } catch (const OdbcError&) {
-    return false;
+  } catch (const OdbcError& error) {
+    // Over a link that is lost the part cannot be looked for, and may well stand: it is named with those that would
+    // not go. Not every driver knows its link to be lost, but the look's failure says so.
+    return error.LinkFailed() || connection_.Lost();
   }
 }
 

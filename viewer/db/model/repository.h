@@ -99,8 +99,8 @@ class Repository {
   // Puts a new file into a file cell, or none, and deletes the blob it held; false when the record is gone.
   bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
-  // Whether the query runs, as it does while what it reads is there.
-  bool Finds(const std::string& query);
+  // Whether what the query reads may be there: the query runs, or could not be sent.
+  bool MayStand(const std::string& query);
   // Whether the configuration table has this row, or may have it where the link was lost and it cannot be looked for.
   bool Listed(const std::string& id);
   void CreateIndex(const DbColumn& column);

@@ -2,8 +2,10 @@
 // transactions or loses its link to the server. It is the SQLite driver, which it links, except that:
 // - auto-commit cannot be turned off, as in a driver without transactions (HYC00);
 // - a connection made while ODBC_STANDIN_LOSE_LINK_AT names the start of a statement loses its link at the first
-//   statement that it is sent with that start: that one and every later one fail with 08S01, and the connection
-//   tells that it is dead.
+//   statement that it is sent with that start: that one, every later one and every later change of its attributes
+//   fail with 08S01, and the connection tells that it is dead;
+// - a connection made while ODBC_STANDIN_HIDE_LOSS is set leaves the question whether it is dead to SQLite's driver,
+//   as a driver that does not know.
 // It exports only ANSI calls, as the driver it stands in for, so that the driver manager converts the same way.
 
 #include <dlfcn.h>
@@ -35,6 +37,7 @@ struct Handles {
   std::mutex mutex;
   std::map<SQLHDBC, std::string> loseAt;
   std::set<SQLHDBC> lost;
+  std::set<SQLHDBC> hidingLoss;
   std::map<SQLHSTMT, SQLHDBC> owners;
   std::map<SQLHANDLE, Diagnostic> diagnostics;
 };
@@ -106,6 +109,10 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND window, SQLCHAR* 
     const std::scoped_lock lock(handles.mutex);
     handles.lost.erase(connection);
     handles.loseAt.erase(connection);
+    handles.hidingLoss.erase(connection);
+    if (std::getenv("ODBC_STANDIN_HIDE_LOSS")) {
+      handles.hidingLoss.insert(connection);
+    }
     if (const char* at = std::getenv("ODBC_STANDIN_LOSE_LINK_AT"); at && *at) {
       handles.loseAt[connection] = at;
     }
@@ -149,6 +156,10 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
   Forget(connection);
+  if (const std::scoped_lock lock(State().mutex); State().lost.contains(connection)) {
+    State().diagnostics[connection] = kLinkLost;
+    return SQL_ERROR;
+  }
   if (attribute == SQL_ATTR_AUTOCOMMIT && reinterpret_cast<SQLULEN>(value) == SQL_AUTOCOMMIT_OFF) {
     return Fail(connection, kNoTransactions);
   }
@@ -160,8 +171,10 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQ
   Forget(connection);
   if (attribute == SQL_ATTR_CONNECTION_DEAD) {
     const std::scoped_lock lock(State().mutex);
-    *static_cast<SQLUINTEGER*>(value) = State().lost.contains(connection) ? SQL_CD_TRUE : SQL_CD_FALSE;
-    return SQL_SUCCESS;
+    if (!State().hidingLoss.contains(connection)) {
+      *static_cast<SQLUINTEGER*>(value) = State().lost.contains(connection) ? SQL_CD_TRUE : SQL_CD_FALSE;
+      return SQL_SUCCESS;
+    }
   }
   return Next<decltype(SQLGetConnectAttr)>("SQLGetConnectAttr")(connection, attribute, value, size, length);
 }

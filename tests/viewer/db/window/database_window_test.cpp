@@ -266,11 +266,14 @@ class DatabaseWindowTest : public ShellTest {
     EXPECT_EQ(record.Text(0), "quartz");
   }
 
-  /// Lets an object see only the first of its deferred deletions, as a Qt that posts that once for each object would.
+  /// Lets an object see only the first of its deferred deletions that deleteLater() posts, as a Qt that posts that
+  /// once for each object would. Those carry the level of the event loop they were posted in; one handed to the
+  /// object by hand carries none.
   struct OneDeferredDeletion : QObject {
     using QObject::QObject;
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-      return event->type() == QEvent::DeferredDelete && std::exchange(seen, true);
+      return event->type() == QEvent::DeferredDelete && static_cast<QDeferredDeleteEvent*>(event)->loopLevel() > 0 &&
+             std::exchange(seen, true);
     }
     bool seen = false;
   };
@@ -388,6 +391,33 @@ class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParam
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsWindowTest, ::testing::Values(DbKind::Sqlite));
 INSTANTIATE_TEST_SUITE_P(Postgres, RecordsWindowTest, ::testing::Values(DbKind::PostgreSql));
+
+// An object that held back its deferred deletion is asked again when the deletion handed on comes: one still busy
+// then, as a records window is while another of its writes is on the stack, holds it back again and stays.
+TEST(DeleteHeldBackTest, AnObjectStillBusyWhenItsDeletionComesHoldsItBackAgain) {
+  struct Busy : QObject {
+    bool busy = true;
+    int heldBack = 0;
+    bool event(QEvent* event) override {
+      if (event->type() == QEvent::DeferredDelete && busy) {
+        ++heldBack;
+        return true;
+      }
+      return QObject::event(event);
+    }
+  };
+  const QPointer<Busy> object = new Busy;
+  object->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  DeleteHeldBack(*object);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->heldBack, 2);
+  object->busy = false;
+  DeleteHeldBack(*object);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(object, nullptr);
+}
 
 TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   MakeDatabase("DIMAGE", 3);
