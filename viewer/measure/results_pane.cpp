@@ -182,7 +182,7 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
                  [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); });
   QMenu* presets = menu.addMenu(Tr("ids_preset"));
   presets->addAction(Tr("ids_savepreset"), this, [this] { SavePreset(); });
-  presets->addAction(Tr("ids_presetmanagement"), this, [this] { ManagePresets(); });
+  presets->addAction(Tr("ids_presetmanage"), this, [this] { ManagePresets(); });
   presets->addSeparator();
   // Every preset is offered and applies, however many there are.
   for (int index = 0; index < std::ssize(Presets()); ++index) {

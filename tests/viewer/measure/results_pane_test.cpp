@@ -518,7 +518,7 @@ TEST_F(ResultsPaneTest, APresetWhoseFileCannotBeWrittenKeepsTheNamePromptOpen) {
   EXPECT_TRUE(QFile::exists(path));
 }
 
-TEST_F(ResultsPaneTest, APresetsNameShowsInTheHeadersMenuAsItWasGiven) {
+TEST_F(ResultsPaneTest, TheHeadersMenuOffersThePresetCommandsAndShowsAPresetsNameAsItWasGiven) {
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   definitions.presets.push_back({.name = "Area & Length", .items = {}});
   ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
@@ -534,6 +534,8 @@ TEST_F(ResultsPaneTest, APresetsNameShowsInTheHeadersMenuAsItWasGiven) {
   });
   QHeaderView& header = *pane->findChild<QTableView*>()->horizontalHeader();
   emit header.customContextMenuRequested({1, 1});
+  // Both open a dialog.
+  EXPECT_EQ(shown.mid(0, 2), QStringList({"&Save...", "&Management..."}));
   // Not "Area " with the space as its mnemonic.
   EXPECT_TRUE(shown.contains("Area && Length")) << shown.join(" | ").toStdString();
 }
