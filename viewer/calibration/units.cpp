@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/base/typed_number.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -222,7 +223,7 @@ QString FormatScaleBarLength(double metres, const UnitEntry& unit, int decimals)
   return "0." + QString(zeros - 1, u'0') + digits;
 }
 
-QString FormatDecimals(double value) { return QString::asprintf("%.*f", kDecimals.Get(), value); }
+QString FormatDecimals(double value) { return FixedNumber(value, kDecimals.Get()); }
 
 std::optional<double> ParseWholeNumber(const QString& text) {
   // Lengths are shown with a point, but a user whose numbers have a decimal comma types one: both are taken.

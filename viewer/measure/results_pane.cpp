@@ -56,9 +56,16 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   layout->addWidget(list_, 1);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectFromRows(); });
   // A width the user drags a column to is kept at once, for the next settings applied and the next run.
-  connect(list_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-    if (!applyingSettings_) SaveColumnLayout(ShownLayout());
+  connect(list_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+    if (applyingSettings_) return;
+    if (section < model_.columnCount() &&
+        std::ranges::find(userSized_, model_.Columns()[section]) == userSized_.end()) {
+      userSized_.push_back(model_.Columns()[section]);
+    }
+    SaveColumnLayout(ShownLayout());
   });
+  // Each fill widens the columns to what they show.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
@@ -129,6 +136,20 @@ void ResultsPane::ApplySettings() {
       list_->setColumnWidth(section++, std::clamp(columns.width[position], kMinColumnWidth, kMaxColumnWidth));
   }
   Refresh(true);
+  FitColumns();
+}
+
+void ResultsPane::FitColumns() {
+  const QScopedValueRollback applying(applyingSettings_, true);
+  const QHeaderView& header = *list_->horizontalHeader();
+  const QAbstractItemView& view = *list_;
+  for (int section = 0; section < model_.columnCount(); ++section) {
+    if (std::ranges::find(userSized_, model_.Columns()[section]) != userSized_.end()) continue;
+    // The view measures only the rows it shows, so a long list costs no more than a short one.
+    const int needed =
+        std::min(std::max(header.sectionSizeHint(section), view.sizeHintForColumn(section)), kMaxColumnWidth);
+    if (needed > list_->columnWidth(section)) list_->setColumnWidth(section, needed);
+  }
 }
 
 ColumnLayout ResultsPane::ShownLayout() const {
@@ -161,7 +182,7 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
                  [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); });
   QMenu* presets = menu.addMenu(Tr("ids_preset"));
   presets->addAction(Tr("ids_savepreset"), this, [this] { SavePreset(); });
-  presets->addAction(Tr("ids_presetmanagement"), this, [this] { ManagePresets(); });
+  presets->addAction(Tr("ids_presetmanage"), this, [this] { ManagePresets(); });
   presets->addSeparator();
   // Every preset is offered and applies, however many there are.
   for (int index = 0; index < std::ssize(Presets()); ++index) {

@@ -51,6 +51,9 @@ class ResultsPane final : public DocumentPane {
   void ShowSelection();
   /// Makes the picture's selection what the chosen rows show.
   void SelectFromRows();
+  /// Widens each column that its title or a cell it shows does not fit, up to the widest a column is kept; a
+  /// column that the user sized keeps its width.
+  void FitColumns();
   /// The user's columns with the widths that the list shows now.
   ColumnLayout ShownLayout() const;
   void ShowHeaderMenu(QPoint at);
@@ -61,7 +64,8 @@ class ResultsPane final : public DocumentPane {
   ResultListModel model_;
   QTableView* list_;
   bool showingSelection_ = false;
-  bool applyingSettings_ = false;  ///< the columns are being set up, not resized by the user
+  bool applyingSettings_ = false;     ///< the columns are being set up, not resized by the user
+  std::vector<ColumnKey> userSized_;  ///< the columns whose widths the user dragged
 };
 
 /// Whether the results come forward when a measurement is added or selected.

@@ -15,6 +15,7 @@
 #include "viewer/process/profile_line.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/icons.h"
@@ -38,6 +39,17 @@ std::vector<ProfileSample> GraphSamples(const pixwerk::Profile& profile) {
 
 ProfileLine* LineOf(const ImageWindow* window) {
   return window ? dynamic_cast<ProfileLine*>(window->Canvas().Tool().get()) : nullptr;
+}
+
+/// The picture whose samples lie under the line: a camera's deep frame where it sends one with the frame on show,
+/// since the window shows only its top eight bits.
+const ImageDib& SampledPicture(const ImageWindow& window, const ImageDib& shown) {
+  const auto* live = dynamic_cast<const LiveWindow*>(&window);
+  const LiveSession* session = live ? live->Session() : nullptr;
+  if (!session) return shown;
+  const kavrel::Frame& frame = session->CurrentFrame();
+  const bool deepOfShown = frame.image.get() == &shown && frame.deep && frame.deep->Size() == shown.Size();
+  return deepOfShown ? *frame.deep : shown;
 }
 
 }  // namespace
@@ -166,7 +178,7 @@ void ProfileWindow::Resample(bool keep) {
     if (!IsRecording()) Show({}, false);
     return;
   }
-  Show(pixwerk::SampleLine(*document->Image(), ends->first, ends->second), keep);
+  Show(pixwerk::SampleLine(SampledPicture(*window_, *document->Image()), ends->first, ends->second), keep);
 }
 
 void ProfileWindow::Show(pixwerk::Profile profile, bool keep) {

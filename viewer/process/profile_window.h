@@ -28,7 +28,8 @@ inline constexpr char kProfileTool[] = "profile";
 std::unique_ptr<Overlay> MakeProfileLine(ToolContext& context);
 
 /// The line profile of the active still or live picture: a graph of the samples under the line drawn on it, one for
-/// each pixel step, at the picture's own depth. There is one such window, and it follows the active picture.
+/// each pixel step, at the picture's own depth (a camera's at the depth of the frames it sends). There is one such
+/// window, and it follows the active picture.
 class ProfileWindow : public QWidget {
   Q_OBJECT
 

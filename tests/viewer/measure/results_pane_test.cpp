@@ -71,6 +71,31 @@ TEST_F(ResultsPaneTest, AFreshListShowsTheCentreAndTheDiametersOfALargePictureWh
   }
 }
 
+TEST_F(ResultsPaneTest, AFreshListShowsEveryTitleAndCellWhole) {
+  QTableView& list = pane->List();
+  // A cell keeps this margin on either side of its text, as it is painted.
+  const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+  const QFontMetrics header = list.horizontalHeader()->fontMetrics();
+  for (int column = 0; column < Model().columnCount(); ++column) {
+    const int room = list.columnWidth(column) - 2 * margin;
+    const QString title = Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(room, header.horizontalAdvance(title)) << title.toStdString();
+    for (int row = 0; row < Model().rowCount(); ++row) {
+      const QString cell = Model().index(row, column).data().toString();
+      EXPECT_GE(room, list.fontMetrics().horizontalAdvance(cell)) << cell.toStdString();
+    }
+  }
+  // A column the user narrowed stays so, however much it shows.
+  const int section = Column(kNameColumn);
+  list.setColumnWidth(section, kMinColumnWidth);  // as dragging the header's divider does
+  const int narrowed = list.columnWidth(section);
+  auto set = EditableLayers(*shell->ActiveDocument());
+  AddLine(*set, 30);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  ASSERT_EQ(Model().rowCount(), 10);
+  EXPECT_EQ(list.columnWidth(section), narrowed);
+}
+
 TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {
   Click(1);
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
@@ -493,7 +518,7 @@ TEST_F(ResultsPaneTest, APresetWhoseFileCannotBeWrittenKeepsTheNamePromptOpen) {
   EXPECT_TRUE(QFile::exists(path));
 }
 
-TEST_F(ResultsPaneTest, APresetsNameShowsInTheHeadersMenuAsItWasGiven) {
+TEST_F(ResultsPaneTest, TheHeadersMenuOffersThePresetCommandsAndShowsAPresetsNameAsItWasGiven) {
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   definitions.presets.push_back({.name = "Area & Length", .items = {}});
   ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
@@ -509,6 +534,8 @@ TEST_F(ResultsPaneTest, APresetsNameShowsInTheHeadersMenuAsItWasGiven) {
   });
   QHeaderView& header = *pane->findChild<QTableView*>()->horizontalHeader();
   emit header.customContextMenuRequested({1, 1});
+  // Both open a dialog.
+  EXPECT_EQ(shown.mid(0, 2), QStringList({"&Save...", "&Management..."}));
   // Not "Area " with the space as its mnemonic.
   EXPECT_TRUE(shown.contains("Area && Length")) << shown.join(" | ").toStdString();
 }

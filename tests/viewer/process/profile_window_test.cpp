@@ -2,14 +2,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <array>
 
 #include "tests/viewer/process/analysis_test.h"
 #include "tests/viewer/support/live/gestures.h"
+#include "tests/viewer/support/live/live_test.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/process/profile_line.h"
 #include "viewer/process/profile_window.h"
 #include "viewer/view/image_canvas.h"
+#include "viewer/view/live_window.h"
 #include "viewer/widgets/profile_graph.h"
 
 namespace skylarq {
@@ -125,6 +128,44 @@ TEST_F(ProfileWindowTest, LiveVideoAddsAtMostTenProfilesASecondToTheRecord) {
   QTest::qWait(kIntervalMs + kIntervalMs / 5);
   window.Document()->ShowImage(Share(Stripe()));
   EXPECT_EQ(profile.Shown().samples.size() / kSamples - 1, profiles + 1);
+}
+
+class LiveProfileTest : public LiveTest {};
+
+TEST_F(LiveProfileTest, ACameraSendingDeepFramesIsSampledAtItsOwnDepth) {
+  StartLiveShell({RegisterProcessAnalysis});
+  LiveSession& session = OpenCamera();
+  constexpr int kBits = 12;
+  constexpr std::array<uint16_t, 3> kBlueGreenRed{1000, 2000, 4000};
+  const QSize size = Fake().geometry.FrameSize();
+  ImageDib deep = ImageDib::Create(size.width(), size.height(), {3 * kBits});
+  for (int y = 0; y < deep.Height(); ++y) {
+    uint16_t* row = deep.Row<uint16_t>(y);
+    for (int x = 0; x < deep.Width(); ++x) std::ranges::copy(kBlueGreenRed, row + 3 * x);
+  }
+  const SharedImage shown = FlatImage(size, 0);
+  Fake().Deliver({.image = shown, .deep = Share(std::move(deep)), .info = kavrel::DescribeFrame(*shown, 0)});
+  ASSERT_TRUE(WaitFor([&] { return session.CurrentFrame().deep != nullptr; }));
+
+  RunCommand("process.profile");
+  ProfileWindow* profile = ProfileWindow::Find(*shell);
+  ASSERT_TRUE(profile);
+  const auto line = std::dynamic_pointer_cast<ProfileLine>(Live().Window()->Canvas().Tool());
+  ASSERT_TRUE(line);
+  line->SetLine({0, 0}, {4, 0});
+  const pixwerk::Profile& sampled = profile->Shown();
+  EXPECT_EQ(sampled.sampleBits, kBits);
+  ASSERT_EQ(sampled.samples.size(), 5);
+  EXPECT_EQ(sampled.samples.front().red, kBlueGreenRed[2]);
+  EXPECT_EQ(sampled.samples.back().blue, kBlueGreenRed[0]);
+  EXPECT_EQ(profile->Graph().Model().MaxValue(), (1 << kBits) - 1);
+
+  // A camera that sends no deep frame is sampled as it is shown.
+  Fake().Deliver();
+  ASSERT_TRUE(WaitFor([&] { return session.CurrentFrame().deep == nullptr; }));
+  line->SetLine({0, 0}, {4, 0});
+  EXPECT_EQ(profile->Shown().sampleBits, 8);
+  EXPECT_EQ(profile->Graph().Model().MaxValue(), 255);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -103,14 +104,14 @@ QString RadiusText(const Mobj& object, double factor) {
 
 }  // namespace
 
-QString FormatNumber(double value, int decimals) { return QString::asprintf("%.*f", decimals, value); }
+QString FormatNumber(double value, int decimals) { return FixedNumber(value, decimals); }
 
 QString FormatPointValue(QPointF point, int decimals) {
-  return QString::asprintf("(%.*f, %.*f)", decimals, point.x(), decimals, point.y());
+  return '(' + FixedNumber(point.x(), decimals) + ", " + FixedNumber(point.y(), decimals) + ')';
 }
 
 QString FormatPairValue(double first, double second, int decimals) {
-  return QString::asprintf("%.*f, %.*f", decimals, first, decimals, second);
+  return FixedNumber(first, decimals) + ", " + FixedNumber(second, decimals);
 }
 
 QString UnitAbbreviation(const UnitEntry& unit) {

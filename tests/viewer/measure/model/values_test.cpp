@@ -48,6 +48,26 @@ TEST_F(ValuesTest, ALineLabelsItsLengthInTheCurrentUnitWithTheUsersDecimals) {
   }
 }
 
+TEST(ValueTextTest, AHalfWayValueRoundsToTheEvenDigitAndAnyOtherToTheNearest) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  // 74.5, 0.25 and 0.125 lie exactly half-way; 2.675 and 1.005 lie just below it, as doubles hold them.
+  const Case cases[] = {
+      {74.5, 0, "74"},    {75.5, 0, "76"},    {-74.5, 0, "-74"},  {0.5, 0, "0"},        {74.51, 0, "75"},
+      {0.25, 1, "0.2"},   {0.75, 1, "0.8"},   {-0.25, 1, "-0.2"}, {2.25, 1, "2.2"},     {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"}, {2.675, 2, "2.67"}, {1.005, 2, "1.00"}, {-0.125, 2, "-0.12"},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromLatin1(c.text);
+    EXPECT_EQ(FormatNumber(c.value, c.decimals), text) << c.value << " at " << c.decimals;
+    EXPECT_EQ(FormatPointValue({c.value, c.value}, c.decimals), "(" + text + ", " + text + ")");
+    EXPECT_EQ(FormatPairValue(c.value, c.value, c.decimals), text + ", " + text);
+  }
+}
+
 TEST_F(ValuesTest, AnUncalibratedLineIsInPixelsAndNamedWithOneValueOnOneLine) {
   RectMobj line = Line({0, 0}, {300, 400});
   line.name = "L";
