@@ -67,6 +67,8 @@ constexpr int kAdjustedInliers = 300;
 constexpr double kCentredReach = std::numbers::pi / 2;
 // Pictures whose rows turn less than this, in radians, give no horizon to straighten by.
 constexpr double kLeastRowTurn = 1e-3;
+// A fit of shifted tiles that moves no corner of a tile more than this many pixels from a shift is taken for the shift.
+constexpr double kWholeShiftSlack = 0.5;
 // The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
 constexpr int kBlendBits = 15;
 
@@ -603,6 +605,40 @@ double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
   return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
 }
 
+/// Lays the cameras of shifted tiles, found on copies at `scale`, out in the panorama's pixels. A tile whose fit moves
+/// none of its corners more than `kWholeShiftSlack` from a shift of its middle is laid at the whole pixel nearest that
+/// shift: the fit is found on small copies and no surer than that, and a tile laid at a fraction of a pixel, or turned
+/// or grown by a trace, has every sample drawn between its neighbours, which smooths its edges. The others keep their
+/// fit.
+void PlaceTiles(std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Size>& sizes, double scale) {
+  cvd::AffineWarper warper;
+  for (size_t k = 0; k < cameras.size(); ++k) {
+    cvd::CameraParams& camera = cameras[k];
+    // The fit's shift is in the copy's pixels: it takes the panorama's, and the camera a focal length of 1.
+    camera.R.convertTo(camera.R, CV_32F);
+    camera.R.at<float>(0, 2) = static_cast<float>(camera.R.at<float>(0, 2) / scale);
+    camera.R.at<float>(1, 2) = static_cast<float>(camera.R.at<float>(1, 2) / scale);
+    camera.focal = 1;
+    camera.ppx /= scale;
+    camera.ppy /= scale;
+    cv::Mat K;
+    camera.K().convertTo(K, CV_32F);
+    const cv::Point2f last(static_cast<float>(sizes[k].width - 1), static_cast<float>(sizes[k].height - 1));
+    const cv::Point2f middle = last / 2;
+    const cv::Point2f shift = warper.warpPoint(middle, K, camera.R) - middle;
+    double off = 0;
+    for (const cv::Point2f corner : {cv::Point2f(0, 0), cv::Point2f(last.x, 0), cv::Point2f(0, last.y), last}) {
+      off = std::max(off, cv::norm(warper.warpPoint(corner, K, camera.R) - (corner + shift)));
+    }
+    if (off > kWholeShiftSlack) continue;
+    // The warper moves the tile of a camera with no turn by the opposite of the camera's shift.
+    camera.R = cv::Mat::eye(3, 3, CV_32F);
+    camera.R.at<float>(0, 2) = -std::round(shift.x);
+    camera.R.at<float>(1, 2) = -std::round(shift.y);
+    camera.ppx = camera.ppy = 0;
+  }
+}
+
 /// Whether the registration lays its pictures out sensibly: turned views over no more than `kLargestSpread` times their
 /// pixels, shifted tiles within their widths and their heights laid end to end.
 bool SpreadsSensibly(const Registration& registration, const std::vector<cv::Mat>& copies, Projection projection) {
@@ -846,10 +882,20 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
 
     // The cameras were found on the copies; the panorama is made at full size.
     std::vector<cvd::CameraParams> cameras = registration.cameras;
-    for (cvd::CameraParams& camera : cameras) {
-      camera.focal /= scale;
-      camera.ppx /= scale;
-      camera.ppy /= scale;
+    if (registration.flat) {
+      std::vector<cv::Size> sizes;
+      sizes.reserve(registration.kept.size());
+      for (const int index : registration.kept) {
+        const ImageDib& image = *images[static_cast<size_t>(index)];
+        sizes.emplace_back(image.Width(), image.Height());
+      }
+      PlaceTiles(cameras, sizes, scale);
+    } else {
+      for (cvd::CameraParams& camera : cameras) {
+        camera.focal /= scale;
+        camera.ppx /= scale;
+        camera.ppy /= scale;
+      }
     }
     const float warpScale = static_cast<float>(MedianFocal(cameras));
     const cv::Ptr<cvd::RotationWarper> warper = ModelWarper(registration, options.projection)->create(warpScale);
