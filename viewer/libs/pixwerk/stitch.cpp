@@ -69,7 +69,10 @@ constexpr double kCentredReach = std::numbers::pi / 2;
 constexpr double kLeastRowTurn = 1e-3;
 // A fit of shifted tiles that moves no corner of a tile more than this many pixels from a shift is taken for the shift.
 constexpr double kWholeShiftSlack = 0.5;
-// The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
+// The blender works on 16-bit signed samples, and cuts the fraction off each of its bands as it weighs and evens them
+// out: a band a unit short at every level takes a few units off a bright pixel and adds them to a dark one, even where
+// one picture alone covers it. Samples of every depth are brought to 15 bits for it, so that those units fall below
+// the last bit of the panorama's samples.
 constexpr int kBlendBits = 15;
 
 /// Where a stage ends on the progress. The registration takes its share from the copies to `kRegistered`: the
@@ -319,7 +322,15 @@ cv::Mat RegistrationCopy(const ImageDib& image, double scale) {
   return copy;
 }
 
-/// The samples that go into the blender: three 15-bit channels at most, as 16-bit signed. Grey samples take three
+/// What the blender's samples are of a picture's samples of `sampleBits`: those brought to `kBlendBits`.
+double ToBlend(int sampleBits) { return std::ldexp(1.0, kBlendBits - sampleBits); }
+
+/// The largest of the blender's samples of a picture's samples of `sampleBits`.
+int BlendLimit(int sampleBits) {
+  return sampleBits < kBlendBits ? ((1 << sampleBits) - 1) << (kBlendBits - sampleBits) : (1 << kBlendBits) - 1;
+}
+
+/// The samples that go into the blender: three channels of `kBlendBits`, as 16-bit signed. Grey samples take three
 /// channels before they change type, as OpenCV turns no signed samples from grey to colour.
 cv::Mat BlendCopy(const ImageDib& image) {
   cv::Mat samples = MatView(image);
@@ -329,8 +340,7 @@ cv::Mat BlendCopy(const ImageDib& image) {
     samples = colour;
   }
   cv::Mat copy;
-  const int shift = std::max(0, image.SampleBits() - kBlendBits);
-  samples.convertTo(copy, CV_16S, 1.0 / (1 << shift));
+  samples.convertTo(copy, CV_16S, ToBlend(image.SampleBits()));
   return copy;
 }
 
@@ -920,7 +930,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
 
     // Exposure is evened out on 8-bit copies; the gains found apply to the samples of any depth.
     if (options.exposure != ExposureCompensation::None) {
-      const double toEight = 255.0 / ((1 << std::min(kBlendBits, first.SampleBits())) - 1);
+      const double toEight = 255.0 / BlendLimit(first.SampleBits());
       std::vector<cv::UMat> eight(kept);
       for (size_t k = 0; k < kept; ++k) warped[k].convertTo(eight[k], CV_8U, toEight);
       std::vector<cv::Mat> gains;
@@ -971,14 +981,13 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     ImageDib result = ImageDib::Create(blended.cols, blended.rows, first.Format());
     if (result.IsNull()) return {};
     cv::Mat out = MatView(result);
-    const int shift = std::max(0, first.SampleBits() - kBlendBits);
     blended.setTo(cv::Scalar::all(0), blendedMask == 0);
     if (out.channels() == 1) {
       // OpenCV turns no signed samples from colour to grey either.
       blended.convertTo(blended, CV_32F);
       cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
     }
-    blended.convertTo(out, out.type(), 1 << shift);
+    blended.convertTo(out, out.type(), 1 / ToBlend(first.SampleBits()));
     ClampToDepth(out, result);
     result.SetDensity(first.Density());
     // A stop asked for during the last blend, which hears none, still ends the stitch with nothing.

@@ -524,6 +524,33 @@ TEST(Stitch, TilesCutAtWholePixelsComeBackAsTheScene) {
   }
 }
 
+TEST(Stitch, BlendingTilesOfOneSceneKeepsTheLevelsOfItsFlatPatches) {
+  // Where one tile alone covers a patch the blend leaves its level as it was, to half a level, and where two tiles of
+  // the same levels meet it mixes them within a level: the blender's bands lose no contrast, at any depth.
+  for (const int bitCount : {24, 8, 36}) {
+    cv::Mat scene = RowScene();
+    if (bitCount == 8) cv::cvtColor(scene, scene, cv::COLOR_BGR2GRAY);
+    const std::vector<ImageDib> tiles = RowOfTiles(scene, bitCount);
+    const ImageDib panorama = Stitch(PointersTo(tiles), {.projection = Projection::Plane});
+    ASSERT_FALSE(panorama.IsNull()) << bitCount;
+    ASSERT_EQ(panorama.Width(), scene.cols) << bitCount;
+    ASSERT_EQ(panorama.Height(), scene.rows) << bitCount;
+    cv::Mat levels;
+    MatView(panorama).convertTo(levels, CV_32F, 1.0 / (1 << (panorama.SampleBits() - 8)));
+    for (const Patch& patch : kRowPatches) {
+      double lowest = 0;
+      double highest = 0;
+      cv::minMaxLoc(levels(cv::Rect(patch.origin, cv::Size(kPatch, kPatch))).reshape(1), &lowest, &highest);
+      const auto covers = [&patch](int origin) {
+        return origin <= patch.origin.x && patch.origin.x + kPatch <= origin + kRowTile;
+      };
+      const double slack = std::ranges::count_if(kRowOrigins, covers) == 1 ? 0.5 : 1;
+      EXPECT_GE(lowest, patch.level - slack) << bitCount << " bits, patch at " << patch.origin;
+      EXPECT_LE(highest, patch.level + slack) << bitCount << " bits, patch at " << patch.origin;
+    }
+  }
+}
+
 TEST(Stitch, AFullTurnOfViewsRunsAcross) {
   // Twelve views all round, looking down a little from a camera not quite level: whether straightened level or not,
   // the panorama runs across, as wide as the turn.
