@@ -67,7 +67,12 @@ constexpr int kAdjustedInliers = 300;
 constexpr double kCentredReach = std::numbers::pi / 2;
 // Pictures whose rows turn less than this, in radians, give no horizon to straighten by.
 constexpr double kLeastRowTurn = 1e-3;
-// The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
+// A fit of shifted tiles that moves no corner of a tile more than this many pixels from a shift is taken for the shift.
+constexpr double kWholeShiftSlack = 0.5;
+// The blender works on 16-bit signed samples, and cuts the fraction off each of its bands as it weighs and evens them
+// out: a band a unit short at every level takes a few units off a bright pixel and adds them to a dark one, even where
+// one picture alone covers it. Samples of every depth are brought to 15 bits for it, so that those units fall below
+// the last bit of the panorama's samples.
 constexpr int kBlendBits = 15;
 
 /// Where a stage ends on the progress. The registration takes its share from the copies to `kRegistered`: the
@@ -317,7 +322,15 @@ cv::Mat RegistrationCopy(const ImageDib& image, double scale) {
   return copy;
 }
 
-/// The samples that go into the blender: three 15-bit channels at most, as 16-bit signed. Grey samples take three
+/// What the blender's samples are of a picture's samples of `sampleBits`: those brought to `kBlendBits`.
+double ToBlend(int sampleBits) { return std::ldexp(1.0, kBlendBits - sampleBits); }
+
+/// The largest of the blender's samples of a picture's samples of `sampleBits`.
+int BlendLimit(int sampleBits) {
+  return sampleBits < kBlendBits ? ((1 << sampleBits) - 1) << (kBlendBits - sampleBits) : (1 << kBlendBits) - 1;
+}
+
+/// The samples that go into the blender: three channels of `kBlendBits`, as 16-bit signed. Grey samples take three
 /// channels before they change type, as OpenCV turns no signed samples from grey to colour.
 cv::Mat BlendCopy(const ImageDib& image) {
   cv::Mat samples = MatView(image);
@@ -327,8 +340,7 @@ cv::Mat BlendCopy(const ImageDib& image) {
     samples = colour;
   }
   cv::Mat copy;
-  const int shift = std::max(0, image.SampleBits() - kBlendBits);
-  samples.convertTo(copy, CV_16S, 1.0 / (1 << shift));
+  samples.convertTo(copy, CV_16S, ToBlend(image.SampleBits()));
   return copy;
 }
 
@@ -603,6 +615,40 @@ double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
   return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
 }
 
+/// Lays the cameras of shifted tiles, found on copies at `scale`, out in the panorama's pixels. A tile whose fit moves
+/// none of its corners more than `kWholeShiftSlack` from a shift of its middle is laid at the whole pixel nearest that
+/// shift: the fit is found on small copies and no surer than that, and a tile laid at a fraction of a pixel, or turned
+/// or grown by a trace, has every sample drawn between its neighbours, which smooths its edges. The others keep their
+/// fit.
+void PlaceTiles(std::vector<cvd::CameraParams>& cameras, const std::vector<cv::Size>& sizes, double scale) {
+  cvd::AffineWarper warper;
+  for (size_t k = 0; k < cameras.size(); ++k) {
+    cvd::CameraParams& camera = cameras[k];
+    // The fit's shift is in the copy's pixels: it takes the panorama's, and the camera a focal length of 1.
+    camera.R.convertTo(camera.R, CV_32F);
+    camera.R.at<float>(0, 2) = static_cast<float>(camera.R.at<float>(0, 2) / scale);
+    camera.R.at<float>(1, 2) = static_cast<float>(camera.R.at<float>(1, 2) / scale);
+    camera.focal = 1;
+    camera.ppx /= scale;
+    camera.ppy /= scale;
+    cv::Mat K;
+    camera.K().convertTo(K, CV_32F);
+    const cv::Point2f last(static_cast<float>(sizes[k].width - 1), static_cast<float>(sizes[k].height - 1));
+    const cv::Point2f middle = last / 2;
+    const cv::Point2f shift = warper.warpPoint(middle, K, camera.R) - middle;
+    double off = 0;
+    for (const cv::Point2f corner : {cv::Point2f(0, 0), cv::Point2f(last.x, 0), cv::Point2f(0, last.y), last}) {
+      off = std::max(off, cv::norm(warper.warpPoint(corner, K, camera.R) - (corner + shift)));
+    }
+    if (off > kWholeShiftSlack) continue;
+    // The warper moves the tile of a camera with no turn by the opposite of the camera's shift.
+    camera.R = cv::Mat::eye(3, 3, CV_32F);
+    camera.R.at<float>(0, 2) = -std::round(shift.x);
+    camera.R.at<float>(1, 2) = -std::round(shift.y);
+    camera.ppx = camera.ppy = 0;
+  }
+}
+
 /// Whether the registration lays its pictures out sensibly: turned views over no more than `kLargestSpread` times their
 /// pixels, shifted tiles within their widths and their heights laid end to end.
 bool SpreadsSensibly(const Registration& registration, const std::vector<cv::Mat>& copies, Projection projection) {
@@ -846,10 +892,20 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
 
     // The cameras were found on the copies; the panorama is made at full size.
     std::vector<cvd::CameraParams> cameras = registration.cameras;
-    for (cvd::CameraParams& camera : cameras) {
-      camera.focal /= scale;
-      camera.ppx /= scale;
-      camera.ppy /= scale;
+    if (registration.flat) {
+      std::vector<cv::Size> sizes;
+      sizes.reserve(registration.kept.size());
+      for (const int index : registration.kept) {
+        const ImageDib& image = *images[static_cast<size_t>(index)];
+        sizes.emplace_back(image.Width(), image.Height());
+      }
+      PlaceTiles(cameras, sizes, scale);
+    } else {
+      for (cvd::CameraParams& camera : cameras) {
+        camera.focal /= scale;
+        camera.ppx /= scale;
+        camera.ppy /= scale;
+      }
     }
     const float warpScale = static_cast<float>(MedianFocal(cameras));
     const cv::Ptr<cvd::RotationWarper> warper = ModelWarper(registration, options.projection)->create(warpScale);
@@ -874,7 +930,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
 
     // Exposure is evened out on 8-bit copies; the gains found apply to the samples of any depth.
     if (options.exposure != ExposureCompensation::None) {
-      const double toEight = 255.0 / ((1 << std::min(kBlendBits, first.SampleBits())) - 1);
+      const double toEight = 255.0 / BlendLimit(first.SampleBits());
       std::vector<cv::UMat> eight(kept);
       for (size_t k = 0; k < kept; ++k) warped[k].convertTo(eight[k], CV_8U, toEight);
       std::vector<cv::Mat> gains;
@@ -925,14 +981,13 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     ImageDib result = ImageDib::Create(blended.cols, blended.rows, first.Format());
     if (result.IsNull()) return {};
     cv::Mat out = MatView(result);
-    const int shift = std::max(0, first.SampleBits() - kBlendBits);
     blended.setTo(cv::Scalar::all(0), blendedMask == 0);
     if (out.channels() == 1) {
       // OpenCV turns no signed samples from colour to grey either.
       blended.convertTo(blended, CV_32F);
       cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
     }
-    blended.convertTo(out, out.type(), 1 << shift);
+    blended.convertTo(out, out.type(), 1 / ToBlend(first.SampleBits()));
     ClampToDepth(out, result);
     result.SetDensity(first.Density());
     // A stop asked for during the last blend, which hears none, still ends the stitch with nothing.

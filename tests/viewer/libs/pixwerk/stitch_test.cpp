@@ -139,6 +139,41 @@ std::vector<ImageDib> DiagonalRun() {
   return tiles;
 }
 
+/// A scene of sharp edges and flat patches: the slide, with squares of one level each drawn over it, bright or dark.
+constexpr int kBright = 210;
+constexpr int kDark = 40;
+constexpr int kPatch = 40;
+struct Patch {
+  cv::Point origin;
+  int level;
+};
+cv::Mat Patched(const cv::Mat& slide, const std::vector<Patch>& patches) {
+  cv::Mat scene = slide.clone();
+  for (const Patch& patch : patches) {
+    cv::rectangle(scene, cv::Rect(patch.origin, cv::Size(kPatch, kPatch)), cv::Scalar::all(patch.level), cv::FILLED);
+  }
+  return scene;
+}
+
+/// Three tiles of 400 x 400 cut from a scene of 900 x 400 at whole pixels, each overlapping the next by 150: the
+/// middle tile alone covers from 400 to 500, the first and the second from 250 to 400. The patches lie where one
+/// tile alone covers the scene and where two do. The scene's levels take the tiles' top bits.
+constexpr int kRowTile = 400;
+const std::vector<int> kRowOrigins = {0, 250, 500};
+const std::vector<Patch> kRowPatches = {{{100, 100}, kBright}, {{430, 180}, kDark},   {{300, 250}, kBright},
+                                        {{560, 60}, kDark},    {{750, 300}, kBright}, {{330, 40}, kDark}};
+cv::Mat RowScene() { return Patched(Slide(900, kRowTile), kRowPatches); }
+std::vector<ImageDib> RowOfTiles(const cv::Mat& scene, int bitCount) {
+  std::vector<ImageDib> tiles;
+  for (const int x : kRowOrigins) {
+    ImageDib tile = ImageDib::Create(kRowTile, kRowTile, {bitCount});
+    cv::Mat samples = MatView(tile);
+    scene(cv::Rect(x, 0, kRowTile, kRowTile)).convertTo(samples, samples.type(), 1 << (tile.SampleBits() - 8));
+    tiles.push_back(std::move(tile));
+  }
+  return tiles;
+}
+
 /// A coarse print of a picture: the mean grey level of each cell of a `kPrintColumns` x `kPrintRows` grid over it.
 /// Work that leaves a panorama as it was leaves its print; a change of what a panorama shows moves many cells far.
 /// It stays within a level or two where another build of the libraries rounds the last bit of a sample otherwise.
@@ -467,6 +502,51 @@ TEST(Stitch, TwoTilesComeOutAsTakenWhateverTheProjectionAndStraightening) {
       const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
       EXPECT_LT(std::hypot(shift.x, shift.y), 3) << what << " " << shift;
       EXPECT_GT(response, 0.2) << what;
+    }
+  }
+}
+
+TEST(Stitch, TilesCutAtWholePixelsComeBackAsTheScene) {
+  // Shifted tiles that a fit on small copies puts a trace off a whole pixel, or turns or grows by a trace, are laid at
+  // the whole pixel: a row of tiles and a 2 x 2 scan, unblended, give back every sample of the scene.
+  const cv::Mat row = RowScene();
+  const cv::Mat slide = Slide(680, 510);
+  const std::pair<const cv::Mat*, std::vector<ImageDib>> cases[] = {{&row, RowOfTiles(row, 24)},
+                                                                    {&slide, Tiles(slide, 24)}};
+  for (const auto& [scene, tiles] : cases) {
+    const ImageDib panorama = Stitch(PointersTo(tiles), {.projection = Projection::Plane, .blendStrength = 0});
+    ASSERT_FALSE(panorama.IsNull()) << scene->size();
+    ASSERT_EQ(panorama.Width(), scene->cols) << scene->size();
+    ASSERT_EQ(panorama.Height(), scene->rows) << scene->size();
+    cv::Mat differs;
+    cv::compare(MatView(panorama), *scene, differs, cv::CMP_NE);
+    EXPECT_EQ(cv::countNonZero(differs.reshape(1)), 0) << scene->size();
+  }
+}
+
+TEST(Stitch, BlendingTilesOfOneSceneKeepsTheLevelsOfItsFlatPatches) {
+  // Where one tile alone covers a patch the blend leaves its level as it was, to half a level, and where two tiles of
+  // the same levels meet it mixes them within a level: the blender's bands lose no contrast, at any depth.
+  for (const int bitCount : {24, 8, 36}) {
+    cv::Mat scene = RowScene();
+    if (bitCount == 8) cv::cvtColor(scene, scene, cv::COLOR_BGR2GRAY);
+    const std::vector<ImageDib> tiles = RowOfTiles(scene, bitCount);
+    const ImageDib panorama = Stitch(PointersTo(tiles), {.projection = Projection::Plane});
+    ASSERT_FALSE(panorama.IsNull()) << bitCount;
+    ASSERT_EQ(panorama.Width(), scene.cols) << bitCount;
+    ASSERT_EQ(panorama.Height(), scene.rows) << bitCount;
+    cv::Mat levels;
+    MatView(panorama).convertTo(levels, CV_32F, 1.0 / (1 << (panorama.SampleBits() - 8)));
+    for (const Patch& patch : kRowPatches) {
+      double lowest = 0;
+      double highest = 0;
+      cv::minMaxLoc(levels(cv::Rect(patch.origin, cv::Size(kPatch, kPatch))).reshape(1), &lowest, &highest);
+      const auto covers = [&patch](int origin) {
+        return origin <= patch.origin.x && patch.origin.x + kPatch <= origin + kRowTile;
+      };
+      const double slack = std::ranges::count_if(kRowOrigins, covers) == 1 ? 0.5 : 1;
+      EXPECT_GE(lowest, patch.level - slack) << bitCount << " bits, patch at " << patch.origin;
+      EXPECT_LE(highest, patch.level + slack) << bitCount << " bits, patch at " << patch.origin;
     }
   }
 }
