@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <clocale>
+#include <memory>
 
 #include "viewer/app/features.h"
 #include "viewer/app/frame/app_shell.h"
@@ -60,6 +61,16 @@ QString BindLibraries() {
   return {};
 }
 
+/// Tells once of every file that the exit could not write, and so of what this session changed in them being lost.
+void TellNotSavedAtExit(const Shell& shell) {
+  QStringList notSaved = shell.NotSavedAtExit();
+  // With what the closing windows and features set last; a save that failed while running is tried once more.
+  if (!SettingsStore::Current().Save()) notSaved.prepend(SettingsStorePath());
+  if (notSaved.isEmpty()) return;
+  for (QString& path : notSaved) path = QDir::toNativeSeparators(path);
+  ShowWarning(Tr("ids_notsavedatexit", notSaved.join('\n')));
+}
+
 int RunMainWindow(SingleInstance& instance, const QStringList& paths) {
   Splash splash;
   AppShell shell;
@@ -72,11 +83,13 @@ int RunMainWindow(SingleInstance& instance, const QStringList& paths) {
   QObject::connect(&devices, &DeviceWatcher::Changed, &shell, &Shell::DevicesChanged);
   QuitSignals quit;
   QObject::connect(&quit, &QuitSignals::Received, shell.MainWindow(), &QWidget::close);
-  // Queued: the store saves from a timer, in the middle of whatever the user is doing.
+  // Queued: the store saves from a timer, in the middle of whatever the user is doing. Only while the program runs,
+  // as the words say: what the exit could not keep is told of once, as it ends.
+  auto running = std::make_unique<QObject>();
   const auto settingsNotSaved = [](const QString& file, bool damaged) {
     ShowWarning(Tr(damaged ? "ids_settingsnotsetaside" : "ids_settingsnotsaved", QDir::toNativeSeparators(file)));
   };
-  QObject::connect(&SettingsStore::Current(), &SettingsStore::SaveFailed, shell.MainWindow(), settingsNotSaved,
+  QObject::connect(&SettingsStore::Current(), &SettingsStore::SaveFailed, running.get(), settingsNotSaved,
                    Qt::QueuedConnection);
   if (SettingsStore::Current().KeepsDamagedFile()) {
     QTimer::singleShot(0, shell.MainWindow(), [settingsNotSaved] { settingsNotSaved(SettingsStorePath(), true); });
@@ -104,7 +117,10 @@ int RunMainWindow(SingleInstance& instance, const QStringList& paths) {
   };
   QObject::connect(&instance, &SingleInstance::Received, &shell, takeOver, Qt::QueuedConnection);
   QTimer::singleShot(0, &shell, [&] { open(paths); });
-  return QApplication::exec();
+  const int result = QApplication::exec();
+  running.reset();  // takes a message still on its way along
+  TellNotSavedAtExit(shell);
+  return result;
 }
 
 int Run() {

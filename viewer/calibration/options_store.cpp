@@ -114,19 +114,23 @@ bool OptionsStore::SetAsideKeptDamagedFile(const char* extension) {
   return true;
 }
 
-bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
+QString OptionsStore::Write(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
   if (!SetAsideKeptDamagedFile(extension)) {
     // A folder put in its place meanwhile is told of as at start-up.
-    emit SaveFailed(Tr(QFileInfo(path).isDir() ? "ids_optionsfilenotopened" : "ids_optionsfilenotsetaside", path));
-    return false;
+    return Tr(QFileInfo(path).isDir() ? "ids_optionsfilenotopened" : "ids_optionsfilenotsetaside", path);
   }
   if (MayReplace(path) && WriteFileAtomically(path, bytes)) {
     seen_[extension] = bytes;
-    return true;
+    return {};
   }
-  emit SaveFailed(Tr("ids_optionsfilenotsaved", path));
-  return false;
+  return Tr("ids_optionsfilenotsaved", path);
+}
+
+bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
+  const QString failure = Write(extension, bytes);
+  if (!failure.isEmpty()) emit SaveFailed(failure);
+  return failure.isEmpty();
 }
 
 void OptionsStore::SetUnits(const UnitTable& units) {
@@ -204,10 +208,13 @@ bool OptionsStore::SetTargets(const QStringList& targets) {
   return !refused && Save(kTargetFileExtension, WriteTargetFile(targets_));
 }
 
-bool OptionsStore::SaveAtExit() {
-  bool saved = !IsChangedElsewhere(kUnitFileExtension) && SaveAtExit(kUnitFileExtension, WriteUnitFile(units_));
-  if (!AstronomyMode()) saved &= SaveMagnificationsAtExit();
-  return saved;
+QStringList OptionsStore::SaveAtExit() {
+  QStringList notSaved;
+  if (!IsChangedElsewhere(kUnitFileExtension) && !SaveAtExit(kUnitFileExtension, WriteUnitFile(units_))) {
+    notSaved.append(SettingsFilePath(kUnitFileExtension));
+  }
+  if (!AstronomyMode() && !SaveMagnificationsAtExit()) notSaved.append(SettingsFilePath(kMagnificationFileExtension));
+  return notSaved;
 }
 
 bool OptionsStore::SaveMagnificationsAtExit() {
@@ -217,19 +224,21 @@ bool OptionsStore::SaveMagnificationsAtExit() {
     MagnificationTable seen;
     ReadMagnificationFile(seen_.value(kMagnificationFileExtension), seen);
     const MagnificationEntry* chosen = magnifications_.Current();
-    if (!chosen || (seen.Current() && seen.Current()->name == chosen->name)) return false;
+    if (!chosen || (seen.Current() && seen.Current()->name == chosen->name)) return true;
     const QString name = chosen->name;
     Reread(kMagnificationFileExtension, magnifications_, &ReadMagnificationFile);
     const int index = magnifications_.IndexOf(name);
-    if (index < 0) return false;
+    if (index < 0) return true;
     magnifications_.current = index;
   }
   return SaveAtExit(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
 }
 
 bool OptionsStore::SaveAtExit(const char* extension, const QByteArray& bytes) {
+  // A file that holds it already is not written again, which on a full disk would only fail.
+  if (const auto seen = seen_.constFind(extension); seen != seen_.cend() && *seen == bytes) return true;
   // The user was told of a damaged file that stays when it was found: telling again at every exit would only nag.
-  return SetAsideKeptDamagedFile(extension) && Save(extension, bytes);
+  return !SetAsideKeptDamagedFile(extension) || Write(extension, bytes).isEmpty();
 }
 
 void OptionsStore::PublishMagnification() {

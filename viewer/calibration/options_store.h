@@ -47,12 +47,14 @@ class OptionsStore : public QObject {
   const QStringList& Targets() const { return targets_; }
   bool SetTargets(const QStringList& targets);
 
-  /// Writes the units and the magnifications, as at exit. A file that another copy of the program changed is left as
-  /// that copy saved it, with its current unit or magnification: the window is going, and so is the way to tell the
-  /// user. Only a magnification chosen here since the file was last read or written, and still in that copy's
-  /// table, becomes its current one. False when a file was not written; a damaged file that still cannot be moved
-  /// aside is left as it is without a word, as the user was told of it already.
-  bool SaveAtExit();
+  /// Writes the units and the magnifications, as at exit, where they differ from what their files hold. A file that
+  /// another copy of the program changed is left as that copy saved it, with its current unit or magnification: the
+  /// window is going, and so is the way to tell the user. Only a magnification chosen here since the file was last
+  /// read or written, and still in that copy's table, becomes its current one. A damaged file that still cannot be
+  /// moved aside is left as it is without a word, as the user was told of it already. Returns the paths of the files
+  /// that could not be written, for the caller to tell of in one message with whatever else the exit could not keep;
+  /// no SaveFailed comes of them.
+  QStringList SaveAtExit();
   /// What went wrong while reading, for the message after start-up.
   const QStringList& Problems() const { return problems_; }
 
@@ -86,10 +88,14 @@ class OptionsStore : public QObject {
   bool IsChangedElsewhere(const char* extension) const;
   /// Moves a damaged file that could not be moved aside so far out of the way of a save; false while it stays.
   bool SetAsideKeptDamagedFile(const char* extension);
+  /// Writes the file; what the user is to be told when it is not written, else empty.
+  QString Write(const char* extension, const QByteArray& bytes);
   /// Writes the file; false, after telling the user, when it is not written.
   bool Save(const char* extension, const QByteArray& bytes);
-  /// The same at exit, but for a damaged file that stays: the user was told of it when it was found.
+  /// The same at exit, without a word: false only when the file could not be written. A file that holds `bytes`
+  /// already, or a damaged one that stays, of which the user was told when it was found, is left as it is.
   bool SaveAtExit(const char* extension, const QByteArray& bytes);
+  /// False only when the file could not be written.
   bool SaveMagnificationsAtExit();
   void PublishMagnification();
   /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.

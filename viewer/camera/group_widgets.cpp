@@ -153,8 +153,13 @@ void ChoiceRow::SetChoices(std::vector<Choice> choices) {
   Refresh();
 }
 
+void ChoiceRow::ShowWhenMissing(int64_t value) {
+  shownWhenMissing_ = value;
+  Refresh();
+}
+
 void ChoiceRow::Refresh() {
-  const std::optional<int64_t> value = control_.Get();
+  const std::optional<int64_t> value = control_.Exists() ? control_.Get() : shownWhenMissing_;
   const auto found = value ? std::ranges::find(choices_, *value, &Choice::value) : choices_.end();
   const QSignalBlocker blocker(this);
   // A list of one entry says what stands in place of a choice, such as "N/A": it shows whatever the camera reports.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "viewer/camera/control.h"
@@ -85,12 +86,15 @@ class ChoiceRow final : public QComboBox {
   ChoiceRow(Control control, std::vector<Choice> choices, std::function<void()> changed = {});
   /// For lists that the camera itself names, such as its lanes: the entries are made anew.
   void SetChoices(std::vector<Choice> choices);
+  /// The entry of `value` stands, greyed, where the camera lacks the control, in place of an empty list.
+  void ShowWhenMissing(int64_t value);
   void Refresh();
   const Control& GetControl() const { return control_; }
 
  private:
   Control control_;
   std::vector<Choice> choices_;
+  std::optional<int64_t> shownWhenMissing_;
 };
 
 }  // namespace skylarq::camera

@@ -539,7 +539,7 @@ class NetSensorMiscGroup final : public NetGroup {
     }
     AddChoice("ids_debayer", {{Tr("ids_na"), 0}});
     if (!astronomy) AddChoice("ids_tonemap", {{Tr("ids_log"), 2}, {Tr("ids_poly"), 1}, {Tr("ids_dis"), 0}});
-    AddChoice("ids_taillight", {{Tr("ids_off"), 0}, {Tr("ids_on"), 1}});
+    AddChoice("ids_taillight", {{Tr("ids_off").remove(u'&'), 0}, {Tr("ids_on").remove(u'&'), 1}});
     auto* defaults = Button("ids_default", this);
     connect(defaults, &QPushButton::clicked, this, [this] {
       negative_->GetControl().Reset();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct OptionRow {
   void (*ends)(SliderRow&) = nullptr;
   /// What a box's caption is made of instead of its key alone.
   QString (*text)() = nullptr;
+  /// The value whose entry a list shows, greyed, where the camera lacks the control; none leaves the list empty.
+  std::optional<int64_t> shownWhenMissing{};
 };
 
 struct OptionGroupSpec {
@@ -265,7 +268,10 @@ std::vector<ChoiceRow::Choice> DemosaicMethods(ICam& camera) {
   return {{Tr("ids_bilinear"), 0}, {Tr("ids_ea"), 4}, {Tr("ids_vng"), 1}, {Tr("ids_ahd"), 3}};
 }
 Control TailLight(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_TAIL_LIGHT, {0, 1, 1}); }
-std::vector<ChoiceRow::Choice> OffOrOn(ICam&) { return {{Tr("ids_off"), 0}, {Tr("ids_on"), 1}}; }
+/// The texts mark a key for the buttons that share them, which a list would show as it is.
+std::vector<ChoiceRow::Choice> OffOrOn(ICam&) {
+  return {{Tr("ids_off").remove(u'&'), 0}, {Tr("ids_on").remove(u'&'), 1}};
+}
 
 /// Negative off, the first demosaic method and the tail light on: what both kinds of the miscellaneous group
 /// restore.
@@ -327,20 +333,23 @@ constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip,
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {
     {Kind::Slider, "ids_lightlevel", LightSource, nullptr, nullptr, nullptr, ShowOffToHighEnds}};
+/// Off and On stand either way; a camera without a tail light shows it on, as its default is.
+constexpr OptionRow kTailLightRow{
+    .kind = Kind::Choice, .caption = "ids_taillight", .make = TailLight, .choices = OffOrOn, .shownWhenMissing = 1};
 constexpr OptionRow kMicroscopyMiscRows[] = {
     {Kind::Check, "ids_negative", Negative},
     {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
     {Kind::Check, "ids_lowpower", LowPower},
     {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
     {Kind::Choice, "ids_tonemap", ToneCurve, nullptr, ToneCurves},
-    {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
+    kTailLightRow};
 constexpr OptionRow kAstronomyMiscRows[] = {
     {Kind::Check, "ids_negative", Negative},
     {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
     {Kind::Check, "ids_lowpower", LowPower},
     {Kind::Check, "ids_fullwell", HighFullWell},
     {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
-    {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
+    kTailLightRow};
 constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, TwoGains}};
 constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, GainsWithHdr}};
 constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, ThreeGains}};
@@ -375,6 +384,7 @@ class OptionGroup final : public CameraGroup {
         case Kind::Choice: {
           auto* label = new QLabel(Tr(row.caption));
           auto* choice = new ChoiceRow(row.make(camera_), row.choices(camera_), Teller(row));
+          if (row.shownWhenMissing) choice->ShowWhenMissing(*row.shownWhenMissing);
           label->setBuddy(choice);
           layout->addWidget(label);
           layout->addWidget(choice);

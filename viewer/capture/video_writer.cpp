@@ -3,17 +3,24 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
+#include "common/byte_io.h"
 #include "common/file_io.h"
+#include "common/scope_exit.h"
 #include "viewer/base/paths.h"
 #include "viewer/capture/output_paths.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -32,6 +39,118 @@ constexpr double kMinimumBitrate = 64000;
 constexpr int kBestScale = 2;
 constexpr int kWorstScale = 31;
 constexpr int kLowestQuality = 25;
+
+// An AVI file that the encoder could not finish, as on a full disk, still has the placeholder for a size where the
+// file and its list of frames say how long they are, no count of frames in its headers and no index.
+constexpr uint32_t kOpenSize = 0xffffffff;
+constexpr size_t kChunkHead = 8;  ///< its name and size
+constexpr size_t kListHead = 12;  ///< and the list's type
+constexpr size_t kMaxHeaderBytes = size_t{1} << 20;
+constexpr size_t kMainFlagsAt = 12;     ///< in the main header
+constexpr size_t kMainFramesAt = 16;    ///< in the main header
+constexpr size_t kStreamLengthAt = 32;  ///< in the stream header
+constexpr uint32_t kHasIndex = 0x10;    ///< of the main header's flags
+constexpr uint32_t kKeyFrame = 0x10;    ///< of an index entry's flags
+constexpr size_t kIndexEntryBytes = 16;
+
+bool IsChunk(const void* at, std::string_view name) { return std::memcmp(at, name.data(), name.size()) == 0; }
+
+/// Where the data of the first chunk `name` begins in `bytes` from `at` on, lists searched too; npos for none.
+size_t FindChunk(std::span<const uint8_t> bytes, size_t at, std::string_view name) {
+  while (at + kChunkHead <= bytes.size()) {
+    const size_t size = orvex::LoadLe<uint32_t>(&bytes[at + 4]);
+    if (IsChunk(&bytes[at], name)) return at + kChunkHead;
+    if (IsChunk(&bytes[at], "LIST")) {
+      const size_t inner = FindChunk(bytes.first(std::min(bytes.size(), at + kChunkHead + size)), at + kListHead, name);
+      if (inner != std::string_view::npos) return inner;
+    }
+    at += kChunkHead + size + (size & 1);
+  }
+  return std::string_view::npos;
+}
+
+/// Finishes an AVI file that the encoder left open, for the whole frames in it: a frame cut short is cut off, the
+/// sizes and counts are written in place, which needs no room, and the index follows where the disk has room for it;
+/// players find the frames without it too. False, with the file as it was, when it is no AVI file left open so.
+bool FinishOpenAvi(const QString& path) {
+  const int file = open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+  if (file < 0) return false;
+  const orvex::ScopeExit closing([file] { close(file); });
+  const auto read = [file](off_t at, void* data, size_t size) {
+    return pread(file, data, size, at) == static_cast<ssize_t>(size);
+  };
+  const auto write = [file](off_t at, const void* data, size_t size) {
+    return pwrite(file, data, size, at) == static_cast<ssize_t>(size);
+  };
+  const auto writeField = [&write](off_t at, uint32_t value) { return write(at, &value, sizeof value); };
+  struct stat info {};
+  if (fstat(file, &info) != 0) return false;
+  const off_t fileSize = info.st_size;
+
+  uint8_t head[kListHead];
+  if (!read(0, head, sizeof head) || !IsChunk(head, "RIFF") || orvex::LoadLe<uint32_t>(head + 4) != kOpenSize ||
+      !IsChunk(head + kChunkHead, "AVI ")) {
+    return false;
+  }
+  // The chunks before the list of frames, which is the one left open.
+  off_t header = -1;
+  off_t frames = -1;
+  std::vector<uint8_t> headers;
+  for (off_t at = sizeof head; frames < 0 && at + static_cast<off_t>(kListHead) <= fileSize;) {
+    if (!read(at, head, sizeof head)) return false;
+    const uint32_t size = orvex::LoadLe<uint32_t>(head + 4);
+    if (IsChunk(head, "LIST") && IsChunk(head + kChunkHead, "movi")) {
+      if (size != kOpenSize) return false;
+      frames = at;
+    } else if (size == kOpenSize) {
+      return false;
+    } else if (IsChunk(head, "LIST") && IsChunk(head + kChunkHead, "hdrl") && size <= kMaxHeaderBytes) {
+      header = at + static_cast<off_t>(kChunkHead);
+      headers.resize(size);
+      if (!read(header, headers.data(), headers.size())) return false;
+    }
+    at += static_cast<off_t>(kChunkHead + size + (size & 1));
+  }
+  const size_t main = FindChunk(headers, 4, "avih");
+  const size_t stream = FindChunk(headers, 4, "strh");
+  if (frames < 0 || main == std::string_view::npos || stream == std::string_view::npos ||
+      main + kMainFramesAt + 4 > headers.size() || stream + kStreamLengthAt + 4 > headers.size()) {
+    return false;
+  }
+
+  // The whole frames, and an index entry for each, whose place counts from the list's type.
+  const off_t listType = frames + static_cast<off_t>(kChunkHead);
+  orvex::ByteWriter index;
+  index.Append(orvex::AsBytes("idx1")).Le<uint32_t>(0);
+  uint32_t count = 0;
+  off_t end = frames + static_cast<off_t>(kListHead);
+  while (end + static_cast<off_t>(kChunkHead) <= fileSize) {
+    uint8_t chunk[kChunkHead];
+    if (!read(end, chunk, sizeof chunk)) return false;
+    const uint32_t size = orvex::LoadLe<uint32_t>(chunk + 4);
+    const off_t next = end + static_cast<off_t>(kChunkHead + size + (size & 1));
+    if (next > fileSize) break;
+    if (IsChunk(chunk + 2, "dc") || IsChunk(chunk + 2, "db")) {
+      ++count;
+      index.Append(std::span(chunk, 4)).Le<uint32_t>(kKeyFrame).Le<uint32_t>(static_cast<uint32_t>(end - listType));
+      index.Le<uint32_t>(size);
+    }
+    end = next;
+  }
+  if (count == 0 || ftruncate(file, end) != 0) return false;
+  orvex::Bytes indexBytes = index.Take();
+  orvex::StoreLe<uint32_t>(&indexBytes[4], count * kIndexEntryBytes);
+  const bool indexed = write(end, indexBytes.data(), indexBytes.size());
+  if (!indexed && ftruncate(file, end) != 0) return false;
+  uint32_t flags = orvex::LoadLe<uint32_t>(&headers[main + kMainFlagsAt]);
+  flags = indexed ? flags | kHasIndex : flags & ~kHasIndex;
+  const off_t fileEnd = indexed ? end + static_cast<off_t>(indexBytes.size()) : end;
+  return writeField(header + static_cast<off_t>(main + kMainFlagsAt), flags) &&
+         writeField(header + static_cast<off_t>(main + kMainFramesAt), count) &&
+         writeField(header + static_cast<off_t>(stream + kStreamLengthAt), count) &&
+         writeField(frames + 4, static_cast<uint32_t>(end - listType)) &&
+         writeField(4, static_cast<uint32_t>(fileEnd - static_cast<off_t>(kChunkHead))) && fsync(file) == 0;
+}
 
 class SerVideoWriter final : public VideoWriter {
  public:
@@ -75,6 +194,7 @@ class EncoderVideoWriter final : public VideoWriter {
       output = QFile::decodeName(replacement_->TemporaryPath().c_str());
     }
     size_ = format.size;
+    isAvi_ = static_cast<Container>(container) == Container::Avi;
     row_ = static_cast<size_t>(size_.width()) * 3;
     const QString size = QString("%1x%2").arg(size_.width()).arg(size_.height());
     // Without "-xerror" the encoder ends with success when the end of the file cannot be written, as on a full disk.
@@ -151,6 +271,9 @@ class EncoderVideoWriter final : public VideoWriter {
     while (waitpid(process_, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      // A file of its own keeps the frames written, as far as the disk lets them be found; one that was to replace
+      // another never takes its place.
+      if (!replacement_ && isAvi_) static_cast<void>(FinishOpenAvi(output_));
       replacement_.reset();
       return Tr("ids_capencoderfailed", path_);
     }
@@ -199,6 +322,7 @@ class EncoderVideoWriter final : public VideoWriter {
   QString path_;
   QString output_;  ///< beside `path_` while it replaces a file
   std::optional<orvex::AtomicFile> replacement_;
+  bool isAvi_ = false;
   QString failure_;
   int64_t frames_ = 0;
 };

@@ -634,7 +634,9 @@ void RegisterOptions(Shell& shell) {
       tell();
     });
   });
-  QObject::connect(&shell, &Shell::ShuttingDown, &store, [&store] { store.SaveAtExit(); });
+  QObject::connect(&shell, &Shell::ShuttingDown, &store, [&shell, &store] {
+    for (const QString& path : store.SaveAtExit()) shell.NoteNotSavedAtExit(path);
+  });
 }
 
 }  // namespace skylarq

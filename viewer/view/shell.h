@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -134,6 +135,9 @@ class Shell : public QObject {
   const std::vector<Opener>& Openers() const { return openers_; }
   StatusValue StatusOf(DocumentWindow& window, StatusField field) const;
   bool MayExit() const;
+  /// Keeps a file that could not be written while shutting down, for the one message at exit that tells of them all.
+  void NoteNotSavedAtExit(const QString& path) { notSavedAtExit_.append(path); }
+  const QStringList& NotSavedAtExit() const { return notSavedAtExit_; }
 
   // The main window.
 
@@ -241,6 +245,7 @@ class Shell : public QObject {
   std::map<StatusField, StatusSource> statusSources_;
   std::vector<std::function<bool()>> closeGuards_;
   std::vector<StoredService> services_;
+  QStringList notSavedAtExit_;
 };
 
 template <typename T>

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tests/support/file_permissions.h"
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/calibration.h"
@@ -181,7 +182,7 @@ TEST_F(OptionsStoreTest, TheSaveAtExitLeavesAKeptDamagedFileWithoutTellingAgain)
       EXPECT_EQ(store.Problems(), QStringList({Tr("ids_optionsfilenotsetaside", units),
                                                Tr("ids_optionsfilenotsetaside", magnifications)}));
       QSignalSpy failed(&store, &OptionsStore::SaveFailed);
-      EXPECT_FALSE(store.SaveAtExit());
+      EXPECT_EQ(store.SaveAtExit(), QStringList()) << "told once, at start-up";
       EXPECT_TRUE(failed.isEmpty()) << "told once, at start-up";
     }
   }
@@ -216,7 +217,7 @@ TEST_F(OptionsStoreTest, AKeptDamagedFileThatTheUserMovedAwayLetsTheRunsChangesB
   QSignalSpy failed(&*store, &OptionsStore::SaveFailed);
   const QList<GridPreset> presets{{"fine", {{GuideLine::kGrid, 10, 0}}}};
   EXPECT_TRUE(store->SetGridPresets(presets));
-  EXPECT_TRUE(store->SaveAtExit());
+  EXPECT_EQ(store->SaveAtExit(), QStringList());
   EXPECT_TRUE(refused.isEmpty()) << "no other copy changed them";
   EXPECT_TRUE(failed.isEmpty());
   const OptionsStore next;
@@ -429,7 +430,7 @@ TEST_F(OptionsStoreTest, TheSaveAtExitLeavesAnEmptyFileThatAppearedWhereThereWas
     QFile::remove(magnifications);
     OptionsStore store;
     ASSERT_TRUE(WriteFileAtomically(path, {}));
-    EXPECT_FALSE(store.SaveAtExit());
+    EXPECT_EQ(store.SaveAtExit(), QStringList()) << "left, not failed";
     EXPECT_EQ(ReadWholeFile(path), QByteArray());
   }
 }
@@ -485,6 +486,31 @@ TEST_F(OptionsStoreTest, AnEmptyDamagedFileThatCannotBeSetAsideHoldsNoSaveUpForG
   }
 }
 
+// On a full disk the exit writes only what changed, and tells its caller alone of what it could not write: the
+// window is going, and whatever else could not be kept is told of in the same one message.
+TEST_F(OptionsStoreTest, TheSaveAtExitWritesOnlyWhatChangedAndTellsNoOneButItsCaller) {
+  const QString magnifications = SettingsFilePath(kMagnificationFileExtension);
+  OptionsStore store;
+  store.SetCurrentUnit(2);
+  MagnificationTable table;
+  table.Add({"4X", 1e6, "um"});
+  table.Add({"10X", 2.5e6, "um"});
+  ASSERT_TRUE(store.SetMagnifications(table));
+  const QByteArray saved = *ReadWholeFile(magnifications);
+  QSignalSpy failed(&store, &OptionsStore::SaveFailed);
+  {
+    const orvex::FullDisk disk(ToStdPath(QFileInfo(magnifications).absolutePath()), 0);
+    ASSERT_TRUE(disk.IsFull());
+    EXPECT_EQ(store.SaveAtExit(), QStringList()) << "nothing changed";
+    store.SetCurrentMagnification(0);
+    EXPECT_EQ(store.SaveAtExit(), QStringList{magnifications});
+  }
+  EXPECT_TRUE(failed.isEmpty());
+  EXPECT_EQ(ReadWholeFile(magnifications), saved);
+  EXPECT_EQ(store.SaveAtExit(), QStringList());
+  EXPECT_EQ(OptionsStore().Magnifications().current, 0);
+}
+
 TEST_F(OptionsStoreTest, TheSaveAtExitLeavesWhatAnotherCopySaved) {
   OptionsStore first, second;
   first.SetCurrentUnit(2);
@@ -498,10 +524,10 @@ TEST_F(OptionsStoreTest, TheSaveAtExitLeavesWhatAnotherCopySaved) {
   const auto before = onDisk();
 
   QSignalSpy elsewhere(&second, &OptionsStore::ChangedElsewhere);
-  EXPECT_FALSE(second.SaveAtExit());
+  EXPECT_EQ(second.SaveAtExit(), QStringList()) << "left, not failed";
   EXPECT_EQ(onDisk(), before);
   EXPECT_TRUE(elsewhere.isEmpty()) << "nobody is left to read it";
-  EXPECT_TRUE(first.SaveAtExit());
+  EXPECT_EQ(first.SaveAtExit(), QStringList());
 }
 
 TEST_F(OptionsStoreTest, AMagnificationChosenHereGoesOnTopOfWhatAnotherCopySavedAtExit) {

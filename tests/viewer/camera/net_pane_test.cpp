@@ -674,7 +674,7 @@ TEST_F(NetPaneTest, CamerasWithABalanceSwitchTakeTheSdkMiscGroupWithOnlyTheNegat
       ASSERT_EQ(lists.size(), 3);
       EXPECT_EQ(lists[0]->currentText(), Tr("ids_na"));
       EXPECT_EQ(lists[1]->currentText(), Tr("ids_log"));
-      EXPECT_EQ(lists[2]->currentText(), Tr("ids_off"));
+      EXPECT_EQ(lists[2]->currentText(), "Off") << "as a list shows it, without the mark of a key";
       EXPECT_TRUE(std::ranges::none_of(lists, &QWidget::isEnabled));
     }
     group.findChild<QCheckBox*>()->click();

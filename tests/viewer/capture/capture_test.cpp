@@ -664,6 +664,55 @@ TEST(RecordingOutputTest, AFileNotYetWrittenHasNotVanishedButOneRemovedHas) {
   EXPECT_TRUE(capture::OutputVanished(path, unseen));
 }
 
+// The encoder cannot end an AVI file that the disk has no more room for: the file is finished for the whole frames
+// in it, with an index after them where the disk has room for one.
+TEST(RecordingOutputTest, AnAviCutShortByAFullDiskIsFinishedForTheFramesInIt) {
+  const QTemporaryDir folder;
+  const QString path = folder.filePath("cut.avi");
+  // Kept as they are, so that every frame takes as many bytes.
+  const capture::VideoFormat format{.size = {64, 48}, .format = {24}, .quality = 0};
+  const ImageDib frame = ImageDib::Create(64, 48, {24});
+  // Records into a disk with room for `room` bytes; the encoder inherits the limit, and the writer shares it only
+  // when `forWriterToo`.
+  const auto record = [&](rlim_t room, bool forWriterToo) {
+    QFile::remove(path);
+    std::optional<FileSizeLimit> full(room);
+    QString error;
+    const std::unique_ptr<capture::VideoWriter> writer = capture::CreateVideoWriter(1, path, format, error);
+    EXPECT_TRUE(writer) << error.toStdString();
+    if (!writer) return QByteArray();
+    if (!forWriterToo) full.reset();
+    QString failure;
+    for (int i = 0; i < 100 && failure.isEmpty(); ++i) failure = writer->Append(frame);
+    if (failure.isEmpty()) failure = writer->Finish();
+    EXPECT_FALSE(failure.isEmpty());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const auto field = [](const QByteArray& bytes, qsizetype at) {
+    return at < 0 || at + 4 > bytes.size() ? 0 : orvex::LoadLe<uint32_t>(bytes.constData() + at);
+  };
+  // The headers and a few frames fit; then, so little more than those frames that no index fits after them.
+  qsizetype framesEnd = 40000;
+  for (const bool indexFits : {true, false}) {
+    SCOPED_TRACE(indexFits ? "room for the index" : "no room for the index");
+    const QByteArray bytes = record(indexFits ? framesEnd : framesEnd + 8, !indexFits);
+    const qsizetype frames = bytes.indexOf("movi") - 8;
+    const qsizetype index = bytes.indexOf("idx1", frames);
+    const uint32_t count = field(bytes, bytes.indexOf("avih") + 8 + 16);
+    framesEnd = frames + 8 + field(bytes, frames + 4);
+    EXPECT_EQ(field(bytes, 4), bytes.size() - 8) << "the file's size";
+    EXPECT_EQ(framesEnd, index < 0 ? bytes.size() : index) << "the frames' size";
+    EXPECT_GT(count, 0u);
+    EXPECT_EQ(field(bytes, bytes.indexOf("strh") + 8 + 32), count);
+    EXPECT_EQ(index >= 0, indexFits);
+    if (index >= 0) {
+      EXPECT_EQ(field(bytes, index + 4), count * 16);
+    }
+    EXPECT_EQ(ProbeFrames(path), static_cast<int>(count));
+  }
+}
+
 TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);

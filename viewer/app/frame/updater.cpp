@@ -6,10 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSaveFile>
 #include <QVersionNumber>
 #include <optional>
 
+#include "common/file_io.h"
 #include "viewer/app/frame/download.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
@@ -54,9 +54,10 @@ std::optional<UpdateRecord> Fetch(const OemConfig& oem, const QString& newestKno
 
   const QByteArray installer = DownloadUrl(offer["url"].toString(), progress).data;
   if (!IsSigned(update, installer, oem.updateKey)) return std::nullopt;
-  QSaveFile file(path);
-  const bool stored = file.open(QIODevice::WriteOnly) && file.write(installer) == installer.size() && file.commit();
-  return stored ? std::optional(update) : std::nullopt;
+  // Every write is checked up to the last: an installer cut short by a full disk is no update that is ready.
+  const orvex::ByteSpan bytes(reinterpret_cast<const uint8_t*>(installer.constData()),
+                              static_cast<size_t>(installer.size()));
+  return orvex::WriteFileAtomically(ToStdPath(path), bytes) ? std::nullopt : std::optional(update);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/app/frame/http_server.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/paths.h"
@@ -64,6 +65,21 @@ TEST_F(UpdaterTest, RefusesForgedRelabelledOldAndAlteredInstallers) {
   ASSERT_TRUE(stored.open(QIODevice::Append) && stored.write("evil") && stored.flush());
   EXPECT_TRUE(updater.IsUpdateReady());
   EXPECT_FALSE(updater.Install());
+}
+
+TEST_F(UpdaterTest, AnInstallerThatTheFullDiskCutShortIsNotReady) {
+  // Smaller than a write buffer, where the last write's failure is the one easily missed.
+  const QByteArray large = installer + QByteArray(8 << 10, '#');
+  {
+    const orvex::FullDisk disk(ToStdPath(QFileInfo(SettingsFilePath(".update")).absolutePath()));
+    ASSERT_TRUE(disk.IsFull());
+    Offer("9.0", large, "9.0\n" + large);
+  }
+  EXPECT_FALSE(updater.IsUpdateReady());
+  EXPECT_FALSE(QFile::exists(SettingsFilePath(".update")));
+
+  Offer("9.0", large, "9.0\n" + large);
+  EXPECT_TRUE(updater.IsUpdateReady());
 }
 
 }  // namespace

@@ -78,6 +78,20 @@ TEST_F(MiscGroupTest, ShowsThePowerModesThatTheCameraLacksGreyed) {
   }
 }
 
+TEST_F(MiscGroupTest, ATailLightThatTheCameraLacksStandsGreyedAndOn) {
+  Open("Orvex M22");
+  ASSERT_EQ(Camera().get_Option(ORVEX_OPTION_TAIL_LIGHT, nullptr), ORVEX_E_NOTIMPL) << "a camera with a tail light";
+  ChoiceRow* tail = List("ids_taillight");
+  ASSERT_TRUE(tail);
+  EXPECT_FALSE(tail->isEnabled());
+  EXPECT_EQ(tail->count(), 2);
+  EXPECT_EQ(tail->currentText(), "On");
+  Pane().ReloadAll();
+  tail = List("ids_taillight");
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(tail->currentText(), "On") << "read again";
+}
+
 TEST_F(MiscGroupTest, StandsBeforeTheFilterWheelAndThePresets) {
   Open("Orvex M22");
   const std::vector<GroupId> ids = Ids();
