@@ -667,7 +667,7 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
   // The seams of four shifted tiles are cut pair by pair after the warping, which ends at 65 %, and before the
   // blending, from 80 %; the exposures are left as they are, so that the reports between are the seams'. The caller
   // hears of each pair, at least of the four where the tiles' sides meet, and a stop at any of those reports ends the
-  // stitch with nothing: the stitch tells nothing more and makes no panorama.
+  // stitch with nothing: the stitch tells nothing more and makes no panorama, and cuts no more pairs.
   constexpr int kWarpingEnds = 65;
   constexpr int kBlendingStarts = 80;
   constexpr int kLeastPairs = 4;
@@ -686,16 +686,21 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
     int calls = 0;
     int heard = 0;
     int stopped = 0;
-    EXPECT_TRUE(Stitch(pointers, options,
-                       [&](int percent) {
-                         ++calls;
-                         if (!cutting(percent) || ++heard < stopAt) return true;
-                         stopped = calls;
-                         return false;
-                       })
+    size_t checksAfterStop = 0;
+    EXPECT_TRUE(Stitch(
+                    pointers, options,
+                    [&](int percent) {
+                      ++calls;
+                      if (!cutting(percent) || ++heard < stopAt) return true;
+                      stopped = calls;
+                      return false;
+                    },
+                    nullptr, checksAfterStop)
                     .IsNull())
         << "stopped at the report " << stopAt << " of " << cuts;
     EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << cuts;
+    EXPECT_LE(checksAfterStop, kChecksToEnd)
+        << "the seams went on after the stop at the report " << stopAt << " of " << cuts;
   }
 }
 
