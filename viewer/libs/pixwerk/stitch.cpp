@@ -97,15 +97,17 @@ int Along(int from, int to, size_t done, size_t steps) {
 }
 
 /// Tells the caller of the progress and hears whether to stop. The stages that run on several threads ask from each,
-/// and the caller hears from one at a time; once it said to stop, it hears nothing more.
+/// and the caller hears from one at a time; once it said to stop, it hears nothing more, and the asking goes on only
+/// in `checksAfterStop`.
 class Stopper {
  public:
-  explicit Stopper(const StitchProgress& progress) : progress_(progress) {}
+  Stopper(const StitchProgress& progress, size_t& checksAfterStop)
+      : progress_(progress), checksAfterStop_(checksAfterStop) {}
   /// False once the caller asked to stop. The progress never goes back: a step that one thread ends after another
   /// thread told of a later one tells no less.
   bool Report(int percent) {
     const std::lock_guard lock(mutex_);
-    if (stopped_) return false;
+    if (stopped_) return AfterStop();
     reported_ = std::max(reported_, percent);
     if (progress_ && !progress_(reported_)) stopped_ = true;
     return !stopped_;
@@ -113,12 +115,19 @@ class Stopper {
   /// The same between the steps of a stage, which tell no progress of their own.
   bool Going() {
     const std::lock_guard lock(mutex_);
-    if (!stopped_ && progress_ && !progress_(reported_)) stopped_ = true;
+    if (stopped_) return AfterStop();
+    if (progress_ && !progress_(reported_)) stopped_ = true;
     return !stopped_;
   }
 
  private:
+  bool AfterStop() {
+    ++checksAfterStop_;
+    return false;
+  }
+
   const StitchProgress& progress_;
+  size_t& checksAfterStop_;
   std::mutex mutex_;
   int reported_ = 0;
   bool stopped_ = false;
@@ -845,13 +854,20 @@ bool FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::v
 
 ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options, const StitchProgress& progress,
                 std::vector<size_t>* leftOut) {
+  size_t checksAfterStop = 0;
+  return Stitch(images, options, progress, leftOut, checksAfterStop);
+}
+
+ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options, const StitchProgress& progress,
+                std::vector<size_t>* leftOut, size_t& checksAfterStop) {
+  checksAfterStop = 0;
   if (leftOut) leftOut->clear();
   if (images.size() < 2 || !images[0] || !IsWorkForm(*images[0])) return {};
   const ImageDib& first = *images[0];
   for (const ImageDib* image : images) {
     if (!image || !IsWorkForm(*image) || image->Format() != first.Format()) return {};
   }
-  Stopper stopper(progress);
+  Stopper stopper(progress, checksAfterStop);
   const size_t count = images.size();
   try {
     // Registration, on small 8-bit copies.

@@ -39,4 +39,10 @@ using StitchProgress = std::function<bool(int percent)>;
 ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options,
                 const StitchProgress& progress = {}, std::vector<size_t>* leftOut = nullptr);
 
+/// The same, and gives in `checksAfterStop` how often its stages asked whether to go on after `progress` said to stop,
+/// which the caller does not hear: a stage that ends at the stop asks once or twice at most, one that runs on asks at
+/// each of its steps. For tests.
+ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options, const StitchProgress& progress,
+                std::vector<size_t>* leftOut, size_t& checksAfterStop);
+
 }  // namespace skylarq::pixwerk

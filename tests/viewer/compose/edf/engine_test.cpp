@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <opencv2/imgproc.hpp>
@@ -454,6 +455,10 @@ TEST(FocusEngine, RefusesJobsThatDoNotFit) {
 }
 
 TEST(FocusEngine, CancelStopsTheJobAndTheNextOneRuns) {
+  // A picture's steps each hear whether to stop and tell their progress: a job that stops at the cancel tells of the
+  // step it was in at most, and of one more that ended as the cancel came; one that went on would tell of every
+  // picture left.
+  constexpr int kReportsToEnd = 2;
   Engine engine;
   // Large enough that the job is still running when the cancel comes.
   const std::vector<cv::Mat> big = FocusSeries(Scene(1600, 1200));
@@ -461,16 +466,21 @@ TEST(FocusEngine, CancelStopsTheJobAndTheNextOneRuns) {
   for (int i = 0; i < 6; ++i) series.insert(series.end(), big.begin(), big.end());
   Recorder cancelled;
   std::promise<void> started;
+  std::atomic<bool> cancelling = false;
+  std::atomic<int> reportsAfterCancel = 0;
   Job job = ImageJob(Method::Spectral, series, cancelled);
-  job.reports.progress = [&started, first = true](int) mutable {
+  job.reports.progress = [&, first = true](int) mutable {
+    if (cancelling) ++reportsAfterCancel;
     if (std::exchange(first, false)) started.set_value();
   };
   ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
   started.get_future().wait();
+  cancelling = true;
   engine.Cancel();
   EXPECT_FALSE(engine.Busy());
   EXPECT_EQ(cancelled.done, 0);
   EXPECT_EQ(cancelled.failures, (std::vector{std::make_pair(Failure::Cancelled, -1)}));
+  EXPECT_LE(reportsAfterCancel, kReportsToEnd) << "the job went on after the cancel";
 
   Recorder next;
   std::promise<void> finished;

@@ -711,32 +711,43 @@ TEST(Stitch, TheProgressMovesThroughTheRegistration) {
   }
 }
 
+/// How often a stitch may ask whether to go on after a stop: the stage that hears it returns, and the stages around it
+/// ask once each at most as they end. A stage that runs on asks at each of its steps left.
+constexpr size_t kChecksToEnd = 2;
+
 TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
   // Four tiles of a large scan at the highest Match Strength: registering them takes seconds, most of it the bundle
   // adjustment's hundreds of rounds, between the copies at a fifth of the progress and the warping from 45 %. The
   // caller hears of each round, so that a stop waits for one round at most: a stop at a report deep in the
-  // registration ends the stitch with nothing, and the stitch tells nothing more.
+  // registration ends the stitch with nothing, and the stitch tells nothing more. The adjustment ends at the round
+  // that hears the stop, where one that ran on would ask again at each of its hundreds of rounds left.
   constexpr int kCopiesMade = 20;
   constexpr int kWarpingStarts = 45;
   constexpr int kStopAt = 500;
   const std::vector<ImageDib> tiles = Tiles(Slide(2312, 1734), 24);
   int calls = 0;
   int stoppedAt = 0;
-  EXPECT_TRUE(Stitch(PointersTo(tiles), {.matchStrength = 100}, [&](int percent) {
-                if (++calls < kStopAt) return true;
-                stoppedAt = percent;
-                return false;
-              }).IsNull());
+  size_t checksAfterStop = 0;
+  EXPECT_TRUE(Stitch(
+                  PointersTo(tiles), {.matchStrength = 100},
+                  [&](int percent) {
+                    if (++calls < kStopAt) return true;
+                    stoppedAt = percent;
+                    return false;
+                  },
+                  nullptr, checksAfterStop)
+                  .IsNull());
   ASSERT_EQ(calls, kStopAt) << "the stitch ran to its end without that many reports";
   EXPECT_GT(stoppedAt, kCopiesMade);
   EXPECT_LT(stoppedAt, kWarpingStarts) << "the registration told too little to be stopped within it";
+  EXPECT_LE(checksAfterStop, kChecksToEnd) << "the registration ran on after the stop";
 }
 
 TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
   // The seams of four shifted tiles are cut pair by pair after the warping, which ends at 65 %, and before the
   // blending, from 80 %; the exposures are left as they are, so that the reports between are the seams'. The caller
   // hears of each pair, at least of the four where the tiles' sides meet, and a stop at any of those reports ends the
-  // stitch with nothing: the stitch tells nothing more and makes no panorama.
+  // stitch with nothing: the stitch tells nothing more and makes no panorama, and cuts no more pairs.
   constexpr int kWarpingEnds = 65;
   constexpr int kBlendingStarts = 80;
   constexpr int kLeastPairs = 4;
@@ -755,16 +766,21 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
     int calls = 0;
     int heard = 0;
     int stopped = 0;
-    EXPECT_TRUE(Stitch(pointers, options,
-                       [&](int percent) {
-                         ++calls;
-                         if (!cutting(percent) || ++heard < stopAt) return true;
-                         stopped = calls;
-                         return false;
-                       })
+    size_t checksAfterStop = 0;
+    EXPECT_TRUE(Stitch(
+                    pointers, options,
+                    [&](int percent) {
+                      ++calls;
+                      if (!cutting(percent) || ++heard < stopAt) return true;
+                      stopped = calls;
+                      return false;
+                    },
+                    nullptr, checksAfterStop)
                     .IsNull())
         << "stopped at the report " << stopAt << " of " << cuts;
     EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << cuts;
+    EXPECT_LE(checksAfterStop, kChecksToEnd)
+        << "the seams went on after the stop at the report " << stopAt << " of " << cuts;
   }
 }
 
@@ -772,7 +788,8 @@ TEST(Stitch, AStopWhileTheExposuresAreEvenedOutByBlocksEndsTheStitchAtOnce) {
   // Evening out the exposures by blocks, the default, runs after the warping, which ends at 65 %, and before the seams,
   // from 70 %. Four shifted tiles of 400 x 300 make some 500 blocks of 32, and the caller hears of each block as it
   // goes by: the first, the middle and the last of those reports alike, a stop ends the stitch with nothing, the
-  // stitch tells nothing more, and the tiles are as they were.
+  // stitch tells nothing more, and the tiles are as they were. The blocks left are not looked at: the stitch asks
+  // whether to go on no more than once or twice after the stop, where it would ask at each block left.
   constexpr int kWarpingEnds = 65;
   constexpr int kSeamsStart = 70;
   constexpr int kLeastBlocks = 300;
@@ -794,16 +811,20 @@ TEST(Stitch, AStopWhileTheExposuresAreEvenedOutByBlocksEndsTheStitchAtOnce) {
     int calls = 0;
     int heard = 0;
     int stopped = 0;
-    EXPECT_TRUE(Stitch(pointers, options,
-                       [&](int percent) {
-                         ++calls;
-                         if (!evening(percent) || ++heard < stopAt) return true;
-                         stopped = calls;
-                         return false;
-                       })
+    size_t checksAfterStop = 0;
+    EXPECT_TRUE(Stitch(
+                    pointers, options,
+                    [&](int percent) {
+                      ++calls;
+                      if (!evening(percent) || ++heard < stopAt) return true;
+                      stopped = calls;
+                      return false;
+                    },
+                    nullptr, checksAfterStop)
                     .IsNull())
         << "stopped at the report " << stopAt << " of " << blocks;
     EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << blocks;
+    EXPECT_LE(checksAfterStop, kChecksToEnd) << "the blocks went on after the stop at the report " << stopAt;
   }
   for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(cv::norm(MatView(tiles[i]), taken[i], cv::NORM_INF), 0) << i;
 }
