@@ -8,6 +8,9 @@
 
 namespace skylarq {
 
+/// The MD5 digest that ends each option file.
+inline constexpr qsizetype kDigestSize = 16;
+
 /// How reading one of the option files went. A damaged file changes nothing that it would have filled.
 enum class DigestFileStatus { Loaded, Missing, Damaged };
 
@@ -25,7 +28,7 @@ class DigestReader {
   std::optional<uint32_t> TakeUint32(bool hashed = true);
   std::optional<int32_t> TakeInt32(bool hashed = true);
   std::optional<double> TakeDouble(bool hashed = true);
-  /// Whether the next 16 bytes are the digest of everything hashed so far.
+  /// Whether the next `kDigestSize` bytes are the digest of everything hashed so far.
   bool TakeDigest();
 
  private:

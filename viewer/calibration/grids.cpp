@@ -57,7 +57,7 @@ QByteArray EncodeGuideLines(const std::vector<GuideLine>& lines) {
   DigestWriter bytes;
   for (const GuideLine& line : lines) PutLine(bytes, line);
   QByteArray result = bytes.Finish();
-  result.chop(16);  // the profile keeps no digest
+  result.chop(kDigestSize);  // the profile keeps no digest
   return result;
 }
 
