@@ -143,7 +143,7 @@ CurvesDialog::CurvesDialog(ImageWindow& window)
   ValuesChanged();
 }
 
-int CurvesDialog::Colour() const { return grey_ ? -1 : channel_->currentIndex() - 1; }
+int CurvesDialog::Colour() const { return ChosenColour(grey_, channel_->currentIndex()); }
 
 void CurvesDialog::ShowColour() {
   const pixwerk::Curve& shown = curves_[std::max(Colour(), 0)];
@@ -156,8 +156,7 @@ void CurvesDialog::ShowColour() {
 }
 
 void CurvesDialog::SetCurve(int colour, const pixwerk::Curve& curve) {
-  for (int index = 0; index < 3; ++index)
-    if (colour < 0 || colour == index) curves_[index] = curve;
+  SetForColour(curves_, colour, curve);
   ShowColour();
   ValuesChanged();
 }

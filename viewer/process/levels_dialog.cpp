@@ -81,7 +81,7 @@ LevelsDialog::LevelsDialog(ImageWindow& window)
   ValuesChanged();
 }
 
-int LevelsDialog::Colour() const { return grey_ ? -1 : channel_->currentIndex() - 1; }
+int LevelsDialog::Colour() const { return ChosenColour(grey_, channel_->currentIndex()); }
 
 void LevelsDialog::ShowColour() {
   const pixwerk::Levels& shown = levels_[std::max(Colour(), 0)];
@@ -103,7 +103,7 @@ void LevelsDialog::ShowColour() {
             : (Colour() < 0 ? HistogramGraph::kAllColours : static_cast<HistogramGraph::Selection>(Colour()));
   graph_->SetOptions(options);
   LevelRange range;
-  for (int colour = 0; colour < 3; ++colour) {
+  for (int colour = 0; colour < kColours; ++colour) {
     range.low[colour] = static_cast<uint16_t>(levels_[colour].inputLow);
     range.high[colour] = static_cast<uint16_t>(Level(levels_[colour].inputHigh, top_));
   }
@@ -121,8 +121,7 @@ void LevelsDialog::TakeControls() {
 }
 
 void LevelsDialog::SetLevels(int colour, const pixwerk::Levels& levels) {
-  for (int index = 0; index < 3; ++index)
-    if (colour < 0 || colour == index) levels_[index] = levels;
+  SetForColour(levels_, colour, levels);
   ShowColour();
   ValuesChanged();
 }
