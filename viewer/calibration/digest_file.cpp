@@ -34,6 +34,13 @@ std::optional<double> DigestReader::TakeDouble(bool hashed) {
   return std::bit_cast<double>(qFromLittleEndian<uint64_t>(part->data()));
 }
 
+std::optional<QString> DigestReader::TakeCountedUtf16() {
+  constexpr qsizetype kUnitSize = sizeof(char16_t);
+  const auto units = TakeUint32();
+  if (!units || *units > Remaining() / kUnitSize) return std::nullopt;
+  return Utf16FromBytes(*Take(qsizetype{*units} * kUnitSize));
+}
+
 bool DigestReader::TakeDigest() {
   const QByteArray expected = hash_.result();
   const auto stored = Take(kDigestSize, false);
@@ -55,6 +62,11 @@ void DigestWriter::PutDouble(double value, bool hashed) {
   char bytes[sizeof value];
   qToLittleEndian(std::bit_cast<uint64_t>(value), bytes);
   Put(QByteArrayView(bytes, sizeof bytes), hashed);
+}
+
+void DigestWriter::PutCountedUtf16(const QString& text) {
+  PutUint32(static_cast<uint32_t>(text.size()));
+  Put(Utf16Bytes(text));
 }
 
 QByteArray DigestWriter::Finish() {

@@ -17,7 +17,6 @@ constexpr double kMinGridSpacing = 2;
 constexpr double kMaxGridSpacing = 32767;
 /// A preset holds at least its name's length and its count of lines.
 constexpr qsizetype kLeastPresetSize = 2 * sizeof(uint32_t);
-constexpr qsizetype kUnitSize = sizeof(char16_t);  ///< of a name's UTF-16
 
 void PutLine(DigestWriter& file, const GuideLine& line) {
   file.PutUint32(line.flags);
@@ -35,9 +34,9 @@ std::optional<QList<GridPreset>> ReadLayout(QByteArrayView bytes, QByteArrayView
   presets.reserve(*count);
   for (uint32_t i = 0; i < *count; ++i) {
     GridPreset preset;
-    const auto length = file.TakeUint32();
-    if (!length || *length > file.Remaining() / kUnitSize) return std::nullopt;
-    preset.name = Utf16FromBytes(*file.Take(qsizetype{*length} * kUnitSize));
+    auto name = file.TakeCountedUtf16();
+    if (!name) return std::nullopt;
+    preset.name = std::move(*name);
     const auto lines = file.TakeUint32();
     if (!lines || *lines > file.Remaining() / lineSize) return std::nullopt;
     preset.lines.reserve(*lines);
@@ -83,8 +82,7 @@ QByteArray WriteGridFile(const QList<GridPreset>& presets) {
   file.Put(kGridKind, false);
   file.PutUint32(static_cast<uint32_t>(presets.size()));
   for (const GridPreset& preset : presets) {
-    file.PutUint32(static_cast<uint32_t>(preset.name.size()));
-    file.Put(Utf16Bytes(preset.name));
+    file.PutCountedUtf16(preset.name);
     file.PutUint32(static_cast<uint32_t>(preset.lines.size()));
     for (const GuideLine& line : preset.lines) PutLine(file, line);
   }
