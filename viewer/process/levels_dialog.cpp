@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
@@ -27,6 +28,9 @@ QSpinBox* LevelSpin(int top) {
   return spin;
 }
 
+/// Levels go up to the top of 16-bit samples at the most.
+constexpr int kDeepestBits = 16;
+
 /// A level below 0 stands for the largest.
 int Level(int value, int top) { return value < 0 ? top : value; }
 
@@ -34,8 +38,7 @@ int Level(int value, int top) { return value < 0 ? top : value; }
 
 LevelsDialog::LevelsDialog(ImageWindow& window)
     : ProcessDialog(window, "ids_cmdlevels"),
-      top_(window.Document()->Image()->SampleBits() >= 16 ? 65535
-                                                          : (1 << window.Document()->Image()->SampleBits()) - 1),
+      top_((1 << std::min(window.Document()->Image()->SampleBits(), kDeepestBits)) - 1),
       grey_(window.Document()->Image()->Channels() == 1),
       channel_(new QComboBox),
       graph_(new HistogramGraph(window.Document()->Image()->SampleBits())),
