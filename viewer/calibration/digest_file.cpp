@@ -8,12 +8,6 @@
 
 namespace skylarq {
 
-namespace {
-
-constexpr qsizetype kDigestSize = 16;
-
-}  // namespace
-
 std::optional<QByteArrayView> DigestReader::Take(qsizetype size, bool hashed) {
   if (size < 0 || size > Remaining()) return std::nullopt;
   const QByteArrayView part = bytes_.sliced(position_, size);
@@ -23,7 +17,7 @@ std::optional<QByteArrayView> DigestReader::Take(qsizetype size, bool hashed) {
 }
 
 std::optional<uint32_t> DigestReader::TakeUint32(bool hashed) {
-  const auto part = Take(4, hashed);
+  const auto part = Take(sizeof(uint32_t), hashed);
   if (!part) return std::nullopt;
   return qFromLittleEndian<uint32_t>(part->data());
 }
@@ -35,9 +29,16 @@ std::optional<int32_t> DigestReader::TakeInt32(bool hashed) {
 }
 
 std::optional<double> DigestReader::TakeDouble(bool hashed) {
-  const auto part = Take(8, hashed);
+  const auto part = Take(sizeof(uint64_t), hashed);
   if (!part) return std::nullopt;
   return std::bit_cast<double>(qFromLittleEndian<uint64_t>(part->data()));
+}
+
+std::optional<QString> DigestReader::TakeCountedUtf16() {
+  constexpr qsizetype kUnitSize = sizeof(char16_t);
+  const auto units = TakeUint32();
+  if (!units || *units > Remaining() / kUnitSize) return std::nullopt;
+  return Utf16FromBytes(*Take(qsizetype{*units} * kUnitSize));
 }
 
 bool DigestReader::TakeDigest() {
@@ -52,15 +53,20 @@ void DigestWriter::Put(QByteArrayView bytes, bool hashed) {
 }
 
 void DigestWriter::PutUint32(uint32_t value, bool hashed) {
-  char bytes[4];
+  char bytes[sizeof value];
   qToLittleEndian(value, bytes);
-  Put(QByteArrayView(bytes, 4), hashed);
+  Put(QByteArrayView(bytes, sizeof bytes), hashed);
 }
 
 void DigestWriter::PutDouble(double value, bool hashed) {
-  char bytes[8];
+  char bytes[sizeof value];
   qToLittleEndian(std::bit_cast<uint64_t>(value), bytes);
-  Put(QByteArrayView(bytes, 8), hashed);
+  Put(QByteArrayView(bytes, sizeof bytes), hashed);
+}
+
+void DigestWriter::PutCountedUtf16(const QString& text) {
+  PutUint32(static_cast<uint32_t>(text.size()));
+  Put(Utf16Bytes(text));
 }
 
 QByteArray DigestWriter::Finish() {

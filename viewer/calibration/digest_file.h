@@ -8,6 +8,9 @@
 
 namespace skylarq {
 
+/// The MD5 digest that ends each option file.
+inline constexpr qsizetype kDigestSize = 16;
+
 /// How reading one of the option files went. A damaged file changes nothing that it would have filled.
 enum class DigestFileStatus { Loaded, Missing, Damaged };
 
@@ -25,7 +28,10 @@ class DigestReader {
   std::optional<uint32_t> TakeUint32(bool hashed = true);
   std::optional<int32_t> TakeInt32(bool hashed = true);
   std::optional<double> TakeDouble(bool hashed = true);
-  /// Whether the next 16 bytes are the digest of everything hashed so far.
+  /// A text as the list files keep it: its count of UTF-16 units, then the units. Nothing when the count is missing
+  /// or more than is left.
+  std::optional<QString> TakeCountedUtf16();
+  /// Whether the next `kDigestSize` bytes are the digest of everything hashed so far.
   bool TakeDigest();
 
  private:
@@ -41,6 +47,8 @@ class DigestWriter {
   void PutUint32(uint32_t value, bool hashed = true);
   void PutInt32(int32_t value, bool hashed = true) { PutUint32(static_cast<uint32_t>(value), hashed); }
   void PutDouble(double value, bool hashed = true);
+  /// `text` as `DigestReader::TakeCountedUtf16` reads it.
+  void PutCountedUtf16(const QString& text);
   /// Appends the digest of everything hashed, and hands the whole file over.
   QByteArray Finish();
 

@@ -15,6 +15,8 @@ constexpr QByteArrayView kOlderGridKind{"\xC6\x05\x5B\x1E\x76\x92\x05\x49\xBE\x7
 constexpr int kOlderLineSize = 8;
 constexpr double kMinGridSpacing = 2;
 constexpr double kMaxGridSpacing = 32767;
+/// A preset holds at least its name's length and its count of lines.
+constexpr qsizetype kLeastPresetSize = 2 * sizeof(uint32_t);
 
 void PutLine(DigestWriter& file, const GuideLine& line) {
   file.PutUint32(line.flags);
@@ -27,14 +29,14 @@ std::optional<QList<GridPreset>> ReadLayout(QByteArrayView bytes, QByteArrayView
   if (file.Take(kind.size(), false) != kind) return std::nullopt;
   const auto count = file.TakeUint32();
   // A preset takes at least its two counts, so a count beyond that is damage, not a reason to reserve.
-  if (!count || *count > file.Remaining() / 8) return std::nullopt;
+  if (!count || *count > file.Remaining() / kLeastPresetSize) return std::nullopt;
   QList<GridPreset> presets;
   presets.reserve(*count);
   for (uint32_t i = 0; i < *count; ++i) {
     GridPreset preset;
-    const auto length = file.TakeUint32();
-    if (!length || *length > file.Remaining() / 2) return std::nullopt;
-    preset.name = Utf16FromBytes(*file.Take(qsizetype{*length} * 2));
+    auto name = file.TakeCountedUtf16();
+    if (!name) return std::nullopt;
+    preset.name = std::move(*name);
     const auto lines = file.TakeUint32();
     if (!lines || *lines > file.Remaining() / lineSize) return std::nullopt;
     preset.lines.reserve(*lines);
@@ -57,7 +59,7 @@ QByteArray EncodeGuideLines(const std::vector<GuideLine>& lines) {
   DigestWriter bytes;
   for (const GuideLine& line : lines) PutLine(bytes, line);
   QByteArray result = bytes.Finish();
-  result.chop(16);  // the profile keeps no digest
+  result.chop(kDigestSize);  // the profile keeps no digest
   return result;
 }
 
@@ -80,8 +82,7 @@ QByteArray WriteGridFile(const QList<GridPreset>& presets) {
   file.Put(kGridKind, false);
   file.PutUint32(static_cast<uint32_t>(presets.size()));
   for (const GridPreset& preset : presets) {
-    file.PutUint32(static_cast<uint32_t>(preset.name.size()));
-    file.Put(Utf16Bytes(preset.name));
+    file.PutCountedUtf16(preset.name);
     file.PutUint32(static_cast<uint32_t>(preset.lines.size()));
     for (const GuideLine& line : preset.lines) PutLine(file, line);
   }
@@ -161,7 +162,8 @@ double RulerLabelStep(double screenPixelsPerUnit, double smallest, double minimu
   double power = std::pow(10.0, std::floor(std::log10(least)));
   constexpr double kTolerance = 1e-9;  // so that 0.3 / 0.1 does not fall short of 3
   // A label cannot be wider than many decades of steps; the bound only stops a width that grows with the step.
-  for (int decade = 0; decade < 32; ++decade, power *= 10) {
+  constexpr int kMostDecades = 32;
+  for (int decade = 0; decade < kMostDecades; ++decade, power *= 10) {
     for (double mantissa : kMantissas) {
       const double step = mantissa * power;
       if (step < least * (1 - kTolerance)) continue;
@@ -181,8 +183,11 @@ GridLines AutoGridLines(QSize image, double pixelsPerUnit, double zoomFactor) {
       if (position > 0) axis.push_back(position);
     }
   };
+  // Uncalibrated, a line stands every ten label intervals, as the ruler marks them.
+  constexpr double kIntervalsPerLine = 10;
+  constexpr double kPercent = 100;
   const double spacing = pixelsPerUnit > 0 ? RulerStep(pixelsPerUnit, zoomFactor) * pixelsPerUnit
-                                           : 10.0 * RulerLabelInterval(zoomFactor * 100);
+                                           : kIntervalsPerLine * RulerLabelInterval(zoomFactor * kPercent);
   fill(lines.columns, spacing, image.width());
   fill(lines.rows, spacing, image.height());
   return lines;

@@ -33,9 +33,12 @@ constexpr std::array<Layout, 4> kLayouts{{
     {740, 20, 32, Layout::Resolution::Int32, false, true, false, false},
 }};
 
+int ResolutionSize(const Layout& layout) {
+  return static_cast<int>(layout.resolution == Layout::Resolution::Double ? sizeof(double) : sizeof(int32_t));
+}
+
 int RecordSize(const Layout& layout) {
-  return layout.nameBytes + (layout.resolution == Layout::Resolution::Double ? 8 : 4) +
-         (layout.hasUnit ? 2 * kMagnificationUnitUnits : 0);
+  return layout.nameBytes + ResolutionSize(layout) + (layout.hasUnit ? 2 * kMagnificationUnitUnits : 0);
 }
 
 QString ReadAnsiName(QByteArrayView field) {
@@ -125,7 +128,7 @@ QByteArray WriteMagnificationFile(const MagnificationTable& table, int current) 
 }
 
 DigestFileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable& table) {
-  static_assert(kRecordSize == 2 * kMagnificationNameUnits + 8 + 2 * kMagnificationUnitUnits);
+  static_assert(kRecordSize == 2 * kMagnificationNameUnits + sizeof(double) + 2 * kMagnificationUnitUnits);
   for (const Layout& layout : kLayouts) {
     if (bytes.size() != layout.fileSize) continue;
     const int recordSize = RecordSize(layout);
@@ -146,7 +149,10 @@ DigestFileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable&
       entry.resolution = layout.resolution == Layout::Resolution::Double
                              ? std::bit_cast<double>(qFromLittleEndian<uint64_t>(value))
                              : qFromLittleEndian<int32_t>(value);
-      if (layout.hasUnit) entry.unit = ReadFixedUtf16(record.sliced(layout.nameBytes + 8, 2 * kMagnificationUnitUnits));
+      if (layout.hasUnit) {
+        entry.unit =
+            ReadFixedUtf16(record.sliced(layout.nameBytes + ResolutionSize(layout), 2 * kMagnificationUnitUnits));
+      }
       result.entries[i] = std::move(entry);
     }
     result.current = *index;

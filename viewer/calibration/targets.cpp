@@ -17,10 +17,7 @@ QByteArray WriteTargetFile(const QStringList& targets) {
   DigestWriter file;
   file.Put(kTargetKind, false);
   file.PutUint32(static_cast<uint32_t>(targets.size()));
-  for (const QString& name : targets) {
-    file.PutUint32(static_cast<uint32_t>(name.size()));
-    file.Put(Utf16Bytes(name));
-  }
+  for (const QString& name : targets) file.PutCountedUtf16(name);
   return file.Finish();
 }
 
@@ -29,15 +26,13 @@ DigestFileStatus ReadTargetFile(QByteArrayView bytes, QStringList& targets) {
   if (file.Take(kTargetKind.size(), false) != kTargetKind) return DigestFileStatus::Damaged;
   const auto count = file.TakeUint32();
   // Each name takes at least its 4-byte length, so the count cannot exceed what is left.
-  if (!count || *count > file.Remaining() / 4) return DigestFileStatus::Damaged;
+  if (!count || *count > file.Remaining() / qsizetype{sizeof(uint32_t)}) return DigestFileStatus::Damaged;
   QStringList result;
   result.reserve(*count);
   for (uint32_t i = 0; i < *count; ++i) {
-    const auto length = file.TakeUint32();
-    if (!length || *length > file.Remaining() / 2) return DigestFileStatus::Damaged;
-    const auto name = file.Take(qsizetype{*length} * 2);
+    auto name = file.TakeCountedUtf16();
     if (!name) return DigestFileStatus::Damaged;
-    result.append(Utf16FromBytes(*name));
+    result.append(std::move(*name));
   }
   if (!file.TakeDigest() || !file.AtEnd()) return DigestFileStatus::Damaged;
   targets = std::move(result);

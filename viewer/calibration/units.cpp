@@ -18,6 +18,12 @@ constexpr QByteArrayView kMarker{"{D67AA8E2-D559-4B75-9C1B-D03F58D42DE7}\0", 39}
 constexpr QByteArrayView kOlderMarker{"{064E3698-563A-4457-AB34-2A4B85014F4B}\0", 39};
 constexpr int kOlderRecordCount = 12;
 constexpr qsizetype kRecordSize = 176;
+// A record holds whether its unit is built in and whether it is used, its ratio, then its name and symbol fields.
+constexpr qsizetype kUsedAt = sizeof(int32_t);
+constexpr qsizetype kRatioAt = kUsedAt + sizeof(int32_t);
+constexpr qsizetype kNameAt = kRatioAt + sizeof(double);
+constexpr qsizetype kSymbolAt = kNameAt + 2 * kUnitNameUnits;
+static_assert(kRecordSize == kSymbolAt + 2 * kUnitSymbolUnits);
 
 struct BuiltInUnit {
   const char* symbol;
@@ -173,10 +179,10 @@ DigestFileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table) {
     const auto record = file.Take(kRecordSize);
     if (!record) return DigestFileStatus::Damaged;
     const int32_t builtIn = qFromLittleEndian<int32_t>(record->data());
-    const int32_t used = qFromLittleEndian<int32_t>(record->data() + 4);
-    const double ratio = std::bit_cast<double>(qFromLittleEndian<uint64_t>(record->data() + 8));
-    const QString name = ReadFixedUtf16(record->sliced(16, 2 * kUnitNameUnits));
-    const QString symbol = ReadFixedUtf16(record->sliced(16 + 2 * kUnitNameUnits, 2 * kUnitSymbolUnits));
+    const int32_t used = qFromLittleEndian<int32_t>(record->data() + kUsedAt);
+    const double ratio = std::bit_cast<double>(qFromLittleEndian<uint64_t>(record->data() + kRatioAt));
+    const QString name = ReadFixedUtf16(record->sliced(kNameAt, 2 * kUnitNameUnits));
+    const QString symbol = ReadFixedUtf16(record->sliced(kSymbolAt, 2 * kUnitSymbolUnits));
     if (used != 0 && builtIn == 0 && ratio >= kMinUnitRatio && ratio <= kMaxUnitRatio && !name.isEmpty()) {
       result.AddUserUnit(name, symbol, ratio);  // dropped when no row is free
     }

@@ -83,9 +83,10 @@ class ListDialog : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
+    constexpr int kWhole = 100;  // percent
     const int width = list_->viewport()->width();
     for (int column = 0; column < std::ssize(shares_); ++column) {
-      list_->setColumnWidth(column, width * shares_[column] / 100);
+      list_->setColumnWidth(column, width * shares_[column] / kWhole);
     }
   }
 

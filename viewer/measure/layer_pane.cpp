@@ -90,9 +90,10 @@ LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent
   clearObjects_ = button("clearObjects", "ids_cmdclearobjects", [this] { Clear(What::Objects); });
   clearLayers_ = button("clearLayers", "ids_cmdclearlayers", [this] { Clear(What::Layers); });
   // Three to a row, so that the pane stays as narrow as the panes it shares the side with.
+  constexpr int kButtonsPerRow = 3;
   auto* buttons = new QGridLayout;
   const std::array row = {add_, rename_, remove_, toggle_, current_, clearObjects_, clearLayers_};
-  for (int i = 0; i < std::ssize(row); ++i) buttons->addWidget(row[i], i / 3, i % 3);
+  for (int i = 0; i < std::ssize(row); ++i) buttons->addWidget(row[i], i / kButtonsPerRow, i % kButtonsPerRow);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addLayout(buttons);

@@ -57,12 +57,14 @@ QCursor DrawingCursor(const ImageCanvas& canvas, QPointF imagePoint) {
     case OpenCross:
       // Dark lines edged in white, so that the cross shows on any picture; the middle stays free.
       return drawn([](QPainter& painter) {
+        constexpr int kFree = 3;                   // pixels left clear on each side of the middle one
+        constexpr double kCentre = kMiddle + 0.5;  // through the middle of the middle pixel
         for (const auto& [colour, width] : {std::pair{Qt::white, 3}, std::pair{Qt::black, 1}}) {
           painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
-          painter.drawLine(QPointF(0, kMiddle + 0.5), QPointF(kMiddle - 3, kMiddle + 0.5));
-          painter.drawLine(QPointF(kMiddle + 4, kMiddle + 0.5), QPointF(kSize, kMiddle + 0.5));
-          painter.drawLine(QPointF(kMiddle + 0.5, 0), QPointF(kMiddle + 0.5, kMiddle - 3));
-          painter.drawLine(QPointF(kMiddle + 0.5, kMiddle + 4), QPointF(kMiddle + 0.5, kSize));
+          painter.drawLine(QPointF(0, kCentre), QPointF(kMiddle - kFree, kCentre));
+          painter.drawLine(QPointF(kMiddle + kFree + 1, kCentre), QPointF(kSize, kCentre));
+          painter.drawLine(QPointF(kCentre, 0), QPointF(kCentre, kMiddle - kFree));
+          painter.drawLine(QPointF(kCentre, kMiddle + kFree + 1), QPointF(kCentre, kSize));
         }
       });
     case Dot: return drawn([](QPainter& painter) { painter.fillRect(kMiddle, kMiddle, 1, 1, Qt::black); });

@@ -81,9 +81,9 @@ constexpr std::array<const char*, 3> kSegmentExports{"ids_expseglen0", "ids_exps
 int SampleCount(PropertySample sample) {
   switch (sample) {
     case PropertySample::PenStyle: return static_cast<int>(kPenStyleCount);
-    case PropertySample::Arrow: return 6;
-    case PropertySample::ArrowHead: return 2;
-    case PropertySample::ArrowOrNone: return 3;
+    case PropertySample::Arrow: return static_cast<int>(ArrowStyle::FilledBar) + 1;     // every style
+    case PropertySample::ArrowHead: return static_cast<int>(ArrowStyle::Filled);        // open and filled
+    case PropertySample::ArrowOrNone: return static_cast<int>(ArrowStyle::Filled) + 1;  // none, open and filled
     case PropertySample::None: break;
   }
   return 0;

@@ -205,7 +205,8 @@ QString ResultListModel::CellText(int row, int column) const {
   }
   if (const Mobj* object = objects_[row]) return ObjectCellText(*object, id);
   // A custom measurement shows its name; its values come from the scripts of its type, as in the exports.
-  const int64_t key = int64_t{row} << 32 | column;
+  constexpr int kColumnBits = 32;  // the column in the low half of the key, the row above it
+  const int64_t key = int64_t{row} << kColumnBits | column;
   if (const auto found = groupCells_.find(key); found != groupCells_.end()) return found->second;
   return groupCells_[key] = GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);
 }

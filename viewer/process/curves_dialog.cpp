@@ -14,13 +14,16 @@ namespace {
 
 constexpr double kMargin = 6;
 constexpr double kPointReach = 6;  ///< screen pixels from a point that take it
+constexpr double kPointRadius = 3.5;
+constexpr int kGridParts = 4;  ///< the dotted lines part the plot into quarters each way
+constexpr int kLeastSide = 200;
 
 const char* const kKindKeys[] = {"ids_curvelinear", "ids_curvesmooth", "ids_curvefit"};
 
 }  // namespace
 
 CurveEditor::CurveEditor(QWidget* parent) : QWidget(parent) {
-  setMinimumSize(200, 200);
+  setMinimumSize(kLeastSide, kLeastSide);
   setMouseTracking(false);
 }
 
@@ -55,9 +58,9 @@ void CurveEditor::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().base());
   const QRectF plot = Plot();
   painter.setPen(QPen(palette().mid(), 1, Qt::DotLine));
-  for (int step = 1; step < 4; ++step) {
-    const double x = plot.left() + plot.width() * step / 4;
-    const double y = plot.top() + plot.height() * step / 4;
+  for (int step = 1; step < kGridParts; ++step) {
+    const double x = plot.left() + plot.width() * step / kGridParts;
+    const double y = plot.top() + plot.height() * step / kGridParts;
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
   }
@@ -79,7 +82,8 @@ void CurveEditor::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(palette().text(), 1.5));
   painter.drawPath(path);
   painter.setBrush(palette().highlight());
-  for (const pixwerk::CurvePoint& point : curve_.points) painter.drawEllipse(ToWidget(point), 3.5, 3.5);
+  for (const pixwerk::CurvePoint& point : curve_.points)
+    painter.drawEllipse(ToWidget(point), kPointRadius, kPointRadius);
 }
 
 void CurveEditor::mousePressEvent(QMouseEvent* event) {
@@ -143,7 +147,7 @@ CurvesDialog::CurvesDialog(ImageWindow& window)
   ValuesChanged();
 }
 
-int CurvesDialog::Colour() const { return grey_ ? -1 : channel_->currentIndex() - 1; }
+int CurvesDialog::Colour() const { return ChosenColour(grey_, channel_->currentIndex()); }
 
 void CurvesDialog::ShowColour() {
   const pixwerk::Curve& shown = curves_[std::max(Colour(), 0)];
@@ -156,8 +160,7 @@ void CurvesDialog::ShowColour() {
 }
 
 void CurvesDialog::SetCurve(int colour, const pixwerk::Curve& curve) {
-  for (int index = 0; index < 3; ++index)
-    if (colour < 0 || colour == index) curves_[index] = curve;
+  SetForColour(curves_, colour, curve);
   ShowColour();
   ValuesChanged();
 }

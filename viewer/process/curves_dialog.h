@@ -47,7 +47,7 @@ class CurvesDialog : public ProcessDialog {
  public:
   explicit CurvesDialog(ImageWindow& window);
 
-  const std::array<pixwerk::Curve, 3>& Curves() const { return curves_; }
+  const std::array<pixwerk::Curve, kColours>& Curves() const { return curves_; }
   /// Red, green or blue; below 0 for all three.
   void SetCurve(int colour, const pixwerk::Curve& curve);
 
@@ -59,7 +59,7 @@ class CurvesDialog : public ProcessDialog {
   void ShowColour();
 
   bool grey_;
-  std::array<pixwerk::Curve, 3> curves_;
+  std::array<pixwerk::Curve, kColours> curves_;
   QComboBox* channel_;
   CurveEditor* editor_;
   QComboBox* kind_;

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
@@ -27,6 +28,9 @@ QSpinBox* LevelSpin(int top) {
   return spin;
 }
 
+/// Levels go up to the top of 16-bit samples at the most.
+constexpr int kDeepestBits = 16;
+
 /// A level below 0 stands for the largest.
 int Level(int value, int top) { return value < 0 ? top : value; }
 
@@ -34,8 +38,7 @@ int Level(int value, int top) { return value < 0 ? top : value; }
 
 LevelsDialog::LevelsDialog(ImageWindow& window)
     : ProcessDialog(window, "ids_cmdlevels"),
-      top_(window.Document()->Image()->SampleBits() >= 16 ? 65535
-                                                          : (1 << window.Document()->Image()->SampleBits()) - 1),
+      top_((1 << std::min(window.Document()->Image()->SampleBits(), kDeepestBits)) - 1),
       grey_(window.Document()->Image()->Channels() == 1),
       channel_(new QComboBox),
       graph_(new HistogramGraph(window.Document()->Image()->SampleBits())),
@@ -81,7 +84,7 @@ LevelsDialog::LevelsDialog(ImageWindow& window)
   ValuesChanged();
 }
 
-int LevelsDialog::Colour() const { return grey_ ? -1 : channel_->currentIndex() - 1; }
+int LevelsDialog::Colour() const { return ChosenColour(grey_, channel_->currentIndex()); }
 
 void LevelsDialog::ShowColour() {
   const pixwerk::Levels& shown = levels_[std::max(Colour(), 0)];
@@ -103,7 +106,7 @@ void LevelsDialog::ShowColour() {
             : (Colour() < 0 ? HistogramGraph::kAllColours : static_cast<HistogramGraph::Selection>(Colour()));
   graph_->SetOptions(options);
   LevelRange range;
-  for (int colour = 0; colour < 3; ++colour) {
+  for (int colour = 0; colour < kColours; ++colour) {
     range.low[colour] = static_cast<uint16_t>(levels_[colour].inputLow);
     range.high[colour] = static_cast<uint16_t>(Level(levels_[colour].inputHigh, top_));
   }
@@ -121,8 +124,7 @@ void LevelsDialog::TakeControls() {
 }
 
 void LevelsDialog::SetLevels(int colour, const pixwerk::Levels& levels) {
-  for (int index = 0; index < 3; ++index)
-    if (colour < 0 || colour == index) levels_[index] = levels;
+  SetForColour(levels_, colour, levels);
   ShowColour();
   ValuesChanged();
 }

@@ -18,7 +18,7 @@ class LevelsDialog : public ProcessDialog {
  public:
   explicit LevelsDialog(ImageWindow& window);
 
-  const std::array<pixwerk::Levels, 3>& Levels() const { return levels_; }
+  const std::array<pixwerk::Levels, kColours>& Levels() const { return levels_; }
   /// Red, green or blue; below 0 for all three.
   void SetLevels(int colour, const pixwerk::Levels& levels);
 
@@ -32,7 +32,7 @@ class LevelsDialog : public ProcessDialog {
 
   int top_;
   bool grey_;
-  std::array<pixwerk::Levels, 3> levels_;
+  std::array<pixwerk::Levels, kColours> levels_;
   QComboBox* channel_;
   HistogramGraph* graph_;
   QSpinBox* inputLow_;

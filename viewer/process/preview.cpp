@@ -31,7 +31,7 @@ QStringList ColourChoices(bool grey) {
   return {Tr("ids_levelsall"), Tr("ids_levelsred"), Tr("ids_levelsgreen"), Tr("ids_levelsblue")};
 }
 
-QString PerColourValues(const std::array<QString, 3>& values) {
+QString PerColourValues(const std::array<QString, kColours>& values) {
   if (values[0] == values[1] && values[1] == values[2]) return values[0];
   return QStringList(values.begin(), values.end()).join(QStringLiteral(", "));
 }

@@ -24,10 +24,21 @@ using ProcessWork = std::function<ImageDib(const ImageDib& source, const pixwerk
 /// Maps the area through the tables made for each image it gets.
 ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables);
 
+/// The colours a dialog keeps values for, red first.
+inline constexpr int kColours = 3;
+
 /// The choices of a dialog that works on all colours at once or on one of them; a grey image has only grey.
 QStringList ColourChoices(bool grey);
+/// The colour of choice `index` among `ColourChoices(grey)`: red, green or blue; -1 for all colours or grey.
+inline int ChosenColour(bool grey, int index) { return grey ? -1 : index - 1; }
+/// Gives `colour` its `value`, or every colour when `colour` is below 0.
+template <class Value>
+void SetForColour(std::array<Value, kColours>& values, int colour, const Value& value) {
+  for (int index = 0; index < kColours; ++index)
+    if (colour < 0 || colour == index) values[index] = value;
+}
 /// The values of each colour, red first, as they follow the command; once when they are all the same.
-QString PerColourValues(const std::array<QString, 3>& values);
+QString PerColourValues(const std::array<QString, kColours>& values);
 
 /// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxUndoLabel`.
 QString StepLabel(const char* textKey, const QString& values = {});

@@ -71,12 +71,16 @@ void AddValueDialog(Shell& shell, const char* id, const char* group, const Value
   AddDialog(shell, id, spec.title, group, [spec](ImageWindow& window) { return new ValueDialog(window, spec); });
 }
 
-/// How far a Gaussian of `sigma` reaches, as the library sizes it for deep images.
-int GaussianReach(double sigma) { return static_cast<int>(std::ceil(4 * sigma)) + 1; }
+/// How far a Gaussian of `sigma` reaches, as the library sizes it for deep images: this many sigmas each way.
+constexpr double kDeepGaussianSigmas = 4;
+int GaussianReach(double sigma) { return static_cast<int>(std::ceil(kDeepGaussianSigmas * sigma)) + 1; }
 
 void AddFilters(Shell& shell) {
-  AddOneClick(shell, {"process.smooth", "ids_cmdsmooth", kFilterGroup,
-                      [](const ImageDib& image, const Area& area) { return pixwerk::Smooth(image, 5, 1.0, area); }});
+  constexpr int kSmoothSize = 5;
+  constexpr double kSmoothSigma = 1;
+  AddOneClick(shell, {"process.smooth", "ids_cmdsmooth", kFilterGroup, [](const ImageDib& image, const Area& area) {
+                        return pixwerk::Smooth(image, kSmoothSize, kSmoothSigma, area);
+                      }});
   for (const auto& [id, text, size] :
        {std::tuple{"process.median3", "ids_cmdmedian3", 3}, std::tuple{"process.median5", "ids_cmdmedian5", 5}})
     AddOneClick(shell, {id, text, kFilterGroup, [size](const ImageDib& image, const Area& area) {
@@ -127,8 +131,13 @@ void AddFilters(Shell& shell) {
                           return pixwerk::FlattenBackground(image, radius, area);
                         };
                       },
-                  // Three boxes of a third of the radius.
-                  .margin = [](const ValueDialog::NumberList& values) { return static_cast<int>(values[0]) + 3; }});
+                  // Three boxes, each reaching a third of the radius but at least a pixel: never past the radius and a
+                  // pixel a box.
+                  .margin =
+                      [](const ValueDialog::NumberList& values) {
+                        constexpr int kFlattenBoxes = 3;
+                        return static_cast<int>(values[0]) + kFlattenBoxes;
+                      }});
 }
 
 void AddAdjustments(Shell& shell) {

@@ -13,19 +13,25 @@ namespace {
 /// What the pixels inside the range become, in the order of the list.
 constexpr std::array<const char*, 2> kOutputs{"ids_thresholdmask", "ids_thresholdblacken"};
 
+/// The tinted copy is 8-bit colour, blue first.
+constexpr int kOutBits = 8;
+constexpr int kOutChannels = 3;
+constexpr int kRed = 2;
+constexpr int kOutTop = (1 << kOutBits) - 1;
+
 template <typename Sample>
 void Tint(const ImageDib& image, const ImageDib& mask, ImageDib& out) {
   const int channels = image.Channels();
-  const int shift = image.SampleBits() - 8;
+  const int shift = image.SampleBits() - kOutBits;
   for (int y = 0; y < image.Height(); ++y) {
     const Sample* in = image.Row<Sample>(y);
     const uint8_t* inside = mask.Row(y);
     uint8_t* to = out.Row(y);
-    for (int x = 0; x < image.Width(); ++x, in += channels, to += 3) {
-      for (int c = 0; c < 3; ++c) {
-        const int sample = std::min<int>(in[channels == 1 ? 0 : c] >> shift, 255);
+    for (int x = 0; x < image.Width(); ++x, in += channels, to += kOutChannels) {
+      for (int c = 0; c < kOutChannels; ++c) {
+        const int sample = std::min<int>(in[channels == 1 ? 0 : c] >> shift, kOutTop);
         // Half the picture under half of pure red, so that the matches show and their detail stays.
-        to[c] = static_cast<uint8_t>(inside[x] ? (c == 2 ? (sample + 256) / 2 : sample / 2) : sample);
+        to[c] = static_cast<uint8_t>(inside[x] ? (c == kRed ? (sample + kOutTop + 1) / 2 : sample / 2) : sample);
       }
     }
   }
@@ -35,9 +41,9 @@ void Tint(const ImageDib& image, const ImageDib& mask, ImageDib& out) {
 
 ImageDib TintMatches(const ImageDib& image, const ImageDib& mask) {
   if (image.IsNull() || mask.IsNull() || mask.Size() != image.Size()) return {};
-  ImageDib out = ImageDib::Create(image.Width(), image.Height(), {24});
+  ImageDib out = ImageDib::Create(image.Width(), image.Height(), {kOutChannels * kOutBits});
   if (out.IsNull()) return {};
-  if (image.SampleBits() > 8 || image.Form() == ImageForm::DeepGrey) {
+  if (image.SampleBits() > kOutBits || image.Form() == ImageForm::DeepGrey) {
     Tint<uint16_t>(image, mask, out);
   } else {
     Tint<uint8_t>(image, mask, out);

@@ -3,10 +3,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
+#include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/value_rows.h"
@@ -24,14 +24,15 @@ constexpr double kMarkerRadiusBase = 13;
 const char* FamilyOf(AngleMobj::Form form) { return form == AngleMobj::Form::FourPoint ? "ANGLE4P" : "ANGLE"; }
 
 /// The screen angle of the direction from a to b, in degrees, counter-clockwise with y up.
-double Direction(QPointF a, QPointF b) { return std::atan2(a.y() - b.y(), b.x() - a.x()) * 180 / std::numbers::pi; }
+double Direction(QPointF a, QPointF b) { return ToDegrees(std::atan2(a.y() - b.y(), b.x() - a.x())); }
 
 /// An arc of `radius` about `centre` from one direction to another the short way round.
 void DrawArc(QPainter& painter, QPointF centre, double radius, double start, double end) {
+  constexpr double kTurn = 360;
   double sweep = end - start;
-  if (std::abs(sweep) > 180) sweep += sweep > 0 ? -360 : 360;
+  if (std::abs(sweep) > kTurn / 2) sweep += sweep > 0 ? -kTurn : kTurn;
   const QRectF square(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-  painter.drawArc(square, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(sweep * 16)));
+  DrawArcDegrees(painter, square, start, sweep);
 }
 
 double Squared(QPointF a, QPointF b) {

@@ -480,9 +480,8 @@ void CircleMobj::Draw(QPainter& painter, DrawOptions options) const {
       const double r = arc->circle.radius * zoom;
       const QPointF c = ToView(view, arc->circle.centre);
       // Image angles run clockwise on the screen, the painter's the other way.
-      painter.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r),
-                      static_cast<int>(std::lround(-arc->startAngle * 180 / kPi * 16)),
-                      static_cast<int>(std::lround(-arc->sweep * 180 / kPi * 16)));
+      DrawArcDegrees(painter, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), ToDegrees(-arc->startAngle),
+                     ToDegrees(-arc->sweep));
     } else {
       polyline(placed(points1, pointCount));
     }

@@ -52,6 +52,12 @@ void DrawHead(QPainter& painter, ArrowStyle style, QPointF tip, QPointF base, do
 
 }  // namespace
 
+void DrawArcDegrees(QPainter& painter, const QRectF& box, double start, double sweep) {
+  constexpr double kSixteenths = 16;  // the painter takes arcs in sixteenths of a degree
+  painter.drawArc(box, static_cast<int>(std::lround(start * kSixteenths)),
+                  static_cast<int>(std::lround(sweep * kSixteenths)));
+}
+
 QPen MakePen(const Pen& pen, double width) {
   QPen result(ColourOf(pen.colour), std::max(width, 1.0), StyleOf(pen.style), Qt::FlatCap, Qt::MiterJoin);
   return result;

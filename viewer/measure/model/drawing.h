@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QRectF>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <span>
 
@@ -20,6 +21,11 @@ namespace skylarq {
 inline QColor ColourOf(uint32_t colourRef) {
   return QColor(colourRef & 0xff, (colourRef >> 8) & 0xff, (colourRef >> 16) & 0xff);
 }
+
+/// An angle in radians as the painter turns, in degrees.
+constexpr double ToDegrees(double radians) { return radians * 180 / std::numbers::pi; }
+/// The arc of the ellipse in `box` from `start` through `sweep` degrees, counter-clockwise on the screen.
+void DrawArcDegrees(QPainter& painter, const QRectF& box, double start, double sweep);
 
 /// The heads an arrow line may have at either end. The numbers are stored.
 enum class ArrowStyle : int32_t { None = 0, Open = 1, Filled = 2, Bar = 3, OpenBar = 4, FilledBar = 5 };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -301,7 +302,8 @@ class LayerSet {
   void SetResolution(double resolution);
   const QString& MagnificationName() const { return magnificationName_; }
   void SetMagnificationName(const QString& name);
-  bool IsCalibrated() const { return view_.resolution > 2.220446049250313e-16; }
+  /// Whether the picture is calibrated: a resolution above the epsilon of a double, as the objects take it.
+  bool IsCalibrated() const { return view_.resolution > std::numeric_limits<double>::epsilon(); }
   /// (0, 0, width, height), edges included; an empty rectangle is ignored, a reversed one normalised.
   const Box& ImageRect() const { return view_.imageRect; }
   void SetImageRect(const Box& rect);

@@ -510,7 +510,7 @@ void PolyMobj::Draw(QPainter& painter, DrawOptions drawOptions) const {
       if (fit) {
         const double a = fit->major * zoom, b = fit->minor * zoom;
         painter.translate(ToView(view, fit->centre));
-        painter.rotate(fit->angle * 180 / std::numbers::pi);
+        painter.rotate(ToDegrees(fit->angle));
         painter.setBrush(fill);
         painter.drawEllipse(QPointF(), a, b);
         if (options & kPolyCross) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 
 #include "common/file_io.h"
 #include "common/utf.h"
@@ -50,13 +51,16 @@ std::optional<std::string> InstalledName(const std::string& shippedName) {
   const size_t dot = shippedName.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
   const std::string hex = shippedName.substr(1, dot - 1);
-  if (hex.empty() || hex.size() % 4 != 0 ||
+  // Each UTF-16 unit is four hex digits, its low byte first.
+  constexpr size_t kByteDigits = 2;
+  constexpr size_t kUnitDigits = 2 * kByteDigits;
+  if (hex.empty() || hex.size() % kUnitDigits != 0 ||
       !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); }))
     return std::nullopt;
   std::u16string units;
-  for (size_t i = 0; i < hex.size(); i += 4) {
-    const auto unit =
-        char16_t(std::stoi(hex.substr(i, 2), nullptr, 16) | std::stoi(hex.substr(i + 2, 2), nullptr, 16) << 8);
+  for (size_t i = 0; i < hex.size(); i += kUnitDigits) {
+    const auto unit = char16_t(std::stoi(hex.substr(i, kByteDigits), nullptr, 16) |
+                               std::stoi(hex.substr(i + kByteDigits, kByteDigits), nullptr, 16) << CHAR_BIT);
     if (unit == 0) break;
     units += unit;
   }

@@ -14,6 +14,9 @@ constexpr std::string_view kFooter = "http://schemas.openxmlformats.org/officeDo
 // What a table without its own type size or cell margins takes: 11-point type, and margins of 108 twips each side.
 constexpr long long kDefaultHalfPoints = 22;
 constexpr long long kDefaultCellMargin = 108;
+/// Character widths are told in hundredths of the type's size.
+constexpr long long kWidthScale = 100;
+constexpr long long kTwipsPerHalfPoint = 10;
 
 void ResolveAll(pugi::xml_document& xml, const PlaceholderLookup& lookup) {
   for (const pugi::xpath_node& paragraph : xml.select_nodes("//w:p"))
@@ -115,8 +118,7 @@ std::vector<long long> ColumnNeeds(pugi::xml_node table, const ReportData& data)
     for (const ReportTable& source : data.tables)
       for (const std::vector<std::string>& row : source.rows)
         if (i < row.size()) longest = std::max(longest, LongestWord(row[i]));
-    // A half-point is ten twips.
-    needs.push_back(longest * halfPoints / 10 + margin);
+    needs.push_back(longest * halfPoints * kTwipsPerHalfPoint / kWidthScale + margin);
   }
   return needs;
 }

@@ -18,6 +18,8 @@ constexpr const char* kWorkbook = "xl/workbook.xml";
 // The table placeholders are looked for only in this region, as templates have always been laid out for it.
 constexpr int kScanRows = 128;
 constexpr int kScanColumns = 26;
+/// Column names count in letters, A standing for 1.
+constexpr int kLetters = 26;
 
 struct Sheet {
   std::string name;
@@ -33,7 +35,7 @@ std::pair<int, int> ParseReference(std::string_view reference) {  // {column, ro
   int column = 0;
   size_t i = 0;
   for (; i < reference.size() && std::isalpha(static_cast<unsigned char>(reference[i])); ++i)
-    column = column * 26 + (std::toupper(reference[i]) - 'A' + 1);
+    column = column * kLetters + (std::toupper(reference[i]) - 'A' + 1);
   return {column - 1, std::atoi(std::string(reference.substr(i)).c_str())};
 }
 
@@ -288,7 +290,8 @@ std::vector<PictureShape> SheetPictures(pugi::xml_document& drawing) {
 
 std::string ColumnName(int column) {
   std::string name;
-  for (++column; column > 0; column = (column - 1) / 26) name.insert(name.begin(), char('A' + (column - 1) % 26));
+  for (++column; column > 0; column = (column - 1) / kLetters)
+    name.insert(name.begin(), char('A' + (column - 1) % kLetters));
   return name;
 }
 

@@ -10,7 +10,6 @@
 namespace skylarq {
 namespace {
 
-constexpr qsizetype kDigestSize = 16;
 /// A kind in braces with its NUL, the longest that the files begin with.
 constexpr qsizetype kLongestKind = 39;
 

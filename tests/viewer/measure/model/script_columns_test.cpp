@@ -38,6 +38,14 @@ class ScriptColumnsTest : public ModelTest {
     line_.ApplyTypeDefaults();
   }
 
+  /// Gives `set` the column of `code`, its scripts timed by `clock_`.
+  void ShowTimedScript(LayerSet& set, const char* code) {
+    MeasureDisplay display;
+    display.definitions = Twice(code);
+    display.scriptClock = &clock_;
+    set.SetDisplay(display);
+  }
+
   FakeHost host_;
   RectMobj line_{RectSubtype::Line, {0, 0}};
   /// What the layer sets of the tests time their scripts by: a script that never ends takes a few reads of it.
@@ -132,10 +140,7 @@ TEST_F(ScriptColumnsTest, ANewObjectOfTheLayerTakesTheScriptsOfItsLabelGroup) {
 
 TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjectsUntilTheLayerChanges) {
   LayerSet set;
-  MeasureDisplay display;
-  display.definitions = Twice("function main(o,u) if o[1].name == 'slow' then while true do end end return 1 end");
-  display.scriptClock = &clock_;
-  set.SetDisplay(display);
+  ShowTimedScript(set, "function main(o,u) if o[1].name == 'slow' then while true do end end return 1 end");
   set.AddLayer();
   const auto add = [&set](const char* name) {
     std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
@@ -162,10 +167,7 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainForTheOtherObjects
 
 TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainWhileItsObjectIsDraggedButOnceAfterwards) {
   LayerSet set;
-  MeasureDisplay display;
-  display.definitions = Twice("function main(o,u) while true do end end");
-  display.scriptClock = &clock_;
-  set.SetDisplay(display);
+  ShowTimedScript(set, "function main(o,u) while true do end end");
   set.SetImageRect({0, 0, 640, 480});
   set.AddLayer();
   std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
@@ -198,11 +200,7 @@ TEST_F(ScriptColumnsTest, AScriptThatRanOutOfTimeIsNotRunAgainWhileItsObjectIsDr
 
 TEST_F(ScriptColumnsTest, AnObjectWhoseScriptRanInTimeSinceItRanOutIsMeasuredAsItIsDragged) {
   LayerSet set;
-  MeasureDisplay display;
-  display.definitions =
-      Twice("function main(o,u) if o[1].name == 'slow' then while true do end end return o[1].length end");
-  display.scriptClock = &clock_;
-  set.SetDisplay(display);
+  ShowTimedScript(set, "function main(o,u) if o[1].name == 'slow' then while true do end end return o[1].length end");
   set.SetImageRect({0, 0, 640, 480});
   set.AddLayer();
   std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
@@ -228,10 +226,7 @@ TEST_F(ScriptColumnsTest, AnObjectWhoseScriptRanInTimeSinceItRanOutIsMeasuredAsI
 
 TEST_F(ScriptColumnsTest, ACopyInAnotherCalibrationAndItsOriginalEachRunAScriptThatRunsOutOfTimeOnce) {
   LayerSet set;
-  MeasureDisplay display;
-  display.definitions = Twice("function main(o,u) while true do end end");
-  display.scriptClock = &clock_;
-  set.SetDisplay(display);
+  ShowTimedScript(set, "function main(o,u) while true do end end");
   set.AddLayer();
   std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
   line->finished = true;
