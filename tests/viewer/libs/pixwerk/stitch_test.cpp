@@ -715,6 +715,43 @@ TEST(Stitch, TheProgressMovesThroughTheRegistration) {
 /// ask once each at most as they end. A stage that runs on asks at each of its steps left.
 constexpr size_t kChecksToEnd = 2;
 
+/// The reports of one stage of a stitch, told apart by their percentages.
+using StageReport = bool (*)(int percent);
+
+/// How many reports a whole stitch gives within a stage.
+int ReportsWithin(const std::vector<const ImageDib*>& pointers, const StitchOptions& options, StageReport inStage) {
+  int reports = 0;
+  EXPECT_FALSE(Stitch(pointers, options, [&](int percent) {
+                 reports += inStage(percent) ? 1 : 0;
+                 return true;
+               }).IsNull());
+  return reports;
+}
+
+/// Stops a stitch at the `stopAt`-th report within a stage, and checks that it ends there with nothing: no panorama,
+/// no report after the stop, and no more than `kChecksToEnd` checks whether to go on.
+void ExpectStopWithin(const std::vector<const ImageDib*>& pointers, const StitchOptions& options, StageReport inStage,
+                      int stopAt, int reports) {
+  int calls = 0;
+  int heard = 0;
+  int stopped = 0;
+  size_t checksAfterStop = 0;
+  EXPECT_TRUE(Stitch(
+                  pointers, options,
+                  [&](int percent) {
+                    ++calls;
+                    if (!inStage(percent) || ++heard < stopAt) return true;
+                    stopped = calls;
+                    return false;
+                  },
+                  nullptr, checksAfterStop)
+                  .IsNull())
+      << "stopped at the report " << stopAt << " of " << reports;
+  EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << reports;
+  EXPECT_LE(checksAfterStop, kChecksToEnd)
+      << "the stage went on after the stop at the report " << stopAt << " of " << reports;
+}
+
 TEST(Stitch, AStopWhileThePicturesRegisterEndsTheStitchAtOnce) {
   // Four tiles of a large scan at the highest Match Strength: registering them takes seconds, most of it the bundle
   // adjustment's hundreds of rounds, between the copies at a fifth of the progress and the warping from 45 %. The
@@ -754,34 +791,10 @@ TEST(Stitch, AStopWhileTheSeamsAreCutEndsTheStitchAtOnce) {
   const std::vector<ImageDib> tiles = Tiles(Slide(680, 510), 24);
   const std::vector<const ImageDib*> pointers = PointersTo(tiles);
   const StitchOptions options{.projection = Projection::Plane, .exposure = ExposureCompensation::None};
-  const auto cutting = [](int percent) { return percent > kWarpingEnds && percent < kBlendingStarts; };
-  int cuts = 0;
-  ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
-                 cuts += cutting(percent) ? 1 : 0;
-                 return true;
-               }).IsNull());
+  const StageReport cutting = [](int percent) { return percent > kWarpingEnds && percent < kBlendingStarts; };
+  const int cuts = ReportsWithin(pointers, options, cutting);
   ASSERT_GE(cuts, kLeastPairs) << "the stitch tells nothing while it cuts the seams";
-
-  for (int stopAt = 1; stopAt <= cuts; ++stopAt) {
-    int calls = 0;
-    int heard = 0;
-    int stopped = 0;
-    size_t checksAfterStop = 0;
-    EXPECT_TRUE(Stitch(
-                    pointers, options,
-                    [&](int percent) {
-                      ++calls;
-                      if (!cutting(percent) || ++heard < stopAt) return true;
-                      stopped = calls;
-                      return false;
-                    },
-                    nullptr, checksAfterStop)
-                    .IsNull())
-        << "stopped at the report " << stopAt << " of " << cuts;
-    EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << cuts;
-    EXPECT_LE(checksAfterStop, kChecksToEnd)
-        << "the seams went on after the stop at the report " << stopAt << " of " << cuts;
-  }
+  for (int stopAt = 1; stopAt <= cuts; ++stopAt) ExpectStopWithin(pointers, options, cutting, stopAt, cuts);
 }
 
 TEST(Stitch, AStopWhileTheExposuresAreEvenedOutByBlocksEndsTheStitchAtOnce) {
@@ -799,33 +812,10 @@ TEST(Stitch, AStopWhileTheExposuresAreEvenedOutByBlocksEndsTheStitchAtOnce) {
   taken.reserve(tiles.size());
   for (const ImageDib& tile : tiles) taken.push_back(MatView(tile).clone());
   const StitchOptions options{.projection = Projection::Plane};
-  const auto evening = [](int percent) { return percent > kWarpingEnds && percent < kSeamsStart; };
-  int blocks = 0;
-  ASSERT_FALSE(Stitch(pointers, options, [&](int percent) {
-                 blocks += evening(percent) ? 1 : 0;
-                 return true;
-               }).IsNull());
+  const StageReport evening = [](int percent) { return percent > kWarpingEnds && percent < kSeamsStart; };
+  const int blocks = ReportsWithin(pointers, options, evening);
   ASSERT_GE(blocks, kLeastBlocks) << "the stitch tells nothing while it evens out the exposures";
-
-  for (const int stopAt : {1, blocks / 2, blocks}) {
-    int calls = 0;
-    int heard = 0;
-    int stopped = 0;
-    size_t checksAfterStop = 0;
-    EXPECT_TRUE(Stitch(
-                    pointers, options,
-                    [&](int percent) {
-                      ++calls;
-                      if (!evening(percent) || ++heard < stopAt) return true;
-                      stopped = calls;
-                      return false;
-                    },
-                    nullptr, checksAfterStop)
-                    .IsNull())
-        << "stopped at the report " << stopAt << " of " << blocks;
-    EXPECT_EQ(calls, stopped) << "reports after the stop at the report " << stopAt << " of " << blocks;
-    EXPECT_LE(checksAfterStop, kChecksToEnd) << "the blocks went on after the stop at the report " << stopAt;
-  }
+  for (const int stopAt : {1, blocks / 2, blocks}) ExpectStopWithin(pointers, options, evening, stopAt, blocks);
   for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(cv::norm(MatView(tiles[i]), taken[i], cv::NORM_INF), 0) << i;
 }
 
