@@ -52,6 +52,9 @@
 namespace skylarq {
 namespace {
 
+/// The height of the count pane where a test floats it on its own.
+constexpr int kPaneHeight = 300;
+
 /// A 24-bit picture, white where `draw` paints into an 8-bit mask, on black.
 template <typename Draw>
 ImageDib Shapes(int width, int height, Draw&& draw) {
@@ -97,6 +100,16 @@ class CountTest : public ShellTest {
 
   CountEngine& Engine() { return shell->Service<CountEngine>(); }
   CountPane& Pane() { return *shell->MainWindow()->findChild<CountPane*>(); }
+
+  /// Shows the main window and the count pane on its own, floating at that width.
+  void ShowPaneAlone(int width) {
+    shell->MainWindow()->show();
+    auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
+    ASSERT_TRUE(dock);
+    dock->setFloating(true);
+    dock->resize(width, kPaneHeight);
+    dock->show();
+  }
 
   /// Opens the automatic count and waits for its first result.
   CountAutoDialog& AutoCount(ImageWindow& window) {
@@ -423,13 +436,8 @@ TEST_F(CountTest, SelectedObjectsAloneAreLabelledAndDecimalsRefillWithoutARun) {
 }
 
 TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
-  shell->MainWindow()->show();
   // The pane on its own, at a width the columns can share.
-  auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
-  ASSERT_TRUE(dock);
-  dock->setFloating(true);
-  dock->resize(1400, 300);
-  dock->show();
+  ShowPaneAlone(1400);
   QCoreApplication::processEvents();
   ImageWindow& window = Open(DiscsAndSpecks());
   AutoCount(window).close();
@@ -473,12 +481,7 @@ TEST_F(CountTest, ALayoutLeftStoresOnlyTheWidthsTheUserSet) {
   EXPECT_FALSE(CountColumnWidthsSetting(7).IsStored());
   EXPECT_FALSE(CountColumnWidthsSetting(10).IsStored());
 
-  shell->MainWindow()->show();
-  auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
-  ASSERT_TRUE(dock);
-  dock->setFloating(true);
-  dock->resize(1400, 300);
-  dock->show();
+  ShowPaneAlone(1400);
   AutoCount(window).close();
   int total = 0;
   for (int column = 0; column < view.model()->columnCount(); ++column) total += view.columnWidth(column);
@@ -486,12 +489,7 @@ TEST_F(CountTest, ALayoutLeftStoresOnlyTheWidthsTheUserSet) {
 }
 
 TEST_F(CountTest, AnEqualShareTooNarrowForAHeaderWidensItsColumn) {
-  shell->MainWindow()->show();
-  auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
-  ASSERT_TRUE(dock);
-  dock->setFloating(true);
-  dock->resize(1100, 300);
-  dock->show();
+  ShowPaneAlone(1100);
   kCountObjectLayout.Set(0);
   ImageWindow& window = Open(DiscsAndSpecks());
   AutoCount(window).close();
