@@ -12,6 +12,22 @@ namespace {
 
 using PanesTest = LiveTest;
 
+/// Checks that a graph of half black and half white pixels marks the upper half of the columns just inside its frame
+/// at both ends, which only a peak reaches.
+void ExpectPeaksAtBothEnds(const QImage& image) {
+  constexpr int kEndColumns = 3;
+  const QRgb base = image.pixel(image.width() / 2, image.height() / 4);
+  const auto marked = [&](int first) {
+    int count = 0;
+    for (int x = first; x < first + kEndColumns; ++x) {
+      for (int y = 1; y < image.height() / 2; ++y) count += image.pixel(x, y) != base;
+    }
+    return count;
+  };
+  EXPECT_GT(marked(1), image.height() / 4) << "at the first level";
+  EXPECT_GT(marked(image.width() - 1 - kEndColumns), image.height() / 4) << "at the last level";
+}
+
 TEST_F(PanesTest, TheHistogramCountsAtFullDepthAndFollowsTheActiveWindow) {
   StartLiveShell({RegisterHistogramPane});
   auto& pane = *shell->MainWindow()->findChild<HistogramPane*>();
@@ -119,7 +135,6 @@ TEST_F(PanesTest, TheHistogramReadsOutTheFirstAndTheLastLevelAtTheFrame) {
 TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {
   // Half the pixels black and half white: a peak at the first level and one at the last, as tall as each other.
   constexpr int kPixels = 1000;
-  constexpr int kEndColumns = 3;
   HistogramCtrl control;
   for (const auto& [width, depth] : {std::pair(600, 8), std::pair(600, 12), std::pair(600, 16), std::pair(989, 16)}) {
     SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " pixels wide");
@@ -129,17 +144,7 @@ TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {
     histogram.counts.front() = histogram.counts.back() = kPixels;
     control.SetData(histogram);
     const QImage image = control.grab().toImage();
-    const QRgb base = image.pixel(image.width() / 2, image.height() / 4);
-    // Drawn pixels in the upper half of the columns just inside the frame, which only a peak reaches.
-    const auto marked = [&](int first) {
-      int count = 0;
-      for (int x = first; x < first + kEndColumns; ++x) {
-        for (int y = 1; y < image.height() / 2; ++y) count += image.pixel(x, y) != base;
-      }
-      return count;
-    };
-    EXPECT_GT(marked(1), image.height() / 4) << "at the first level";
-    EXPECT_GT(marked(image.width() - 1 - kEndColumns), image.height() / 4) << "at the last level";
+    ExpectPeaksAtBothEnds(image);
   }
 }
 
@@ -177,7 +182,7 @@ TEST_F(PanesTest, TheStepsOfAPictureBeingCountedStayInTheListWhenItsWindowComesB
 }
 
 TEST_F(PanesTest, TheGraphOfARangeShowsAPeakAtEitherEnd) {
-  constexpr int kBlocks = 4, kEndColumns = 3;
+  constexpr int kBlocks = 4;
   for (const auto& [width, depth] : {std::pair(256, 8), std::pair(300, 16)}) {
     SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " pixels wide");
     // Peaks at the first and the last level of every block, and nothing between them.
@@ -192,17 +197,7 @@ TEST_F(PanesTest, TheGraphOfARangeShowsAPeakAtEitherEnd) {
     const auto level = [levels](int share) { return static_cast<uint16_t>(levels / 8 * share); };
     graph.SetRange({{level(2), level(2), level(2), level(2)}, {level(6), level(6), level(6), level(6)}});
     const QImage image = graph.grab().toImage();
-    const QRgb base = image.pixel(image.width() / 2, image.height() / 4);
-    // Drawn pixels in the upper half of the columns just inside the frame, which only a peak reaches.
-    const auto marked = [&](int first) {
-      int count = 0;
-      for (int x = first; x < first + kEndColumns; ++x) {
-        for (int y = 1; y < image.height() / 2; ++y) count += image.pixel(x, y) != base;
-      }
-      return count;
-    };
-    EXPECT_GT(marked(1), image.height() / 4) << "at the first level";
-    EXPECT_GT(marked(image.width() - 1 - kEndColumns), image.height() / 4) << "at the last level";
+    ExpectPeaksAtBothEnds(image);
   }
 }
 
