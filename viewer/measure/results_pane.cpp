@@ -132,8 +132,12 @@ void ResultsPane::ApplySettings() {
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>(), definitions));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
-    if (columns.visible[position])
-      list_->setColumnWidth(section++, std::clamp(columns.width[position], kMinColumnWidth, kMaxColumnWidth));
+    if (!columns.visible[position]) continue;
+    list_->setColumnWidth(section++, std::clamp(columns.width[position], kMinColumnWidth, kMaxColumnWidth));
+    // A width other than the column's own was dragged to, in this run or an earlier one, or came with a preset.
+    const ColumnKey& column = columns.order[position];
+    if (columns.width[position] != DefaultWidth(column) && std::ranges::find(userSized_, column) == userSized_.end())
+      userSized_.push_back(column);
   }
   Refresh(true);
   FitColumns();

@@ -96,6 +96,17 @@ TEST_F(ResultsPaneTest, AFreshListShowsEveryTitleAndCellWhole) {
   EXPECT_EQ(list.columnWidth(section), narrowed);
 }
 
+TEST_F(ResultsPaneTest, AColumnTheUserNarrowedStaysSoInTheNextRun) {
+  const int section = Column(kNameColumn);
+  pane->List().setColumnWidth(section, kMinColumnWidth);  // as dragging the header's divider does
+  const int narrowed = pane->List().columnWidth(section);
+  // The next run's list starts from the stored layout.
+  ResultsPane next(*shell, nullptr);
+  QCoreApplication::processEvents();  // it takes up the open picture
+  ASSERT_EQ(next.Model().rowCount(), Model().rowCount());
+  EXPECT_EQ(next.List().columnWidth(section), narrowed);
+}
+
 TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {
   Click(1);
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
