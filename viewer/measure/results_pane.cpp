@@ -144,16 +144,22 @@ void ResultsPane::ApplySettings() {
 }
 
 void ResultsPane::FitColumns() {
+  // About as many rows as a screen shows. The view measures the rows on show and then those around them up to this
+  // many, or the first ones of a hidden list, so that a long list costs no more than a short one.
+  constexpr int kMeasuredRows = 64;
   const QScopedValueRollback applying(applyingSettings_, true);
-  const QHeaderView& header = *list_->horizontalHeader();
+  QHeaderView& header = *list_->horizontalHeader();
+  // Sizing a column to its contents from its divider weighs as many rows as it always did.
+  const int precision = header.resizeContentsPrecision();
+  header.setResizeContentsPrecision(kMeasuredRows);
   const QAbstractItemView& view = *list_;
   for (int section = 0; section < model_.columnCount(); ++section) {
     if (std::ranges::find(userSized_, model_.Columns()[section]) != userSized_.end()) continue;
-    // The view measures only the rows it shows, so a long list costs no more than a short one.
     const int needed =
         std::min(std::max(header.sectionSizeHint(section), view.sizeHintForColumn(section)), kMaxColumnWidth);
     if (needed > list_->columnWidth(section)) list_->setColumnWidth(section, needed);
   }
+  header.setResizeContentsPrecision(precision);
 }
 
 ColumnLayout ResultsPane::ShownLayout() const {

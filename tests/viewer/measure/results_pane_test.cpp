@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,30 @@ TEST_F(ResultsPaneTest, AColumnTheUserNarrowedStaysSoInTheNextRun) {
   QCoreApplication::processEvents();  // it takes up the open picture
   ASSERT_EQ(next.Model().rowCount(), Model().rowCount());
   EXPECT_EQ(next.List().columnWidth(section), narrowed);
+}
+
+TEST_F(ResultsPaneTest, AFillOfALongListMeasuresAScreenfulOfItsRows) {
+  /// Counts the cells measured.
+  class CountingDelegate : public QStyledItemDelegate {
+   public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+      ++measured;
+      return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+  };
+  constexpr int kLines = 500;
+  // A tall screen shows fewer rows than this.
+  constexpr int kScreenful = 100;
+  auto* counting = new CountingDelegate(&pane->List());
+  pane->List().setItemDelegate(counting);
+  auto set = EditableLayers(*shell->ActiveDocument());
+  for (int line = 0; line < kLines; ++line) AddLine(*set, 1 + line % 90);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  ASSERT_GT(Model().rowCount(), kLines);
+  EXPECT_GT(counting->measured, 0);
+  EXPECT_LE(counting->measured, Model().columnCount() * kScreenful);
 }
 
 TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {
