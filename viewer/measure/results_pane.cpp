@@ -132,24 +132,34 @@ void ResultsPane::ApplySettings() {
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>(), definitions));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
-    if (columns.visible[position])
-      list_->setColumnWidth(section++, std::clamp(columns.width[position], kMinColumnWidth, kMaxColumnWidth));
+    if (!columns.visible[position]) continue;
+    list_->setColumnWidth(section++, std::clamp(columns.width[position], kMinColumnWidth, kMaxColumnWidth));
+    // A width other than the column's own was dragged to, in this run or an earlier one, or came with a preset.
+    const ColumnKey& column = columns.order[position];
+    if (columns.width[position] != DefaultWidth(column) && std::ranges::find(userSized_, column) == userSized_.end())
+      userSized_.push_back(column);
   }
   Refresh(true);
   FitColumns();
 }
 
 void ResultsPane::FitColumns() {
+  // About as many rows as a screen shows. The view measures the rows on show and then those around them up to this
+  // many, or the first ones of a hidden list, so that a long list costs no more than a short one.
+  constexpr int kMeasuredRows = 64;
   const QScopedValueRollback applying(applyingSettings_, true);
-  const QHeaderView& header = *list_->horizontalHeader();
+  QHeaderView& header = *list_->horizontalHeader();
+  // Sizing a column to its contents from its divider weighs as many rows as it always did.
+  const int precision = header.resizeContentsPrecision();
+  header.setResizeContentsPrecision(kMeasuredRows);
   const QAbstractItemView& view = *list_;
   for (int section = 0; section < model_.columnCount(); ++section) {
     if (std::ranges::find(userSized_, model_.Columns()[section]) != userSized_.end()) continue;
-    // The view measures only the rows it shows, so a long list costs no more than a short one.
     const int needed =
         std::min(std::max(header.sectionSizeHint(section), view.sizeHintForColumn(section)), kMaxColumnWidth);
     if (needed > list_->columnWidth(section)) list_->setColumnWidth(section, needed);
   }
+  header.setResizeContentsPrecision(precision);
 }
 
 ColumnLayout ResultsPane::ShownLayout() const {

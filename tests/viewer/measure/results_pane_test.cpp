@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -94,6 +95,41 @@ TEST_F(ResultsPaneTest, AFreshListShowsEveryTitleAndCellWhole) {
   shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
   ASSERT_EQ(Model().rowCount(), 10);
   EXPECT_EQ(list.columnWidth(section), narrowed);
+}
+
+TEST_F(ResultsPaneTest, AColumnTheUserNarrowedStaysSoInTheNextRun) {
+  const int section = Column(kNameColumn);
+  pane->List().setColumnWidth(section, kMinColumnWidth);  // as dragging the header's divider does
+  const int narrowed = pane->List().columnWidth(section);
+  // The next run's list starts from the stored layout.
+  ResultsPane next(*shell, nullptr);
+  QCoreApplication::processEvents();  // it takes up the open picture
+  ASSERT_EQ(next.Model().rowCount(), Model().rowCount());
+  EXPECT_EQ(next.List().columnWidth(section), narrowed);
+}
+
+TEST_F(ResultsPaneTest, AFillOfALongListMeasuresAScreenfulOfItsRows) {
+  /// Counts the cells measured.
+  class CountingDelegate : public QStyledItemDelegate {
+   public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+      ++measured;
+      return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+  };
+  constexpr int kLines = 500;
+  // A tall screen shows fewer rows than this.
+  constexpr int kScreenful = 100;
+  auto* counting = new CountingDelegate(&pane->List());
+  pane->List().setItemDelegate(counting);
+  auto set = EditableLayers(*shell->ActiveDocument());
+  for (int line = 0; line < kLines; ++line) AddLine(*set, 1 + line % 90);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  ASSERT_GT(Model().rowCount(), kLines);
+  EXPECT_GT(counting->measured, 0);
+  EXPECT_LE(counting->measured, Model().columnCount() * kScreenful);
 }
 
 TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {

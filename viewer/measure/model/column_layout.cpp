@@ -19,12 +19,6 @@ constexpr int kStandardWidth = 96;
 constexpr int kPairWidth = 144;
 constexpr uint32_t kPairColumns[] = {2, 3};
 
-/// The width of a column that has none of its own yet.
-int DefaultWidth(const ColumnKey& column) {
-  return !column.IsUser() && std::ranges::find(kPairColumns, column.builtIn) != std::end(kPairColumns) ? kPairWidth
-                                                                                                       : kStandardWidth;
-}
-
 const Setting<QByteArray> kOrderSetting{"layerdll/MeasureListOrder"};
 const Setting<QByteArray> kVisibleSetting{"layerdll/MeasureListVisible"};
 const Setting<QByteArray> kWidthSetting{"layerdll/MeasureListWidth"};
@@ -63,6 +57,11 @@ std::vector<std::string> UserColumnsOf(const ColumnLayout& layout) {
 }
 
 }  // namespace
+
+int DefaultWidth(const ColumnKey& column) {
+  return !column.IsUser() && std::ranges::find(kPairColumns, column.builtIn) != std::end(kPairColumns) ? kPairWidth
+                                                                                                       : kStandardWidth;
+}
 
 ColumnTables TablesOfLayout(const ColumnLayout& layout, std::span<const std::string> userColumns) {
   ColumnTables tables{.visible = layout.visible, .width = layout.width};

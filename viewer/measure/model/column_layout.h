@@ -40,6 +40,9 @@ struct ColumnKey {
 inline constexpr int32_t kMinColumnWidth = 16;
 inline constexpr int32_t kMaxColumnWidth = 512;
 
+/// The width of a column that has none of its own yet.
+int DefaultWidth(const ColumnKey& column);
+
 struct ColumnLayout {
   std::array<ColumnKey, kColumnPositions> order{};
   std::array<bool, kColumnPositions> visible{};
