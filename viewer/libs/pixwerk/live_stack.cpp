@@ -129,7 +129,7 @@ LiveStack::LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked
     : mode_(mode),
       target_(target),
       stacked_(std::move(stacked)),
-      worker_([this](const ImageDib& frame) { Take(frame); }, 2) {}
+      worker_([this](const ImageDib& frame) { Take(frame); }, {}, 2) {}
 
 bool LiveStack::SetNumber(int frames) {
   if (frames < 1 || frames > 99) return false;
