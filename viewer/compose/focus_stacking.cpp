@@ -526,7 +526,9 @@ void FocusStackingCommand(Shell& shell) {
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
       // A failure stops the stacking, and the picture so far stays.
-      auto failed = [owner = QPointer<LiveComposition>(&live)] { StopAfterFailure(owner, "ids_memory"); };
+      auto failed = [owner = QPointer<LiveComposition>(&live)](pixwerk::FrameFailure failure) {
+        StopAfterFailure(owner, failure == pixwerk::FrameFailure::Memory ? "ids_memory" : "ids_fileunexpected");
+      };
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
           method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); }, std::move(failed));
       return LiveComposition::Engine{.owner = stack,
