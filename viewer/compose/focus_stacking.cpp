@@ -115,6 +115,7 @@ QString FailureText(edf::Failure failure, edf::Method method, const QString& fil
     case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
     case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
     case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::MaxSources(method)));
+    case edf::Failure::Unexpected: return Tr("ids_fileunexpected");
   }
   return Tr("ids_errgeneric");
 }
@@ -129,7 +130,8 @@ QMessageBox::Icon FailureIcon(edf::Failure failure) {
     case edf::Failure::Cancelled:
     case edf::Failure::SizeDiffers:
     case edf::Failure::TooMany: return QMessageBox::NoIcon;
-    case edf::Failure::NothingAligned: break;
+    case edf::Failure::NothingAligned:
+    case edf::Failure::Unexpected: break;
   }
   return QMessageBox::Warning;
 }
