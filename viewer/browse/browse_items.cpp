@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <tuple>
 
+#include "viewer/base/paths.h"
 #include "viewer/formats/file_formats.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -44,7 +46,13 @@ auto KeyOf(const BrowseItem& item, SortKey key) {
 
 QString BrowseItem::FileName() const { return QFileInfo(path).fileName(); }
 
-std::vector<BrowseItem> ListFolder(const QString& folder) {
+std::optional<std::vector<BrowseItem>> ListFolder(const QString& folder) {
+  // The listing below names no error, and a folder that it cannot read would show as empty.
+  std::error_code unreadable;
+  const std::filesystem::directory_iterator opened(ToStdPath(folder), unreadable);
+  if (unreadable && unreadable != std::errc::no_such_file_or_directory && unreadable != std::errc::not_a_directory) {
+    return std::nullopt;
+  }
   std::vector<BrowseItem> items;
   QDir dir(folder);
   const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);

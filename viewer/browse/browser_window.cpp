@@ -39,6 +39,7 @@ struct BrowserWindow::Checked {
   uint64_t generation = 0;
   std::vector<Found> found;
   std::vector<BrowseItem> added;
+  bool unlisted = false;  ///< the folder could not be listed, and nothing was checked
 };
 
 BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache> cache, FolderLister list)
@@ -141,13 +142,13 @@ void BrowserWindow::Refresh() {
   }
   listing_ = true;
   RunInBackground(
-      this, [folder = folder_, list = list_] { return std::optional(list(folder)); },
+      this, [folder = folder_, list = list_] { return list(folder); },
       [this, generation](std::optional<std::vector<BrowseItem>> listing) {
         if (generation != listingGeneration_) return;
         listing_ = false;
         listFailed_ = !listing;
-        // The status says that the folder could not be listed, lest it look empty. What it showed stays; what another
-        // folder showed goes, as it would be taken for this one's.
+        // The status says that the folder could not be listed or read, lest it look empty. What it showed stays; what
+        // another folder showed goes, as it would be taken for this one's.
         if (listing) {
           ApplyListing(std::move(*listing));
         } else if (listed_ != folder_) {
@@ -276,13 +277,19 @@ void BrowserWindow::CheckDisk() {
       this,
       [folder = folder_, items = items_, generation, list = list_] {
         Checked checked{.generation = generation};
+        // Files of a folder that cannot be read seem gone: what it shows stays, and says why.
+        std::optional<std::vector<BrowseItem>> listing = list(folder);
+        if (!listing) {
+          checked.unlisted = true;
+          return checked;
+        }
         QSet<QString> known;
         for (BrowseItem item : items) {
           known.insert(item.path);
           const DiskState state = CheckOnDisk(item);
           if (state != DiskState::Unchanged) checked.found.push_back({item.path, state, std::move(item)});
         }
-        for (BrowseItem& item : list(folder)) {
+        for (BrowseItem& item : *listing) {
           if (!known.contains(item.path)) checked.added.push_back(std::move(item));
         }
         return checked;
@@ -294,6 +301,10 @@ void BrowserWindow::CheckDisk() {
 }
 
 void BrowserWindow::ApplyCheck(const Checked& checked) {
+  if (checked.unlisted) {
+    listFailed_ = true;
+    return UpdateStatus();
+  }
   if (checked.found.empty() && checked.added.empty()) return;
   bool listChanged = !checked.added.empty();
   QSet<QString> gone;

@@ -99,7 +99,7 @@ class BrowserWindow : public DocumentWindow, public EditTarget {
   QTimer check_;
   uint64_t listingGeneration_ = 0;
   bool listing_ = false;
-  bool listFailed_ = false;  ///< the last listing of the folder threw
+  bool listFailed_ = false;  ///< the last listing of the folder threw, or could not read it
   bool checking_ = false;
   bool resortWanted_ = false;
   bool dragging_ = false;  ///< a drag that this window started is under way

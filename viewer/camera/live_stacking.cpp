@@ -3,10 +3,16 @@
 #include <cmath>
 
 #include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
-LiveStacking::LiveStacking(QObject* parent) : QObject(parent) {}
+LiveStacking::LiveStacking(QObject* parent, Inject inject) : QObject(parent), inject_(std::move(inject)) {}
+
+void LiveStacking::InjectStacked(LiveSession& session, kavrel::Frame picture) {
+  session.InjectFrame(std::move(picture), HookStage::Mark);
+}
 
 LiveStacking::~LiveStacking() {
   // Whoever listens may be going too: the end is not announced.
@@ -21,8 +27,8 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
   LiveSession* const target = &session;
   stack_ = std::make_unique<pixwerk::LiveStack>(
       choice.mode, choice.target,
-      [this, target, counts = counts_, mode = choice.mode](pixwerk::LiveStackStatus status, const SharedImage& stacked,
-                                                           int frames, uint64_t exposure, uint16_t gain) {
+      [this, target, counts = counts_, inject = inject_, mode = choice.mode](
+          pixwerk::LiveStackStatus status, const SharedImage& stacked, int frames, uint64_t exposure, uint16_t gain) {
         if (stacked) {
           const uint32_t output = ++counts->output;
           // A sum was exposed as long as its frames together, an average as long as one of them.
@@ -40,7 +46,7 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
             picture.info.flag |= ORVEX_FRAMEINFO_EXPO_GAIN;
             picture.info.expoGain = gain;
           }
-          target->InjectFrame(std::move(picture), HookStage::Mark);
+          inject(*target, std::move(picture));
         }
         if (counts->status.exchange(static_cast<int>(status)) == static_cast<int>(status)) return;
         // A status still on its way when this run stopped is of a stack that is gone.
@@ -48,6 +54,18 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
             this,
             [this, status, counts] {
               if (On() && counts == counts_) emit StatusChanged(status);
+            },
+            Qt::QueuedConnection);
+      },
+      [this, counts = counts_](pixwerk::FrameFailure failure) {
+        // Told once a run: a frame that fails for want of memory is seldom the last.
+        if (counts->failed.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure, counts] {
+              if (!On() || counts != counts_) return;
+              ShowWarning(
+                  Tr(failure == pixwerk::FrameFailure::Memory ? "ids_livestacknomemory" : "ids_livestackfailed"));
             },
             Qt::QueuedConnection);
       });

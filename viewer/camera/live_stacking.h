@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "viewer/document/frame_hooks.h"
@@ -14,7 +15,7 @@ class LiveSession;
 
 /// Live stacking of a camera's video. Each frame stops at the processing stage and goes to the engine; each stacked
 /// picture goes down the rest of the chain in its place, so that marks, recordings and the screen see the stack.
-/// Closing the camera ends it.
+/// Closing the camera ends it. A frame that cannot be stacked is left out, and the first of a run is told.
 class LiveStacking : public QObject {
   Q_OBJECT
 
@@ -26,7 +27,10 @@ class LiveStacking : public QObject {
     bool align = true;
   };
 
-  explicit LiveStacking(QObject* parent = nullptr);
+  /// Hands a stacked picture down the chain of `session`, on the engine's thread; tests give one that fails.
+  using Inject = std::function<void(LiveSession& session, kavrel::Frame picture)>;
+
+  explicit LiveStacking(QObject* parent = nullptr, Inject inject = InjectStacked);
   ~LiveStacking() override;
 
   bool On() const { return stack_ != nullptr; }
@@ -50,13 +54,16 @@ class LiveStacking : public QObject {
 
  private:
   void End();
+  static void InjectStacked(LiveSession& session, kavrel::Frame picture);
 
   struct Counts {
     std::atomic<uint32_t> input = 0;
     std::atomic<uint32_t> output = 0;
     std::atomic<int> status = -1;
+    std::atomic<bool> failed = false;  ///< a frame was left out
   };
 
+  const Inject inject_;
   std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
   std::unique_ptr<pixwerk::LiveStack> stack_;
   FrameHookHandle hook_;  ///< after the engine, so that it goes first

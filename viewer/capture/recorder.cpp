@@ -5,6 +5,7 @@
 
 #include "viewer/capture/output_paths.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/file_status.h"
 
 namespace skylarq::capture {
 namespace {
@@ -173,7 +174,14 @@ void Recorder::Write(const std::stop_token& stop) {
     const SharedImage picture = std::move(pending_.front());
     pending_.pop_front();
     lock.unlock();
-    const QString failure = writer_->Append(*picture);
+    QString failure;
+    // Thrown out of this thread, an exception would end the program, and every picture not yet saved with it. What
+    // the encoder or the file system throws ends the recording as a failure to write would, and says why.
+    try {
+      failure = writer_->Append(*picture);
+    } catch (...) {
+      failure = FileStatus::FromCurrentException().Text();
+    }
     lock.lock();
     pendingBytes_ -= static_cast<int64_t>(picture->Bytes().size());
     if (failure.isEmpty()) {

@@ -115,6 +115,7 @@ QString FailureText(edf::Failure failure, edf::Method method, const QString& fil
     case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
     case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
     case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::MaxSources(method)));
+    case edf::Failure::Unexpected: return Tr("ids_fileunexpected");
   }
   return Tr("ids_errgeneric");
 }
@@ -129,7 +130,8 @@ QMessageBox::Icon FailureIcon(edf::Failure failure) {
     case edf::Failure::Cancelled:
     case edf::Failure::SizeDiffers:
     case edf::Failure::TooMany: return QMessageBox::NoIcon;
-    case edf::Failure::NothingAligned: break;
+    case edf::Failure::NothingAligned:
+    case edf::Failure::Unexpected: break;
   }
   return QMessageBox::Warning;
 }
@@ -526,7 +528,9 @@ void FocusStackingCommand(Shell& shell) {
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
       // A failure stops the stacking, and the picture so far stays.
-      auto failed = [owner = QPointer<LiveComposition>(&live)] { StopAfterFailure(owner, "ids_memory"); };
+      auto failed = [owner = QPointer<LiveComposition>(&live)](pixwerk::FrameFailure failure) {
+        StopAfterFailure(owner, failure == pixwerk::FrameFailure::Memory ? "ids_memory" : "ids_fileunexpected");
+      };
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
           method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); }, std::move(failed));
       return LiveComposition::Engine{.owner = stack,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "viewer/base/jobs.h"
 #include "viewer/compose/dyeing.h"
 #include "viewer/document/live_session.h"
 
@@ -22,8 +23,8 @@ std::chrono::microseconds TimeOf(const std::optional<camera::ExposureState>& sta
 
 }  // namespace
 
-LiveComposite::LiveComposite(LiveSession& session, CompositeSession composite)
-    : width_(composite.Width()), height_(composite.Height()), composite_(std::move(composite)) {
+LiveComposite::LiveComposite(LiveSession& session, CompositeSession composite, CanvasComposer compose)
+    : width_(composite.Width()), height_(composite.Height()), compose_(compose), composite_(std::move(composite)) {
   worker_ = std::thread([this] { Work(); });
   hook_ = session.AddFrameHook(HookStage::Process, [this](kavrel::Frame& frame) { OnFrame(frame); });
 }
@@ -99,45 +100,68 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
   if (waits && (tint & kWhiteDye) != kWhiteDye) TintFrame(frame, tintPool_, tint);
 }
 
+void LiveComposite::ComposeCanvas(const CompositeSession& composite, ImageDib& canvas, const SharedImage& liveFrame) {
+  composite.ComposeInto(canvas, liveFrame);
+}
+
 void LiveComposite::Work() {
   while (true) {
-    CompositeSession composite;
-    SharedImage frame;
-    bool fit = false;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return recompose_ || stop_; });
-      if (stop_) return;
-      recompose_ = false;
-      composite = composite_;
-      frame = frame_.image;
-      std::swap(fit, fit_);
-    }
-    if (fit && composite.BestFit(CompositeScope::All, std::nullopt, frame)) {
-      {
-        const std::scoped_lock lock(mutex_);
-        composite_.GlobalLevels() = composite.Globals().levels;
+    // Thrown out of this thread, an exception would end the program, and every picture not yet saved with it. The
+    // composite stays as it was, and the next change composes again.
+    try {
+      if (!ComposeNext()) return;
+    } catch (...) {
+      if (!failing_.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              failing_ = false;
+              TellBackgroundFailure(typeid(LiveComposite));
+            },
+            Qt::QueuedConnection);
       }
-      QMetaObject::invokeMethod(
-          this, [this, levels = composite.Globals().levels] { emit LevelsFitted(levels); }, Qt::QueuedConnection);
-    }
-    std::shared_ptr<ImageDib> canvas = canvasPool_.Take(QSize(width_, height_), ImageFormat{24});
-    if (!canvas) continue;
-    composite.ComposeInto(*canvas, frame);
-    {
-      const std::scoped_lock lock(mutex_);
-      canvas_ = std::move(canvas);
-    }
-    if (!notifying_.exchange(true)) {
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            notifying_ = false;
-            emit Composed();
-          },
-          Qt::QueuedConnection);
     }
   }
+}
+
+bool LiveComposite::ComposeNext() {
+  CompositeSession composite;
+  SharedImage frame;
+  bool fit = false;
+  {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return recompose_ || stop_; });
+    if (stop_) return false;
+    recompose_ = false;
+    composite = composite_;
+    frame = frame_.image;
+    std::swap(fit, fit_);
+  }
+  if (fit && composite.BestFit(CompositeScope::All, std::nullopt, frame)) {
+    {
+      const std::scoped_lock lock(mutex_);
+      composite_.GlobalLevels() = composite.Globals().levels;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, levels = composite.Globals().levels] { emit LevelsFitted(levels); }, Qt::QueuedConnection);
+  }
+  std::shared_ptr<ImageDib> canvas = canvasPool_.Take(QSize(width_, height_), ImageFormat{24});
+  if (!canvas) return true;
+  compose_(composite, *canvas, frame);
+  {
+    const std::scoped_lock lock(mutex_);
+    canvas_ = std::move(canvas);
+  }
+  if (!notifying_.exchange(true)) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          notifying_ = false;
+          emit Composed();
+        },
+        Qt::QueuedConnection);
+  }
+  return true;
 }
 
 bool ExposedAfter(const LiveComposite::KeptFrame& frame, const ExposureChange& change) {

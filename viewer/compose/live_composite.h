@@ -20,14 +20,18 @@ class LiveSession;
 
 inline constexpr DyeColour kNoNextChannel = 0xFFFFFFFF;
 
+/// Composes as `CompositeSession::ComposeInto` does; tests give one that fails in the way they need.
+using CanvasComposer = void (*)(const CompositeSession& composite, ImageDib& canvas, const SharedImage& liveFrame);
+
 /// The live half of a colour composite. A frame hook keeps a copy of every untinted frame of the video's size and
 /// shows the video tinted in the colour of the channel to capture next; a worker recomposes the channels with that
 /// frame standing in for the next one. The user-interface thread owns the channels and hands each change over whole.
+/// A composition that throws leaves the composite as it was, and is told as work in the background that failed.
 class LiveComposite : public QObject {
   Q_OBJECT
 
  public:
-  LiveComposite(LiveSession& session, CompositeSession composite);
+  LiveComposite(LiveSession& session, CompositeSession composite, CanvasComposer compose = ComposeCanvas);
   /// Releases the hook, which waits for a frame being handled, and stops the worker.
   ~LiveComposite() override;
 
@@ -66,12 +70,17 @@ class LiveComposite : public QObject {
  private:
   void OnFrame(kavrel::Frame& frame);
   void Work();
+  /// Composes once what has changed; false once the worker is to stop.
+  bool ComposeNext();
+  static void ComposeCanvas(const CompositeSession& composite, ImageDib& canvas, const SharedImage& liveFrame);
 
   const int width_;
   const int height_;
   std::atomic<DyeColour> tint_{kNoNextChannel};
   std::atomic<bool> videoFits_{true};
   std::atomic<bool> notifying_{false};
+  std::atomic<bool> failing_{false};  ///< a failure is on its way to be told
+  const CanvasComposer compose_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

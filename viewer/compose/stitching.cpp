@@ -246,6 +246,7 @@ const char* LiveFailureKey(pixwerk::StitchFailure failure) {
     // The engine's code for the edge of the canvas is not a shortage of memory, which a stop there would report.
     case pixwerk::StitchFailure::Edge: return "ids_stitchliveedge";
     case pixwerk::StitchFailure::Memory: return "ids_memory";
+    case pixwerk::StitchFailure::Unexpected: return "ids_fileunexpected";
   }
   return "ids_errgeneric";
 }

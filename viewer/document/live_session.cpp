@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "viewer/base/jobs.h"
+
 namespace skylarq {
 namespace {
 
@@ -62,7 +64,19 @@ void LiveSession::InjectFrame(kavrel::Frame frame, HookStage first) { Post(std::
 void LiveSession::OnFrame(kavrel::Frame frame) { Post(std::move(frame), HookStage::Camera, 1); }
 
 void LiveSession::Post(kavrel::Frame frame, HookStage first, uint64_t delivered) {
-  const bool passed = hooks_.Run(frame, first);
+  bool passed = false;
+  // Thrown out of the source's thread, an exception would end the program, and every picture not yet saved with it.
+  // The frame that a hook threw at goes no further; the user hears of it as of work in the background that failed.
+  try {
+    passed = hooks_.Run(frame, first);
+  } catch (...) {
+    if (!hookFailing_.exchange(true)) {
+      PostToSession([this] {
+        hookFailing_ = false;
+        TellBackgroundFailure(typeid(LiveSession));
+      });
+    }
+  }
   const std::lock_guard lock(inboxMutex_);
   if (passed) inbox_.newest = std::move(frame);
   inbox_.delivered += delivered;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -155,6 +156,7 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   FrameHookChain hooks_;
   std::mutex inboxMutex_;
   Inbox inbox_;
+  std::atomic<bool> hookFailing_ = false;  ///< a hook threw, and the user is yet to hear of it
 
   kavrel::Frame current_;
   std::function<QString(kavrel::Frame&)> stillEditor_;

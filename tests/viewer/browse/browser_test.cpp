@@ -388,8 +388,15 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
 
 /// Lists a folder, but throws while a file of its name with ".broken" lies beside it, where the watch on the folder
 /// does not see it come.
-std::vector<BrowseItem> ListUnlessBroken(const QString& folder) {
+std::optional<std::vector<BrowseItem>> ListUnlessBroken(const QString& folder) {
   if (QFile::exists(folder + ".broken")) throw std::length_error("too many");
+  return ListFolder(folder);
+}
+
+/// Lists a folder, but cannot read it while a file of its name with ".locked" lies beside it, as one without
+/// permission: the tests run as root, who reads every folder.
+std::optional<std::vector<BrowseItem>> ListUnlessLocked(const QString& folder) {
+  if (QFile::exists(folder + ".locked")) return std::nullopt;
   return ListFolder(folder);
 }
 
@@ -424,6 +431,39 @@ TEST_F(BrowserTest, AFolderThatCannotBeListedSaysSoAndIsListedOnceItCan) {
   window.CheckDisk();
   EXPECT_TRUE(listed({"b.png"}));
   EXPECT_FALSE(told());
+}
+
+// A folder that cannot be read says so as one that cannot be listed, at a refresh or at a look at the disk, without
+// a message of work that failed, and keeps what it showed; once it can be read it is listed again.
+TEST_F(BrowserTest, AFolderThatCannotBeReadSaysSoAndKeepsWhatItShowed) {
+  Write("a.png", {20, 20});
+  BrowserWindow window(*shell, shell->Service<Browser>().Cache(), ListUnlessLocked);
+  const auto listed = [&](const QStringList& names) {
+    return WaitFor([&] { return !window.IsBusy() && Names(window) == names; });
+  };
+  const auto told = [&] { return window.Status(StatusField::LoaderProgress).text == Tr("ids_browselistfailed"); };
+  const QString locked = TempPath("pictures.locked");
+  window.SetFolder(folder);
+  ASSERT_TRUE(listed({"a.png"}));
+  for (const bool refreshed : {true, false}) {
+    WriteTempFile("pictures.locked", "");
+    if (refreshed) {
+      window.Refresh();
+    } else {
+      window.CheckDisk();
+    }
+    EXPECT_TRUE(WaitFor(told)) << refreshed;
+    EXPECT_TRUE(listed({"a.png"})) << refreshed;
+    ASSERT_TRUE(QFile::remove(locked));
+    Write("b.png", {20, 20});
+    window.CheckDisk();
+    EXPECT_TRUE(listed({"a.png", "b.png"})) << refreshed;
+    EXPECT_FALSE(told()) << refreshed;
+    ASSERT_TRUE(QFile::remove(folder + "/b.png"));
+    window.Refresh();
+    ASSERT_TRUE(listed({"a.png"}));
+  }
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
 TEST_F(BrowserTest, SecondVisitDecodesNothing) {

@@ -103,6 +103,31 @@ class StalledDisk {
   std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
+/// A disk whose writer throws what `raise` does at the second frame.
+capture::RecordSink ThrowingSink(void (*raise)()) {
+  class Writer : public capture::VideoWriter {
+   public:
+    Writer(std::unique_ptr<capture::VideoWriter> writer, void (*raise)()) : writer_(std::move(writer)), raise_(raise) {}
+    QString Append(const ImageDib& frame) override {
+      if (writer_->Frames() == 1) raise_();
+      return writer_->Append(frame);
+    }
+    QString Finish() override { return writer_->Finish(); }
+    int64_t Frames() const override { return writer_->Frames(); }
+    int64_t Bytes() const override { return writer_->Bytes(); }
+
+   private:
+    std::unique_ptr<capture::VideoWriter> writer_;
+    void (*const raise_)();
+  };
+  return {.open = [raise](int container, const QString& path, const capture::VideoFormat& format,
+                          QString& error) -> std::unique_ptr<capture::VideoWriter> {
+    std::unique_ptr<capture::VideoWriter> writer = capture::CreateVideoWriter(container, path, format, error);
+    if (!writer) return nullptr;
+    return std::make_unique<Writer>(std::move(writer), raise);
+  }};
+}
+
 class CaptureTest : public LiveTest {
  protected:
   void SetUp() override {
@@ -371,6 +396,34 @@ TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {
   EXPECT_EQ(ser.ReadFrame(3).image.Bytes()[0], 13);
   EXPECT_EQ(finished.first().at(1).toLongLong(), 4);
   EXPECT_FALSE(capture().IsRecording());
+}
+
+// Whatever the writing of a frame throws ends the recording as a failure to write, told with why; the file keeps the
+// frames before it, and plays.
+TEST_F(CaptureTest, ARecordingWhoseWritingThrowsEndsWithWhyAndKeepsWhatItWrote) {
+  const std::pair<void (*)(), FileStatus> cases[] = {
+      {[] { throw std::bad_alloc(); }, {FileError::TooLarge}},
+      {[] { throw std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device)); },
+       FileStatus::FromCode(std::make_error_code(std::errc::no_space_on_device))},
+      {[] { throw 1; }, {FileError::Unexpected}},
+  };
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  for (const auto& [raise, told] : cases) {
+    capture().SetRecordSink(ThrowingSink(raise));
+    QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+    dialogs.Press("OK");
+    RunCommand("capture.record");
+    DeliverRaw(10);
+    DeliverRaw(11);
+    const auto [path, message] = Finished(finished);
+    EXPECT_EQ(message, Tr("ids_caprecordfailed", told.Text()));
+    EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+    EXPECT_FALSE(capture().IsRecording());
+    SerSequence ser;
+    ASSERT_TRUE(ser.Open(path));
+    EXPECT_EQ(ser.FrameCount(), 1);
+  }
 }
 
 // A link whose file is gone has its name: the recording takes another, rather than fail or write where the link points.

@@ -1,5 +1,8 @@
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <new>
 #include <semaphore>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -47,6 +50,28 @@ TEST_F(LiveSessionTest, HooksRunInOrderAndMayReplaceOrKeepAFrame) {
   ASSERT_TRUE(WaitFor([&] { return Level() == 7; }));
   EXPECT_EQ(order, "pocpcpc");
   EXPECT_EQ(session.DeliveredFrames(), 3);
+}
+
+// A hook that throws loses that frame alone: the next one shows, and each failure is told as work in the background
+// that failed.
+TEST_F(LiveSessionTest, AHookThatThrowsLosesItsFrameAlone) {
+  int told = 0;
+  SetBackgroundFailureHandler([&](std::type_index /*kind*/) { ++told; });
+  const auto discard = qScopeGuard([] { SetBackgroundFailureHandler({}); });
+  const auto hook = session.AddFrameHook(HookStage::Process, [](const kavrel::Frame& frame) {
+    switch (frame.image->Row(0)[0]) {
+      case 1: throw std::bad_alloc();
+      case 2: throw std::runtime_error("lost");
+      case 3: throw 3;
+      default: break;
+    }
+  });
+  for (uint8_t level = 1; level <= 4; ++level) {
+    source.Deliver(level);
+    ASSERT_TRUE(WaitFor([&] { return session.DeliveredFrames() == level; }));
+  }
+  EXPECT_TRUE(WaitFor([&] { return Level() == 4; }));
+  EXPECT_EQ(told, 3);
 }
 
 TEST_F(LiveSessionTest, RemovingAHookWaitsForItsCall) {

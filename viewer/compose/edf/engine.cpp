@@ -150,7 +150,8 @@ size_t MaxSources(Method method) { return method == Method::DepthMap ? kMaxDepth
 void RunJob(const Job& job, const std::atomic<bool>& running) {
   const Run run{running, job.reports};
   // Memory runs short where a stage allocates, in a file that is read or in the output asked for; the job then ends
-  // with that failure, and the engine stays ready for the next.
+  // with that failure, and the engine stays ready for the next. So it does after anything else that a stage or a
+  // report throws, which would end the program on this thread; the sources are only read, and stay as they were.
   try {
     if (!job.files.empty()) return FuseFiles(job, run);
     FuseInMemory(job, run);
@@ -158,6 +159,8 @@ void RunJob(const Job& job, const std::atomic<bool>& running) {
     run.Fail(Failure::Memory);
   } catch (const cv::Exception&) {
     run.Fail(Failure::Memory);
+  } catch (...) {
+    run.Fail(Failure::Unexpected);
   }
 }
 

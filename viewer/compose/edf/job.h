@@ -54,7 +54,8 @@ enum class Failure : int {
   CannotOpen = -8,   ///< with the index of the file
   SizeDiffers = -9,  ///< with the index of the file
   Not24Bit = -10,
-  TooMany = -11,  ///< more sources than a job takes; refused before it is posted
+  TooMany = -11,     ///< more sources than a job takes; refused before it is posted
+  Unexpected = -12,  ///< the job threw what it has no name for
 };
 
 /// At most this many sources make one job.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "viewer/compose/edf/levels.h"
 
@@ -57,6 +58,7 @@ void RowPool::Run(int rows, const std::function<void(int row)>& task) {
   start_.notify_all();
   done_.wait(lock, [this] { return finished_ == count_; });
   task_ = nullptr;
+  if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
 }
 
 void RowPool::Work(int index) {
@@ -69,8 +71,15 @@ void RowPool::Work(int index) {
     const std::function<void(int)>& task = *task_;
     const int rows = rows_;
     lock.unlock();
-    for (int row = index; row < rows; row += count_) task(row);
+    // Thrown out of this thread, an exception would end the program; the stage that handed the task gets it.
+    std::exception_ptr thrown;
+    try {
+      for (int row = index; row < rows; row += count_) task(row);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     lock.lock();
+    if (thrown && !thrown_) thrown_ = std::move(thrown);
     if (++finished_ == count_) done_.notify_one();
   }
 }

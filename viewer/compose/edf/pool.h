@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -24,7 +25,8 @@ class RowPool {
   RowPool(const RowPool&) = delete;
   RowPool& operator=(const RowPool&) = delete;
 
-  /// Runs `task(row)` for every row of 0 .. rows - 1, on the calling thread when the pool has no threads.
+  /// Runs `task(row)` for every row of 0 .. rows - 1, on the calling thread when the pool has no threads. What a task
+  /// throws on a thread of the pool ends that thread's share, and comes out of here once every share is done.
   void Run(int rows, const std::function<void(int row)>& task);
 
  private:
@@ -38,6 +40,7 @@ class RowPool {
   int rows_ = 0;
   unsigned round_ = 0;
   int finished_ = 0;
+  std::exception_ptr thrown_;  ///< the first of the round
   bool ending_ = false;
   std::vector<std::thread> threads_;
 };

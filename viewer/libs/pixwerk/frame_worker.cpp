@@ -1,11 +1,28 @@
 #include "viewer/libs/pixwerk/frame_worker.h"
 
 #include <algorithm>
+#include <new>
+#include <opencv2/core.hpp>
 
 namespace skylarq::pixwerk {
 
-FrameWorker::FrameWorker(std::function<void(const ImageDib& frame)> work, int queue)
-    : work_(std::move(work)), capacity_(static_cast<size_t>(std::max(queue, 1))), thread_([this] { Work(); }) {}
+FrameFailure CurrentFrameFailure() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return FrameFailure::Memory;
+  } catch (const cv::Exception&) {
+    return FrameFailure::Memory;
+  } catch (...) {
+    return FrameFailure::Unexpected;
+  }
+}
+
+FrameWorker::FrameWorker(std::function<void(const ImageDib& frame)> work, Failed failed, int queue)
+    : work_(std::move(work)),
+      failed_(std::move(failed)),
+      capacity_(static_cast<size_t>(std::max(queue, 1))),
+      thread_([this] { Work(); }) {}
 
 FrameWorker::~FrameWorker() {
   {
@@ -45,7 +62,12 @@ void FrameWorker::Work() {
     queue_.pop_front();
     busy_ = true;
     lock.unlock();
-    work_(*frame);
+    // Thrown out of this thread, an exception would end the program, and every picture not yet saved with it.
+    try {
+      work_(*frame);
+    } catch (...) {
+      if (failed_) failed_(CurrentFrameFailure());
+    }
     lock.lock();
     busy_ = false;
     changed_.notify_all();

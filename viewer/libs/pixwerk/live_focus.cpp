@@ -28,24 +28,20 @@ LiveFocusStack::LiveFocusStack(LiveFocusMethod method, Fused fused, Failed faile
     : method_(method),
       fused_(std::move(fused)),
       failed_(std::move(failed)),
-      worker_([this](const ImageDib& frame) { Take(frame); }) {}
+      worker_([this](const ImageDib& frame) { Take(frame); }, [this](FrameFailure failure) { Fail(failure); }) {}
 
-void LiveFocusStack::Fail() {
-  if (!broken_.exchange(true) && failed_) failed_();
+void LiveFocusStack::Fail(FrameFailure failure) {
+  if (!broken_.exchange(true) && failed_) failed_(failure);
 }
 
 void LiveFocusStack::Take(const ImageDib& frame) {
   if (broken_) return;
-  try {
-    Fuse(MatView(frame));
-    ImageDib result = ImageDib::Create(size_.width, size_.height, {24});
-    if (result.IsNull()) return Fail();
-    Picture().copyTo(MatView(result));
-    result.SetDensity(frame.Density());
-    if (fused_) fused_(Share(std::move(result)));
-  } catch (const cv::Exception&) {
-    Fail();
-  }
+  Fuse(MatView(frame));
+  ImageDib result = ImageDib::Create(size_.width, size_.height, {24});
+  if (result.IsNull()) return Fail(FrameFailure::Memory);
+  Picture().copyTo(MatView(result));
+  result.SetDensity(frame.Density());
+  if (fused_) fused_(Share(std::move(result)));
 }
 
 void LiveFocusStack::Fuse(const cv::Mat& frame) {

@@ -19,11 +19,12 @@ enum class LiveFocusMethod {
 
 /// One worker with a mailbox of one frame: a frame that comes while it is busy is dropped, so the camera never waits.
 /// Frames are 24-bit colour; one of another size starts the picture again. The result is handed to `fused` on the
-/// worker's thread; a frame that cannot be fused for want of memory ends the stack, and `failed` is told once.
+/// worker's thread; a frame that cannot be fused, for want of memory or at an unexpected error, ends the stack, and
+/// `failed` is told once why.
 class LiveFocusStack {
  public:
   using Fused = std::function<void(SharedImage fused)>;
-  using Failed = std::function<void()>;
+  using Failed = FrameWorker::Failed;
 
   LiveFocusStack(LiveFocusMethod method, Fused fused, Failed failed = {});
   LiveFocusStack(const LiveFocusStack&) = delete;
@@ -37,7 +38,7 @@ class LiveFocusStack {
  private:
   void Take(const ImageDib& frame);
   void Fuse(const cv::Mat& frame);
-  void Fail();
+  void Fail(FrameFailure failure);
   cv::Mat Picture() const;
 
   const LiveFocusMethod method_;

@@ -125,11 +125,11 @@ std::vector<cv::Point2f> StarCentres(const cv::Mat& grey) {
   return result;
 }
 
-LiveStack::LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked)
+LiveStack::LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked, FrameWorker::Failed failed)
     : mode_(mode),
       target_(target),
       stacked_(std::move(stacked)),
-      worker_([this](const ImageDib& frame) { Take(frame); }, 2) {}
+      worker_([this](const ImageDib& frame) { Take(frame); }, std::move(failed), 2) {}
 
 bool LiveStack::SetNumber(int frames) {
   if (frames < 1 || frames > 99) return false;
@@ -151,13 +151,9 @@ void LiveStack::Take(const ImageDib& frame) {
     frameExposure_ = exposures_.front();
     exposures_.pop_front();
   }
-  LiveStackStatus status = LiveStackStatus::NoMatch;
-  try {
-    status = Stack(MatView(frame));
-  } catch (const cv::Exception&) {
-    // A frame that cannot be stacked, for want of memory, leaves the run as it was.
-    return;
-  }
+  // A frame that cannot be stacked throws to the worker, which tells why: the run stays as it was, or, when the frame
+  // was to begin one, the next frame begins it.
+  LiveStackStatus status = Stack(MatView(frame));
   SharedImage result;
   // A frame that begins the run of another field or size went in: the window shows that run from it on, not the stack
   // left behind for one frame more.
@@ -189,7 +185,9 @@ void LiveStack::Accumulate(const cv::Mat& frame) {
 }
 
 void LiveStack::Begin(const cv::Mat& frame, bool align) {
-  size_ = frame.size();
+  // The size is the run's last: a run whose beginning threw is none, and the next frame begins it again rather than
+  // add to a sum of another size.
+  size_ = {};
   frame.convertTo(sum_, CV_32FC3);
   frames_ = 1;
   exposure_ = frameExposure_.time;
@@ -199,9 +197,13 @@ void LiveStack::Begin(const cv::Mat& frame, bool align) {
   elsewhere_ = {};
   elsewhereFrames_ = 0;
   alignedRun_ = align;
-  if (!alignedRun_) return;
-  if (target_ == LiveStackTarget::Planet && window_.size() != size_) cv::createHanningWindow(window_, size_, CV_32F);
-  reference_ = ReferenceOf(frame);
+  if (alignedRun_) {
+    if (target_ == LiveStackTarget::Planet && window_.size() != frame.size()) {
+      cv::createHanningWindow(window_, frame.size(), CV_32F);
+    }
+    reference_ = ReferenceOf(frame);
+  }
+  size_ = frame.size();
 }
 
 LiveStack::Reference LiveStack::ReferenceOf(const cv::Mat& frame) const {

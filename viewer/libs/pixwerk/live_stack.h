@@ -37,7 +37,8 @@ enum class LiveStackStatus {
 /// Frames are 24-bit colour. After the number of frames a run holds, the next frame begins a new run; so does a frame
 /// that a run of one frame cannot be aligned with, when that one frame lacks stars or matches none of the new one's;
 /// and so does the last of `kNewFieldFrames` frames in a row that match none of the run's stars but each other's: the
-/// mount has moved to another field. Frames without enough stars, as through clouds, break such a row.
+/// mount has moved to another field. Frames without enough stars, as through clouds, break such a row. A frame that
+/// cannot be stacked, for want of memory or at an unexpected error, is left out and the run goes on as it was.
 class LiveStack {
  public:
   /// Called on the worker's thread for each frame taken; `stacked` is the picture so far when the frame went in, and
@@ -50,7 +51,8 @@ class LiveStack {
   static constexpr int kLeastStars = 8;
   static constexpr int kNewFieldFrames = 3;
 
-  LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked);
+  /// `failed` is told on the worker's thread of each frame left out so, and why.
+  LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked, FrameWorker::Failed failed = {});
   LiveStack(const LiveStack&) = delete;
   LiveStack& operator=(const LiveStack&) = delete;
 
@@ -86,7 +88,7 @@ class LiveStack {
   LiveStackStatus Alignment(const Reference& frame, const Reference& onto, cv::Mat& transform) const;
   /// A frame that stays out of a run of more than one: it may be one more of a row of another field.
   LiveStackStatus TurnAway(const cv::Mat& frame, Reference taken, LiveStackStatus status);
-  /// Begins a run with the frame, aligned or not.
+  /// Begins a run with the frame, aligned or not. Cut short, it leaves no run, and the next frame begins one.
   void Begin(const cv::Mat& frame, bool align);
 
   const LiveStackMode mode_;

@@ -51,15 +51,14 @@ LiveStitcher::LiveStitcher(const LiveStitchOptions& options, Stitched stitched, 
     : options_(options),
       stitched_(std::move(stitched)),
       failed_(std::move(failed)),
-      worker_([this](const ImageDib& frame) { Take(frame); }) {}
+      worker_([this](const ImageDib& frame) { Place(MatView(frame)); },
+              [this](FrameFailure failure) {
+                Fail(failure == FrameFailure::Memory ? StitchFailure::Memory : StitchFailure::Unexpected);
+              }) {}
 
-void LiveStitcher::Take(const ImageDib& frame) {
-  try {
-    Place(MatView(frame));
-  } catch (const cv::Exception&) {
-    broken_ = true;
-    if (failed_) failed_(StitchFailure::Memory);
-  }
+void LiveStitcher::Fail(StitchFailure failure) {
+  broken_ = true;
+  if (failed_) failed_(failure);
 }
 
 cv::Mat LiveStitcher::Reduced(const cv::Mat& colour) const {
@@ -72,10 +71,6 @@ cv::Mat LiveStitcher::Reduced(const cv::Mat& colour) const {
 }
 
 void LiveStitcher::Place(const cv::Mat& frame) {
-  const auto fail = [this](StitchFailure failure) {
-    broken_ = true;
-    if (failed_) failed_(failure);
-  };
   LiveStitchStatus status;
   std::unique_lock lock(lock_);
   if (canvas_.empty()) {
@@ -89,7 +84,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
   } else {
     if (frame.cols * kCanvasFrames != canvas_.cols || frame.rows * kCanvasFrames != canvas_.rows) {
       lock.unlock();
-      return fail(StitchFailure::Failure);
+      return Fail(StitchFailure::Failure);
     }
     // The frame is looked for where the last one went: the stage moves a little between frames. Only this thread
     // writes the canvas, so it searches without the lock.
@@ -111,7 +106,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
                                                 last_.y - static_cast<int>(std::lround(shift.y * scale))),
                                       scale);
       const cv::Rect target(place, frame.size());
-      if ((target & cv::Rect(0, 0, canvas_.cols, canvas_.rows)) != target) return fail(StitchFailure::Edge);
+      if ((target & cv::Rect(0, 0, canvas_.cols, canvas_.rows)) != target) return Fail(StitchFailure::Edge);
       lock.lock();
       frame.copyTo(canvas_(target));
       const cv::Rect grown = covered_ | target;
@@ -128,7 +123,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
   SharedImage picture;
   if (options_.pictures) {
     ImageDib copy = Picture();
-    if (copy.IsNull()) return fail(StitchFailure::Memory);
+    if (copy.IsNull()) return Fail(StitchFailure::Memory);
     picture = Share(std::move(copy));
   }
   if (stitched_) stitched_(std::move(picture), status);

@@ -29,6 +29,7 @@ enum class StitchFailure {
   Failure = 1,  ///< the frames do not fit the canvas: another size than the first
   Edge = 2,     ///< the stage has reached the edge of the canvas
   Memory = 4,
+  Unexpected = 5,  ///< the work on a frame threw what it has no words for
 };
 
 struct LiveStitchOptions {
@@ -78,7 +79,7 @@ class LiveStitcher {
   static double PeakFor(int threshold);
 
  private:
-  void Take(const ImageDib& frame);
+  void Fail(StitchFailure failure);
   void Place(const cv::Mat& frame);
   cv::Mat Reduced(const cv::Mat& colour) const;
   /// `place`, found on reduced frames `scale` times smaller, made good to the pixel.

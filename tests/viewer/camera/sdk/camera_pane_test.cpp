@@ -1007,6 +1007,37 @@ TEST_F(CameraPaneTest, AStillOfAnAdditiveStackIsExposedForAllItsFrames) {
   stacking.Stop();
 }
 
+// A frame whose stacking throws is left out, told once a run, and the stack goes on from where it was.
+TEST_F(CameraPaneTest, AFrameThatCannotBeStackedIsLeftOutAndToldOnce) {
+  LiveSession& session = Open(false);
+  const std::pair<void (*)(), const char*> cases[] = {
+      {[] { throw std::bad_alloc(); }, "ids_livestacknomemory"},
+      {[] { throw std::runtime_error("lost"); }, "ids_livestackfailed"},
+      {[] { throw 1; }, "ids_livestackfailed"},
+  };
+  for (const auto& [raise, told] : cases) {
+    // The first two stacked pictures throw where they go down the chain, on the engine's thread.
+    std::atomic<int> thrown = 0;
+    const auto inject = [&thrown, raise = raise](LiveSession& target, kavrel::Frame picture) {
+      if (thrown < 2) {
+        ++thrown;
+        raise();
+      }
+      target.InjectFrame(std::move(picture), HookStage::Mark);
+    };
+    const qsizetype messages = dialogs.Messages().size();
+    dialogs.Press("OK");
+    LiveStacking stacking(nullptr, inject);
+    stacking.Start(session, {.mode = pixwerk::LiveStackMode::Additive, .number = 99, .align = false});
+    EXPECT_TRUE(WaitFor([&] { return session.CurrentFrame().exposures >= 3; })) << told;
+    EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); })) << told;
+    EXPECT_TRUE(stacking.On()) << told;
+    ASSERT_EQ(dialogs.Messages().size(), messages + 1) << told;
+    EXPECT_EQ(dialogs.Messages().back(), Tr(told));
+    stacking.Stop();
+  }
+}
+
 TEST_F(CameraPaneTest, ASumLongerThanMicrosecondsHoldIsExposedInMilliseconds) {
   LiveSession& session = Open(false);
   Camera().put_AutoExpoEnable(0);

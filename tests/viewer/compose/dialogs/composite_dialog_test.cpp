@@ -13,7 +13,10 @@
 #include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <atomic>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "tests/viewer/compose/composite_pictures.h"
 #include "tests/viewer/support/live/live_test.h"
@@ -27,6 +30,7 @@
 #include "viewer/compose/composite_preset_dialogs.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
+#include "viewer/compose/live_composite.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 
@@ -294,6 +298,51 @@ std::array<int, 3> FirstPixel(LiveSession& session) {
   dynamic_cast<FakeSource&>(session.Source()).Deliver(120);
   EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
   return Pixel(*session.CurrentFrame().image, 0, 0);
+}
+
+/// What the live composite's composer throws next: nothing while 0, else what `kThrows` holds at that place.
+std::atomic<int> composerThrows = 0;
+std::atomic<int> compositions = 0;
+constexpr void (*kThrows[])() = {
+    nullptr,
+    [] { throw std::bad_alloc(); },
+    [] { throw std::runtime_error("lost"); },
+    [] { throw 1; },
+};
+
+void ComposeUnlessThrowing(const CompositeSession& composite, ImageDib& canvas, const SharedImage& liveFrame) {
+  ++compositions;
+  if (const int thrown = composerThrows) kThrows[thrown]();
+  composite.ComposeInto(canvas, liveFrame);
+}
+
+// Whatever a live composition throws leaves the composite as it was, told once as work in the background that failed;
+// the next change composes again.
+TEST_F(CompositeDialogTest, ALiveCompositionThatThrowsKeepsTheCompositeAndIsToldOnce) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = NextFrame().image->Size();
+  const CompositeSession composite = CompositeSession::ForLive(size.width(), size.height());
+  LiveComposite live(session, composite, ComposeUnlessThrowing);
+  const auto composeWith = [&](int thrown) {
+    composerThrows = thrown;
+    const int before = compositions;
+    live.Update(composite);
+    return WaitFor([&] { return compositions > before; });
+  };
+  ASSERT_TRUE(composeWith(0));
+  ASSERT_TRUE(WaitFor([&] { return live.Canvas() != nullptr; }));
+  const SharedImage kept = live.Canvas();
+  dialogs.Press("OK");
+  for (int thrown = 1; thrown < static_cast<int>(std::size(kThrows)); ++thrown) {
+    ASSERT_TRUE(composeWith(thrown)) << thrown;
+    EXPECT_EQ(live.Canvas(), kept) << thrown;
+  }
+  EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_backgroundfailed")});
+  ASSERT_TRUE(composeWith(0));
+  EXPECT_TRUE(WaitFor([&] { return live.Canvas() != kept; })) << "composes again";
 }
 
 TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {

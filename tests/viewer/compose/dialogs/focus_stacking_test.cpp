@@ -158,6 +158,26 @@ TEST_F(FocusStackingWindows, NamesTheOpenPicturesThatAreNotOffered) {
   EXPECT_TRUE(dialogs.IsDone());
 }
 
+// A job that throws what it has no name for says so as a warning, and the engine takes the next job.
+TEST_F(FocusStackingTest, AJobThatThrowsSaysItStoppedAtAnUnexpectedError) {
+  StartShell({RegisterImageView, RegisterCompose});
+  edf::Engine& engine = shell->Service<edf::Engine>();
+  std::optional<QMessageBox::Icon> icon;
+  dialogs.Then([&icon](QDialog& box) {
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) icon = message->icon();
+    box.accept();
+  });
+  edf::Job job{.files = {"a.png", "b.png"}};
+  job.read = [](const std::filesystem::path&) -> std::optional<edf::FileImage> { throw std::runtime_error("lost"); };
+  EXPECT_EQ(RunFocusStacking(nullptr, engine, std::move(job)), std::nullopt);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_fileunexpected")});
+  EXPECT_EQ(icon, QMessageBox::Warning);
+
+  const std::vector<cv::Mat> series = FocusSeries(120, 90);
+  edf::Job next{.sources = {series.begin(), series.end()}};
+  EXPECT_TRUE(RunFocusStacking(nullptr, engine, std::move(next)));
+}
+
 TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   StartShell({RegisterImageView, RegisterCompose});
   const std::vector<cv::Mat> series = FocusSeries(120, 90);

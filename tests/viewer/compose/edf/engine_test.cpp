@@ -439,6 +439,49 @@ TEST(FocusStacking, AJobThatRunsOutOfMemoryEndsWithThatFailure) {
   }
 }
 
+// Whatever a job throws ends it with the failure that it stands for; its sources stay as they were, and the engine
+// runs the next job.
+TEST(FocusEngine, AJobThatThrowsEndsWithItsFailureAndTheNextRuns) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  std::vector<cv::Mat> kept(series.size());
+  for (size_t i = 0; i < series.size(); ++i) kept[i] = series[i].clone();
+  const std::pair<void (*)(), Failure> cases[] = {
+      {[] { throw std::bad_alloc(); }, Failure::Memory},
+      {[] { throw std::runtime_error("lost"); }, Failure::Unexpected},
+      {[] { throw 1; }, Failure::Unexpected},
+  };
+  constexpr int kAligned = 30;
+  Engine engine;
+  for (const auto& [raise, told] : cases) {
+    Recorder recorder;
+    Job job = ImageJob(Method::PyramidMaximum, series, recorder);
+    job.alignment = Alignment::Shift;
+    // Thrown in the midst of the fusion, once the sources are aligned.
+    job.reports.progress = [raise = raise](int percent) {
+      if (percent > kAligned) raise();
+    };
+    std::promise<void> ended;
+    job.reports.failed = [&](Failure failure, int index) {
+      recorder.failures.emplace_back(failure, index);
+      ended.set_value();
+    };
+    ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
+    ended.get_future().wait();
+    engine.Cancel();
+    EXPECT_EQ(recorder.failures, (std::vector{std::make_pair(told, -1)})) << static_cast<int>(told);
+    EXPECT_EQ(recorder.done, 0);
+    for (size_t i = 0; i < series.size(); ++i) EXPECT_EQ(cv::norm(series[i], kept[i], cv::NORM_INF), 0) << i;
+
+    Recorder next;
+    std::promise<void> fused;
+    Job second = ImageJob(Method::PyramidMaximum, series, next);
+    second.reports.done = [&](const cv::Mat&) { fused.set_value(); };
+    ASSERT_EQ(engine.Post(std::move(second)), std::nullopt);
+    fused.get_future().wait();
+    EXPECT_TRUE(next.failures.empty());
+  }
+}
+
 TEST(FocusEngine, RefusesJobsThatDoNotFit) {
   Engine engine;
   const cv::Mat scene = Scene(16, 16);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <vector>
 
 namespace skylarq::edf {
@@ -37,6 +38,22 @@ TEST(RowPool, RunsEveryRowOnce) {
     std::vector<std::atomic<int>> runs(101);
     pool.Run(101, [&](int row) { ++runs[static_cast<size_t>(row)]; });
     for (const std::atomic<int>& count : runs) EXPECT_EQ(count, 1) << threads;
+  }
+}
+
+// What a task throws on a thread of the pool comes out of the stage that handed it, and the pool runs the next task.
+TEST(RowPool, ATaskThatThrowsOnAThreadOfThePoolThrowsWhereItWasHanded) {
+  for (const int threads : {0, 2}) {
+    RowPool pool(threads);
+    EXPECT_THROW(pool.Run(8,
+                          [](int row) {
+                            if (row == 5) throw std::runtime_error("lost");
+                          }),
+                 std::runtime_error)
+        << threads;
+    std::atomic<int> runs = 0;
+    pool.Run(8, [&](int) { ++runs; });
+    EXPECT_EQ(runs, 8) << threads;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/libs/pixwerk/throws.h"
 #include "tests/viewer/support/focus_series.h"
 #include "viewer/libs/pixwerk/views.h"
 
@@ -71,19 +72,25 @@ TEST(LiveFocus, ABusyEngineDropsFramesAndTakesNoOtherForm) {
   EXPECT_FALSE(stack.Offer(nullptr));
 }
 
+// Whatever the fusion of a frame throws ends the stack, told once why; the picture so far is what it handed out.
 TEST(LiveFocus, AFrameThatCannotBeFusedEndsTheStackOnce) {
-  int failures = 0;
-  LiveFocusStack stack(
-      LiveFocusMethod::Sharpest,
-      [](const SharedImage&) {
-        throw cv::Exception(cv::Error::StsNoMem, "out of memory", "fused", __FILE__, __LINE__);
-      },
-      [&failures] { ++failures; });
   const SharedImage frame = FocusedAt(Scene(), 0);
-  ASSERT_TRUE(stack.Offer(frame));
-  stack.Settle();
-  EXPECT_EQ(failures, 1);
-  EXPECT_FALSE(stack.Offer(frame)) << "a failed stack takes no more frames";
+  for (const test::Thrown& thrown : test::kThrown) {
+    std::vector<FrameFailure> failures;
+    int fused = 0;
+    LiveFocusStack stack(
+        LiveFocusMethod::Sharpest,
+        [&](const SharedImage&) {
+          if (++fused == 2) thrown.raise();
+        },
+        [&failures](FrameFailure failure) { failures.push_back(failure); });
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(stack.Offer(frame)) << thrown.name;
+      stack.Settle();
+    }
+    EXPECT_EQ(failures, std::vector{thrown.failure}) << thrown.name;
+    EXPECT_FALSE(stack.Offer(frame)) << thrown.name << ": a failed stack takes no more frames";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/libs/pixwerk/throws.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -278,6 +279,33 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   EXPECT_EQ(held, (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
   EXPECT_EQ(exposures, (std::vector<uint64_t>{1000, 3000, 7000, 1000, 0, 0, 500}));
   EXPECT_EQ(gains, (std::vector<uint16_t>{150, 150, 150, 200, 0, 0, 0}));
+}
+
+// Whatever the work on a frame throws leaves that frame's picture out, told once why; the run goes on from where it
+// was.
+TEST(LiveStack, AFrameWhoseWorkThrowsIsLeftOutAndTheRunGoesOn) {
+  cv::Mat grey(kSize, CV_8UC3, cv::Scalar::all(50));
+  ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
+  grey.copyTo(MatView(image));
+  const SharedImage flat = Share(std::move(image));
+  for (const test::Thrown& thrown : test::kThrown) {
+    std::vector<int> levels;
+    std::vector<FrameFailure> failures;
+    LiveStack stack(
+        LiveStackMode::Additive, LiveStackTarget::Planet,
+        [&](LiveStackStatus, const SharedImage& stacked, int, uint64_t, uint16_t) {
+          levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
+          if (levels.size() == 2) thrown.raise();
+        },
+        [&failures](FrameFailure failure) { failures.push_back(failure); });
+    stack.SetAlign(false);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(stack.Add(flat, 1000, 100)) << thrown.name;
+      stack.Settle();
+    }
+    EXPECT_EQ(failures, std::vector{thrown.failure}) << thrown.name;
+    EXPECT_EQ(levels, (std::vector<int>{50, 100, 150})) << thrown.name;
+  }
 }
 
 // The status says that the sum clips from the frame that takes it past white, through the next run's first frames,

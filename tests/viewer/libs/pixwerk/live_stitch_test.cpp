@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/libs/pixwerk/throws.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -171,6 +172,30 @@ TEST(LiveStitch, AFrameThatMatchesNothingIsNotPlacedAndTheEdgeStops) {
   stitcher.Settle();
   EXPECT_EQ(recorder.failures, std::vector{StitchFailure::Failure});
   EXPECT_FALSE(stitcher.Offer(View(specimen, {0, 0}))) << "a broken stitch takes nothing more";
+}
+
+// Whatever the work on a frame throws ends the stitching, told once why; the picture so far stays to be read.
+TEST(LiveStitch, AFrameWhoseWorkThrowsEndsItOnceAndKeepsThePicture) {
+  const cv::Mat specimen = Specimen();
+  for (const test::Thrown& thrown : test::kThrown) {
+    std::vector<StitchFailure> failures;
+    int placed = 0;
+    LiveStitcher stitcher(
+        {},
+        [&](const SharedImage&, const LiveStitchStatus&) {
+          if (++placed == 2) thrown.raise();
+        },
+        [&failures](StitchFailure failure) { failures.push_back(failure); });
+    for (const cv::Point at : {cv::Point(0, 0), cv::Point(20, 0)}) {
+      ASSERT_TRUE(stitcher.Offer(View(specimen, at))) << thrown.name;
+      stitcher.Settle();
+    }
+    const StitchFailure told =
+        thrown.failure == FrameFailure::Memory ? StitchFailure::Memory : StitchFailure::Unexpected;
+    EXPECT_EQ(failures, std::vector{told}) << thrown.name;
+    EXPECT_FALSE(stitcher.Offer(View(specimen, {40, 0}))) << thrown.name << ": a broken stitch takes nothing more";
+    EXPECT_EQ(stitcher.Picture().Size(), QSize(180, 120)) << thrown.name;
+  }
 }
 
 }  // namespace
