@@ -1,11 +1,7 @@
 #include "common/file_io.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <random>
-#include <set>
-#include <string_view>
 
 namespace orvex {
 namespace fs = std::filesystem;
@@ -21,50 +17,12 @@ fs::path FollowLinks(const fs::path& path) {
   return error ? path : resolved;
 }
 
-constexpr std::string_view kTemporaryStart = ".";
-constexpr std::string_view kTemporaryEnd = ".tmp";
-constexpr size_t kTemporaryDigits = 16;
-const fs::file_time_type kRunStart = fs::file_time_type::clock::now();
-
 // The name does not grow with the target's, which may already be as long as a name can be.
 fs::path TemporaryBeside(const fs::path& target) {
   std::random_device random;
   char name[32];
   std::snprintf(name, sizeof name, ".%08x%08x.tmp", random(), random());
   return target.parent_path() / name;
-}
-
-/// Whether `name` is one that TemporaryBeside gives, and so no file of the user's. Taken as the system spells it, as
-/// a name that is no text in this locale could not be converted.
-bool IsTemporaryName(const fs::path::string_type& name) {
-  const auto isSpelt = [&name](size_t at, std::string_view text) {
-    return std::equal(text.begin(), text.end(), name.begin() + static_cast<ptrdiff_t>(at));
-  };
-  const auto isDigit = [](fs::path::value_type c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-  return name.size() == kTemporaryStart.size() + kTemporaryDigits + kTemporaryEnd.size() &&
-         isSpelt(0, kTemporaryStart) && isSpelt(name.size() - kTemporaryEnd.size(), kTemporaryEnd) &&
-         std::all_of(name.begin() + kTemporaryStart.size(), name.end() - kTemporaryEnd.size(), isDigit);
-}
-
-// A program killed while it saved leaves its temporary file beside the target, as large as it had grown: the first
-// save of a run into a folder removes those that were last written before the run began. One that another copy of
-// the program is writing now has been written since, and stays.
-void RemoveLeftTemporaries(const fs::path& folder) {
-  static std::mutex mutex;
-  static std::set<fs::path> swept;
-  {
-    const std::scoped_lock lock(mutex);
-    if (!swept.insert(folder).second) return;
-  }
-  std::error_code error;
-  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::error_code ignored;
-    if (IsTemporaryName(entry->path().filename().native()) && fs::is_regular_file(entry->symlink_status(ignored)) &&
-        entry->last_write_time(ignored) < kRunStart) {
-      fs::remove(entry->path(), ignored);
-    }
-  }
 }
 
 }  // namespace
@@ -84,10 +42,7 @@ std::error_code ReadWholeFile(const fs::path& path, Bytes& contents, size_t maxS
   return {};
 }
 
-AtomicFile::AtomicFile(const fs::path& target) : target_(FollowLinks(target)), temporary_(TemporaryBeside(target_)) {
-  // Before the write, which on a full disk may need the room that they take.
-  RemoveLeftTemporaries(target_.parent_path());
-}
+AtomicFile::AtomicFile(const fs::path& target) : target_(FollowLinks(target)), temporary_(TemporaryBeside(target_)) {}
 
 AtomicFile::~AtomicFile() {
   std::error_code ignored;

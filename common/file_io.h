@@ -28,8 +28,7 @@ enum class Existing {
 };
 
 /// Replaces a file in one step or not at all. Write to TemporaryPath(), which lies beside the target and does not
-/// exist yet, close it, then Commit(). Without a successful commit the temporary file is removed. The first one of a
-/// run in a folder removes the temporary files that a program killed midway left there before the run began.
+/// exist yet, close it, then Commit(). Without a successful commit the temporary file is removed.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::filesystem::path& target);

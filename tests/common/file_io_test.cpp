@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <vector>
-
 #include "common/utf.h"
 #include "tests/support/temp_dir.h"
 #ifndef _WIN32
@@ -87,40 +84,6 @@ TEST(AtomicFile, AFullDiskOrAKillLeavesTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), entries);
 }
 #endif
-
-// What a program killed while it saved left goes with the next save into that folder; files of the user's that look
-// alike, and a temporary file that another copy is writing, stay.
-TEST(AtomicFile, RemovesTheTemporaryFilesThatAKilledSaveLeft) {
-  const TempDir folder;
-  const fs::path left = folder / ".0123456789abcdef.tmp";
-  // The first was written since the run began; the others have names that no save gives.
-  const std::vector<fs::path> kept = {
-      folder / ".fedcba9876543210.tmp",
-      folder / ".0123456789ABCDEF.tmp",
-      folder / ".0123456789abcdeg.tmp",
-      folder / ".0123456789abcde.tmp",
-      folder / "0123456789abcdef0.tmp",
-      folder / ".0123456789abcdef.temp",
-      folder / "notes.tmp",
-  };
-  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  // Not through a save, which would clear the folder before the one that the test is about.
-  const auto make = [](const fs::path& path, const char* text) { std::fputs(text, OpenFile(path, "wb").get()); };
-  for (const fs::path& path : kept) {
-    make(path, "mine");
-    if (path != kept.front()) fs::last_write_time(path, earlier);
-  }
-  const fs::path folderOfThatName = folder / ".00000000ffffffff.tmp";
-  fs::create_directory(folderOfThatName);
-  fs::last_write_time(folderOfThatName, earlier);
-  make(left, "half a file");
-  fs::last_write_time(left, earlier);
-
-  EXPECT_FALSE(WriteFileAtomically(folder / "image.png", AsBytes("new")));
-  EXPECT_FALSE(fs::exists(left));
-  for (const fs::path& path : kept) EXPECT_EQ(Contents(path), "mine") << path;
-  EXPECT_TRUE(fs::is_directory(folderOfThatName));
-}
 
 TEST(ReadWholeFile, RefusesFoldersAndOversizedFiles) {
   const TempDir folder;
