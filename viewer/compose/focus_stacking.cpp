@@ -115,7 +115,8 @@ QString FailureText(edf::Failure failure, edf::Method method, const QString& fil
     case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
     case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
     case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::MaxSources(method)));
-    case edf::Failure::Unexpected: return Tr("ids_fileunexpected");
+    // What the job threw has no name of its own: it takes the general error, as every other failure does.
+    case edf::Failure::Unexpected: break;
   }
   return Tr("ids_errgeneric");
 }
@@ -529,7 +530,7 @@ void FocusStackingCommand(Shell& shell) {
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
       // A failure stops the stacking, and the picture so far stays.
       auto failed = [owner = QPointer<LiveComposition>(&live)](pixwerk::FrameFailure failure) {
-        StopAfterFailure(owner, failure == pixwerk::FrameFailure::Memory ? "ids_memory" : "ids_fileunexpected");
+        StopAfterFailure(owner, failure == pixwerk::FrameFailure::Memory ? "ids_memory" : "ids_errgeneric");
       };
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
           method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); }, std::move(failed));

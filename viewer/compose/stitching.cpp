@@ -246,7 +246,8 @@ const char* LiveFailureKey(pixwerk::StitchFailure failure) {
     // The engine's code for the edge of the canvas is not a shortage of memory, which a stop there would report.
     case pixwerk::StitchFailure::Edge: return "ids_stitchliveedge";
     case pixwerk::StitchFailure::Memory: return "ids_memory";
-    case pixwerk::StitchFailure::Unexpected: return "ids_fileunexpected";
+    // What a frame's work threw has no name of its own: it takes the general error.
+    case pixwerk::StitchFailure::Unexpected: break;
   }
   return "ids_errgeneric";
 }

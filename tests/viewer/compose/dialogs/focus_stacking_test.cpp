@@ -158,8 +158,9 @@ TEST_F(FocusStackingWindows, NamesTheOpenPicturesThatAreNotOffered) {
   EXPECT_TRUE(dialogs.IsDone());
 }
 
-// A job that throws what it has no name for says so as a warning, and the engine takes the next job.
-TEST_F(FocusStackingTest, AJobThatThrowsSaysItStoppedAtAnUnexpectedError) {
+// A job that throws what it has no name for ends with the general error, as a warning, and the engine takes the next
+// job.
+TEST_F(FocusStackingTest, AJobThatThrowsEndsWithTheGeneralError) {
   StartShell({RegisterImageView, RegisterCompose});
   edf::Engine& engine = shell->Service<edf::Engine>();
   std::optional<QMessageBox::Icon> icon;
@@ -170,7 +171,7 @@ TEST_F(FocusStackingTest, AJobThatThrowsSaysItStoppedAtAnUnexpectedError) {
   edf::Job job{.files = {"a.png", "b.png"}};
   job.read = [](const std::filesystem::path&) -> std::optional<edf::FileImage> { throw std::runtime_error("lost"); };
   EXPECT_EQ(RunFocusStacking(nullptr, engine, std::move(job)), std::nullopt);
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_fileunexpected")});
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errgeneric")});
   EXPECT_EQ(icon, QMessageBox::Warning);
 
   const std::vector<cv::Mat> series = FocusSeries(120, 90);
