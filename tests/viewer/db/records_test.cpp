@@ -327,6 +327,31 @@ TEST_P(RecordsTest, ATransactionGoesWithoutOnlyWhereTheDriverRefusesOne) {
   }
 }
 
+// A transaction that ends where the driver cannot turn auto-commit back on leaves no statement after it in one that
+// nothing commits: the next statement turns it on first.
+TEST_P(RecordsTest, AStatementAfterATransactionIsCommittedWhereAutoCommitCameBackLate) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  connection_->Execute("CREATE TABLE kept (n INTEGER)");
+  qputenv("ODBC_STANDIN_STICKY_MANUAL", "1");
+  const auto sticky = qScopeGuard([] { qunsetenv("ODBC_STANDIN_STICKY_MANUAL"); });
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "rolled back");
+    connection_->Execute("DELETE FROM kept");
+    Connection connection(environment_, StandInText());
+    {
+      Transaction transaction(connection);
+      ASSERT_TRUE(transaction.Held());
+      connection.Execute("INSERT INTO kept VALUES (1)");
+      if (committed) transaction.Commit();
+    }
+    connection.Execute("INSERT INTO kept VALUES (2)");
+    EXPECT_EQ(connection_->QueryInt("SELECT COUNT(*) FROM kept"), committed ? 2 : 1);
+    EXPECT_EQ(connection_->QueryInt("SELECT MAX(n) FROM kept"), 2);
+  }
+}
+
 // Where the transaction takes a failed creation back, nothing is dropped after it by name: a name of the creation may
 // then reach a table of another schema that the connection also sees, here a database attached beside the file.
 TEST_P(RecordsTest, AFailedCreationLeavesATableOfTheSameNameElsewhereAlone) {
