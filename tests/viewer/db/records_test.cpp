@@ -1028,6 +1028,23 @@ TEST_P(RecordsTest, AColumnWhoseDeleteFailsKeepsItsValuesRowAndIndexAndCanBeDele
   }
 }
 
+// A record stored through a driver that holds no transactions stays stored where its id cannot be read back, as over
+// a link lost after the insert: it is not reported failed, so that it is not filed a second time.
+TEST_P(RecordsTest, ARecordInsertedWithoutATransactionWhoseIdCannotBeReadIsStored) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  qputenv("ODBC_STANDIN_LOSE_LINK_AT", std::string(dialect_.lastId).c_str());
+  const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  std::vector<StoredFile> images{{"", "a.png", Blob{1, 2}}};
+  EXPECT_NO_THROW(repository.Insert(columns_, {std::string("once")}, images));
+  EXPECT_TRUE(connection.Lost());
+  ASSERT_FALSE(images[0].id.empty());
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CIMAGE = ?", {images[0].id}), 1);
+}
+
 // Every change runs through a driver that holds no transactions, each statement committed by itself: what it made
 // reads back through a connection made after it.
 TEST_P(RecordsTest, EachChangeIsMadeThroughADriverWithoutTransactions) {
