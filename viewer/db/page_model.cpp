@@ -135,6 +135,12 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
     Warn(problem.isEmpty() ? Tr("ids_inputv") : problem);
     return false;
   }
+  // The connection takes one piece of work at a time: a field entered while other statements run, as when their
+  // progress takes the focus from its editor, is not written beside them.
+  if (StatementsRunning()) {
+    Warn(Tr("ids_dbfieldbusy"));
+    return false;
+  }
   const std::int64_t record = rows_[index.row()][0].toLongLong();
   bool updated = false;
   std::optional<std::string> now;

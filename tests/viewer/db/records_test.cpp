@@ -327,6 +327,31 @@ TEST_P(RecordsTest, ATransactionGoesWithoutOnlyWhereTheDriverRefusesOne) {
   }
 }
 
+// A transaction that ends where the driver cannot turn auto-commit back on leaves no statement after it in one that
+// nothing commits: the next statement turns it on first.
+TEST_P(RecordsTest, AStatementAfterATransactionIsCommittedWhereAutoCommitCameBackLate) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  connection_->Execute("CREATE TABLE kept (n INTEGER)");
+  qputenv("ODBC_STANDIN_STICKY_MANUAL", "1");
+  const auto sticky = qScopeGuard([] { qunsetenv("ODBC_STANDIN_STICKY_MANUAL"); });
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "rolled back");
+    connection_->Execute("DELETE FROM kept");
+    Connection connection(environment_, StandInText());
+    {
+      Transaction transaction(connection);
+      ASSERT_TRUE(transaction.Held());
+      connection.Execute("INSERT INTO kept VALUES (1)");
+      if (committed) transaction.Commit();
+    }
+    connection.Execute("INSERT INTO kept VALUES (2)");
+    EXPECT_EQ(connection_->QueryInt("SELECT COUNT(*) FROM kept"), committed ? 2 : 1);
+    EXPECT_EQ(connection_->QueryInt("SELECT MAX(n) FROM kept"), 2);
+  }
+}
+
 // Where the transaction takes a failed creation back, nothing is dropped after it by name: a name of the creation may
 // then reach a table of another schema that the connection also sees, here a database attached beside the file.
 TEST_P(RecordsTest, AFailedCreationLeavesATableOfTheSameNameElsewhereAlone) {
@@ -1001,6 +1026,23 @@ TEST_P(RecordsTest, AColumnWhoseDeleteFailsKeepsItsValuesRowAndIndexAndCanBeDele
     EXPECT_EQ(repository.LoadColumns().size(), before.size() - 1);
     EXPECT_EQ(repository.Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {folded}), 0);
   }
+}
+
+// A record stored through a driver that holds no transactions stays stored where its id cannot be read back, as over
+// a link lost after the insert: it is not reported failed, so that it is not filed a second time.
+TEST_P(RecordsTest, ARecordInsertedWithoutATransactionWhoseIdCannotBeReadIsStored) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  qputenv("ODBC_STANDIN_LOSE_LINK_AT", std::string(dialect_.lastId).c_str());
+  const auto found = qScopeGuard([] { qunsetenv("ODBC_STANDIN_LOSE_LINK_AT"); });
+  Connection connection(environment_, StandInText());
+  Repository repository(connection, dialect_);
+  std::vector<StoredFile> images{{"", "a.png", Blob{1, 2}}};
+  EXPECT_NO_THROW(repository.Insert(columns_, {std::string("once")}, images));
+  EXPECT_TRUE(connection.Lost());
+  ASSERT_FALSE(images[0].id.empty());
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CIMAGE = ?", {images[0].id}), 1);
 }
 
 // Every change runs through a driver that holds no transactions, each statement committed by itself: what it made

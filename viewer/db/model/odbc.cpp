@@ -60,6 +60,25 @@ void Check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle, const char* what)
   }
 }
 
+// Turns auto-commit on; false, with the driver's reason in `error` where it is given, where it stays off. A driver
+// may fail the call though auto-commit is on, as where the commit that it runs with it finds no transaction left.
+bool TurnOnAutoCommit(SQLHDBC dbc, std::optional<OdbcError>* error = nullptr) {
+  const SQLRETURN code =
+      SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  if (Succeeded(code)) {
+    return true;
+  }
+  std::vector<OdbcDiagnostic> diagnostics = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+  SQLULEN state = SQL_AUTOCOMMIT_OFF;
+  if (Succeeded(SQLGetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, &state, 0, nullptr)) && state == SQL_AUTOCOMMIT_ON) {
+    return true;
+  }
+  if (error) {
+    error->emplace("turning auto-commit back on", std::move(diagnostics), code);
+  }
+  return false;
+}
+
 // The values of the parameters of one execution, held where the driver can read them until it is done.
 struct BoundValues {
   std::vector<std::u16string> texts;
@@ -246,12 +265,14 @@ Connection::~Connection() {
 }
 
 std::int64_t Connection::Execute(const std::string& sql, const std::vector<Param>& params) {
+  CommitEachStatement();
   Statement statement(dbc_);
   statement.Execute(sql, params);
   return statement.RowCount();
 }
 
 Statement Connection::Query(const std::string& sql, const std::vector<Param>& params) {
+  CommitEachStatement();
   Statement statement(dbc_);
   statement.Execute(sql, params);
   return statement;
@@ -289,14 +310,25 @@ bool Connection::Lost() const {
 void Connection::Commit() {
   Check(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_HANDLE_DBC, dbc_, "committing");
   inTransaction_ = false;
-  SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  autoCommitOff_ = !TurnOnAutoCommit(dbc_);
 }
 
 void Connection::Rollback() {
   inTransaction_ = false;
   const SQLRETURN code = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
-  SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  autoCommitOff_ = !TurnOnAutoCommit(dbc_);
   Check(code, SQL_HANDLE_DBC, dbc_, "rolling back");
+}
+
+void Connection::CommitEachStatement() {
+  // A transaction that ended is over whether or not auto-commit came back on; a statement after it would otherwise
+  // open a transaction that nothing commits, and be lost. It runs only once auto-commit is on again.
+  if (autoCommitOff_ && !inTransaction_) {
+    if (std::optional<OdbcError> error; !TurnOnAutoCommit(dbc_, &error)) {
+      throw *error;
+    }
+    autoCommitOff_ = false;
+  }
 }
 
 Transaction::Transaction(Connection& connection) : connection_(connection), held_(connection_.TryBegin()) {}

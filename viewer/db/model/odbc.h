@@ -76,7 +76,8 @@ class Connection {
 
   // Transactions. TryBegin turns off auto-commit, and is false, with each statement committed by itself, where the
   // driver refuses to hold a transaction; it throws where the driver fails otherwise. Commit and Rollback turn
-  // auto-commit back on.
+  // auto-commit back on; where the driver fails to, the next statement outside a transaction tries again first, and
+  // fails without running where it still cannot.
   bool TryBegin();
   void Commit();
   void Rollback();
@@ -87,8 +88,12 @@ class Connection {
   void* Handle() const { return dbc_; }
 
  private:
+  // Turns auto-commit back on before a statement outside a transaction, where the end of the last one could not.
+  void CommitEachStatement();
+
   void* dbc_ = nullptr;
   bool inTransaction_ = false;
+  bool autoCommitOff_ = false;
 };
 
 // Rolls back on scope exit unless committed. Where the driver cannot hold a transaction the statements run without

@@ -489,7 +489,14 @@ std::int64_t Repository::Insert(const std::vector<DbColumn>& columns, std::vecto
   }
   connection_.Execute("INSERT INTO TBMAINZY (" + names + ") VALUES (" + marks + ")", params);
   if (!id) {
-    id = connection_.QueryInt(std::string(dialect_.lastId));
+    try {
+      id = connection_.QueryInt(std::string(dialect_.lastId));
+    } catch (const OdbcError&) {
+      // Without a transaction the record stands once its insert ran: reported as failed, it would be filed again.
+      if (transaction.Held()) {
+        throw;
+      }
+    }
   }
   transaction.Commit();
   return id.value_or(0);

@@ -70,7 +70,8 @@ class Repository {
 
   // Inserts a record with its images and the files of its file columns, in one transaction; returns its id and
   // gives each image its blob id. `values` holds one parameter per user column, in column order. Without a
-  // transaction the blobs stored before a failure stay, referred to by no record.
+  // transaction the blobs stored before a failure stay, referred to by no record, and a record whose id cannot be
+  // read back once it is stored is returned as 0.
   std::int64_t Insert(const std::vector<DbColumn>& columns, std::vector<Param> values, std::vector<StoredFile>& images,
                       std::vector<std::optional<StoredFile>> files = {});
   // Reads one field of a record; the statement fetches no row when the record is gone.

@@ -1,6 +1,8 @@
 // An ODBC driver that stands in for SQLite's, to show what the database does with a driver that holds no
 // transactions or loses its link to the server. It is the SQLite driver, which it links, except that:
 // - auto-commit cannot be turned off, as in a driver without transactions (HYC00);
+// - except on a connection made while ODBC_STANDIN_STICKY_MANUAL is set, which holds transactions but fails (HY000)
+//   the first time that auto-commit is to be turned back on after one;
 // - a connection made while ODBC_STANDIN_LOSE_LINK_AT names the start of a statement loses its link at the first
 //   statement that it is sent with that start: that one, every later one and every later change of its attributes
 //   fail with 08S01, and the connection tells that it is dead;
@@ -30,6 +32,7 @@ struct Diagnostic {
 
 constexpr Diagnostic kNoTransactions{"HYC00", "[stand-in] transactions are not supported"};
 constexpr Diagnostic kLinkLost{"08S01", "[stand-in] communication link failure"};
+constexpr Diagnostic kAutoCommitStays{"HY000", "[stand-in] auto-commit stays off"};
 
 // What the stand-in keeps of the handles. The driver manager may call from any thread, one call at a time per
 // connection.
@@ -38,6 +41,8 @@ struct Handles {
   std::map<SQLHDBC, std::string> loseAt;
   std::set<SQLHDBC> lost;
   std::set<SQLHDBC> hidingLoss;
+  std::set<SQLHDBC> holding;
+  std::set<SQLHDBC> stickyManual;
   std::map<SQLHSTMT, SQLHDBC> owners;
   std::map<SQLHANDLE, Diagnostic> diagnostics;
 };
@@ -110,6 +115,12 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND window, SQLCHAR* 
     handles.lost.erase(connection);
     handles.loseAt.erase(connection);
     handles.hidingLoss.erase(connection);
+    handles.holding.erase(connection);
+    handles.stickyManual.erase(connection);
+    if (std::getenv("ODBC_STANDIN_STICKY_MANUAL")) {
+      handles.holding.insert(connection);
+      handles.stickyManual.insert(connection);
+    }
     if (std::getenv("ODBC_STANDIN_HIDE_LOSS")) {
       handles.hidingLoss.insert(connection);
     }
@@ -160,8 +171,17 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQ
     State().diagnostics[connection] = kLinkLost;
     return SQL_ERROR;
   }
-  if (attribute == SQL_ATTR_AUTOCOMMIT && reinterpret_cast<SQLULEN>(value) == SQL_AUTOCOMMIT_OFF) {
-    return Fail(connection, kNoTransactions);
+  if (attribute == SQL_ATTR_AUTOCOMMIT) {
+    const bool off = reinterpret_cast<SQLULEN>(value) == SQL_AUTOCOMMIT_OFF;
+    const std::scoped_lock lock(State().mutex);
+    if (!State().holding.contains(connection) && off) {
+      State().diagnostics[connection] = kNoTransactions;
+      return SQL_ERROR;
+    }
+    if (!off && State().stickyManual.erase(connection) > 0) {
+      State().diagnostics[connection] = kAutoCommitStays;
+      return SQL_ERROR;
+    }
   }
   return Next<decltype(SQLSetConnectAttr)>("SQLSetConnectAttr")(connection, attribute, value, length);
 }

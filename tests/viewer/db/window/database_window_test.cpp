@@ -2404,6 +2404,33 @@ TEST_P(RecordsWindowTest, StatementsRunningWhileTheDatabaseIsDisconnectedEndAllT
   EXPECT_TRUE(dialogs.IsDone());
 }
 
+// The connection takes one piece of work at a time: a field entered while other statements run, as when their
+// progress takes the focus from its editor, is refused rather than written beside them.
+TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsRefusedAndKeepsItsStoredValue) {
+  DocumentWindow* window = ConnectToTwoColumns();
+  ASSERT_NE(window, nullptr);
+  QAbstractItemModel* model = TableOf(*window).model();
+  // Another connection holds the column records, so that hiding a column shows its progress.
+  Hold hold(*this, "TBCFGPZ");
+  std::optional<bool> written;
+  dialogs.OnProgress([&](QDialog&) {
+    if (written) return;
+    hold.transaction.Commit();
+    written = model->setData(model->index(0, kSample), "quartz");
+  });
+  dialogs.Press("OK");
+  ChooseFromHeaderMenu(*TableOf(*window).horizontalHeader(), kOther, Tr("ids_dbhidecolumn"));
+  dialogs.OnProgress({});
+  ASSERT_TRUE(written.has_value());
+  EXPECT_FALSE(*written);
+  EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_dbfieldbusy"));
+  Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "glass");
+  EXPECT_EQ(model->index(0, kSample).data().toString(), "glass");
+}
+
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
 // nothing is read again into the window that is gone.
 TEST_P(RecordsWindowTest, AWindowClosedWhileItsStatementsRunReadsNothingMore) {
