@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <opencv2/core/utility.hpp>
@@ -337,6 +338,28 @@ double ToBlend(int sampleBits) { return std::ldexp(1.0, kBlendBits - sampleBits)
 /// The largest of the blender's samples of a picture's samples of `sampleBits`.
 int BlendLimit(int sampleBits) {
   return sampleBits < kBlendBits ? ((1 << sampleBits) - 1) << (kBlendBits - sampleBits) : (1 << kBlendBits) - 1;
+}
+
+/// The share of the samples of the pictures `warped` at `corners` within `masks`, over `area`, that keeps the sums of
+/// the multi-band blender within its 16-bit signed samples: 1 when the samples keep them so as they are. That blender
+/// adds up the bands of every picture over a pixel, each weighed by its mask, before it evens them out: where several
+/// pictures overlap, bright samples add up past the largest that it holds, and the sum runs over to a dark one.
+double BlendShare(const std::vector<cv::Point>& corners, const std::vector<cv::Mat>& warped,
+                  const std::vector<cv::UMat>& masks, const cv::Rect& area) {
+  cv::Mat covering = cv::Mat::zeros(area.size(), CV_8U);
+  double brightest = 0;
+  for (size_t k = 0; k < warped.size(); ++k) {
+    const cv::Mat mask = masks[k].getMat(cv::ACCESS_READ);
+    cv::Mat place = covering(cv::Rect(corners[k] - area.tl(), mask.size()));
+    cv::add(place, cv::Scalar::all(1), place, mask);
+    double highest = 0;
+    cv::minMaxLoc(warped[k].reshape(1), nullptr, &highest);
+    brightest = std::max(brightest, highest);
+  }
+  double most = 0;
+  cv::minMaxLoc(covering, nullptr, &most);
+  const double sum = most * brightest;
+  return sum > std::numeric_limits<short>::max() ? std::numeric_limits<short>::max() / sum : 1;
 }
 
 /// The samples that go into the blender: three channels of `kBlendBits`, as 16-bit signed. Grey samples take three
@@ -968,12 +991,18 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     if (!stopper.Report(kEvened) || !FindSeams(options.seams, warped, corners, stopper, masks)) return {};
 
     const cv::Rect area = cvd::resultRoi(corners, sizes);
+    // What a level of the pictures' samples is in the blender's samples.
+    double blendLevel = ToBlend(first.SampleBits());
     const float blendWidth =
         std::sqrt(static_cast<float>(area.area())) * static_cast<float>(options.blendStrength) / 100;
     cv::Ptr<cvd::Blender> blender;
     if (blendWidth < 1) {
       blender = cvd::Blender::createDefault(cvd::Blender::NO);
     } else {
+      if (const double share = BlendShare(corners, warped, masks, area); share < 1) {
+        for (cv::Mat& picture : warped) picture.convertTo(picture, CV_16S, share);
+        blendLevel *= share;
+      }
       auto multiBand = cv::makePtr<cvd::MultiBandBlender>(false);
       multiBand->setNumBands(static_cast<int>(std::ceil(std::log2(blendWidth))) - 1);
       blender = multiBand;
@@ -1003,7 +1032,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       blended.convertTo(blended, CV_32F);
       cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
     }
-    blended.convertTo(out, out.type(), 1 / ToBlend(first.SampleBits()));
+    blended.convertTo(out, out.type(), 1 / blendLevel);
     ClampToDepth(out, result);
     result.SetDensity(first.Density());
     // A stop asked for during the last blend, which hears none, still ends the stitch with nothing.

@@ -551,6 +551,27 @@ TEST(Stitch, BlendingTilesOfOneSceneKeepsTheLevelsOfItsFlatPatches) {
   }
 }
 
+TEST(Stitch, BrightTilesKeepTheirLevelsWhereTheyOverlap) {
+  // Where tiles overlap, the blender adds up their bands: bright samples of every depth, with the seams cut or not,
+  // come back within the few levels that its coarse bands move them by at a tile's edge, and do not run over to black.
+  constexpr double kEdgeSlack = 10;
+  const cv::Mat scene = RowScene() / 4 + cv::Scalar::all(190);
+  cv::Mat want;
+  scene.convertTo(want, CV_32F);
+  for (const int bitCount : {24, 48}) {
+    for (const SeamFinder seams : {SeamFinder::None, SeamFinder::GraphCutColour}) {
+      const std::vector<ImageDib> tiles = RowOfTiles(scene, bitCount);
+      const ImageDib panorama = Stitch(PointersTo(tiles), {.projection = Projection::Plane, .seams = seams});
+      ASSERT_FALSE(panorama.IsNull()) << bitCount;
+      ASSERT_EQ(panorama.Width(), scene.cols) << bitCount;
+      cv::Mat levels;
+      MatView(panorama).convertTo(levels, CV_32F, 1.0 / (1 << (panorama.SampleBits() - 8)));
+      const cv::Mat off = cv::abs(levels - want) > kEdgeSlack;
+      EXPECT_EQ(cv::countNonZero(off.reshape(1)), 0) << bitCount << " bits, seams " << static_cast<int>(seams);
+    }
+  }
+}
+
 TEST(Stitch, AFullTurnOfViewsRunsAcross) {
   // Twelve views all round, looking down a little from a camera not quite level: whether straightened level or not,
   // the panorama runs across, as wide as the turn.
