@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -34,11 +35,11 @@ std::optional<double> DigestReader::TakeDouble(bool hashed) {
   return std::bit_cast<double>(qFromLittleEndian<uint64_t>(part->data()));
 }
 
-std::optional<QString> DigestReader::TakeCountedUtf16() {
+std::optional<QString> DigestReader::TakeCountedUtf16(bool hashed, qsizetype mostUnits) {
   constexpr qsizetype kUnitSize = sizeof(char16_t);
-  const auto units = TakeUint32();
-  if (!units || *units > Remaining() / kUnitSize) return std::nullopt;
-  return Utf16FromBytes(*Take(qsizetype{*units} * kUnitSize));
+  const auto units = TakeUint32(hashed);
+  if (!units || *units > std::min(mostUnits, Remaining() / kUnitSize)) return std::nullopt;
+  return Utf16FromBytes(*Take(qsizetype{*units} * kUnitSize, hashed));
 }
 
 bool DigestReader::TakeDigest() {

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace skylarq {
@@ -28,9 +29,10 @@ class DigestReader {
   std::optional<uint32_t> TakeUint32(bool hashed = true);
   std::optional<int32_t> TakeInt32(bool hashed = true);
   std::optional<double> TakeDouble(bool hashed = true);
-  /// A text as the list files keep it: its count of UTF-16 units, then the units. Nothing when the count is missing
-  /// or more than is left.
-  std::optional<QString> TakeCountedUtf16();
+  /// A text as the list files keep it: its count of UTF-16 units, then the units. Nothing when the count is missing,
+  /// above `mostUnits` or more than is left.
+  std::optional<QString> TakeCountedUtf16(bool hashed = true,
+                                          qsizetype mostUnits = std::numeric_limits<qsizetype>::max());
   /// Whether the next `kDigestSize` bytes are the digest of everything hashed so far.
   bool TakeDigest();
 

@@ -71,9 +71,8 @@ void AddValueDialog(Shell& shell, const char* id, const char* group, const Value
   AddDialog(shell, id, spec.title, group, [spec](ImageWindow& window) { return new ValueDialog(window, spec); });
 }
 
-/// How far a Gaussian of `sigma` reaches, as the library sizes it for deep images: this many sigmas each way.
-constexpr double kDeepGaussianSigmas = 4;
-int GaussianReach(double sigma) { return static_cast<int>(std::ceil(kDeepGaussianSigmas * sigma)) + 1; }
+/// How far a Gaussian of `sigma` reaches, as the library sizes it for deep images: half its width each way.
+int GaussianReach(double sigma) { return static_cast<int>(std::ceil(pixwerk::kDeepGaussianSigmas / 2 * sigma)) + 1; }
 
 void AddFilters(Shell& shell) {
   constexpr int kSmoothSize = 5;

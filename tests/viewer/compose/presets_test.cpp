@@ -89,6 +89,14 @@ TEST(CompositePresets, ImpossibleCountsAndNamesAreDamageNotAllocations) {
   EXPECT_EQ(longName.status, PresetsStatus::Damaged);
   ASSERT_EQ(longName.presets.size(), 1u) << "the presets before the damage stay";
   EXPECT_EQ(longName.presets[0], Sample()[0]);
+
+  // The longest name a field takes still loads, a preset's as a dye's.
+  std::vector<CompositePreset> longest = Sample();
+  longest[0].name = QString(kMaxPresetNameUnits, 'n');
+  longest[1].channels.push_back({.dyeName = QString(kMaxPresetNameUnits, 'x')});
+  const ParsedPresets fits = ParseCompositePresets(SerializeCompositePresets(longest));
+  EXPECT_EQ(fits.status, PresetsStatus::Loaded);
+  EXPECT_EQ(fits.presets, longest);
 }
 
 TEST(CompositePresets, MoreThanFitKeepTheFirst) {

@@ -37,19 +37,6 @@ int VersionOf(QByteArrayView bytes) {
   return 0;
 }
 
-void PutText(DigestWriter& writer, const QString& text) {
-  writer.PutUint32(static_cast<uint32_t>(text.size()));
-  writer.Put(Utf16Bytes(text));
-}
-
-std::optional<QString> TakeText(DigestReader& reader) {
-  const std::optional<uint32_t> units = reader.TakeUint32(false);
-  if (!units || *units > kMaxPresetNameUnits) return std::nullopt;
-  const std::optional<QByteArrayView> bytes = reader.Take(qsizetype{*units} * 2, false);
-  if (!bytes) return std::nullopt;
-  return Utf16FromBytes(*bytes);
-}
-
 std::optional<PresetChannel> TakeChannel(DigestReader& reader, int version) {
   const int values = version == 1 ? 7 : 10;
   std::array<uint32_t, 10> fields{};
@@ -67,7 +54,7 @@ std::optional<PresetChannel> TakeChannel(DigestReader& reader, int version) {
                         .exposureTime = fields[8],
                         .gain = fields[9]};
   if (version == 3) {
-    std::optional<QString> dyeName = TakeText(reader);
+    std::optional<QString> dyeName = reader.TakeCountedUtf16(false, kMaxPresetNameUnits);
     if (!dyeName) return std::nullopt;
     channel.dyeName = std::move(*dyeName);
   }
@@ -76,7 +63,7 @@ std::optional<PresetChannel> TakeChannel(DigestReader& reader, int version) {
 
 std::optional<CompositePreset> TakePreset(DigestReader& reader, int version) {
   CompositePreset preset;
-  std::optional<QString> name = TakeText(reader);
+  std::optional<QString> name = reader.TakeCountedUtf16(false, kMaxPresetNameUnits);
   if (!name) return std::nullopt;
   preset.name = std::move(*name);
   std::array<int32_t, 5> globals{};
@@ -105,7 +92,7 @@ QByteArray SerializeCompositePresets(std::span<const CompositePreset> presets) {
   DigestWriter body;
   body.PutUint32(static_cast<uint32_t>(presets.size()));
   for (const CompositePreset& preset : presets) {
-    PutText(body, preset.name);
+    body.PutCountedUtf16(preset.name);
     for (const int value : {preset.levels.brightness, preset.levels.contrast, preset.levels.gamma, preset.offset.x(),
                             preset.offset.y()}) {
       body.PutInt32(value);
@@ -121,11 +108,11 @@ QByteArray SerializeCompositePresets(std::span<const CompositePreset> presets) {
       body.PutUint32(channel.autoExposure ? 1 : 0);
       body.PutUint32(channel.exposureTime);
       body.PutUint32(channel.gain);
-      PutText(body, channel.dyeName);
+      body.PutCountedUtf16(channel.dyeName);
     }
   }
   QByteArray bytes = body.Finish();
-  bytes.chop(kTagSize);  // the writer's own digest trails; this layout keeps it in front
+  bytes.chop(kDigestSize);  // the writer's own digest trails; this layout keeps it in front
   const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
   return TagBytes(kNewestVersion).toByteArray() + digest + bytes;
 }

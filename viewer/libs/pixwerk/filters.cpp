@@ -101,8 +101,8 @@ ImageDib Sharpen(const ImageDib& image, double amount, double sigma, const Area&
   const double strength = std::clamp(amount, 0.0, kLargestAmount);
   const double spread = std::clamp(sigma, 0.5, 20.0);
   // The sizes that the library gives a Gaussian of this sigma at each depth.
-  const int deepSize = cvRound(spread * 8 + 1) | 1;
-  const int size = cvRound(spread * 6 + 1) | 1;
+  const int deepSize = cvRound(spread * kDeepGaussianSigmas + 1) | 1;
+  const int size = cvRound(spread * kGaussianSigmas + 1) | 1;
   const std::vector<uint32_t> taps = GaussianTaps(deepSize, spread);
   return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
     // Blurred as on the whole image, so that a selection sharpens as the same part of the whole would.

@@ -13,6 +13,11 @@ ImageDib Smooth(const ImageDib& image, int size, double sigma, const Area& area 
 /// The median of a square of 3 or 5 pixels: the largest that the library takes at 16 bits. Null for another size.
 ImageDib Median(const ImageDib& image, int size, const Area& area = {});
 
+/// How many sigmas wide the library makes a Gaussian that is sized by its sigma alone, for deep samples and for 8-bit
+/// ones; `Sharpen` sizes its Gaussian so.
+inline constexpr double kDeepGaussianSigmas = 8;
+inline constexpr double kGaussianSigmas = 6;
+
 /// Unsharp masking: adds `amount` (0 to 10) times the difference from a Gaussian of `sigma` (0.5 to 20).
 ImageDib Sharpen(const ImageDib& image, double amount, double sigma, const Area& area = {});
 
