@@ -549,11 +549,12 @@ class NetSensorMiscGroup final : public NetGroup {
   }
 
  private:
-  /// A list that the camera does not have, showing its first entry.
+  /// A list that the camera does not have, showing its first entry whenever it is read again.
   void AddChoice(const char* caption, std::vector<ChoiceRow::Choice> choices) {
     auto* label = new QLabel(Tr(caption));
+    const int64_t first = choices.front().value;
     auto* choice = new ChoiceRow(Control(std::nullopt, {}, {}), std::move(choices));
-    choice->setCurrentIndex(0);
+    choice->ShowWhenMissing(first);
     label->setBuddy(choice);
     layout_->addWidget(label);
     layout_->addWidget(choice);

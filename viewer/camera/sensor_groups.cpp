@@ -336,12 +336,15 @@ constexpr OptionRow kLightSourceRows[] = {
 /// Off and On stand either way; a camera without a tail light shows it on, as its default is.
 constexpr OptionRow kTailLightRow{
     .kind = Kind::Choice, .caption = "ids_taillight", .make = TailLight, .choices = OffOrOn, .shownWhenMissing = 1};
+/// A camera without a tone curve computes none: its list stands greyed at Disabled.
+constexpr OptionRow kToneCurveRow{
+    .kind = Kind::Choice, .caption = "ids_tonemap", .make = ToneCurve, .choices = ToneCurves, .shownWhenMissing = 0};
 constexpr OptionRow kMicroscopyMiscRows[] = {
     {Kind::Check, "ids_negative", Negative},
     {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates, nullptr, LowNoiseCaption},
     {Kind::Check, "ids_lowpower", LowPower},
     {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
-    {Kind::Choice, "ids_tonemap", ToneCurve, nullptr, ToneCurves},
+    kToneCurveRow,
     kTailLightRow};
 constexpr OptionRow kAstronomyMiscRows[] = {
     {Kind::Check, "ids_negative", Negative},

@@ -106,13 +106,19 @@ std::optional<unsigned> OwnNumber(const ImageDocument& document) {
 
 /// Writes the items with progress that can be cancelled, never over a file that appeared meanwhile, and marks each
 /// document saved that was. True only when all of them were.
-bool WriteItems(Shell& shell, std::vector<BatchItem>& items) {
+bool WriteItems(Shell& shell, std::vector<BatchItem>& items, capture::ImageSaver save) {
   const SaveOptions options = SaveOptions::Load();
   RunWithProgress(shell.MainWindow(), Tr("ids_batchsaving"), [&](JobControl& progress) {
     for (size_t i = 0; i < items.size() && !progress.IsCancelled(); ++i) {
       progress.Report(static_cast<int64_t>(i), static_cast<int64_t>(items.size()));
       BatchItem& item = items[i];
-      item.status = capture::SaveUnderFreeName(item.path, *item.image, item.metadata, options, item.path);
+      // What the encoder or the file system throws fails this item alone: the others are still saved, and the
+      // message names it with the rest that were not.
+      try {
+        item.status = capture::SaveUnderFreeName(item.path, *item.image, item.metadata, options, item.path, save);
+      } catch (...) {
+        item.status = FileStatus::FromCurrentException();
+      }
     }
   });
 
@@ -150,10 +156,10 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
     if (!item) return false;
     items.push_back(std::move(*item));
   }
-  return WriteItems(shell, items);
+  return WriteItems(shell, items, SaveNewImageFile);
 }
 
-bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
+bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents, capture::ImageSaver save) {
   const QString folder = shell.Service<Capture>().QuickSaveFolder();
   const CaptureNameSettings names = CaptureNameSettings::Load();
   CaptureNamer namer;
@@ -170,7 +176,7 @@ bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
     }
     items.push_back(std::move(*item));
   }
-  return !items.empty() && WriteItems(shell, items);
+  return !items.empty() && WriteItems(shell, items, save);
 }
 
 }  // namespace skylarq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/capture/save_queue.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
@@ -10,6 +11,6 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents);
 
 /// Saves the documents into the quick-save folder under capture names, asking for each name first where the profile
 /// says so. True only when all that were not left out at the question were saved.
-bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents);
+bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents, capture::ImageSaver save = SaveNewImageFile);
 
 }  // namespace skylarq

@@ -190,7 +190,7 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
   hide->setEnabled(section >= 0);
   menu.addAction(Tr("ids_choosecolumns"), this,
                  [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); });
-  QMenu* presets = menu.addMenu(Tr("ids_preset"));
+  QMenu* presets = menu.addMenu(Tr("ids_columnpresets"));
   presets->addAction(Tr("ids_savepreset"), this, [this] { SavePreset(); });
   presets->addAction(Tr("ids_presetmanage"), this, [this] { ManagePresets(); });
   presets->addSeparator();

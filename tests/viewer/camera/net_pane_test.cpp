@@ -672,9 +672,16 @@ TEST_F(NetPaneTest, CamerasWithABalanceSwitchTakeTheSdkMiscGroupWithOnlyTheNegat
                            {Tr("ids_negative"), true}, {LowNoiseCaption(), false}, {Tr("ids_lowpower"), false}}));
       const QList<ChoiceRow*> lists = group.findChildren<ChoiceRow*>();
       ASSERT_EQ(lists.size(), 3);
-      EXPECT_EQ(lists[0]->currentText(), Tr("ids_na"));
-      EXPECT_EQ(lists[1]->currentText(), Tr("ids_log"));
-      EXPECT_EQ(lists[2]->currentText(), "Off") << "as a list shows it, without the mark of a key";
+      // Each shows its first entry, Off as a list shows it, without the mark of a key, and still when read again.
+      const QStringList shown = {Tr("ids_na"), Tr("ids_log"), "Off"};
+      const auto texts = [&lists] {
+        QStringList all;
+        for (ChoiceRow* list : lists) all << list->currentText();
+        return all;
+      };
+      EXPECT_EQ(texts(), shown);
+      for (ChoiceRow* list : lists) list->Refresh();
+      EXPECT_EQ(texts(), shown) << "read again";
       EXPECT_TRUE(std::ranges::none_of(lists, &QWidget::isEnabled));
     }
     group.findChild<QCheckBox*>()->click();

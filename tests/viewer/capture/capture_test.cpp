@@ -25,6 +25,7 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
 #include "viewer/capture/auto_capture_wizard.h"
+#include "viewer/capture/batch_save.h"
 #include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/image_file.h"
@@ -362,6 +363,33 @@ TEST_F(CaptureTest, AQuickSavedStillKeepsTheCalibrationOfTheLivePicture) {
   ASSERT_NE(videoWidth, loaded.image.Width()) << "a still of its own resolution";
   EXPECT_NEAR(loaded.metadata.resolution, 2.0e5 * loaded.image.Width() / videoWidth, 1e-6);
   EXPECT_EQ(loaded.metadata.magnificationName, "10x");
+}
+
+/// Writes a picture as the viewer does, except that one of an odd width throws, as an encoder may.
+FileStatus SaveThrowingAtOddWidths(const QString& path, const ImageDib& image, const ImageMetadata& metadata,
+                                   const SaveOptions& options) {
+  if (image.Width() % 2 != 0) throw std::runtime_error("The encoder gave up.");
+  return SaveNewImageFile(path, image, metadata, options);
+}
+
+TEST_F(CaptureTest, ASaveOfSeveralImagesThatThrowsFailsThatOneAloneAndNamesIt) {
+  const QString folder = TempPath("quick");
+  settings::kQuickSaveFolder.Set(folder);
+  settings::kQuickSaveRename.Set(false);
+  QList<DocumentPtr> documents;
+  for (const int width : {20, 21, 20}) {
+    documents += std::make_shared<ImageDocument>(DocumentContent{.image = FlatImage({width, 10}, 40)});
+  }
+  const qsizetype told = dialogs.Messages().size();
+  dialogs.Press("OK");
+  EXPECT_FALSE(QuickSaveDocuments(*shell, documents, SaveThrowingAtOddWidths));
+  EXPECT_TRUE(documents[0]->HasFile());
+  EXPECT_FALSE(documents[1]->HasFile());
+  EXPECT_TRUE(documents[2]->HasFile()) << "the one after it is saved still";
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+  ASSERT_EQ(dialogs.Messages().size(), told + 1);
+  const QString message = dialogs.Messages().last();
+  EXPECT_EQ(message.count(folder), 1) << "only the image that was not saved is named: " << message.toStdString();
 }
 
 TEST_F(CaptureTest, TheExternalApplicationGetsTheLiveStillOnceItIsWritten) {

@@ -558,18 +558,21 @@ TEST_F(ResultsPaneTest, TheHeadersMenuOffersThePresetCommandsAndShowsAPresetsNam
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   definitions.presets.push_back({.name = "Area & Length", .items = {}});
   ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  QString submenu;
   QStringList shown;
-  QTimer::singleShot(0, [&shown] {
+  QTimer::singleShot(0, [&submenu, &shown] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions()) {
       if (action->menu() == nullptr) continue;
+      submenu = action->text();
       for (QAction* preset : action->menu()->actions()) shown << preset->text();
     }
     menu->close();
   });
   QHeaderView& header = *pane->findChild<QTableView*>()->horizontalHeader();
   emit header.customContextMenuRequested({1, 1});
+  EXPECT_EQ(submenu, "Prese&t");
   // Both open a dialog.
   EXPECT_EQ(shown.mid(0, 2), QStringList({"&Save...", "&Management..."}));
   // Not "Area " with the space as its mnemonic.

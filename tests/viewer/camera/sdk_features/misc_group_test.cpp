@@ -78,18 +78,33 @@ TEST_F(MiscGroupTest, ShowsThePowerModesThatTheCameraLacksGreyed) {
   }
 }
 
-TEST_F(MiscGroupTest, ATailLightThatTheCameraLacksStandsGreyedAndOn) {
-  Open("Orvex M22");
-  ASSERT_EQ(Camera().get_Option(ORVEX_OPTION_TAIL_LIGHT, nullptr), ORVEX_E_NOTIMPL) << "a camera with a tail light";
-  ChoiceRow* tail = List("ids_taillight");
-  ASSERT_TRUE(tail);
-  EXPECT_FALSE(tail->isEnabled());
-  EXPECT_EQ(tail->count(), 2);
-  EXPECT_EQ(tail->currentText(), "On");
-  Pane().ReloadAll();
-  tail = List("ids_taillight");
-  ASSERT_TRUE(tail);
-  EXPECT_EQ(tail->currentText(), "On") << "read again";
+TEST_F(MiscGroupTest, AListThatTheCameraLacksStandsGreyedAtItsDefault) {
+  const struct {
+    const char* model;
+    unsigned option;
+    const char* caption;
+    int count;
+    QString shown;
+  } cases[] = {
+      // Off and On as a list shows them, without the mark of a key.
+      {"Orvex M22", ORVEX_OPTION_TAIL_LIGHT, "ids_taillight", 2, "On"},
+      // A grey camera has no tone curve.
+      {"Orvex M09", ORVEX_OPTION_CURVE, "ids_tonemap", 3, Tr("ids_dis")},
+  };
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.caption);
+    Open(one.model);
+    ASSERT_EQ(Camera().get_Option(one.option, nullptr), ORVEX_E_NOTIMPL) << "a camera with the option";
+    ChoiceRow* list = List(one.caption);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(list->count(), one.count);
+    EXPECT_EQ(list->currentText(), one.shown);
+    Pane().ReloadAll();
+    list = List(one.caption);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->currentText(), one.shown) << "read again";
+  }
 }
 
 TEST_F(MiscGroupTest, StandsBeforeTheFilterWheelAndThePresets) {
