@@ -52,6 +52,18 @@ Job ImageJob(Method method, const std::vector<cv::Mat>& sources, Recorder& recor
           .reports = recorder.Make()};
 }
 
+/// Runs a job that is to fail until the engine tells its failure, then cancels whatever else it does.
+void RunUntilItFails(Engine& engine, Job job, Recorder& recorder) {
+  std::promise<void> ended;
+  job.reports.failed = [&](Failure failure, int index) {
+    recorder.failures.emplace_back(failure, index);
+    ended.set_value();
+  };
+  ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
+  ended.get_future().wait();
+  engine.Cancel();
+}
+
 const std::atomic<bool> kRunning = true;
 
 constexpr Method kMethods[] = {Method::PyramidMaximum, Method::PyramidWeighted, Method::Spectral, Method::DepthMap};
@@ -426,14 +438,7 @@ TEST(FocusStacking, AJobThatRunsOutOfMemoryEndsWithThatFailure) {
       return std::optional(FileImage{.pixels = series[std::stoul(path.string())], .bitCount = 24});
     };
     if (c.failingRead < 0) job.reports.output = [](int, int) -> cv::Mat { throw std::bad_alloc(); };
-    std::promise<void> ended;
-    job.reports.failed = [&](Failure failure, int index) {
-      recorder.failures.emplace_back(failure, index);
-      ended.set_value();
-    };
-    ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
-    ended.get_future().wait();
-    engine.Cancel();
+    ASSERT_NO_FATAL_FAILURE(RunUntilItFails(engine, std::move(job), recorder));
     EXPECT_EQ(recorder.failures, (std::vector{std::make_pair(Failure::Memory, -1)})) << static_cast<int>(c.method);
     EXPECT_EQ(recorder.done, 0);
   }
@@ -460,14 +465,7 @@ TEST(FocusEngine, AJobThatThrowsEndsWithItsFailureAndTheNextRuns) {
     job.reports.progress = [raise = raise](int percent) {
       if (percent > kAligned) raise();
     };
-    std::promise<void> ended;
-    job.reports.failed = [&](Failure failure, int index) {
-      recorder.failures.emplace_back(failure, index);
-      ended.set_value();
-    };
-    ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
-    ended.get_future().wait();
-    engine.Cancel();
+    ASSERT_NO_FATAL_FAILURE(RunUntilItFails(engine, std::move(job), recorder));
     EXPECT_EQ(recorder.failures, (std::vector{std::make_pair(told, -1)})) << static_cast<int>(told);
     EXPECT_EQ(recorder.done, 0);
     for (size_t i = 0; i < series.size(); ++i) EXPECT_EQ(cv::norm(series[i], kept[i], cv::NORM_INF), 0) << i;
