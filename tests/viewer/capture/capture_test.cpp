@@ -58,6 +58,19 @@ int ProbeFrames(const QString& path) {
 
 using orvex::FileSizeLimit;
 
+/// A video writer that hands every call to the one it wraps; a test's writer overrides what it changes.
+class ForwardingWriter : public capture::VideoWriter {
+ public:
+  explicit ForwardingWriter(std::unique_ptr<capture::VideoWriter> writer) : writer_(std::move(writer)) {}
+  QString Append(const ImageDib& frame) override { return writer_->Append(frame); }
+  QString Finish() override { return writer_->Finish(); }
+  int64_t Frames() const override { return writer_->Frames(); }
+  int64_t Bytes() const override { return writer_->Bytes(); }
+
+ private:
+  std::unique_ptr<capture::VideoWriter> writer_;
+};
+
 /// A disk that takes nothing until it is let go: every recording's writer waits in its first frame till then, and
 /// whatever comes while a frame waits finds no room.
 class StalledDisk {
@@ -83,21 +96,17 @@ class StalledDisk {
     std::condition_variable changed;
     bool released = false;
   };
-  class Writer : public capture::VideoWriter {
+  class Writer : public ForwardingWriter {
    public:
     Writer(std::unique_ptr<capture::VideoWriter> writer, std::shared_ptr<Gate> gate)
-        : writer_(std::move(writer)), gate_(std::move(gate)) {}
+        : ForwardingWriter(std::move(writer)), gate_(std::move(gate)) {}
     QString Append(const ImageDib& frame) override {
       std::unique_lock lock(gate_->mutex);
       gate_->changed.wait(lock, [this] { return gate_->released; });
-      return writer_->Append(frame);
+      return ForwardingWriter::Append(frame);
     }
-    QString Finish() override { return writer_->Finish(); }
-    int64_t Frames() const override { return writer_->Frames(); }
-    int64_t Bytes() const override { return writer_->Bytes(); }
 
    private:
-    std::unique_ptr<capture::VideoWriter> writer_;
     std::shared_ptr<Gate> gate_;
   };
 
@@ -106,19 +115,16 @@ class StalledDisk {
 
 /// A disk whose writer throws what `raise` does at the second frame.
 capture::RecordSink ThrowingSink(void (*raise)()) {
-  class Writer : public capture::VideoWriter {
+  class Writer : public ForwardingWriter {
    public:
-    Writer(std::unique_ptr<capture::VideoWriter> writer, void (*raise)()) : writer_(std::move(writer)), raise_(raise) {}
+    Writer(std::unique_ptr<capture::VideoWriter> writer, void (*raise)())
+        : ForwardingWriter(std::move(writer)), raise_(raise) {}
     QString Append(const ImageDib& frame) override {
-      if (writer_->Frames() == 1) raise_();
-      return writer_->Append(frame);
+      if (Frames() == 1) raise_();
+      return ForwardingWriter::Append(frame);
     }
-    QString Finish() override { return writer_->Finish(); }
-    int64_t Frames() const override { return writer_->Frames(); }
-    int64_t Bytes() const override { return writer_->Bytes(); }
 
    private:
-    std::unique_ptr<capture::VideoWriter> writer_;
     void (*const raise_)();
   };
   return {.open = [raise](int container, const QString& path, const capture::VideoFormat& format,
