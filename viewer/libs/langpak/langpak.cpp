@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace skylarq {
@@ -91,6 +95,10 @@ const QRegularExpression& ConversionPattern() {
   return pattern;
 }
 
+/// Room for a fraction written with at most two digits of width and of precision: the sign, the digits of the largest
+/// double, the point, the decimals and the end.
+constexpr size_t kFractionRoom = 1 + std::numeric_limits<double>::max_exponent10 + 1 + 1 + 99 + 1;
+
 QString FormatOne(const QByteArray& flags, char kind, const Argument& argument) {
   if (const auto* text = std::get_if<QString>(&argument.value)) return *text;
   const auto* whole = std::get_if<qlonglong>(&argument.value);
@@ -98,7 +106,13 @@ QString FormatOne(const QByteArray& flags, char kind, const Argument& argument) 
   if (!whole || wantsFraction) {
     const QByteArray format = '%' + flags + (wantsFraction ? kind : 'g');
     const double number = whole ? static_cast<double>(*whole) : std::get<double>(argument.value);
-    return QString::asprintf(format.constData(), number).replace('.', QLocale().decimalPoint());
+    // The C library rounds a number half-way between two as its binary value lies (100.125 at two decimals gives
+    // 100.12), as the texts' formats mean; Qt's own formatting takes it away from zero.
+    std::array<char, kFractionRoom> text{};
+    const int length = std::snprintf(text.data(), text.size(), format.constData(), number);
+    if (length < 0 || static_cast<size_t>(length) >= text.size()) return QString::asprintf(format.constData(), number);
+    const QChar point = QLatin1Char(*std::localeconv()->decimal_point);
+    return QString::fromLatin1(text.data(), length).replace(point, QLocale().decimalPoint());
   }
   const bool isHex = kind == 'x' || kind == 'X';
   const QByteArray format = '%' + flags + "ll" + (isHex ? kind : 'd');
