@@ -19,6 +19,17 @@ namespace {
 
 class OptionsStoreTest : public ModelTest {};
 
+/// What a store tells of its saves: the texts of those that failed, and how often another copy changed a file.
+struct Heard {
+  QStringList failed;
+  int elsewhere = 0;
+
+  void Listen(OptionsStore& store) {
+    QObject::connect(&store, &OptionsStore::SaveFailed, [this](const QString& text) { failed.append(text); });
+    QObject::connect(&store, &OptionsStore::ChangedElsewhere, [this] { ++elsewhere; });
+  }
+};
+
 TEST_F(OptionsStoreTest, TheCurrentMagnificationIsPublishedFromTheMomentItIsAskedFor) {
   OptionsStore store;
   CurrentMagnification current;
@@ -234,8 +245,7 @@ TEST_F(OptionsStoreTest, AKeptDamagedFileMovedAwayIsNotTakenForAnotherCopysChang
   ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, "damaged", permissions));
   const QList<GridPreset> presets{{"fine", {{GuideLine::kGrid, 10, 0}}}};
   std::optional<OptionsStore> store;
-  QStringList failed;
-  int elsewhere = 0;
+  Heard heard;
   {
     const orvex::FilePermissionsHold hold;
     if (!hold.Holds()) {
@@ -244,8 +254,7 @@ TEST_F(OptionsStoreTest, AKeptDamagedFileMovedAwayIsNotTakenForAnotherCopysChang
     }
     store.emplace();
     ASSERT_EQ(store->Problems(), QStringList{Tr("ids_optionsfilenotsetaside", path)});
-    QObject::connect(&*store, &OptionsStore::SaveFailed, [&failed](const QString& text) { failed.append(text); });
-    QObject::connect(&*store, &OptionsStore::ChangedElsewhere, [&elsewhere] { ++elsewhere; });
+    heard.Listen(*store);
     // The user moves it away, and the folder stays as it was.
     ASSERT_TRUE(QFile::setPermissions(folder, permissions));
     ASSERT_TRUE(QFile::rename(path, TempPath("moved away")));
@@ -253,8 +262,8 @@ TEST_F(OptionsStoreTest, AKeptDamagedFileMovedAwayIsNotTakenForAnotherCopysChang
     EXPECT_FALSE(store->SetGridPresets(presets));
     EXPECT_FALSE(store->SetGridPresets(presets));
     const QString notSaved = Tr("ids_optionsfilenotsaved", path);
-    EXPECT_EQ(failed, QStringList({notSaved, notSaved}));
-    EXPECT_EQ(elsewhere, 0) << "no other copy changed it";
+    EXPECT_EQ(heard.failed, QStringList({notSaved, notSaved}));
+    EXPECT_EQ(heard.elsewhere, 0) << "no other copy changed it";
   }
   ASSERT_TRUE(QFile::setPermissions(folder, permissions));
   EXPECT_TRUE(store->SetGridPresets(presets));
@@ -451,8 +460,7 @@ TEST_F(OptionsStoreTest, AnEmptyDamagedFileThatCannotBeSetAsideHoldsNoSaveUpForG
     if (!atStartUp) store.emplace();
     QFile::Permissions permissions;
     ASSERT_NO_FATAL_FAILURE(WriteInReadOnlyFolder(path, {}, permissions));
-    QStringList failed;
-    int elsewhere = 0;
+    Heard heard;
     {
       const orvex::FilePermissionsHold hold;
       if (!hold.Holds()) {
@@ -463,19 +471,18 @@ TEST_F(OptionsStoreTest, AnEmptyDamagedFileThatCannotBeSetAsideHoldsNoSaveUpForG
         store.emplace();
         EXPECT_EQ(store->Problems(), QStringList{stays});
       }
-      QObject::connect(&*store, &OptionsStore::SaveFailed, [&failed](const QString& text) { failed.append(text); });
-      QObject::connect(&*store, &OptionsStore::ChangedElsewhere, [&elsewhere] { ++elsewhere; });
+      heard.Listen(*store);
       QSignalSpy told(&*store, &OptionsStore::FileDamaged);
       if (!atStartUp) {
         EXPECT_FALSE(store->SetGridPresets(presets));
-        EXPECT_EQ(elsewhere, 1) << "what another copy left is read before a change goes over it";
+        EXPECT_EQ(heard.elsewhere, 1) << "what another copy left is read before a change goes over it";
         EXPECT_EQ(told.size(), 1);
-        EXPECT_TRUE(failed.isEmpty());
+        EXPECT_TRUE(heard.failed.isEmpty());
       }
       EXPECT_FALSE(store->SetGridPresets(presets));
       EXPECT_FALSE(store->SetGridPresets(presets));
-      EXPECT_EQ(failed, QStringList({stays, stays}));
-      EXPECT_EQ(elsewhere, atStartUp ? 0 : 1) << "no other copy changed it since";
+      EXPECT_EQ(heard.failed, QStringList({stays, stays}));
+      EXPECT_EQ(heard.elsewhere, atStartUp ? 0 : 1) << "no other copy changed it since";
     }
     ASSERT_TRUE(QFile::setPermissions(folder, permissions));
     EXPECT_EQ(ReadWholeFile(path), QByteArray()) << "not written over while it stays";
