@@ -13,6 +13,8 @@ constexpr int kGripReach = 5;
 constexpr int kHandleSide = 7;
 constexpr QMargins kLabelPadding(5, 1, 5, 1);
 const QColor kShadow(0, 0, 0, 160);
+/// The alpha of a colour that hides what lies under it.
+constexpr int kOpaque = 255;
 
 Qt::CursorShape CursorFor(Qt::Edges edges) {
   const bool sideways = edges & (Qt::LeftEdge | Qt::RightEdge);
@@ -55,10 +57,7 @@ void RectangleOverlay::SetRect(const QRect& rect) {
 void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
   if (rect_.isEmpty()) return;
   const QRect box = context.Scaled(QRectF(rect_)).toRect().adjusted(0, 0, -1, -1);
-  // The dark line keeps the bright one visible on any picture.
-  PaintShadow(painter, box, QPen(kShadow, style_.dashed ? 1 : 3), context.visible);
-  painter.setPen(QPen(style_.color, 1, style_.dashed ? Qt::DashLine : Qt::SolidLine));
-  painter.drawRect(box);
+  PaintLines(painter, box, context.visible);
   PaintLabel(painter, box, context);
   if (context.burning) return;
 
@@ -72,21 +71,31 @@ void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
   }
 }
 
-void RectangleOverlay::PaintShadow(QPainter& painter, const QRect& box, const QPen& pen, const QRect& visible) {
-  // The strips hold the very pixels that the pen would blend wherever the painter's pixels are whole ones of the
-  // screen, moved by whole pixels, and no smoothing mixes the line with what lies under it.
+void RectangleOverlay::PaintLines(QPainter& painter, const QRect& box, const QRect& visible) {
+  // The dark line keeps the bright one visible on any picture.
+  const QPen shadow(kShadow, style_.dashed ? 1 : 3);
+  const QPen line(style_.color, 1, style_.dashed ? Qt::DashLine : Qt::SolidLine);
+  const auto draw = [&box](QPainter& on, const QPen& pen) {
+    on.setPen(pen);
+    on.drawRect(box);
+  };
+  // The strips hold the very pixels that the pens would blend wherever the painter's pixels are whole ones of the
+  // screen, moved by whole pixels, and no smoothing mixes the lines with what lies under them. A solid bright line is
+  // drawn into them too: it covers the dark one where it lies, as it would the picture, for it is opaque. A dashed
+  // one is not: its dashes, drawn in pieces, need not fall where those of the whole line do.
   const QTransform transform = painter.deviceTransform();
   const bool whole = transform.type() <= QTransform::TxTranslate && transform.dx() == std::trunc(transform.dx()) &&
                      transform.dy() == std::trunc(transform.dy());
   if (!whole || painter.testRenderHint(QPainter::Antialiasing) || painter.opacity() != 1 ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
-    painter.setPen(pen);
-    return painter.drawRect(box);
+    draw(painter, shadow);
+    return draw(painter, line);
   }
-  if (shadow_.box != box || shadow_.pen != pen || shadow_.visible != visible || shadow_.strips.empty()) {
-    shadow_ = {box, pen, visible, {}};
+  const bool lineInStrips = !style_.dashed && style_.color.alpha() == kOpaque;
+  if (lines_.box != box || lines_.pen != shadow || lines_.visible != visible || lines_.strips.empty()) {
+    lines_ = {box, shadow, visible, {}};
     // The line lies within its width of the rectangle's edges; the pixels further inside stay clear of it.
-    const int reach = qCeil(pen.widthF()) + 1;
+    const int reach = qCeil(shadow.widthF()) + 1;
     const QRect outside = box.adjusted(-reach, -reach, reach, reach);
     const QRect inside = box.adjusted(reach, reach, -reach, -reach);
     const QList<QRect> parts =
@@ -103,12 +112,13 @@ void RectangleOverlay::PaintShadow(QPainter& painter, const QRect& box, const QP
       pixels.fill(Qt::transparent);
       QPainter strip(&pixels);
       strip.translate(-part.topLeft());
-      strip.setPen(pen);
-      strip.drawRect(box);
-      shadow_.strips.push_back({part.topLeft(), std::move(pixels)});
+      draw(strip, shadow);
+      if (lineInStrips) draw(strip, line);
+      lines_.strips.push_back({part.topLeft(), std::move(pixels)});
     }
   }
-  for (const Shadow::Strip& strip : shadow_.strips) painter.drawImage(strip.at, strip.pixels);
+  for (const Lines::Strip& strip : lines_.strips) painter.drawImage(strip.at, strip.pixels);
+  if (!lineInStrips) draw(painter, line);
 }
 
 QRect RectangleOverlay::PlaceLabel(QSize label, const QRect& box, const QRect& bounds, int row) {

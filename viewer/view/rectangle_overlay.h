@@ -57,10 +57,10 @@ class RectangleOverlay : public Overlay {
     QRect before{};
   };
 
-  /// The translucent line under the rectangle's own, kept as strips of finished pixels. The painter blends a tall
-  /// translucent line row by row, spread over its threads, for most of a millisecond of processor time on every frame
-  /// of live video; copying the strips takes a few microseconds.
-  struct Shadow {
+  /// The rectangle's lines, its own over a translucent one, kept as strips of finished pixels. The painter blends a
+  /// tall translucent line row by row, spread over its threads, for most of a millisecond of processor time on every
+  /// frame of live video, and strokes a dashed one piece by piece; copying the strips takes a few microseconds.
+  struct Lines {
     struct Strip {
       QPoint at;
       QImage pixels;
@@ -77,7 +77,7 @@ class RectangleOverlay : public Overlay {
   QRect Dragged(const Grip& grip, QPointF to) const;
   void Change(const QRect& rect);
   void PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context);
-  void PaintShadow(QPainter& painter, const QRect& box, const QPen& pen, const QRect& visible);
+  void PaintLines(QPainter& painter, const QRect& box, const QRect& visible);
 
   const Style style_;
   QRect rect_;
@@ -87,7 +87,7 @@ class RectangleOverlay : public Overlay {
   QFont labelFont_;
   int labelDpi_ = 0;
   QSize labelSize_;
-  Shadow shadow_;
+  Lines lines_;
   std::optional<Grip> grip_;
 };
 
