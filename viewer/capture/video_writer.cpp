@@ -180,7 +180,7 @@ class EncoderVideoWriter final : public VideoWriter {
   ~EncoderVideoWriter() override { static_cast<void>(Finish()); }
 
   QString Open(int container, const QString& path, const VideoFormat& format, Replace replace) {
-    // A path that exists is refused here, as the encoder would otherwise ask on its input.
+    // A path that exists is refused here, unless it is to be replaced: the encoder writes over what it is given.
     if (QFileInfo::exists(path) && replace == Replace::No) return Tr("ids_capexists", path);
     if (!QFileInfo(path).absoluteDir().exists()) return Tr("ids_capnofolder", QFileInfo(path).absolutePath());
     // A file that is replaced stays as it was until the encoder has ended well: a full disk or a crash midway must
@@ -193,6 +193,18 @@ class EncoderVideoWriter final : public VideoWriter {
       replacement_.emplace(ToStdPath(path));
       output = QFile::decodeName(replacement_->TemporaryPath().c_str());
     }
+    // The file is made here, empty, for the encoder to write over: another copy of the program that records under
+    // this name meanwhile finds it taken, and this one never finishes or removes a file that another one made.
+    if (!orvex::OpenFile(ToStdPath(output), "wbx")) {
+      const FileStatus status = FileStatus::FromErrno();
+      if (status.code == std::errc::file_exists) return Tr("ids_capexists", path);
+      return Tr("ids_capnotstarted", QDir::toNativeSeparators(path), status.Text());
+    }
+    // Until the encoder runs, the file is ours to take away again; one that replaces goes with its replacement.
+    const auto giveUp = [this, &output](const QString& failure) {
+      if (!replacement_) QFile::remove(output);
+      return failure;
+    };
     size_ = format.size;
     isAvi_ = static_cast<Container>(container) == Container::Avi;
     row_ = static_cast<size_t>(size_.width()) * 3;
@@ -200,7 +212,7 @@ class EncoderVideoWriter final : public VideoWriter {
     // Without "-xerror" the encoder ends with success when the end of the file cannot be written, as on a full disk.
     QStringList arguments = {
         "ffmpeg", "-nostdin", "-xerror",   "-hide_banner", "-loglevel",
-        "error",  "-n",       "-f",        "rawvideo",     "-pix_fmt",
+        "error",  "-y",       "-f",        "rawvideo",     "-pix_fmt",
         "bgr24",  "-s",       size,        "-framerate",   QString::number(format.frameRate, 'f', 3),
         "-i",     "pipe:0",   "-fps_mode", "passthrough"};
     if (static_cast<Container>(container) == Container::Mp4) {
@@ -233,7 +245,7 @@ class EncoderVideoWriter final : public VideoWriter {
     argv.push_back(nullptr);
 
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return FileStatus::FromErrno().Text();
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return giveUp(FileStatus::FromErrno().Text());
     // A failed encoder must come back as an error from `write`, not end the program.
     signal(SIGPIPE, SIG_IGN);
     posix_spawn_file_actions_t actions;
@@ -244,7 +256,7 @@ class EncoderVideoWriter final : public VideoWriter {
     close(pipeEnds[0]);
     if (spawned != 0) {
       close(pipeEnds[1]);
-      return FileStatus::FromCode(std::error_code(spawned, std::generic_category())).Text();
+      return giveUp(FileStatus::FromCode(std::error_code(spawned, std::generic_category())).Text());
     }
     input_ = pipeEnds[1];
     path_ = path;

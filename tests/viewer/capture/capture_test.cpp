@@ -800,6 +800,35 @@ TEST(RecordingOutputTest, AnAviCutShortByAFullDiskIsFinishedForTheFramesInIt) {
   }
 }
 
+// Two copies of the program that record under one name at once. The encoder of the first starts a moment after its
+// writer is made; the second must find the name taken all the same, or its encoder, refused, would leave it to finish
+// the first one's file as its own.
+TEST(RecordingOutputTest, ANameTakenByARecordingThatIsStartingIsRefusedAndItsFileLeftToIt) {
+  const QTemporaryDir folder;
+  const capture::VideoFormat format{.size = {64, 48}, .format = {24}};
+  const ImageDib frame = ImageDib::Create(64, 48, {24});
+  for (const int container : {1, 2}) {
+    SCOPED_TRACE(container);
+    const QString path = folder.filePath(container == 1 ? "same.avi" : "same.mp4");
+    QString error;
+    const std::unique_ptr<capture::VideoWriter> first = capture::CreateVideoWriter(container, path, format, error);
+    ASSERT_TRUE(first) << error.toStdString();
+    EXPECT_FALSE(capture::CreateVideoWriter(container, path, format, error));
+    EXPECT_EQ(error, Tr("ids_capexists", path));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(first->Append(frame), "");
+    EXPECT_EQ(first->Finish(), "");
+    EXPECT_EQ(ProbeFrames(path), 3);
+  }
+  // An encoder that cannot be started leaves the name free again.
+  const QByteArray searched = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(folder.path()));
+  const QString path = folder.filePath("unstarted.avi");
+  QString error;
+  EXPECT_FALSE(capture::CreateVideoWriter(1, path, format, error));
+  qputenv("PATH", searched);
+  EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
