@@ -228,9 +228,10 @@ void Recorder::Stop(const QString& reason) {
   int64_t frames = 0;
   {
     const std::scoped_lock lock(mutex_);
-    frames = writer_ ? writer_->Frames() : 0;
     // Without a frame to make the file of, there is no file.
     const QString finish = writer_ ? writer_->Finish() : Tr("ids_capnopicture");
+    // Counted once it is finished: a file that the disk cut short holds fewer frames than were handed to it.
+    frames = writer_ ? writer_->Frames() : 0;
     // Why the recording ended comes first; a file that then could not be finished is told as well, once there was
     // one, unless that is what ended it.
     const QString why = !failure_.isEmpty() ? failure_ : reason;

@@ -41,7 +41,8 @@ constexpr int kWorstScale = 31;
 constexpr int kLowestQuality = 25;
 
 // An AVI file that the encoder could not finish, as on a full disk, still has the placeholder for a size where the
-// file and its list of frames say how long they are, no count of frames in its headers and no index.
+// file and its list of frames say how long they are, no count of frames in its headers and no index. One that the
+// encoder finished in its buffer, as a short one, says sizes and counts that run past what the disk took.
 constexpr uint32_t kOpenSize = 0xffffffff;
 constexpr size_t kChunkHead = 8;  ///< its name and size
 constexpr size_t kListHead = 12;  ///< and the list's type
@@ -69,12 +70,14 @@ size_t FindChunk(std::span<const uint8_t> bytes, size_t at, std::string_view nam
   return std::string_view::npos;
 }
 
-/// Finishes an AVI file that the encoder left open, for the whole frames in it: a frame cut short is cut off, the
-/// sizes and counts are written in place, which needs no room, and the index follows where the disk has room for it;
-/// players find the frames without it too. False, with the file as it was, when it is no AVI file left open so.
-bool FinishOpenAvi(const QString& path) {
+/// Finishes an AVI file that the encoder left open or cut short, for the whole frames in it: a frame cut short is cut
+/// off, the sizes and counts are written in place, which needs no room, and the index follows where the disk has room
+/// for it; players find the frames without it too. Gives the frames that the file holds then, none for one cut short
+/// before its first whole frame, which stays as it was; nothing when it is no AVI file left so, or could not be
+/// finished.
+std::optional<uint32_t> FinishOpenAvi(const QString& path) {
   const int file = open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-  if (file < 0) return false;
+  if (file < 0) return std::nullopt;
   const orvex::ScopeExit closing([file] { close(file); });
   const auto read = [file](off_t at, void* data, size_t size) {
     return pread(file, data, size, at) == static_cast<ssize_t>(size);
@@ -84,38 +87,44 @@ bool FinishOpenAvi(const QString& path) {
   };
   const auto writeField = [&write](off_t at, uint32_t value) { return write(at, &value, sizeof value); };
   struct stat info {};
-  if (fstat(file, &info) != 0) return false;
+  if (fstat(file, &info) != 0) return std::nullopt;
   const off_t fileSize = info.st_size;
+  const auto isCutShort = [fileSize](off_t at, uint32_t size) {
+    return size == kOpenSize || at + static_cast<off_t>(kChunkHead + size) > fileSize;
+  };
 
   uint8_t head[kListHead];
-  if (!read(0, head, sizeof head) || !IsChunk(head, "RIFF") || orvex::LoadLe<uint32_t>(head + 4) != kOpenSize ||
+  if (!read(0, head, sizeof head) || !IsChunk(head, "RIFF") || !isCutShort(0, orvex::LoadLe<uint32_t>(head + 4)) ||
       !IsChunk(head + kChunkHead, "AVI ")) {
-    return false;
+    return std::nullopt;
   }
-  // The chunks before the list of frames, which is the one left open.
+  // The chunks before the list of frames, which is the one left open or cut short.
   off_t header = -1;
   off_t frames = -1;
   std::vector<uint8_t> headers;
   for (off_t at = sizeof head; frames < 0 && at + static_cast<off_t>(kListHead) <= fileSize;) {
-    if (!read(at, head, sizeof head)) return false;
+    if (!read(at, head, sizeof head)) return std::nullopt;
     const uint32_t size = orvex::LoadLe<uint32_t>(head + 4);
     if (IsChunk(head, "LIST") && IsChunk(head + kChunkHead, "movi")) {
-      if (size != kOpenSize) return false;
+      if (!isCutShort(at, size)) return std::nullopt;
       frames = at;
     } else if (size == kOpenSize) {
-      return false;
+      return std::nullopt;
+    } else if (isCutShort(at, size)) {
+      return 0;  // within its headers
     } else if (IsChunk(head, "LIST") && IsChunk(head + kChunkHead, "hdrl") && size <= kMaxHeaderBytes) {
       header = at + static_cast<off_t>(kChunkHead);
       headers.resize(size);
-      if (!read(header, headers.data(), headers.size())) return false;
+      if (!read(header, headers.data(), headers.size())) return std::nullopt;
     }
     at += static_cast<off_t>(kChunkHead + size + (size & 1));
   }
   const size_t main = FindChunk(headers, 4, "avih");
   const size_t stream = FindChunk(headers, 4, "strh");
-  if (frames < 0 || main == std::string_view::npos || stream == std::string_view::npos ||
-      main + kMainFramesAt + 4 > headers.size() || stream + kStreamLengthAt + 4 > headers.size()) {
-    return false;
+  if (frames < 0) return 0;
+  if (main == std::string_view::npos || stream == std::string_view::npos || main + kMainFramesAt + 4 > headers.size() ||
+      stream + kStreamLengthAt + 4 > headers.size()) {
+    return std::nullopt;
   }
 
   // The whole frames, and an index entry for each, whose place counts from the list's type.
@@ -126,7 +135,7 @@ bool FinishOpenAvi(const QString& path) {
   off_t end = frames + static_cast<off_t>(kListHead);
   while (end + static_cast<off_t>(kChunkHead) <= fileSize) {
     uint8_t chunk[kChunkHead];
-    if (!read(end, chunk, sizeof chunk)) return false;
+    if (!read(end, chunk, sizeof chunk)) return std::nullopt;
     const uint32_t size = orvex::LoadLe<uint32_t>(chunk + 4);
     const off_t next = end + static_cast<off_t>(kChunkHead + size + (size & 1));
     if (next > fileSize) break;
@@ -137,19 +146,22 @@ bool FinishOpenAvi(const QString& path) {
     }
     end = next;
   }
-  if (count == 0 || ftruncate(file, end) != 0) return false;
+  if (count == 0) return 0;
+  if (ftruncate(file, end) != 0) return std::nullopt;
   orvex::Bytes indexBytes = index.Take();
   orvex::StoreLe<uint32_t>(&indexBytes[4], count * kIndexEntryBytes);
   const bool indexed = write(end, indexBytes.data(), indexBytes.size());
-  if (!indexed && ftruncate(file, end) != 0) return false;
+  if (!indexed && ftruncate(file, end) != 0) return std::nullopt;
   uint32_t flags = orvex::LoadLe<uint32_t>(&headers[main + kMainFlagsAt]);
   flags = indexed ? flags | kHasIndex : flags & ~kHasIndex;
   const off_t fileEnd = indexed ? end + static_cast<off_t>(indexBytes.size()) : end;
-  return writeField(header + static_cast<off_t>(main + kMainFlagsAt), flags) &&
-         writeField(header + static_cast<off_t>(main + kMainFramesAt), count) &&
-         writeField(header + static_cast<off_t>(stream + kStreamLengthAt), count) &&
-         writeField(frames + 4, static_cast<uint32_t>(end - listType)) &&
-         writeField(4, static_cast<uint32_t>(fileEnd - static_cast<off_t>(kChunkHead))) && fsync(file) == 0;
+  const bool finished = writeField(header + static_cast<off_t>(main + kMainFlagsAt), flags) &&
+                        writeField(header + static_cast<off_t>(main + kMainFramesAt), count) &&
+                        writeField(header + static_cast<off_t>(stream + kStreamLengthAt), count) &&
+                        writeField(frames + 4, static_cast<uint32_t>(end - listType)) &&
+                        writeField(4, static_cast<uint32_t>(fileEnd - static_cast<off_t>(kChunkHead))) &&
+                        fsync(file) == 0;
+  return finished ? std::optional(count) : std::nullopt;
 }
 
 class SerVideoWriter final : public VideoWriter {
@@ -180,7 +192,7 @@ class EncoderVideoWriter final : public VideoWriter {
   ~EncoderVideoWriter() override { static_cast<void>(Finish()); }
 
   QString Open(int container, const QString& path, const VideoFormat& format, Replace replace) {
-    // A path that exists is refused here, as the encoder would otherwise ask on its input.
+    // A path that exists is refused here, unless it is to be replaced: the encoder writes over what it is given.
     if (QFileInfo::exists(path) && replace == Replace::No) return Tr("ids_capexists", path);
     if (!QFileInfo(path).absoluteDir().exists()) return Tr("ids_capnofolder", QFileInfo(path).absolutePath());
     // A file that is replaced stays as it was until the encoder has ended well: a full disk or a crash midway must
@@ -193,6 +205,18 @@ class EncoderVideoWriter final : public VideoWriter {
       replacement_.emplace(ToStdPath(path));
       output = QFile::decodeName(replacement_->TemporaryPath().c_str());
     }
+    // The file is made here, empty, for the encoder to write over: another copy of the program that records under
+    // this name meanwhile finds it taken, and this one never finishes or removes a file that another one made.
+    if (!orvex::OpenFile(ToStdPath(output), "wbx")) {
+      const FileStatus status = FileStatus::FromErrno();
+      if (status.code == std::errc::file_exists) return Tr("ids_capexists", path);
+      return Tr("ids_capnotstarted", QDir::toNativeSeparators(path), status.Text());
+    }
+    // Until the encoder runs, the file is ours to take away again; one that replaces goes with its replacement.
+    const auto giveUp = [this, &output](const QString& failure) {
+      if (!replacement_) QFile::remove(output);
+      return failure;
+    };
     size_ = format.size;
     isAvi_ = static_cast<Container>(container) == Container::Avi;
     row_ = static_cast<size_t>(size_.width()) * 3;
@@ -200,7 +224,7 @@ class EncoderVideoWriter final : public VideoWriter {
     // Without "-xerror" the encoder ends with success when the end of the file cannot be written, as on a full disk.
     QStringList arguments = {
         "ffmpeg", "-nostdin", "-xerror",   "-hide_banner", "-loglevel",
-        "error",  "-n",       "-f",        "rawvideo",     "-pix_fmt",
+        "error",  "-y",       "-f",        "rawvideo",     "-pix_fmt",
         "bgr24",  "-s",       size,        "-framerate",   QString::number(format.frameRate, 'f', 3),
         "-i",     "pipe:0",   "-fps_mode", "passthrough"};
     if (static_cast<Container>(container) == Container::Mp4) {
@@ -233,7 +257,7 @@ class EncoderVideoWriter final : public VideoWriter {
     argv.push_back(nullptr);
 
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return FileStatus::FromErrno().Text();
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return giveUp(FileStatus::FromErrno().Text());
     // A failed encoder must come back as an error from `write`, not end the program.
     signal(SIGPIPE, SIG_IGN);
     posix_spawn_file_actions_t actions;
@@ -244,7 +268,7 @@ class EncoderVideoWriter final : public VideoWriter {
     close(pipeEnds[0]);
     if (spawned != 0) {
       close(pipeEnds[1]);
-      return FileStatus::FromCode(std::error_code(spawned, std::generic_category())).Text();
+      return giveUp(FileStatus::FromCode(std::error_code(spawned, std::generic_category())).Text());
     }
     input_ = pipeEnds[1];
     path_ = path;
@@ -271,9 +295,11 @@ class EncoderVideoWriter final : public VideoWriter {
     while (waitpid(process_, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      // A file of its own keeps the frames written, as far as the disk lets them be found; one that was to replace
-      // another never takes its place.
-      if (!replacement_ && isAvi_) static_cast<void>(FinishOpenAvi(output_));
+      // A file of its own keeps the frames written, as far as the disk lets them be found, and they are those that
+      // it counts; one that was to replace another never takes its place.
+      if (!replacement_ && isAvi_) {
+        if (const std::optional<uint32_t> kept = FinishOpenAvi(output_)) frames_ = *kept;
+      }
       replacement_.reset();
       return Tr("ids_capencoderfailed", path_);
     }

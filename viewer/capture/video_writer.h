@@ -26,6 +26,7 @@ class VideoWriter {
   /// An empty text for success, otherwise the reason for the user.
   virtual QString Append(const ImageDib& frame) = 0;
   virtual QString Finish() = 0;
+  /// Those written so far; once the file is finished, those that it holds.
   virtual int64_t Frames() const = 0;
   virtual int64_t Bytes() const = 0;
 };

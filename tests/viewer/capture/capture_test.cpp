@@ -582,6 +582,10 @@ TEST_F(CaptureTest, AFullDiskStopsAnEncodedRecordingWithAMessageAndLeavesTheEarl
     const QString message = Finished(finished).second;
     EXPECT_THAT(message.toStdString(), AnyOf(HasSubstr("recording was stopped"), HasSubstr("could not write")))
         << container;
+    // The disk took part of the headers alone.
+    if (container == 1) {
+      EXPECT_EQ(finished.first().at(1).toLongLong(), 0) << "the frames that the file holds";
+    }
     EXPECT_FALSE(capture().IsRecording());
     EXPECT_EQ(QFileInfo(earlierPath).size(), earlierSize);
     EXPECT_EQ(ProbeFrames(earlierPath), 3) << container;
@@ -760,7 +764,8 @@ TEST(RecordingOutputTest, AnAviCutShortByAFullDiskIsFinishedForTheFramesInIt) {
   const capture::VideoFormat format{.size = {64, 48}, .format = {24}, .quality = 0};
   const ImageDib frame = ImageDib::Create(64, 48, {24});
   // Records into a disk with room for `room` bytes; the encoder inherits the limit, and the writer shares it only
-  // when `forWriterToo`.
+  // when `forWriterToo`. `counted` is what the writer counts once it is finished.
+  int64_t counted = -1;
   const auto record = [&](rlim_t room, bool forWriterToo) {
     QFile::remove(path);
     std::optional<FileSizeLimit> full(room);
@@ -773,6 +778,7 @@ TEST(RecordingOutputTest, AnAviCutShortByAFullDiskIsFinishedForTheFramesInIt) {
     for (int i = 0; i < 100 && failure.isEmpty(); ++i) failure = writer->Append(frame);
     if (failure.isEmpty()) failure = writer->Finish();
     EXPECT_FALSE(failure.isEmpty());
+    counted = writer->Frames();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
@@ -791,6 +797,7 @@ TEST(RecordingOutputTest, AnAviCutShortByAFullDiskIsFinishedForTheFramesInIt) {
     EXPECT_EQ(field(bytes, 4), bytes.size() - 8) << "the file's size";
     EXPECT_EQ(framesEnd, index < 0 ? bytes.size() : index) << "the frames' size";
     EXPECT_GT(count, 0u);
+    EXPECT_EQ(counted, count) << "the frames that the recording tells of";
     EXPECT_EQ(field(bytes, bytes.indexOf("strh") + 8 + 32), count);
     EXPECT_EQ(index >= 0, indexFits);
     if (index >= 0) {
@@ -798,6 +805,54 @@ TEST(RecordingOutputTest, AnAviCutShortByAFullDiskIsFinishedForTheFramesInIt) {
     }
     EXPECT_EQ(ProbeFrames(path), static_cast<int>(count));
   }
+}
+
+// Two copies of the program that record under one name at once. The encoder of the first starts a moment after its
+// writer is made; the second must find the name taken all the same, or its encoder, refused, would leave it to finish
+// the first one's file as its own.
+// A short AVI that the encoder finished in its buffer, with every size and count, and that the disk then cut short.
+TEST(RecordingOutputTest, AShortAviCutByAFullDiskAfterTheEncoderEndedItIsFinishedForItsWholeFrames) {
+  const QTemporaryDir folder;
+  const QString path = folder.filePath("short.avi");
+  const capture::VideoFormat format{.size = {64, 48}, .format = {24}, .quality = 0};
+  const ImageDib frame = ImageDib::Create(64, 48, {24});
+  // The headers and one frame of the two fit, with room for an index of one.
+  constexpr rlim_t kRoom = 20000;
+  const FileSizeLimit full(kRoom);
+  QString error;
+  const std::unique_ptr<capture::VideoWriter> writer = capture::CreateVideoWriter(1, path, format, error);
+  ASSERT_TRUE(writer) << error.toStdString();
+  EXPECT_EQ(writer->Append(frame), "");
+  EXPECT_EQ(writer->Append(frame), "");
+  EXPECT_NE(writer->Finish(), "");
+  EXPECT_EQ(writer->Frames(), 1);
+  EXPECT_EQ(ProbeFrames(path), 1);
+}
+
+TEST(RecordingOutputTest, ANameTakenByARecordingThatIsStartingIsRefusedAndItsFileLeftToIt) {
+  const QTemporaryDir folder;
+  const capture::VideoFormat format{.size = {64, 48}, .format = {24}};
+  const ImageDib frame = ImageDib::Create(64, 48, {24});
+  for (const int container : {1, 2}) {
+    SCOPED_TRACE(container);
+    const QString path = folder.filePath(container == 1 ? "same.avi" : "same.mp4");
+    QString error;
+    const std::unique_ptr<capture::VideoWriter> first = capture::CreateVideoWriter(container, path, format, error);
+    ASSERT_TRUE(first) << error.toStdString();
+    EXPECT_FALSE(capture::CreateVideoWriter(container, path, format, error));
+    EXPECT_EQ(error, Tr("ids_capexists", path));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(first->Append(frame), "");
+    EXPECT_EQ(first->Finish(), "");
+    EXPECT_EQ(ProbeFrames(path), 3);
+  }
+  // An encoder that cannot be started leaves the name free again.
+  const QByteArray searched = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(folder.path()));
+  const QString path = folder.filePath("unstarted.avi");
+  QString error;
+  EXPECT_FALSE(capture::CreateVideoWriter(1, path, format, error));
+  qputenv("PATH", searched);
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {

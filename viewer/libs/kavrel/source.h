@@ -144,6 +144,10 @@ struct OpenResult {
   HRESULT failure = ORVEX_E_FAIL;  ///< why there is no source
 };
 
+/// What a source's thread tells its listener of the exception that it caught, from within the handler: a lack of
+/// memory, or a failure of no known kind.
+HRESULT ResultOfCurrentException();
+
 /// One kind of camera. Both functions may be slow, and run on a background thread.
 struct SourceProvider {
   CameraKind kind = CameraKind::None;

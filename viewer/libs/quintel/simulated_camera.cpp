@@ -333,24 +333,30 @@ int SimulatedCamera::Capture(QuintelFrameCallback still, void* context) {
 }
 
 void SimulatedCamera::Run(const std::stop_token& stop) {
-  std::vector<uint8_t> pixels, received;
-  for (uint64_t tick = 0; !stop.stop_requested(); ++tick) {
-    int width = 0, height = 0;
-    Size(&width, &height);
-    Render(pixels, width, height, tick);
-    QuintelFrameCallback frame = nullptr;
-    void* context = nullptr;
-    {
-      const std::scoped_lock hold(lock_);
-      frame = frame_;
-      context = context_;
+  // Thrown out of this thread, an exception would end the program that streams from the camera. A picture that
+  // cannot be made or handed over loses the camera instead, which is told as the loss of a real one is.
+  try {
+    std::vector<uint8_t> pixels, received;
+    for (uint64_t tick = 0; !stop.stop_requested(); ++tick) {
+      int width = 0, height = 0;
+      Size(&width, &height);
+      Render(pixels, width, height, tick);
+      QuintelFrameCallback frame = nullptr;
+      void* context = nullptr;
+      {
+        const std::scoped_lock hold(lock_);
+        frame = frame_;
+        context = context_;
+      }
+      // What comes out of the link is what is shown and measured, as with a real camera.
+      if (link_.Pass(pixels.data(), width, height, received)) pixels.swap(received);
+      if (frame) frame(pixels.data(), width, height, width * 3, context);
+      FollowAutomatics(pixels);
+      MoveLens();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));
     }
-    // What comes out of the link is what is shown and measured, as with a real camera.
-    if (link_.Pass(pixels.data(), width, height, received)) pixels.swap(received);
-    if (frame) frame(pixels.data(), width, height, width * 3, context);
-    FollowAutomatics(pixels);
-    MoveLens();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));
+  } catch (...) {
+    Report(QUINTEL_EVENT_LOST, 0);
   }
 }
 

@@ -3,8 +3,11 @@
 #include <linux/videodev2.h>
 
 #include <semaphore>
+#include <stdexcept>
 
 #include "tests/viewer/libs/kavrel/recording_listener.h"
+#include "tests/viewer/support/test_video.h"
+#include "viewer/libs/kavrel/video_source.h"
 
 namespace skylarq::kavrel {
 namespace {
@@ -165,6 +168,52 @@ TEST(V4l2Source, AMonochromeCameraIsToldByItsFormatsAndItsDeepGreyIsShown) {
     EXPECT_EQ(pixel[0], pixel[1]);
     EXPECT_EQ(pixel[1], pixel[2]);
     EXPECT_NEAR(pixel[1], x * 16, 2) << "the high byte of each sample, at full range";
+  }
+}
+
+/// Throws at every frame, as a frame hook or a decoder's wrapper short of memory would.
+class ThrowingListener : public RecordingListener {
+ public:
+  explicit ThrowingListener(std::function<void()> failure) : failure_(std::move(failure)) {}
+
+  void OnFrame(Frame /*frame*/) override {
+    ++frames;
+    failure_();
+  }
+
+  std::atomic<int> frames = 0;
+
+ private:
+  std::function<void()> failure_;
+};
+
+using SourceThreadTest = ViewerTest;
+
+TEST_F(SourceThreadTest, WhatTheVideoThrowsEndsItAsAFailureThatIsTold) {
+  ASSERT_TRUE(WriteTestVideo(TempPath("a.mp4"), "libx264"));
+  const struct {
+    const char* source;
+    std::function<OpenResult()> open;
+    std::function<void()> failure;
+    HRESULT told;
+  } kCases[] = {
+      {"a video file",
+       [&] {
+         return OpenVideoFile({CameraKind::File, "a.mp4", TempPath("a.mp4")});
+       },
+       [] { throw std::bad_alloc(); }, ORVEX_E_OUTOFMEMORY},
+      {"a webcam", [] { return OpenV4l2Source({CameraKind::Uvc}, std::make_unique<GreyCamera>()); },
+       [] { throw std::runtime_error("a frame hook failed"); }, ORVEX_E_FAIL},
+  };
+  for (const auto& [source, open, failure, told] : kCases) {
+    SCOPED_TRACE(source);
+    ThrowingListener listener(failure);
+    const std::unique_ptr<Source> opened = open().source;
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->Start(listener), ORVEX_S_OK);
+    EXPECT_TRUE(WaitFor([&] { return listener.failure == told; }));
+    opened->Stop();
+    EXPECT_EQ(listener.frames, 1) << "no frame comes after the failure";
   }
 }
 

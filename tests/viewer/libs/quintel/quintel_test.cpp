@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +33,17 @@ struct Picture {
     return sum / count;
   }
 };
+
+/// Waits, up to some seconds, for the condition to hold.
+bool Eventually(const std::function<bool()>& holds) {
+  constexpr int kPolls = 100;
+  constexpr std::chrono::milliseconds kPollInterval(50);
+  for (int round = 0; round < kPolls; ++round) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return false;
+}
 
 Picture Take(QuintelHandle camera) {
   Picture picture;
@@ -119,6 +133,27 @@ TEST_F(QuintelTest, TurnsNegativeAndLeavesGreyToItsParameter) {
   EXPECT_LT(Quintel_get_Negative(nullptr, &negative), 0);
 }
 
+TEST_F(QuintelTest, AFrameThatCannotBeHandedOverLosesTheCameraAndSaysSo) {
+  struct Heard {
+    std::atomic<int> frames = 0;
+    std::atomic<bool> lost = false;
+  } heard;
+  ASSERT_EQ(Quintel_StartPushMode(
+                camera,
+                [](const uint8_t*, int, int, int, void* context) {
+                  ++static_cast<Heard*>(context)->frames;
+                  throw std::bad_alloc();
+                },
+                [](unsigned code, int, void* context) {
+                  if (code == QUINTEL_EVENT_LOST) static_cast<Heard*>(context)->lost = true;
+                },
+                &heard),
+            0);
+  EXPECT_TRUE(Eventually([&] { return heard.lost.load(); }));
+  Quintel_Stop(camera);
+  EXPECT_EQ(heard.frames, 1) << "no frame comes after the loss";
+}
+
 /// One of the cameras with a lens, running, with the events that it reported.
 class LensCameraTest : public testing::Test {
  protected:
@@ -148,13 +183,7 @@ class LensCameraTest : public testing::Test {
   }
   /// Waits, up to some seconds, for the parameter to reach the value.
   bool Reaches(unsigned id, int value) {
-    constexpr int kPolls = 100;
-    constexpr std::chrono::milliseconds kPollInterval(50);
-    for (int round = 0; round < kPolls; ++round) {
-      if (Get(id) == value) return true;
-      std::this_thread::sleep_for(kPollInterval);
-    }
-    return false;
+    return Eventually([&] { return Get(id) == value; });
   }
   bool Reported(unsigned id, int value) {
     const std::scoped_lock hold(lock);
