@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <cstdlib>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -80,7 +81,7 @@ QString ShownText(const DbColumn& column, const QString& stored) {
   if (column.type == ColumnType::Double) {
     bool number = false;
     const double value = stored.toDouble(&number);
-    return number ? QString::number(value, 'f', kDecimals.Get()) : stored;
+    return number ? FixedNumber(value, kDecimals.Get()) : stored;
   }
   return stored;
 }

@@ -2687,6 +2687,23 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
     EXPECT_EQ(span->displayFormat(), "yy-MM-dd HH:mm:ss");
 }
 
+TEST_P(RecordsWindowTest, ANumberHalfWayAtTheChosenPlacesRoundsToTheEvenDigit) {
+  // 0.125, 74.5 and 0.375 lie exactly half-way; 2.675 just below it, as a double holds it.
+  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}}, {{0.125}, {2.675}, {74.5}, {-0.375}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QAbstractItemModel* model = DatabaseWindow()->findChild<QTableView*>()->model();
+  for (const auto& [places, expected] :
+       {std::pair{2, QStringList{"-0.38", "0.12", "2.67", "74.50"}}, {0, QStringList{"-0", "0", "3", "74"}}}) {
+    kDecimals.Set(places);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 3).data().toString();
+    shown.sort();
+    EXPECT_EQ(shown, expected) << places << " places";
+  }
+}
+
 TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge) {
   DbColumn fine{ColumnType::Decimal, "Fine", "Fine"};
   fine.scale = 6;
