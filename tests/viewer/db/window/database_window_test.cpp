@@ -2405,8 +2405,9 @@ TEST_P(RecordsWindowTest, StatementsRunningWhileTheDatabaseIsDisconnectedEndAllT
 }
 
 // The connection takes one piece of work at a time: a field entered while other statements run, as when their
-// progress takes the focus from its editor, is refused rather than written beside them.
-TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsRefusedAndKeepsItsStoredValue) {
+// progress takes the focus from its editor, is not written beside them but once they are over, and what was typed is
+// not lost. Hiding a column reads the page again meanwhile.
+TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsWrittenOnceTheyAreOver) {
   DocumentWindow* window = ConnectToTwoColumns();
   ASSERT_NE(window, nullptr);
   QAbstractItemModel* model = TableOf(*window).model();
@@ -2425,10 +2426,10 @@ TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsRefusedAndKeepsI
   EXPECT_FALSE(*written);
   EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_dbfieldbusy"));
+  EXPECT_TRUE(WaitFor([&] { return model->index(0, kSample).data().toString() == "quartz"; }));
   Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
-  EXPECT_EQ(record.Text(0), "glass");
-  EXPECT_EQ(model->index(0, kSample).data().toString(), "glass");
+  EXPECT_EQ(record.Text(0), "quartz");
 }
 
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
