@@ -1465,6 +1465,77 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
 }
 
 // Copied records paste into a spreadsheet as one row each, whatever their texts hold.
+// A driver that holds no transactions keeps what a change did before it failed: here the cell or the record goes,
+// then the old blob is refused. The list is read again, as after a change that went through.
+TEST_F(DatabaseWindowTest, AFileChangeOrADeletionThatFailsPartWayShowsWhatTheDatabaseHolds) {
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE", true);
+    Repository repository(connection, GetDialect());
+    std::vector<DbColumn> columns = DefaultColumns();
+    columns.push_back({ColumnType::File, "Scan", "Scan"});
+    repository.Create(columns);
+    std::vector<StoredFile> none;
+    for (const char* name : {"replaced.txt", "emptied.txt", "deleted.txt"}) {
+      repository.Insert(columns, {std::string()}, none, {StoredFile{{}, name, {'x'}}});
+    }
+    RefuseUpdates(connection, "DELETE", "TBIMGTX");
+  }
+  QTemporaryDir folder;
+  const QString chosen = WriteScan(folder);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE", false, "SQLite3 Stand-in");
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int scan = model->columnCount() - 1;
+  const auto shown = [&] {
+    QStringList cells;
+    for (int row = 0; row < model->rowCount(); ++row) cells << model->index(row, scan).data().toString();
+    return cells;
+  };
+  ASSERT_EQ(shown(), (QStringList{"replaced.txt", "emptied.txt", "deleted.txt"}));
+  // The deletion of records reads as that of a cell's file does; it is the command of the Delete key.
+  const auto recordDeletion = [table]() -> QAction* {
+    for (QAction* action : table->actions()) {
+      if (action->shortcut() == QKeySequence(QKeySequence::Delete)) return action;
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* command;  // none for the deletion of the record
+    int row;
+    bool asks;  // whether it is asked first, rather than for a file
+    QStringList after;
+  } cases[] = {
+      {"ids_dbmodifyfile", 0, false, {"scan.bin", "emptied.txt", "deleted.txt"}},
+      {"ids_dbdeletefile", 1, true, {"scan.bin", "", "deleted.txt"}},
+      {nullptr, 2, true, {"scan.bin", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    // A file command takes the current cell, a deletion the rows selected.
+    table->setCurrentIndex(model->index(c.row, scan));
+    if (!c.command) table->selectRow(c.row);
+    QAction* command = c.command ? Command(*table, c.command) : recordDeletion();
+    ASSERT_NE(command, nullptr);
+    if (c.asks) {
+      dialogs.Press("Yes");
+    } else {
+      dialogs.ChooseFile(chosen);
+    }
+    dialogs.Press("OK");  // the failure
+    const qsizetype before = dialogs.Messages().size();
+    command->trigger();
+    ASSERT_TRUE(dialogs.IsDone());
+    const QStringList messages = dialogs.Messages().mid(before);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("refused")) << messages.join("\n").toStdString();
+    EXPECT_EQ(shown(), c.after);
+  }
+}
+
 TEST_P(RecordsWindowTest, CopiedRecordsKeepTabsLineBreaksAndQuotesInTheirCells) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}},
                {{std::string("plain")},
