@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "viewer/base/fixed_number.h"
+
 namespace skylarq {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr double kMaxTypedPercent = 1e6;  // the view limits the zoom further; t
 
 QString ZoomText(Zoom zoom) {
   const bool isWhole = int64_t{zoom.numerator} * 100 % zoom.denominator == 0;
-  return QString::number(zoom.Factor() * 100, 'f', isWhole ? 0 : 1).replace('.', QLocale().decimalPoint()) + '%';
+  return FixedNumber(zoom.Factor() * 100, isWhole ? 0 : 1).replace('.', QLocale().decimalPoint()) + '%';
 }
 
 std::optional<Zoom> ParseZoomText(const QString& text) {

@@ -204,7 +204,7 @@ QString FormatScaleBarLength(double metres, const UnitEntry& unit, int decimals)
   if (!(unit.ratio > kEpsilon) || !(metres > kEpsilon)) return {};
   const int shown = std::max(2, decimals);
   const auto trimmed = [shown](double value) {
-    QString text = QString::asprintf("%.*f", shown, value);
+    QString text = FixedNumber(value, shown);
     if (!text.contains(u'.')) return text;
     while (text.endsWith(u'0')) text.chop(1);
     if (text.endsWith(u'.')) text.chop(1);

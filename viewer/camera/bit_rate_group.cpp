@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/group_widgets.h"
@@ -16,7 +17,7 @@ constexpr double kKilobitsPerMegabit = 1024;
 
 /// Network cameras count in kilobits a second and are shown in megabits; his devices' levels are shown as they are.
 QString NetRate(int64_t value) {
-  return value == 0 ? QStringLiteral("0") : QString::number(static_cast<double>(value) / kKilobitsPerMegabit, 'f', 1);
+  return value == 0 ? QStringLiteral("0") : FixedNumber(static_cast<double>(value) / kKilobitsPerMegabit, 1);
 }
 QString DeviceRate(int64_t value) { return QString::number(value); }
 

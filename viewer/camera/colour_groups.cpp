@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "include/orvex/options.h"
+#include "viewer/base/fixed_number.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
@@ -30,7 +31,7 @@ class SliderGroup : public CameraGroup {
       rows_.push_back(new SliderRow(Tr(row.caption), std::move(control)));
       // The camera counts gamma in hundredths.
       if (row.setting == SdkSetting::Gamma) {
-        rows_.back()->SetFormatter([](int64_t value) { return QString::asprintf("%.2f", value / 100.0); });
+        rows_.back()->SetFormatter([](int64_t value) { return FixedNumber(value / 100.0, 2); });
       }
       layout_->addWidget(rows_.back());
     }

@@ -7,6 +7,7 @@
 
 #include "include/orvex/options.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/base/fixed_number.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/cooling.h"
 #include "viewer/camera/group_widgets.h"
@@ -123,7 +124,7 @@ class CoolGroup final : public CameraGroup {
     if (!switchable_) return;
     int tenths = 0;
     if (camera_.get_TECTarget(&tenths) < 0) return;
-    target_->setText(QString::number(InDisplayUnit(tenths, settings::kCentigrade.Get()), 'f', 1));
+    target_->setText(FixedNumber(InDisplayUnit(tenths, settings::kCentigrade.Get()), 1));
   }
 
   void ShowPower() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/lens_values.h"
@@ -114,7 +115,7 @@ void ShowTimeRefusal(QWidget* field, EntryError error) {
 
 /// Milliseconds to a microsecond: "1.500".
 QString ThreeDecimals(uint32_t microseconds) {
-  return QString::asprintf("%.3f", static_cast<double>(microseconds) / kMicrosecondsPerMs);
+  return FixedNumber(static_cast<double>(microseconds) / kMicrosecondsPerMs, 3);
 }
 
 /// One line of milliseconds, shown and read in the way given.
@@ -280,8 +281,8 @@ std::optional<int> AskLensDistance(QWidget* parent, int minimum, int maximum, in
 }
 
 std::optional<int> AskZoomFactor(QWidget* parent, int minimum, int maximum, int value) {
-  return AskScaled(parent, "ids_zoom", QStringLiteral("X"), QString::asprintf("%.1f", value / 10.0), &ReadZoomFactor,
-                   minimum, maximum);
+  return AskScaled(parent, "ids_zoom", QStringLiteral("X"), FixedNumber(value / 10.0, 1), &ReadZoomFactor, minimum,
+                   maximum);
 }
 
 std::optional<int> AskMotorSteps(QWidget* parent, int minimum, int maximum, int value) {

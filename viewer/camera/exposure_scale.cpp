@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/base/settings.h"
 
 namespace skylarq::camera {
@@ -71,10 +72,10 @@ const Setting<int>& GainDisplaySetting() { return kGainDisplay; }
 QString FormatGain(int64_t gain, int64_t least, GainDisplay display) {
   if (least <= 0) return display == GainDisplay::Percent ? QStringLiteral("%1%").arg(gain) : QString::number(gain);
   switch (display) {
-    case GainDisplay::Ratio: return QString::asprintf("%.2f", static_cast<double>(gain) / least);
+    case GainDisplay::Ratio: return FixedNumber(static_cast<double>(gain) / least, 2);
     case GainDisplay::Decibels:
-      return QString::asprintf("%.2fdB",
-                               gain > 0 ? kGainDecibelScale * std::log(static_cast<double>(gain) / least) : 0.0);
+      return FixedNumber(gain > 0 ? kGainDecibelScale * std::log(static_cast<double>(gain) / least) : 0.0, 2) +
+             QStringLiteral("dB");
     case GainDisplay::Percent: break;
   }
   return QStringLiteral("%1%").arg(gain * kPercentUnity / least);

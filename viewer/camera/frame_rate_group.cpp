@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "include/orvex/options.h"
+#include "viewer/base/fixed_number.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/group_widgets.h"
@@ -19,7 +20,7 @@ using orvex::ICam;
 constexpr double kTenths = 10;
 constexpr Range kBandwidth{1, 100, 100};
 
-QString FramesPerSecond(int64_t tenths) { return QString::number(static_cast<double>(tenths) / kTenths, 'f', 1); }
+QString FramesPerSecond(int64_t tenths) { return FixedNumber(static_cast<double>(tenths) / kTenths, 1); }
 QString Percent(int64_t value) { return QStringLiteral("%1%").arg(value); }
 
 /// What a read that fails leaves: the camera gives its limits only while it runs.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "viewer/base/fixed_number.h"
+
 namespace skylarq::camera {
 namespace {
 
@@ -53,7 +55,7 @@ Entry ReadZoomFactor(const QString& text, int64_t minimum, int64_t maximum) {
 
 QString FormatMillimetres(double micrometres) {
   if (std::abs(micrometres) < kNoDistance) micrometres = 0;
-  return QString::asprintf("%.2fmm", micrometres / kMicrometresPerMm);
+  return FixedNumber(micrometres / kMicrometresPerMm, 2) + QStringLiteral("mm");
 }
 
 QString FormatZoomFactor(int tenths) { return QString::asprintf("%d.%dX", tenths / 10, std::abs(tenths % 10)); }

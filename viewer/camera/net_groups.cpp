@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <string_view>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_group.h"
@@ -267,7 +268,8 @@ class NetUvcExposureGroup final : public NetExposureBase {
     lowLight_ = AddBox(QUINTEL_PARA_EXPO_COMPENSATION, "ids_lowlight", {}, Missing::Disabled);
     time_ = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime", Missing::Disabled);
     ScaleExposureTime(*time_);
-    time_->SetFormatter([](int64_t t) { return QString::asprintf("%.3fms", static_cast<double>(t) / kUsPerMs); });
+    time_->SetFormatter(
+        [](int64_t t) { return FixedNumber(static_cast<double>(t) / kUsPerMs, 3) + QStringLiteral("ms"); });
     gain_ = AddRow(QUINTEL_PARA_GAIN, "ids_gain", Missing::Disabled);
     defaults_ = Button("ids_default", this);
     connect(defaults_, &QPushButton::clicked, this, [this] {
@@ -478,8 +480,7 @@ class NetColourGroup final : public NetGroup {
       SliderRow* row = AddRow(value.id, value.caption, std::move(control));
       row->setEnabled(free && used);
       if (value.id == QUINTEL_PARA_GAMMA && !uvc) {
-        row->SetFormatter(
-            [](int64_t gamma) { return QString::asprintf("%.2f", static_cast<double>(gamma) / kGammaUnit); });
+        row->SetFormatter([](int64_t gamma) { return FixedNumber(static_cast<double>(gamma) / kGammaUnit, 2); });
       }
     }
     AddDefaultButton()->setEnabled(anyFree);

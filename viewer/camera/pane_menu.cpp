@@ -13,6 +13,7 @@
 
 #include "common/file_io.h"
 #include "include/orvex/options.h"
+#include "viewer/base/fixed_number.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/sdk_library.h"
@@ -164,8 +165,9 @@ QByteArray TemperatureCsv(const std::vector<TemperatureSample>& samples) {
   for (const TemperatureSample& sample : samples) {
     const QDate date = sample.time.date();
     const QTime time = sample.time.time();
-    csv += QString::asprintf("\"%04d%02d%02dT%02d:%02d:%02d\", %.1f\n", date.year(), date.month(), date.day(),
-                             time.hour(), time.minute(), time.second(), sample.tenths / 10.0)
+    csv += (QString::asprintf("\"%04d%02d%02dT%02d:%02d:%02d\", ", date.year(), date.month(), date.day(), time.hour(),
+                              time.minute(), time.second()) +
+            FixedNumber(sample.tenths / 10.0, 1) + '\n')
                .toUtf8();
   }
   return csv;

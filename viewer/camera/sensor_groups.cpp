@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "include/orvex/options.h"
+#include "viewer/base/fixed_number.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/group_widgets.h"
@@ -71,7 +72,7 @@ int Option(ICam& camera, unsigned id, int fallback = 0) {
   return camera.get_Option(id, &value) >= 0 ? value : fallback;
 }
 
-QString Hundredths(int64_t value) { return QString::number(static_cast<double>(value) / kHundredths, 'f', 2); }
+QString Hundredths(int64_t value) { return FixedNumber(static_cast<double>(value) / kHundredths, 2); }
 
 // The black level is given in units of the output: 31 at eight bits, and as much more as the output is deeper. Only
 // a model with a deep raw format has a deeper output; what it writes stops at the deepest that the model has.

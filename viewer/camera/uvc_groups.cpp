@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
@@ -119,8 +120,8 @@ class UvcExposureGroup final : public UvcSliderGroup {
     if (SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE)) {
       // Milliseconds to the microsecond, as the device counts them.
       time->SetFormatter([](int64_t units) {
-        return QString::asprintf("%.3fms",
-                                 static_cast<double>(units * kMicrosecondsPerUvcUnit) / kMicrosecondsPerMillisecond);
+        return FixedNumber(static_cast<double>(units * kMicrosecondsPerUvcUnit) / kMicrosecondsPerMillisecond, 3) +
+               QStringLiteral("ms");
       });
     }
     // The device may lower the frame rate to expose longer, which only matters while it exposes by itself.

@@ -346,10 +346,12 @@ class Database {
     if (!session || !Confirm(question) || session_ != session) {
       return;
     }
-    // The window may have closed meanwhile, as when the program was told to end while it asked.
-    if (RunStatements(shell_.MainWindow(), "ids_dbdeleting",
-                      [&] { session->repository->Delete(session->columns, records); }) &&
-        window_) {
+    RunStatements(shell_.MainWindow(), "ids_dbdeleting",
+                  [&] { session->repository->Delete(session->columns, records); });
+    // A deletion that fails may have taken some records all the same, where the driver holds no transaction: the
+    // list shows what the database holds either way. The window may have closed meanwhile, as when the program was
+    // told to end while it asked.
+    if (window_) {
       window_->Refresh();
     }
   }

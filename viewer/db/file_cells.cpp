@@ -124,15 +124,19 @@ void DatabaseWindow::ChangeCellFile(const QModelIndex& cell,
   // and the database be disconnected: the session that the change writes to is kept until it is over.
   const QPointer<DatabaseWindow> self(this);
   const std::shared_ptr<Session> session = session_;
-  if (!RunStatements(this, "ids_dbwriting", [&] { changed = change(*session->repository, record, column); }) || !self) {
+  const bool ran =
+      RunStatements(this, "ids_dbwriting", [&] { changed = change(*session->repository, record, column); });
+  if (!self) {
     return;
   }
-  if (!changed) {
+  if (ran && !changed) {
     ShowWarning(Tr("ids_dbrecordgone"));
     if (!self) {
       return;
     }
   }
+  // A change that fails may have been made in part, where the driver holds no transaction: the list shows what the
+  // database holds either way.
   Refresh();
 }
 

@@ -4,8 +4,11 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -80,12 +83,18 @@ QString ShownText(const DbColumn& column, const QString& stored) {
   if (column.type == ColumnType::Double) {
     bool number = false;
     const double value = stored.toDouble(&number);
-    return number ? QString::number(value, 'f', kDecimals.Get()) : stored;
+    return number ? FixedNumber(value, kDecimals.Get()) : stored;
   }
   return stored;
 }
 
 }  // namespace
+
+PageModel::PageModel(std::shared_ptr<Session> session) : session_(std::move(session)) {
+  writeHeld_.setSingleShot(true);
+  writeHeld_.setInterval(0);
+  connect(&writeHeld_, &QTimer::timeout, this, [this] { WriteHeld(); });
+}
 
 int PageModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(session_->columns.size());
@@ -118,7 +127,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
     return false;
   }
   const DbColumn& column = session_->columns[index.column()];
-  QString& cell = rows_[index.row()][index.column()];
+  const QString& cell = rows_[index.row()][index.column()];
   const std::string typed = value.toString().trimmed().toStdString();
   const std::vector<std::string> allowed =
       column.enumerationOnly ? SplitValueList(column.valueList) : std::vector<std::string>{};
@@ -135,13 +144,19 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
     Warn(problem.isEmpty() ? Tr("ids_inputv") : problem);
     return false;
   }
+  const std::int64_t record = rows_[index.row()][0].toLongLong();
   // The connection takes one piece of work at a time: a field entered while other statements run, as when their
-  // progress takes the focus from its editor, is not written beside them.
+  // progress takes the focus from its editor, is not written beside them but once they are over.
   if (StatementsRunning()) {
+    held_.push_back({record, column, edit.value});
+    writeHeld_.start();
     Warn(Tr("ids_dbfieldbusy"));
     return false;
   }
-  const std::int64_t record = rows_[index.row()][0].toLongLong();
+  return WriteField(record, column, edit.value);
+}
+
+bool PageModel::WriteField(std::int64_t record, const DbColumn& column, const Param& value) {
   bool updated = false;
   std::optional<std::string> now;
   // The window of this model may close while the statements run, as when the program is told to end, and the
@@ -149,7 +164,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   const QPointer<PageModel> self(this);
   const std::shared_ptr<Session> session = session_;
   const std::optional<QString> failure = TryStatements(nullptr, "ids_dbwriting", [&] {
-    updated = session->repository->UpdateField(record, column, edit.value);
+    updated = session->repository->UpdateField(record, column, value);
     if (updated) {
       Statement read = session->repository->QueryField(record, column);
       if (read.Fetch()) {
@@ -164,14 +179,36 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
     Warn(failure.value_or(Tr("ids_dbrecordgone")));
     return false;
   }
-  cell = QString::fromStdString(now.value_or(""));
-  if (now) {
-    nulls_.erase({index.row(), index.column()});
-  } else {
-    nulls_.insert({index.row(), index.column()});
+  // A field held until other statements were over may be of a page or of columns that are no longer shown.
+  const auto row = std::ranges::find_if(
+      rows_, [record](const std::vector<QString>& cells) { return cells[0].toLongLong() == record; });
+  const auto shown = std::ranges::find(session_->columns, column.name, &DbColumn::name);
+  if (row == rows_.end() || shown == session_->columns.end()) {
+    return true;
   }
-  emit dataChanged(index, index);
+  const std::pair cell{int(row - rows_.begin()), int(shown - session_->columns.begin())};
+  (*row)[cell.second] = QString::fromStdString(now.value_or(""));
+  if (now) {
+    nulls_.erase(cell);
+  } else {
+    nulls_.insert(cell);
+  }
+  emit dataChanged(index(cell.first, cell.second), index(cell.first, cell.second));
   return true;
+}
+
+void PageModel::WriteHeld() {
+  if (StatementsRunning()) {
+    writeHeld_.start();
+    return;
+  }
+  const QPointer<PageModel> self(this);
+  for (const HeldField& field : std::exchange(held_, {})) {
+    if (!self) {
+      return;
+    }
+    WriteField(field.record, field.column, field.value);
+  }
 }
 
 void PageModel::Warn(const QString& text) {

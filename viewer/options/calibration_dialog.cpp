@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/base/zoom.h"
 
 #include "viewer/calibration/calibration.h"
@@ -33,6 +34,9 @@ int CalibrationUnitItem(int currentUnit, int items) {
   return std::clamp(unit - 1, 0, items - 1);
 }
 namespace {
+
+/// The drawn line and the length typed for it are shown to the thousandth.
+constexpr int kLineDecimals = 3;
 
 /// The pictures that a calibration scales at once: images and the results of live stitching and extended depth of
 /// field. Video, and the frames of a recorded sequence, take their scale from the current magnification.
@@ -127,6 +131,7 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   FillUnitCombo(*unit_, store.Units());
   unit_->setCurrentIndex(CalibrationUnitItem(store.Units().currentUnit, unit_->count()));
   pixelText_ = new QLineEdit(this);
+  pixelText_->setObjectName("pixels");
   pixelText_->setReadOnly(true);
   resolutionText_ = new QLineEdit(this);
   resolutionText_->setReadOnly(true);
@@ -236,18 +241,18 @@ void CalibrationDialog::TakeObjective(const QString& name, ObjectiveStore store)
 
 void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
   pixels_ = std::hypot(from.x() - to.x(), from.y() - to.y());
-  pixelText_->setText(QString::asprintf("%.3f", pixels_));
+  pixelText_->setText(FixedNumber(pixels_, kLineDecimals));
   ComputeResolution();
 }
 
 QString CalibrationDialog::LineLabel() const {
   if (unit_->currentIndex() < 0) return {};
-  QString pixels = QString::asprintf("%.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")));
+  QString pixels = FixedNumber(pixels_, kLineDecimals) + ' ' + Tr("ids_calibratedlgpixels");
   // Until a length is typed there is none to show, rather than a length of nought.
   const std::optional<double> length = ParseWholeNumber(length_->text());
   if (!length) return pixels;
-  return QString::asprintf("%s, %.3f %s", qPrintable(pixels), *length,
-                           qPrintable(store_.Units().rows[unit_->currentData().toInt()].abbreviation));
+  return pixels + ", " + FixedNumber(*length, kLineDecimals) + ' ' +
+         store_.Units().rows[unit_->currentData().toInt()].abbreviation;
 }
 
 double CalibrationDialog::ComputeResolution() {

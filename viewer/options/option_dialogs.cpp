@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "viewer/base/fixed_number.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixora/samples.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr double kFloatMax = std::numeric_limits<float>::max();
 constexpr double kFloatMin = std::numeric_limits<float>::min();
+/// A unit's ratio is listed to six significant digits, as "%g" writes it.
+constexpr int kRatioDigits = 6;
 
 enum UnitColumn { kUnitName, kUnitCurrent, kUnitSymbol, kUnitType, kUnitRatio };
 
@@ -106,11 +109,12 @@ void UnitDialog::Fill() {
   list_->clear();
   for (int row = 0; row < kUnitCount && units_.rows[row].used; ++row) {
     const UnitEntry& unit = units_.rows[row];
-    auto* item = new QTreeWidgetItem(list_, {unit.name,
-                                             {},
-                                             unit.symbol,
-                                             unit.builtIn ? Tr("ids_sysunit") : Tr("ids_userunit"),
-                                             unit.ratio > 0 ? QString::number(unit.ratio, 'g', 6) : Tr("ids_na")});
+    auto* item =
+        new QTreeWidgetItem(list_, {unit.name,
+                                    {},
+                                    unit.symbol,
+                                    unit.builtIn ? Tr("ids_sysunit") : Tr("ids_userunit"),
+                                    unit.ratio > 0 ? SignificantNumber(unit.ratio, kRatioDigits) : Tr("ids_na")});
     item->setCheckState(kUnitCurrent, row == units_.currentUnit ? Qt::Checked : Qt::Unchecked);
     for (const int column : {kUnitSymbol, kUnitType, kUnitRatio}) item->setTextAlignment(column, Qt::AlignCenter);
   }

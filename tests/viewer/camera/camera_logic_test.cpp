@@ -8,6 +8,7 @@
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/latest_value.h"
+#include "viewer/camera/lens_values.h"
 #include "viewer/camera/pane_menu.h"
 #include "viewer/camera/trigger_run.h"
 #include "viewer/widgets/list_manager.h"
@@ -57,6 +58,22 @@ TEST(GainText, IsShownAgainstTheLeastGainAndItsDecibelsAreTenTimesTheNaturalLoga
   for (const auto& test : cases) {
     EXPECT_EQ(FormatGain(test.gain, test.least, test.display), test.text) << test.gain << " of " << test.least;
   }
+}
+
+// A figure exactly half-way at its decimals rounds to the even digit, as a C format prints it; one that a double
+// holds just below half-way, as 2.675, rounds down.
+TEST(FigureText, RoundsHalfWayToTheEvenDigit) {
+  const std::pair<QString, const char*> cases[] = {
+      {FormatGain(1, 8, GainDisplay::Ratio), "0.12"},
+      {FormatGain(3, 8, GainDisplay::Ratio), "0.38"},
+      {FormatGain(9, 8, GainDisplay::Ratio), "1.12"},
+      {FormatGain(107, 40, GainDisplay::Ratio), "2.67"},
+      {FormatMillimetres(125), "0.12mm"},
+      {FormatMillimetres(2675), "2.67mm"},
+      {FormatMillimetres(-125), "-0.12mm"},
+      {FormatMillimetres(74'500), "74.50mm"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(text.toStdString(), expected);
 }
 
 TEST(TypedNumbers, AreTestedWholeBeforeAnythingNarrowsThem) {

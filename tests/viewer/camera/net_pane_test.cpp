@@ -606,6 +606,9 @@ TEST_F(NetPaneTest, TheStreamsGroupsStandWhereTheLayoutPutsThemAndFollowTheCamer
     camera->values[QUINTEL_PARA_BIT_RATE] = 2048;
     pane.Section(GroupId::Bandwidth)->Body().OnCameraEvent(QUINTEL_PARA_BIT_RATE);
     EXPECT_EQ(rate.Slider().value(), 2048);
+    camera->values[QUINTEL_PARA_BIT_RATE] = 2304;  // 2.25 megabits, half-way at the one decimal shown
+    pane.Section(GroupId::Bandwidth)->Body().OnCameraEvent(QUINTEL_PARA_BIT_RATE);
+    EXPECT_EQ(rate.ValueText().text(), "2.2");
     ASSERT_TRUE(ClickButton(pane.Section(GroupId::Bandwidth)->Body(), "Default"));
     EXPECT_EQ(camera->values[QUINTEL_PARA_BIT_RATE], 8192);
 

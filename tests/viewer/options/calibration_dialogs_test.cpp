@@ -39,10 +39,10 @@ TEST_F(CalibrationDialogTest, ScaleBarLengthsAreWrittenWithoutTrailingZeros) {
     int unit;
     const char* text;
   };
-  for (const Case& c :
-       {Case{5e-6, 4, "5"}, Case{1.25e-3, 3, "1.25"}, Case{2.5e-6, 3, "0.0025"}, Case{1.23456e-3, 3, "1.23"},
-        Case{0, 3, ""}, Case{1, 0, ""}, Case{0.9996e-3, 3, "1"}, Case{0.09996e-3, 3, "0.1"}, Case{1e-4, 3, "0.1"},
-        Case{1e-4, 4, "100"}, Case{0.015, 3, "15"}, Case{0.015, 1, "0.015"}}) {
+  for (const Case& c : {Case{5e-6, 4, "5"}, Case{1.25e-3, 3, "1.25"}, Case{2.5e-6, 3, "0.0025"},
+                        Case{1.23456e-3, 3, "1.23"}, Case{0, 3, ""}, Case{1, 0, ""}, Case{0.9996e-3, 3, "1"},
+                        Case{0.09996e-3, 3, "0.1"}, Case{1e-4, 3, "0.1"}, Case{1e-4, 4, "100"}, Case{0.015, 3, "15"},
+                        Case{0.015, 1, "0.015"}, Case{100.125, 1, "100.12"}}) {  // half-way rounds to the even digit
     EXPECT_EQ(FormatScaleBarLength(c.metres, units.rows[c.unit]), c.text) << c.metres;
   }
   EXPECT_EQ(ChooseScaleBarUnit(units, 0.0005), 4);  // 0.5 mm is at least 1 first in micrometres

@@ -89,6 +89,32 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   EXPECT_EQ(restarted.Magnifications().current, 0);
 }
 
+TEST_F(OptionsShellTest, TheLineAndItsLengthRoundHalfWayToTheEvenThousandth) {
+  Start();
+  ImageWindow& window = Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  const auto line = std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool());
+  auto* pixelText = dialog->findChild<QLineEdit*>("pixels");
+  ASSERT_TRUE(line && pixelText);
+  struct Case {
+    double pixels;
+    const char* length;
+    const char* pixelText;
+    const char* label;
+  };
+  // 100.0625, 0.1875 and 2.0625 lie exactly half-way at three decimals; 2.675 just below it, as a double holds it.
+  for (const Case& c : {Case{100.0625, "2.0625", "100.062", "100.062 pixels, 2.062 µm"},
+                        Case{0.1875, "2.675", "0.188", "0.188 pixels, 2.675 µm"},
+                        Case{3.0625, "74.5", "3.062", "3.062 pixels, 74.500 µm"}}) {
+    dialog->SetMeasuredLine({0, 0}, {c.pixels, 0});
+    dialog->findChild<QLineEdit*>("length")->setText(c.length);
+    EXPECT_EQ(pixelText->text(), c.pixelText) << c.pixels;
+    EXPECT_EQ(line->label, c.label);
+  }
+}
+
 TEST_F(OptionsShellTest, AnObjectiveIsCalibratedWhateverTheLengthOfItsName) {
   Start();
   Open();
@@ -312,6 +338,18 @@ TEST_F(OptionsShellTest, OneUnitIsAlwaysCurrentInTheUnitList) {
   list->topLevelItem(4)->setCheckState(1, Qt::Unchecked);
   EXPECT_EQ(dialog.Units().currentUnit, 4);
   EXPECT_EQ(list->topLevelItem(4)->checkState(1), Qt::Checked);
+}
+
+TEST_F(OptionsShellTest, AUnitsRatioIsListedToSixDigitsRoundedHalfWayToTheEvenDigit) {
+  UnitTable units = UnitTable::BuiltIn();
+  // 0.0009765625 and 1234565 lie exactly half-way at six digits, 1.0000005 just below it as a double holds it.
+  const std::pair<double, const char*> cases[] = {
+      {0.0009765625, "0.000976562"}, {1234565, "1.23456e+06"}, {1234575, "1.23458e+06"}, {1.0000005, "1"}};
+  for (const auto& [ratio, text] : cases) ASSERT_TRUE(units.AddUserUnit(QString::number(ratio), "u", ratio));
+  UnitDialog dialog(nullptr, units);
+  auto* list = dialog.findChild<QTreeWidget*>();
+  for (int i = 0; i < int(std::size(cases)); ++i)
+    EXPECT_EQ(list->topLevelItem(kBuiltInUnitCount + i)->text(4), cases[i].second) << cases[i].first;
 }
 
 TEST_F(OptionsShellTest, ANewUnitCanBeConfirmedOnlyOnceItCouldBeTaken) {

@@ -1465,6 +1465,77 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
 }
 
 // Copied records paste into a spreadsheet as one row each, whatever their texts hold.
+// A driver that holds no transactions keeps what a change did before it failed: here the cell or the record goes,
+// then the old blob is refused. The list is read again, as after a change that went through.
+TEST_F(DatabaseWindowTest, AFileChangeOrADeletionThatFailsPartWayShowsWhatTheDatabaseHolds) {
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE", true);
+    Repository repository(connection, GetDialect());
+    std::vector<DbColumn> columns = DefaultColumns();
+    columns.push_back({ColumnType::File, "Scan", "Scan"});
+    repository.Create(columns);
+    std::vector<StoredFile> none;
+    for (const char* name : {"replaced.txt", "emptied.txt", "deleted.txt"}) {
+      repository.Insert(columns, {std::string()}, none, {StoredFile{{}, name, {'x'}}});
+    }
+    RefuseUpdates(connection, "DELETE", "TBIMGTX");
+  }
+  QTemporaryDir folder;
+  const QString chosen = WriteScan(folder);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE", false, "SQLite3 Stand-in");
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int scan = model->columnCount() - 1;
+  const auto shown = [&] {
+    QStringList cells;
+    for (int row = 0; row < model->rowCount(); ++row) cells << model->index(row, scan).data().toString();
+    return cells;
+  };
+  ASSERT_EQ(shown(), (QStringList{"replaced.txt", "emptied.txt", "deleted.txt"}));
+  // The deletion of records reads as that of a cell's file does; it is the command of the Delete key.
+  const auto recordDeletion = [table]() -> QAction* {
+    for (QAction* action : table->actions()) {
+      if (action->shortcut() == QKeySequence(QKeySequence::Delete)) return action;
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* command;  // none for the deletion of the record
+    int row;
+    bool asks;  // whether it is asked first, rather than for a file
+    QStringList after;
+  } cases[] = {
+      {"ids_dbmodifyfile", 0, false, {"scan.bin", "emptied.txt", "deleted.txt"}},
+      {"ids_dbdeletefile", 1, true, {"scan.bin", "", "deleted.txt"}},
+      {nullptr, 2, true, {"scan.bin", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    // A file command takes the current cell, a deletion the rows selected.
+    table->setCurrentIndex(model->index(c.row, scan));
+    if (!c.command) table->selectRow(c.row);
+    QAction* command = c.command ? Command(*table, c.command) : recordDeletion();
+    ASSERT_NE(command, nullptr);
+    if (c.asks) {
+      dialogs.Press("Yes");
+    } else {
+      dialogs.ChooseFile(chosen);
+    }
+    dialogs.Press("OK");  // the failure
+    const qsizetype before = dialogs.Messages().size();
+    command->trigger();
+    ASSERT_TRUE(dialogs.IsDone());
+    const QStringList messages = dialogs.Messages().mid(before);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("refused")) << messages.join("\n").toStdString();
+    EXPECT_EQ(shown(), c.after);
+  }
+}
+
 TEST_P(RecordsWindowTest, CopiedRecordsKeepTabsLineBreaksAndQuotesInTheirCells) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}},
                {{std::string("plain")},
@@ -2405,8 +2476,9 @@ TEST_P(RecordsWindowTest, StatementsRunningWhileTheDatabaseIsDisconnectedEndAllT
 }
 
 // The connection takes one piece of work at a time: a field entered while other statements run, as when their
-// progress takes the focus from its editor, is refused rather than written beside them.
-TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsRefusedAndKeepsItsStoredValue) {
+// progress takes the focus from its editor, is not written beside them but once they are over, and what was typed is
+// not lost. Hiding a column reads the page again meanwhile.
+TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsWrittenOnceTheyAreOver) {
   DocumentWindow* window = ConnectToTwoColumns();
   ASSERT_NE(window, nullptr);
   QAbstractItemModel* model = TableOf(*window).model();
@@ -2425,10 +2497,10 @@ TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsRefusedAndKeepsI
   EXPECT_FALSE(*written);
   EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_dbfieldbusy"));
+  EXPECT_TRUE(WaitFor([&] { return model->index(0, kSample).data().toString() == "quartz"; }));
   Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
-  EXPECT_EQ(record.Text(0), "glass");
-  EXPECT_EQ(model->index(0, kSample).data().toString(), "glass");
+  EXPECT_EQ(record.Text(0), "quartz");
 }
 
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
@@ -2685,6 +2757,23 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   EXPECT_EQ(model->index(0, 4).data().toString(), "24-02-07");
   for (const QDateTimeEdit* span : DatabaseWindow()->findChildren<QDateTimeEdit*>())
     EXPECT_EQ(span->displayFormat(), "yy-MM-dd HH:mm:ss");
+}
+
+TEST_P(RecordsWindowTest, ANumberHalfWayAtTheChosenPlacesRoundsToTheEvenDigit) {
+  // 0.125, 74.5 and 0.375 lie exactly half-way; 2.675 just below it, as a double holds it.
+  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}}, {{0.125}, {2.675}, {74.5}, {-0.375}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QAbstractItemModel* model = DatabaseWindow()->findChild<QTableView*>()->model();
+  for (const auto& [places, expected] :
+       {std::pair{2, QStringList{"-0.38", "0.12", "2.67", "74.50"}}, {0, QStringList{"-0", "0", "3", "74"}}}) {
+    kDecimals.Set(places);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 3).data().toString();
+    shown.sort();
+    EXPECT_EQ(shown, expected) << places << " places";
+  }
 }
 
 TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge) {
