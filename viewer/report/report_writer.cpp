@@ -54,13 +54,15 @@ void EncodePictures(ReportSources& sources) {
     sources.data.pictures.push_back(picture ? ReportPictureOf(*picture) : report::ReportPicture{});
 }
 
-/// The rows of the objects of every layer of the document, without statistic rows; none without layers.
+/// The rows of every layer of the document as the results show them, the statistic and the user's rows closing each
+/// layer's objects; none without layers.
 report::ReportTable Table(const DocumentPtr& document, const OptionsStore& store, const DefinitionStore* definitions,
-                          const ColumnLayout& layout, const std::vector<ExportColumn>& columns) {
+                          const ColumnLayout& layout, const std::vector<ExportColumn>& columns,
+                          const ResultOptions& results) {
   report::ReportTable table;
   const std::shared_ptr<LayerSet> set = document ? ResultLayers(*document, store, definitions) : nullptr;
   if (!set) return table;
-  for (const RowTexts& row : BuildResultTable(*set, layout, {.showMembers = kShowGroupMembers.Get()}).rows) {
+  for (const RowTexts& row : BuildResultTable(*set, layout, results).rows) {
     auto& cells = table.rows.emplace_back();
     for (const ExportColumn& column : columns) cells.push_back(row.cells[column.position].toStdString());
   }
@@ -68,7 +70,8 @@ report::ReportTable Table(const DocumentPtr& document, const OptionsStore& store
 }
 
 ReportSources CollectReport(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
-                            const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions) {
+                            const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions,
+                            const ToolDefaults* defaults) {
   ReportSources sources;
   report::ReportData& data = sources.data;
   const UnitTable& units = store.Units();
@@ -100,11 +103,14 @@ ReportSources CollectReport(const QList<DocumentPtr>& documents, const OptionsSt
       {"{{au}}", knownAngle ? Tr(kAngleUnitSymbolKeys[units.angleUnit]) : QString()},
   };
   for (const auto& [name, value] : fields) data.fields.emplace_back(name, value.toStdString());
-  const ColumnLayout layout = CurrentColumnLayout(definitions ? definitions->Get() : Definitions{});
+  const Definitions userDefinitions = definitions ? definitions->Get() : Definitions{};
+  const ColumnLayout layout = CurrentColumnLayout(userDefinitions);
   const std::vector<ExportColumn> columns = ShownColumns(layout);
   for (const ExportColumn& column : columns) data.columnTitles.push_back(column.title.toStdString());
+  // The built-in defaults switch no statistic row on.
+  const ResultOptions results = CurrentResultOptions(defaults ? *defaults : ToolDefaults(), userDefinitions);
   for (const DocumentPtr& document : documents) {
-    data.tables.push_back(Table(document, store, definitions, layout, columns));
+    data.tables.push_back(Table(document, store, definitions, layout, columns, results));
     sources.pictures.push_back(Picture(document, store, textOptions));
   }
   return sources;
@@ -115,15 +121,16 @@ ReportSources CollectReport(const QList<DocumentPtr>& documents, const OptionsSt
 report::TemplateStore ReportTemplates() { return {ShippedFolder("mso").toStdString(), UserDataFolder().toStdString()}; }
 
 report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
-                                  const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions) {
-  ReportSources sources = CollectReport(documents, store, now, definitions, textOptions);
+                                  const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions,
+                                  const ToolDefaults* defaults) {
+  ReportSources sources = CollectReport(documents, store, now, definitions, textOptions, defaults);
   EncodePictures(sources);
   return std::move(sources.data);
 }
 
 QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const OptionsStore& options,
                     const QDateTime& now, const DefinitionStore* definitions,
-                    const std::optional<ExportOptions>& textOptions) {
+                    const std::optional<ExportOptions>& textOptions, const ToolDefaults* defaults) {
   const report::TemplateStore store = ReportTemplates();
   const auto found = store.Resolve((templateName.isEmpty() ? kReportTemplate.Get() : templateName).toStdString());
   if (!found) {
@@ -148,7 +155,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   file.close();
   // The documents are read here; the rest works on copies, on a thread of its own, so that the window keeps
   // painting while large pictures are encoded and packed.
-  ReportSources sources = CollectReport(documents, options, now, definitions, textOptions);
+  ReportSources sources = CollectReport(documents, options, now, definitions, textOptions, defaults);
   bool filled = false;
   bool saved = false;
   bool outOfMemory = false;

@@ -17,6 +17,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/report/model/template_store.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/export_options_dialog.h"
@@ -53,8 +54,9 @@ void RunReport(Shell& shell, const QString& templateName) {
     chosen = AskExportOptions(ExportDrawing::MeasureTexts, documents.front()->Image()->Height(), shell.MainWindow());
     if (!chosen) return;
   }
-  if (const QString path = WriteReport(documents, templateName, shell.Service<OptionsStore>(),
-                                       QDateTime::currentDateTime(), &shell.Service<DefinitionStore>(), chosen);
+  if (const QString path =
+          WriteReport(documents, templateName, shell.Service<OptionsStore>(), QDateTime::currentDateTime(),
+                      &shell.Service<DefinitionStore>(), chosen, &shell.Service<ToolDefaults>());
       !path.isEmpty())
     OpenWithDesktop(path);
 }

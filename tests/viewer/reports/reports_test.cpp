@@ -22,6 +22,7 @@
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/report/model/template_store.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/shell.h"
@@ -249,6 +250,34 @@ TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
   ASSERT_EQ(image.size(), QSize(200, 100));
   for (const int y : {20, 70}) EXPECT_NE(image.pixelColor(35, y), QColor(40, 40, 40)) << y;
   EXPECT_EQ(image.pixelColor(150, 45), QColor(40, 40, 40));
+}
+
+TEST_F(ReportsTest, TheCurrentReportClosesTheTableWithTheStatisticRowsOfTheResults) {
+  TwoLines();
+  const int mean = 1;
+  ASSERT_EQ(kStatisticSwitches[mean].row, StatisticRow::Mean);
+  StatisticsSwitch(mean).Set(true);
+  shell->Service<ToolDefaults>().Load();
+  // With no program on the path, the desktop has nothing to open the report with.
+  const QByteArray programs = qgetenv("PATH");
+  qputenv("PATH", QByteArray());
+  const QStringList before = QDir::temp().entryList({"TMP*.docx"});
+  dialogs.Press("OK");  // the size of the texts in the picture
+  dialogs.Press("OK");  // the warning that names the report
+  RunCommand("report.current");
+  qputenv("PATH", programs);
+  EXPECT_TRUE(dialogs.IsDone());
+  QStringList made = QDir::temp().entryList({"TMP*.docx"});
+  for (const QString& old : before) made.removeOne(old);
+  ASSERT_EQ(made.size(), 1);
+
+  QTemporaryDir folder;
+  const QStringList rows = Reopen(QDir::temp().filePath(made.front()), kReadTables, {folder.filePath("picture.png")})
+                               .split('\n', Qt::SkipEmptyParts);
+  // The titles, the two lines, and their mean as the results pane shows it.
+  ASSERT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
+  EXPECT_TRUE(rows[3].startsWith("3|" + Tr("ids_mean") + "|")) << rows[3].toStdString();
+  EXPECT_TRUE(rows[3].split('|').contains("50.00")) << rows[3].toStdString();
 }
 
 TEST_F(ReportsTest, TheWindowsKeepWorkingWhileAReportIsWritten) {
