@@ -3,9 +3,11 @@
 #include <xlsxwriter.h>
 
 #include <QByteArray>
+#include <QtEndian>
 #include <algorithm>
 #include <list>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "common/file_io.h"
@@ -19,6 +21,35 @@ namespace {
 constexpr qsizetype kMaxColumnCharacters = 80;
 /// The longest name that a workbook's sheet may have.
 constexpr qsizetype kMaxSheetName = 31;
+/// The library sizes a picture as a screen of this many dots an inch shows it, each dot three quarters of a point,
+/// where its PNG tells no resolution of its own.
+constexpr double kLibraryDpi = 96;
+constexpr double kPointsPerLibraryDot = 0.75;
+
+/// The resolution of a PNG across and down, in dots an inch, as the library reads it from the picture's header.
+std::pair<double, double> PngDpi(const QByteArray& png) {
+  constexpr qsizetype kSignature = 8;
+  constexpr qsizetype kChunkHead = 8;                // its length and its type
+  constexpr qsizetype kChunkFrame = kChunkHead + 4;  // and its checksum after the data
+  constexpr qsizetype kPhysLength = 9;
+  constexpr char kPerMetre = 1;
+  constexpr double kMetresPerInch = 0.0254;
+  const auto word = [&png](qsizetype at) { return qFromBigEndian<quint32>(png.constData() + at); };
+  for (qsizetype at = kSignature; at + kChunkHead <= png.size();) {
+    const quint32 length = word(at);
+    const QByteArrayView type(png.constData() + at + 4, 4);
+    if (type == "IDAT") break;  // what tells the resolution comes before the samples
+    if (type == "pHYs") {
+      if (length < kPhysLength || at + kChunkHead + kPhysLength > png.size()) break;
+      const quint32 across = word(at + kChunkHead);
+      const quint32 down = word(at + kChunkHead + 4);
+      if (png[at + kChunkHead + 8] != kPerMetre || across == 0 || down == 0) break;
+      return {across * kMetresPerInch, down * kMetresPerInch};
+    }
+    at += kChunkFrame + qsizetype{length};
+  }
+  return {kLibraryDpi, kLibraryDpi};
+}
 
 }  // namespace
 
@@ -106,16 +137,17 @@ void WorkbookWriter::WriteNumber(int row, int column, double value) {
   state_->Widen(column, QString::number(value).size());
 }
 
-void WorkbookWriter::InsertPicture(int row, int column, const QByteArray& png, double scale) {
+void WorkbookWriter::InsertPicture(int row, int column, const QByteArray& png, double pointsPerPixel) {
   if (png.isEmpty() || !state_->book) return;
   if (!state_->sheet) AddSheet();
   if (!state_->sheet) return;
   // The library reads the buffer when the workbook is closed, so the picture is kept until then.
   state_->pictures.push_back(png);
   const QByteArray& kept = state_->pictures.back();
+  const auto [dpiAcross, dpiDown] = PngDpi(png);
   lxw_image_options options{};
-  options.x_scale = scale;
-  options.y_scale = scale;
+  options.x_scale = pointsPerPixel / kPointsPerLibraryDot * dpiAcross / kLibraryDpi;
+  options.y_scale = pointsPerPixel / kPointsPerLibraryDot * dpiDown / kLibraryDpi;
   state_->Note(worksheet_insert_image_buffer_opt(
       state_->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
       reinterpret_cast<const unsigned char*>(kept.constData()), static_cast<size_t>(kept.size()), &options));

@@ -22,8 +22,8 @@ class WorkbookWriter {
   /// The same, always as a string, as a number is shown with the user's decimal point.
   void WriteString(int row, int column, const QString& text);
   void WriteNumber(int row, int column, double value);
-  /// Places a PNG picture with its top left corner in a cell, at `scale` of its size.
-  void InsertPicture(int row, int column, const QByteArray& png, double scale);
+  /// Places a PNG picture with its top left corner in a cell, each of its pixels `pointsPerPixel` points wide and high.
+  void InsertPicture(int row, int column, const QByteArray& png, double pointsPerPixel);
   /// Makes every column that was written to as wide as its widest text.
   void FitColumns();
   /// Writes the file. The reason, when it could not be written; empty on success.

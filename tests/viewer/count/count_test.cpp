@@ -1016,7 +1016,10 @@ TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   EXPECT_TRUE(sheet.contains("<c r=\"A3\" t=\"s\">"));
   EXPECT_FALSE(sheet.contains("r=\"A4\""));
   EXPECT_FALSE(ReadZipPart(path, "xl/media/image1.png").isEmpty());
-  EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>4</xdr:row>"));  // n + 2 rows down
+  const QByteArray drawing = ReadZipPart(path, "xl/drawings/drawing1.xml");
+  EXPECT_TRUE(drawing.contains("<xdr:row>4</xdr:row>"));  // n + 2 rows down
+  // Two thirds of its 40 x 20 pixels as points, of 12,700 EMU each, as the library rounds them.
+  EXPECT_TRUE(drawing.contains(R"(<a:ext cx="338667" cy="169333"/>)")) << drawing.toStdString();
 
   RunCommand("count.categories");
   ASSERT_TRUE(Pane().ExportWorkbook(path));

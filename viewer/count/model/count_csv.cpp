@@ -46,7 +46,9 @@ QString WriteCountWorkbook(const QString& path, const CountTable& table, CountLa
     ++row;
   }
   // The picture's top lies n + 2 rows down, n being the data rows: the region layout's closing row is not one of them.
-  book.InsertPicture(layout == CountLayout::Region ? row : row + 1, 0, png, 2.0 / 3.0);
+  // Its sides are two thirds of its pixels, as points.
+  constexpr double kPointsPerPixel = 2.0 / 3.0;
+  book.InsertPicture(layout == CountLayout::Region ? row : row + 1, 0, png, kPointsPerPixel);
   return book.Close();
 }
 
