@@ -382,7 +382,11 @@ void RegisterBrowser(Shell& shell) {
                       browser.Go(folder);
                     }});
   shell.AddCommand({.id = "browse.explorecapture", .text = "ids_explorecapture", .icon = "open", .run = [] {
-                      OpenWithDesktop(CaptureFolderNow());
+                      // A new user has no captures yet: the folder is made, as browsing to it makes it, so that the
+                      // desktop is given one that is there.
+                      const QString folder = CaptureFolderNow();
+                      QDir().mkpath(folder);
+                      OpenWithDesktop(folder);
                     }});
   shell.AddCommand({.id = "browse.explorerecord", .text = "ids_explorerecord", .icon = "record", .run = [&shell] {
                       OpenWithDesktop(shell.Service<Capture>().RecordFolder());

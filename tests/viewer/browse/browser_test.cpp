@@ -1,5 +1,6 @@
 #include "viewer/browse/browser.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QThread>
 #include <QTreeView>
 #include <functional>
@@ -251,6 +253,17 @@ TEST_F(BrowserTest, GoesToTheCaptureFolderAndToThatOfAPicture) {
   EXPECT_EQ(shell->Service<Browser>().Folder(), folder);
   ASSERT_TRUE(shell->ActiveWindowAs<BrowserWindow>());
   EXPECT_TRUE(WaitFor([&] { return shell->ActiveWindowAs<BrowserWindow>()->Items().size() == 1; }));
+}
+
+TEST_F(BrowserTest, MakesTheCaptureFolderThatItOpens) {
+  const QString captures = TempPath("captures");
+  settings::kAutoFolder.Set(captures);
+  QTextBrowser desktop;  // stands in for the desktop's program, which is handed what is opened
+  QDesktopServices::setUrlHandler("file", &desktop, "setSource");
+  RunCommand("browse.explorecapture");
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_EQ(desktop.source(), QUrl::fromLocalFile(captures));
+  EXPECT_TRUE(QFileInfo(captures).isDir());
 }
 
 TEST_F(BrowserTest, OpensWithThePaneOfFoldersToChooseOneBy) {
