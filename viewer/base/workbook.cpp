@@ -26,7 +26,8 @@ constexpr qsizetype kMaxSheetName = 31;
 constexpr double kLibraryDpi = 96;
 constexpr double kPointsPerLibraryDot = 0.75;
 
-/// The resolution of a PNG across and down, in dots an inch, as the library reads it from the picture's header.
+/// The resolution of a PNG across and down, in dots an inch, as the library reads it from the picture: the last one
+/// in dots a metre that its chunks tell before its end, wherever they stand, and the library's own for a side of none.
 std::pair<double, double> PngDpi(const QByteArray& png) {
   constexpr qsizetype kSignature = 8;
   constexpr qsizetype kChunkHead = 8;                // its length and its type
@@ -35,20 +36,21 @@ std::pair<double, double> PngDpi(const QByteArray& png) {
   constexpr char kPerMetre = 1;
   constexpr double kMetresPerInch = 0.0254;
   const auto word = [&png](qsizetype at) { return qFromBigEndian<quint32>(png.constData() + at); };
+  quint32 across = 0;
+  quint32 down = 0;
   for (qsizetype at = kSignature; at + kChunkHead <= png.size();) {
     const quint32 length = word(at);
     const QByteArrayView type(png.constData() + at + 4, 4);
-    if (type == "IDAT") break;  // what tells the resolution comes before the samples
-    if (type == "pHYs") {
-      if (length < kPhysLength || at + kChunkHead + kPhysLength > png.size()) break;
-      const quint32 across = word(at + kChunkHead);
-      const quint32 down = word(at + kChunkHead + 4);
-      if (png[at + kChunkHead + 8] != kPerMetre || across == 0 || down == 0) break;
-      return {across * kMetresPerInch, down * kMetresPerInch};
+    if (type == "IEND") break;
+    if (type == "pHYs" && length >= kPhysLength && at + kChunkHead + kPhysLength <= png.size() &&
+        png[at + kChunkHead + 8] == kPerMetre) {
+      across = word(at + kChunkHead);
+      down = word(at + kChunkHead + 4);
     }
     at += kChunkFrame + qsizetype{length};
   }
-  return {kLibraryDpi, kLibraryDpi};
+  const auto dpi = [](quint32 perMetre) { return perMetre > 0 ? perMetre * kMetresPerInch : kLibraryDpi; };
+  return {dpi(across), dpi(down)};
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "viewer/measure/current_results.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/report/model/template_store.h"
@@ -278,6 +279,28 @@ TEST_F(ReportsTest, TheCurrentReportClosesTheTableWithTheStatisticRowsOfTheResul
   ASSERT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
   EXPECT_TRUE(rows[3].startsWith("3|" + Tr("ids_mean") + "|")) << rows[3].toStdString();
   EXPECT_TRUE(rows[3].split('|').contains("50.00")) << rows[3].toStdString();
+}
+
+TEST_F(ReportsTest, AUserColumnIsTitledByTheNameOfItsType) {
+  TwoLines();
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length * 2 end",
+                          .objectType = MeaType::Line,
+                          .columnId = "c1"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  const report::ReportData data =
+      MakeReportData(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), Options(), now, &store);
+  // As the results pane titles it, over the values of its script.
+  std::string titles;
+  for (const std::string& title : data.columnTitles) titles += title + "|";
+  const auto column = std::ranges::find(data.columnTitles, "Twice");
+  ASSERT_NE(column, data.columnTitles.end()) << titles;
+  ASSERT_EQ(data.tables.size(), 1u);
+  ASSERT_EQ(data.tables[0].rows.size(), 2u);
+  for (const auto& row : data.tables[0].rows) EXPECT_EQ(row.at(column - data.columnTitles.begin()), "100.00");
 }
 
 TEST_F(ReportsTest, TheWindowsKeepWorkingWhileAReportIsWritten) {
