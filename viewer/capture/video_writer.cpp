@@ -164,6 +164,36 @@ std::optional<uint32_t> FinishOpenAvi(const QString& path) {
   return finished ? std::optional(count) : std::nullopt;
 }
 
+/// Whether an MP4 file holds the index that players find its frames by, whole. The encoder writes it last, so one
+/// that could not finish its file has none, and the frames in it cannot be played.
+bool HasWholeMp4Index(const QString& path) {
+  constexpr qint64 kBoxHead = 8;        ///< its size and type
+  constexpr qint64 kLargeBoxHead = 16;  ///< and a size of 64 bits
+  constexpr uint32_t kLargeSize = 1;
+  constexpr uint32_t kToTheEnd = 0;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 fileSize = file.size();
+  for (qint64 at = 0; at + kBoxHead <= fileSize;) {
+    uint8_t head[kLargeBoxHead];
+    if (!file.seek(at) || file.read(reinterpret_cast<char*>(head), kBoxHead) != kBoxHead) return false;
+    const uint32_t size = orvex::LoadBe<uint32_t>(head);
+    qint64 length = size;
+    if (size == kLargeSize) {
+      if (file.read(reinterpret_cast<char*>(head + kBoxHead), kBoxHead) != kBoxHead) return false;
+      const auto large = orvex::LoadBe<uint64_t>(head + kBoxHead);
+      if (large > static_cast<uint64_t>(fileSize)) return false;
+      length = static_cast<qint64>(large);
+    } else if (size == kToTheEnd) {
+      length = fileSize - at;
+    }
+    if (length < kBoxHead || at + length > fileSize) return false;
+    if (IsChunk(head + 4, "moov")) return true;
+    at += length;
+  }
+  return false;
+}
+
 class SerVideoWriter final : public VideoWriter {
  public:
   QString Open(const QString& path, const VideoFormat& format) {
@@ -296,9 +326,21 @@ class EncoderVideoWriter final : public VideoWriter {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       // A file of its own keeps the frames written, as far as the disk lets them be found, and they are those that
-      // it counts; one that was to replace another never takes its place.
-      if (!replacement_ && isAvi_) {
-        if (const std::optional<uint32_t> kept = FinishOpenAvi(output_)) frames_ = *kept;
+      // it counts: an MP4 file without its index has none that a player finds, though they are in it. One without a
+      // whole frame, as when the encoder ended before it wrote one, goes, as a video that ends well before its first
+      // frame does; one that was to replace another never takes its place.
+      if (!replacement_) {
+        bool holdsNone = QFileInfo(output_).size() == 0;
+        if (isAvi_) {
+          if (const std::optional<uint32_t> kept = FinishOpenAvi(output_)) frames_ = *kept;
+          holdsNone = holdsNone || frames_ == 0;
+        } else if (!HasWholeMp4Index(output_)) {
+          frames_ = 0;
+        }
+        if (holdsNone) {
+          QFile::remove(output_);
+          frames_ = 0;
+        }
       }
       replacement_.reset();
       return Tr("ids_capencoderfailed", path_);

@@ -807,9 +807,6 @@ TEST(RecordingOutputTest, AnAviCutShortByAFullDiskIsFinishedForTheFramesInIt) {
   }
 }
 
-// Two copies of the program that record under one name at once. The encoder of the first starts a moment after its
-// writer is made; the second must find the name taken all the same, or its encoder, refused, would leave it to finish
-// the first one's file as its own.
 // A short AVI that the encoder finished in its buffer, with every size and count, and that the disk then cut short.
 TEST(RecordingOutputTest, AShortAviCutByAFullDiskAfterTheEncoderEndedItIsFinishedForItsWholeFrames) {
   const QTemporaryDir folder;
@@ -827,6 +824,58 @@ TEST(RecordingOutputTest, AShortAviCutByAFullDiskAfterTheEncoderEndedItIsFinishe
   EXPECT_NE(writer->Finish(), "");
   EXPECT_EQ(writer->Frames(), 1);
   EXPECT_EQ(ProbeFrames(path), 1);
+}
+
+// An encoder that fails tells the frames that its file holds, and leaves no file that holds none.
+TEST(RecordingOutputTest, AFailedEncoderCountsTheFramesInItsFileAndLeavesNoneWithoutAFrame) {
+  const QTemporaryDir folder;
+  const capture::VideoFormat format{.size = {64, 48}, .format = {24}};
+  const ImageDib frame = ImageDib::Create(64, 48, {24});
+  // An encoder that ends at once, before it has written anything.
+  const QString programs = folder.filePath("programs");
+  ASSERT_TRUE(QDir().mkpath(programs));
+  {
+    QFile encoder(programs + "/ffmpeg");
+    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
+    encoder.write("#!/bin/sh\nexit 1\n");
+    encoder.close();
+    encoder.setPermissions(encoder.permissions() | QFile::ExeOwner);
+  }
+  const QByteArray searched = qgetenv("PATH");
+  const struct {
+    const char* name;
+    int container;
+    bool endsAtOnce;
+    rlim_t room;  ///< of the disk, for an encoder that does run
+    bool fileStays;
+  } kCases[] = {
+      {"ended.avi", 1, true, RLIM_INFINITY, false},
+      {"ended.mp4", 2, true, RLIM_INFINITY, false},
+      // The disk takes part of the headers alone.
+      {"headers.avi", 1, false, 1024, false},
+      // The frames are in the file, but not the index that a player needs to find them.
+      {"unindexed.mp4", 2, false, 1024, true},
+  };
+  for (const auto& [name, container, endsAtOnce, room, fileStays] : kCases) {
+    SCOPED_TRACE(name);
+    const QString path = folder.filePath(name);
+    if (endsAtOnce) qputenv("PATH", QFile::encodeName(programs) + ':' + searched);
+    QString failure;
+    int64_t frames = -1;
+    {
+      const FileSizeLimit full(room);
+      QString error;
+      const std::unique_ptr<capture::VideoWriter> writer = capture::CreateVideoWriter(container, path, format, error);
+      qputenv("PATH", searched);
+      ASSERT_TRUE(writer) << error.toStdString();
+      for (int i = 0; i < 100 && failure.isEmpty(); ++i) failure = writer->Append(frame);
+      if (failure.isEmpty()) failure = writer->Finish();
+      frames = writer->Frames();
+    }
+    EXPECT_EQ(failure, Tr("ids_capencoderfailed", path));
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(QFileInfo::exists(path), fileStays);
+  }
 }
 
 TEST(RecordingOutputTest, ANameTakenByARecordingThatIsStartingIsRefusedAndItsFileLeftToIt) {

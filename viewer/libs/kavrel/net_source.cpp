@@ -70,6 +70,7 @@ class NetSource final : public Source, public NetCamera {
 
   HRESULT Start(SourceListener& listener) override {
     listener_ = &listener;
+    guard_.Arm();
     return functions_.start(handle_, &OnFrame, &OnEvent, this) < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
   }
   void Stop() override { functions_.stop(handle_); }
@@ -151,22 +152,26 @@ class NetSource final : public Source, public NetCamera {
   static void OnFrame(const uint8_t* pixels, int width, int height, int stride, void* context) {
     auto& self = *static_cast<NetSource*>(context);
     if (self.paused_) return;
-    std::shared_ptr<ImageDib> image = Copy(pixels, width, height, stride, self.pool_);
-    if (!image) return;
-    Frame frame{.image = image};
-    frame.info = DescribeFrame(*image, self.sequence_++);
-    self.listener_->OnFrame(std::move(frame));
+    self.guard_.Deliver(*self.listener_, [&] {
+      std::shared_ptr<ImageDib> image = Copy(pixels, width, height, stride, self.pool_);
+      if (!image) return;
+      Frame frame{.image = image};
+      frame.info = DescribeFrame(*image, self.sequence_++);
+      self.listener_->OnFrame(std::move(frame));
+    });
   }
 
   static void OnStill(const uint8_t* pixels, int width, int height, int stride, void* context) {
     auto& self = *static_cast<NetSource*>(context);
-    // A still is kept by whoever opens it; it takes no buffer of the video's.
-    ImagePool own;
-    std::shared_ptr<ImageDib> image = Copy(pixels, width, height, stride, own);
-    if (!image) return;
-    Frame still{.image = image, .tag = self.stillTag_};
-    still.info = DescribeFrame(*image, 0);
-    self.listener_->OnStill(std::move(still));
+    self.guard_.Deliver(*self.listener_, [&] {
+      // A still is kept by whoever opens it; it takes no buffer of the video's.
+      ImagePool own;
+      std::shared_ptr<ImageDib> image = Copy(pixels, width, height, stride, own);
+      if (!image) return;
+      Frame still{.image = image, .tag = self.stillTag_};
+      still.info = DescribeFrame(*image, 0);
+      self.listener_->OnStill(std::move(still));
+    });
   }
 
   static std::shared_ptr<ImageDib> Copy(const uint8_t* pixels, int width, int height, int stride, ImagePool& pool) {
@@ -181,14 +186,17 @@ class NetSource final : public Source, public NetCamera {
 
   static void OnEvent(unsigned code, int value, void* context) {
     auto& self = *static_cast<NetSource*>(context);
-    if (code == QUINTEL_EVENT_LOST) return self.listener_->OnFailure(kDisconnected);
-    self.listener_->OnEvent(code, value);
+    self.guard_.Tell(*self.listener_, [&] {
+      if (code == QUINTEL_EVENT_LOST) return self.listener_->OnFailure(kDisconnected);
+      self.listener_->OnEvent(code, value);
+    });
   }
 
   const NetFunctions& functions_;
   QuintelHandle handle_;
   NetworkDeviceRecord record_;
   SourceListener* listener_ = nullptr;
+  CallbackGuard guard_;
   ImagePool pool_;
   std::atomic<bool> paused_ = false;
   uint32_t sequence_ = 0;

@@ -88,6 +88,7 @@ class SdkSource final : public Source {
 
   HRESULT Start(SourceListener& listener) override {
     listener_ = &listener;
+    guard_.Arm();
     ChooseRowOrder();
     return camera_.StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, &OnData, &OnBuffersWanted, this,
                                              &OnEvent, nullptr, this, nullptr, 0);
@@ -233,8 +234,11 @@ class SdkSource final : public Source {
 
   static void OnBuffersWanted(int still, void** image, void** raw, void** wide, unsigned pixelFormat, void* context) {
     auto& self = *static_cast<SdkSource*>(context);
-    const CaptureFormat format = still ? self.stillFormat_.load() : self.format_.load();
-    self.frames_.Provide(still != 0, format, pixelFormat, image, raw, wide, !still && self.sendsRaw_);
+    // Buffers that stay null, as after a failure, the SDK fills with nothing.
+    self.guard_.Deliver(*self.listener_, [&] {
+      const CaptureFormat format = still ? self.stillFormat_.load() : self.format_.load();
+      self.frames_.Provide(still != 0, format, pixelFormat, image, raw, wide, !still && self.sendsRaw_);
+    });
   }
 
   static void OnData(const void* image, const OrvexBitmapHeader*, int still, const void* raw, const void* wide,
@@ -242,31 +246,37 @@ class SdkSource final : public Source {
                      void* context) {
     if (!info) return;  // the end of the stream; the event that follows says why
     auto& self = *static_cast<SdkSource*>(context);
-    // The size is that of the turned picture, if there is one, while raw samples are never turned.
-    const bool rawIsTransposed = raw && image && self.Option(ORVEX_OPTION_ROTATE) % 180 != 0;
-    Frame frame = self.frames_.Collect(image, raw, wide, *info, pixelFormat, fourCc, rawIsTransposed);
-    frame.tag = tag;
-    if (still) {
-      self.listener_->OnStill(std::move(frame));
-    } else if (frame.image) {
-      self.listener_->OnFrame(std::move(frame));
-    }
+    self.guard_.Deliver(*self.listener_, [&] {
+      // The size is that of the turned picture, if there is one, while raw samples are never turned.
+      const bool rawIsTransposed = raw && image && self.Option(ORVEX_OPTION_ROTATE) % 180 != 0;
+      Frame frame = self.frames_.Collect(image, raw, wide, *info, pixelFormat, fourCc, rawIsTransposed);
+      frame.tag = tag;
+      if (still) {
+        self.listener_->OnStill(std::move(frame));
+      } else if (frame.image) {
+        self.listener_->OnFrame(std::move(frame));
+      }
+    });
   }
 
   static void OnEvent(unsigned event, void* context) {
-    SourceListener& listener = *static_cast<SdkSource*>(context)->listener_;
-    switch (event) {
-      case ORVEX_EVENT_DISCONNECTED: return listener.OnFailure(kDisconnected);
-      case ORVEX_EVENT_ERROR:
-      case ORVEX_EVENT_NETWORK_FATAL: return listener.OnFailure(ORVEX_E_GEN_FAILURE);
-      default: return listener.OnEvent(event, 0);
-    }
+    auto& self = *static_cast<SdkSource*>(context);
+    SourceListener& listener = *self.listener_;
+    self.guard_.Tell(listener, [&] {
+      switch (event) {
+        case ORVEX_EVENT_DISCONNECTED: return listener.OnFailure(kDisconnected);
+        case ORVEX_EVENT_ERROR:
+        case ORVEX_EVENT_NETWORK_FATAL: return listener.OnFailure(ORVEX_E_GEN_FAILURE);
+        default: return listener.OnEvent(event, 0);
+      }
+    });
   }
 
   orvex::ICam& camera_;
   orvex::IStillImage* const stills_;
   const bool demosaicsInLibrary_;
   SourceListener* listener_ = nullptr;
+  CallbackGuard guard_;
   SdkFrames frames_;
   std::atomic<CaptureFormat> format_ = CaptureFormat::Rgb24;
   std::atomic<CaptureFormat> stillFormat_ = CaptureFormat::Rgb24;

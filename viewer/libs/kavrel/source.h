@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,6 +148,33 @@ struct OpenResult {
 /// What a source's thread tells its listener of the exception that it caught, from within the handler: a lack of
 /// memory, or a failure of no known kind.
 HRESULT ResultOfCurrentException();
+
+/// Keeps what a listener or a copy throws on a thread of a camera's library, or within one of its calls, from crossing
+/// back into it, where it would end the program and every picture not yet saved with it. The first throw fails the
+/// camera, as the loss of the device would, and says why; from then on no frame or still is delivered until the camera
+/// is started again, while its events are still told.
+class CallbackGuard {
+ public:
+  /// At the start of a stream.
+  void Arm() { failed_ = false; }
+
+  template <typename Call>
+  void Deliver(SourceListener& listener, Call&& call) noexcept {
+    if (!failed_) Tell(listener, std::forward<Call>(call));
+  }
+
+  template <typename Call>
+  void Tell(SourceListener& listener, Call&& call) noexcept {
+    try {
+      std::forward<Call>(call)();
+    } catch (...) {
+      if (!failed_.exchange(true)) listener.OnFailure(ResultOfCurrentException());
+    }
+  }
+
+ private:
+  std::atomic<bool> failed_ = false;
+};
 
 /// One kind of camera. Both functions may be slow, and run on a background thread.
 struct SourceProvider {

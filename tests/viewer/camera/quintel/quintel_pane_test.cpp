@@ -3,8 +3,10 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <new>
 
 #include "tests/viewer/camera/lens_group_parts.h"
+#include "tests/viewer/libs/kavrel/recording_listener.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/bound_library.h"
@@ -19,15 +21,20 @@
 namespace skylarq::camera {
 namespace {
 
+/// The cameras of the library, loaded once.
+std::optional<kavrel::SourceProvider> QuintelCameras() {
+  static BoundLibrary library;
+  if (!library.IsLoaded()) {
+    EXPECT_TRUE(library.Load(QStringLiteral("libquintel.so")));
+  }
+  return kavrel::NetCameraProvider(library);
+}
+
 class QuintelPaneTest : public LiveTest {
  protected:
   /// Opens the library's camera whose name ends so.
   CameraPane& Open(const QString& name) {
-    static BoundLibrary library;
-    if (!library.IsLoaded()) {
-      EXPECT_TRUE(library.Load(QStringLiteral("libquintel.so")));
-    }
-    const std::optional<kavrel::SourceProvider> provider = kavrel::NetCameraProvider(library);
+    const std::optional<kavrel::SourceProvider> provider = QuintelCameras();
     EXPECT_TRUE(provider);
     StartLiveShell({RegisterCameraPane, RegisterCapture,
                     [provider](Shell& shell) { shell.Service<LiveVideo>().AddProvider(*provider); }});
@@ -55,6 +62,50 @@ class QuintelPaneTest : public LiveTest {
     LiveTest::TearDown();
   }
 };
+
+using NetSourceTest = ViewerTest;
+
+// The library calls the source on its own threads, or within a call, which an exception must not cross.
+TEST_F(NetSourceTest, WhatAFrameAStillOrAnEventThrowsFailsTheCameraOnceAndNoFrameFollows) {
+  const std::optional<kavrel::SourceProvider> provider = QuintelCameras();
+  ASSERT_TRUE(provider);
+  const QList<kavrel::DeviceInfo> cameras = provider->enumerate();
+  const auto zoom =
+      std::ranges::find_if(cameras, [](const auto& camera) { return camera.name.endsWith("zoom camera"); });
+  ASSERT_NE(zoom, cameras.end());
+  using At = kavrel::ThrowingListener::At;
+  for (const At at : {At::Frame, At::Still, At::Event}) {
+    SCOPED_TRACE(static_cast<int>(at));
+    kavrel::ThrowingListener listener(at, [] { throw std::bad_alloc(); });
+    const std::unique_ptr<kavrel::Source> source = provider->open(*zoom).source;
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->Start(listener), ORVEX_S_OK);
+    if (at != At::Frame) {
+      ASSERT_TRUE(WaitFor([&] { return listener.frames > 0; }));
+    }
+    if (at == At::Still) {
+      EXPECT_EQ(source->RequestStill(kavrel::CaptureFormat::Rgb24, 1), ORVEX_S_OK);
+    }
+    // The lens travels by itself from one end, and tells where it is at every frame; the first event is this one.
+    kavrel::NetCamera& camera = *source->Network();
+    EXPECT_EQ(camera.PutPara(QUINTEL_PARA_FOCUS_POSITION, 0), ORVEX_S_OK);
+    EXPECT_EQ(camera.PutPara(QUINTEL_PARA_FOCUS_MODE, 1), ORVEX_S_OK);
+    EXPECT_TRUE(WaitFor([&] { return listener.failures > 0; }));
+    EXPECT_EQ(listener.failure, ORVEX_E_OUTOFMEMORY) << "not the loss of the camera";
+    // Once a frame that was on its way as the camera failed has come, the camera goes on for no one.
+    constexpr int kEventsOnTheWay = 4;
+    constexpr int kEventsAfter = 8;
+    EXPECT_TRUE(WaitFor([&] { return listener.events >= kEventsOnTheWay; }));
+    const int frames = listener.frames;
+    EXPECT_TRUE(WaitFor([&] { return listener.events >= kEventsAfter; }));
+    source->Stop();
+    EXPECT_EQ(listener.failures, 1);
+    EXPECT_EQ(listener.frames, frames) << "no frame comes after the failure";
+    if (at == At::Frame) {
+      EXPECT_EQ(listener.frames, 1);
+    }
+  }
+}
 
 TEST_F(QuintelPaneTest, TheZoomLensMovesByItsGroupAndAResetBringsItHome) {
   Open("zoom camera");

@@ -23,9 +23,11 @@
 #include <optional>
 
 #include "tests/support/simulator_order.h"
+#include "tests/viewer/libs/kavrel/recording_listener.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/sdk_library.h"
 #include "viewer/base/settings.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/camera/ae_options.h"
@@ -42,6 +44,7 @@
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
 #include "viewer/formats/ser_sequence.h"
+#include "viewer/libs/kavrel/sdk_source.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/misc_options.h"
@@ -1945,6 +1948,44 @@ TEST_F(CameraPaneTest, UnpluggingWhileAGroupsDialogIsOpenClosesTheCameraOnlyAfte
   ASSERT_TRUE(ClickButton(presets, "Management"));
   EXPECT_TRUE(WaitFor([&] { return Pane().Sections().empty() && dialogs.IsDone(); }));
   Order("plug");
+}
+
+using SdkSourceTest = ViewerTest;
+
+// The SDK calls the source on its own threads, which an exception must not cross.
+TEST_F(SdkSourceTest, WhatAFrameThrowsFailsTheCameraOnceAndNoFrameFollows) {
+  ASSERT_TRUE(Sdk().IsLoaded() || LoadSdk(Oem().sdkLibrary));
+  const kavrel::SourceProvider provider = kavrel::SdkProvider();
+  const QList<kavrel::DeviceInfo> cameras = provider.enumerate();
+  ASSERT_FALSE(cameras.isEmpty());
+  using At = kavrel::ThrowingListener::At;
+  for (const At at : {At::Frame, At::Still}) {
+    SCOPED_TRACE(at == At::Frame ? "a frame" : "a still");
+    kavrel::ThrowingListener listener(at, [] { throw std::bad_alloc(); });
+    const std::unique_ptr<kavrel::Source> source = provider.open(cameras.front()).source;
+    ASSERT_TRUE(source);
+    ASSERT_GE(source->Start(listener), 0);
+    if (at == At::Still) {
+      ASSERT_TRUE(WaitFor([&] { return listener.frames > 0; }));
+      ASSERT_GE(source->RequestStill(kavrel::CaptureFormat::Rgb24, 1), 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return listener.failures > 0; }));
+    EXPECT_EQ(listener.failure, ORVEX_E_OUTOFMEMORY);
+    // The camera goes on grabbing, for no one.
+    const auto grabbed = [&] {
+      unsigned total = 0;
+      source->Camera()->get_FrameRate(nullptr, nullptr, &total);
+      return total;
+    };
+    const unsigned failedAt = grabbed();
+    EXPECT_TRUE(WaitFor([&] { return grabbed() >= failedAt + 3; }));
+    source->Stop();
+    EXPECT_EQ(listener.failures, 1);
+    EXPECT_EQ(listener.frames, listener.framesBeforeFailure) << "no frame comes after the failure";
+    if (at == At::Frame) {
+      EXPECT_EQ(listener.frames, 1);
+    }
+  }
 }
 
 /// The still list of the capture group, by its label.

@@ -171,22 +171,6 @@ TEST(V4l2Source, AMonochromeCameraIsToldByItsFormatsAndItsDeepGreyIsShown) {
   }
 }
 
-/// Throws at every frame, as a frame hook or a decoder's wrapper short of memory would.
-class ThrowingListener : public RecordingListener {
- public:
-  explicit ThrowingListener(std::function<void()> failure) : failure_(std::move(failure)) {}
-
-  void OnFrame(Frame /*frame*/) override {
-    ++frames;
-    failure_();
-  }
-
-  std::atomic<int> frames = 0;
-
- private:
-  std::function<void()> failure_;
-};
-
 using SourceThreadTest = ViewerTest;
 
 TEST_F(SourceThreadTest, WhatTheVideoThrowsEndsItAsAFailureThatIsTold) {
@@ -207,12 +191,13 @@ TEST_F(SourceThreadTest, WhatTheVideoThrowsEndsItAsAFailureThatIsTold) {
   };
   for (const auto& [source, open, failure, told] : kCases) {
     SCOPED_TRACE(source);
-    ThrowingListener listener(failure);
+    ThrowingListener listener(ThrowingListener::At::Frame, failure);
     const std::unique_ptr<Source> opened = open().source;
     ASSERT_TRUE(opened);
     ASSERT_EQ(opened->Start(listener), ORVEX_S_OK);
     EXPECT_TRUE(WaitFor([&] { return listener.failure == told; }));
     opened->Stop();
+    EXPECT_EQ(listener.failures, 1);
     EXPECT_EQ(listener.frames, 1) << "no frame comes after the failure";
   }
 }
