@@ -43,15 +43,6 @@ std::vector<std::string> UserColumnIds(const Definitions& definitions) {
   return ids;
 }
 
-QString ColumnTitle(const ColumnKey& column, const Definitions& definitions) {
-  if (!column.IsUser()) {
-    const char* key = ColumnTitleKey(column);
-    return key ? Tr(key) : QString();
-  }
-  const auto found = std::ranges::find(definitions.columns, column.user, &ColumnType::id);
-  return found != definitions.columns.end() ? found->name : QString();
-}
-
 std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell) {
   return ResultLayers(document, shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>());
 }

@@ -22,8 +22,6 @@ struct Definitions;
 ResultOptions CurrentResultOptions(const ToolDefaults& defaults, const Definitions& definitions);
 /// The user's columns of the results, with the user columns of `definitions`.
 ColumnLayout CurrentColumnLayout(const Definitions& definitions);
-/// A column's title: a built-in column's translated caption, a user column's name.
-QString ColumnTitle(const ColumnKey& column, const Definitions& definitions);
 /// The ids of the user columns, in the order of their types.
 std::vector<std::string> UserColumnIds(const Definitions& definitions);
 /// A copy of the document's layers with its picture and the user's display and definitions, for results; none without

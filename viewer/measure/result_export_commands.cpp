@@ -41,11 +41,12 @@ std::optional<Exported> ActiveResults(Shell& shell) {
   if (!document) return std::nullopt;
   Exported results{.set = ResultLayers(*document, shell)};
   if (!results.set) return std::nullopt;
+  const Definitions definitions = shell.Service<DefinitionStore>().Get();
+  const ColumnLayout layout = CurrentColumnLayout(definitions);
   results.table =
-      BuildResultTable(*results.set, CurrentColumnLayout(shell.Service<DefinitionStore>().Get()),
-                       CurrentResultOptions(shell.Service<ToolDefaults>(), shell.Service<DefinitionStore>().Get()));
+      BuildResultTable(*results.set, layout, CurrentResultOptions(shell.Service<ToolDefaults>(), definitions));
   if (results.table.rows.empty()) return std::nullopt;
-  results.columns = BuildExportColumns(CurrentColumnLayout(shell.Service<DefinitionStore>().Get()), {&results.table});
+  results.columns = BuildExportColumns(layout, definitions, {&results.table});
   return results;
 }
 

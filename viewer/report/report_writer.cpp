@@ -105,7 +105,7 @@ ReportSources CollectReport(const QList<DocumentPtr>& documents, const OptionsSt
   for (const auto& [name, value] : fields) data.fields.emplace_back(name, value.toStdString());
   const Definitions userDefinitions = definitions ? definitions->Get() : Definitions{};
   const ColumnLayout layout = CurrentColumnLayout(userDefinitions);
-  const std::vector<ExportColumn> columns = ShownColumns(layout);
+  const std::vector<ExportColumn> columns = ShownColumns(layout, userDefinitions);
   for (const ExportColumn& column : columns) data.columnTitles.push_back(column.title.toStdString());
   // The built-in defaults switch no statistic row on.
   const ResultOptions results = CurrentResultOptions(defaults ? *defaults : ToolDefaults(), userDefinitions);

@@ -9,6 +9,7 @@
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/current_results.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -69,6 +70,29 @@ TEST_F(ResultExportCommandsTest, ARectangleOnGreyExportsItsMeanIntensity) {
   Mobj& rect = set->LayerAt(0).At(0);
   rect.labelMix = LabelBit(LabelValueId::MeanIntensity);
   EXPECT_EQ(rect.ComposeLabel(), "198.00");
+}
+
+TEST_F(ResultExportCommandsTest, AUserColumnIsExportedUnderTheNameOfItsType) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Seven"}};
+  definitions.scripts = {
+      {.id = "s1", .script = "function main(o,u) return 7 end", .objectType = MeaType::Rect2, .columnId = "c1"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  ImageWindow& window = Grey();
+  shell->ChooseTool("rect");
+  Draw(window, {100, 100}, {300, 200});
+
+  const QString path = TempPath("results.csv");
+  SaveAs(path);
+  RunCommand("measure.exportcsv");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  // The last of the shown columns.
+  EXPECT_TRUE(lines[0].endsWith(",Seven\r")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(",7.00\r")) << lines[1].toStdString();
 }
 
 TEST_F(ResultExportCommandsTest, AnHtmlPageThatNothingCanShowMayBeKeptElsewhere) {

@@ -236,7 +236,7 @@ TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
   const QString picture = folder.filePath("picture.png");
   const QStringList rows = Reopen(path, kReadTables, {picture}).split('\n', Qt::SkipEmptyParts);
   // The titles over a row for each line, in every shown column of the results.
-  const int shown = int(ShownColumns(CurrentColumnLayout(Definitions{})).size());
+  const int shown = int(ShownColumns(CurrentColumnLayout(Definitions{}), Definitions{}).size());
   ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
   EXPECT_TRUE(rows[0].startsWith("No.|Name|")) << rows[0].toStdString();
   for (int row = 1; row <= 2; ++row) {

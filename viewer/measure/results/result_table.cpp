@@ -311,21 +311,29 @@ ResultTable BuildResultTable(const LayerSet& set, const ColumnLayout& columns, c
   return table;
 }
 
-std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns) {
+QString ColumnTitle(const ColumnKey& column, const Definitions& definitions) {
+  if (!column.IsUser()) {
+    const char* key = ColumnTitleKey(column);
+    return key ? Tr(key) : QString();
+  }
+  const auto found = std::ranges::find(definitions.columns, column.user, &ColumnType::id);
+  return found != definitions.columns.end() ? found->name : QString();
+}
+
+std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns, const Definitions& definitions) {
   std::vector<ExportColumn> shown;
   for (int position = 0; position < kColumnPositions; ++position) {
     const ColumnKey& column = columns.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (!columns.visible[position]) continue;
-    const char* title = ColumnTitleKey(column);
-    shown.push_back({.position = position, .column = column, .title = title ? Tr(title) : QString()});
+    shown.push_back({.position = position, .column = column, .title = ColumnTitle(column, definitions)});
   }
   return shown;
 }
 
-std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns,
+std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns, const Definitions& definitions,
                                              const std::vector<const ResultTable*>& tables) {
-  std::vector<ExportColumn> exported = ShownColumns(columns);
+  std::vector<ExportColumn> exported = ShownColumns(columns, definitions);
   std::erase_if(exported, [&tables](const ExportColumn& column) {
     return column.position > 0 && std::ranges::none_of(tables, [&column](const ResultTable* table) {
              return std::ranges::any_of(

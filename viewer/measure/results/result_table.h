@@ -102,10 +102,12 @@ struct ExportColumn {
   ColumnKey column;
   QString title;
 };
+/// A column's title: a built-in column's translated caption, a user column's name, as the list shows them.
+QString ColumnTitle(const ColumnKey& column, const Definitions& definitions);
 /// The shown columns of the layout, in its order.
-std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns);
+std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns, const Definitions& definitions);
 /// The shown columns of the layout that have a text in some row of the tables; the row number always.
-std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns,
+std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns, const Definitions& definitions,
                                              const std::vector<const ResultTable*>& tables);
 
 /// The six texts of a statistics record as the property pane shows them: count, mean, minimum, maximum and the two

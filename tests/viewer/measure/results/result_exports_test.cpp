@@ -46,7 +46,7 @@ class ResultExportsTest : public ResultsTest {
     set.AddLayer("Cells <big>");
     AddRect({0, 0, 30, 30}, "c");
     table = BuildResultTable(set, BuiltInColumnLayout(), {.statistics = {StatisticRow::Mean}});
-    columns = BuildExportColumns(BuiltInColumnLayout(), {&table});
+    columns = BuildExportColumns(BuiltInColumnLayout(), {}, {&table});
   }
 
   /// The texts of every row in column order, without the row numbers, as the workbook holds them.

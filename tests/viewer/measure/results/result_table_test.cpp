@@ -110,7 +110,7 @@ TEST_F(ResultTableTest, ExportColumnsAreTheShownOnesThatHaveATextAndTheRowNumber
   ASSERT_EQ(table.rows.size(), 1u);
   EXPECT_EQ(table.rows[0].layer, 1);
   std::vector<uint32_t> columns;
-  for (const ExportColumn& column : BuildExportColumns(BuiltInColumnLayout(), {&table})) {
+  for (const ExportColumn& column : BuildExportColumns(BuiltInColumnLayout(), {}, {&table})) {
     columns.push_back(column.column.BuiltIn());
   }
   EXPECT_EQ(columns, (std::vector<uint32_t>{kIndexColumn, kNameColumn, 2}));  // a point has only its centre
