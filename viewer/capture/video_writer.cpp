@@ -89,6 +89,8 @@ std::optional<uint32_t> FinishOpenAvi(const QString& path) {
   struct stat info {};
   if (fstat(file, &info) != 0) return std::nullopt;
   const off_t fileSize = info.st_size;
+  // Shorter than the head of the file, it is cut short within its headers too.
+  if (fileSize < static_cast<off_t>(kListHead)) return 0;
   const auto isCutShort = [fileSize](off_t at, uint32_t size) {
     return size == kOpenSize || at + static_cast<off_t>(kChunkHead + size) > fileSize;
   };
@@ -328,8 +330,10 @@ class EncoderVideoWriter final : public VideoWriter {
       // A file of its own keeps the frames written, as far as the disk lets them be found, and they are those that
       // it counts: an MP4 file without its index has none that a player finds, though they are in it. One without a
       // whole frame, as when the encoder ended before it wrote one, goes, as a video that ends well before its first
-      // frame does; one that was to replace another never takes its place.
-      if (!replacement_) {
+      // frame does; one that was to replace another never takes its place, and so keeps none of them.
+      if (replacement_) {
+        frames_ = 0;
+      } else {
         bool holdsNone = QFileInfo(output_).size() == 0;
         if (isAvi_) {
           if (const std::optional<uint32_t> kept = FinishOpenAvi(output_)) frames_ = *kept;
@@ -355,7 +359,10 @@ class EncoderVideoWriter final : public VideoWriter {
     if (replacement_) {
       const std::error_code error = replacement_->Commit();
       replacement_.reset();
-      if (error) return Tr("ids_capencoderfailed", path_) + '\n' + FileStatus::FromCode(error).Text();
+      if (error) {
+        frames_ = 0;
+        return Tr("ids_capencoderfailed", path_) + '\n' + FileStatus::FromCode(error).Text();
+      }
       output_ = path_;
     }
     return std::exchange(failure_, {});

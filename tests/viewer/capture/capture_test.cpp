@@ -851,8 +851,9 @@ TEST(RecordingOutputTest, AFailedEncoderCountsTheFramesInItsFileAndLeavesNoneWit
   } kCases[] = {
       {"ended.avi", 1, true, RLIM_INFINITY, false},
       {"ended.mp4", 2, true, RLIM_INFINITY, false},
-      // The disk takes part of the headers alone.
+      // The disk takes part of the headers alone, or less than the file's own head.
       {"headers.avi", 1, false, 1024, false},
+      {"head.avi", 1, false, 8, false},
       // The frames are in the file, but not the index that a player needs to find them.
       {"unindexed.mp4", 2, false, 1024, true},
   };
@@ -875,6 +876,42 @@ TEST(RecordingOutputTest, AFailedEncoderCountsTheFramesInItsFileAndLeavesNoneWit
     EXPECT_EQ(failure, Tr("ids_capencoderfailed", path));
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(QFileInfo::exists(path), fileStays);
+  }
+}
+
+// A video that was to replace a file and fails never takes its place, so none of its frames are kept anywhere.
+TEST(RecordingOutputTest, AFailedReplacementCountsNoFrameAndLeavesTheEarlierFileAsItWas) {
+  const QTemporaryDir folder;
+  const capture::VideoFormat format{.size = {64, 48}, .format = {24}};
+  const ImageDib frame = ImageDib::Create(64, 48, {24});
+  const QByteArray earlier = "the earlier recording";
+  for (const int container : {1, 2}) {
+    SCOPED_TRACE(container);
+    const QString path = folder.filePath(container == 1 ? "old.avi" : "old.mp4");
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(earlier);
+    }
+    QString failure;
+    int64_t frames = -1;
+    {
+      const FileSizeLimit full(1024);
+      QString error;
+      const std::unique_ptr<capture::VideoWriter> writer =
+          capture::CreateReplacingVideoWriter(container, path, format, error);
+      ASSERT_TRUE(writer) << error.toStdString();
+      for (int i = 0; i < 100 && failure.isEmpty(); ++i) failure = writer->Append(frame);
+      if (failure.isEmpty()) failure = writer->Finish();
+      frames = writer->Frames();
+    }
+    EXPECT_EQ(failure, Tr("ids_capencoderfailed", path));
+    EXPECT_EQ(frames, 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    QFile::remove(path);
   }
 }
 

@@ -186,10 +186,8 @@ class NetSource final : public Source, public NetCamera {
 
   static void OnEvent(unsigned code, int value, void* context) {
     auto& self = *static_cast<NetSource*>(context);
-    self.guard_.Tell(*self.listener_, [&] {
-      if (code == QUINTEL_EVENT_LOST) return self.listener_->OnFailure(kDisconnected);
-      self.listener_->OnEvent(code, value);
-    });
+    if (code == QUINTEL_EVENT_LOST) return self.guard_.Fail(*self.listener_, kDisconnected);
+    self.guard_.Tell(*self.listener_, [&] { self.listener_->OnEvent(code, value); });
   }
 
   const NetFunctions& functions_;

@@ -262,14 +262,12 @@ class SdkSource final : public Source {
   static void OnEvent(unsigned event, void* context) {
     auto& self = *static_cast<SdkSource*>(context);
     SourceListener& listener = *self.listener_;
-    self.guard_.Tell(listener, [&] {
-      switch (event) {
-        case ORVEX_EVENT_DISCONNECTED: return listener.OnFailure(kDisconnected);
-        case ORVEX_EVENT_ERROR:
-        case ORVEX_EVENT_NETWORK_FATAL: return listener.OnFailure(ORVEX_E_GEN_FAILURE);
-        default: return listener.OnEvent(event, 0);
-      }
-    });
+    switch (event) {
+      case ORVEX_EVENT_DISCONNECTED: return self.guard_.Fail(listener, kDisconnected);
+      case ORVEX_EVENT_ERROR:
+      case ORVEX_EVENT_NETWORK_FATAL: return self.guard_.Fail(listener, ORVEX_E_GEN_FAILURE);
+      default: return self.guard_.Tell(listener, [&] { listener.OnEvent(event, 0); });
+    }
   }
 
   orvex::ICam& camera_;

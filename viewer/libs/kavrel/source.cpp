@@ -14,4 +14,11 @@ HRESULT ResultOfCurrentException() {
   }
 }
 
+void TellFailure(SourceListener& listener, HRESULT reason) noexcept {
+  try {
+    listener.OnFailure(reason);
+  } catch (...) {  // NOLINT(bugprone-empty-catch): there is no one else to tell
+  }
+}
+
 }  // namespace skylarq::kavrel

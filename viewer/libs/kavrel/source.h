@@ -149,10 +149,15 @@ struct OpenResult {
 /// memory, or a failure of no known kind.
 HRESULT ResultOfCurrentException();
 
+/// Tells the listener that its source failed, on a thread that nothing may be thrown out of. Short of memory, as the
+/// failure itself may well be, a listener may throw while it is told: then it cannot be told.
+void TellFailure(SourceListener& listener, HRESULT reason) noexcept;
+
 /// Keeps what a listener or a copy throws on a thread of a camera's library, or within one of its calls, from crossing
 /// back into it, where it would end the program and every picture not yet saved with it. The first throw fails the
-/// camera, as the loss of the device would, and says why; from then on no frame or still is delivered until the camera
-/// is started again, while its events are still told.
+/// camera, as the loss of the device would, and says why. A failure is told once, whether the device's or a throw's:
+/// from then on no frame or still is delivered and no further failure told until the camera is started again, while
+/// its other events are still told.
 class CallbackGuard {
  public:
   /// At the start of a stream.
@@ -168,8 +173,13 @@ class CallbackGuard {
     try {
       std::forward<Call>(call)();
     } catch (...) {
-      if (!failed_.exchange(true)) listener.OnFailure(ResultOfCurrentException());
+      Fail(listener, ResultOfCurrentException());
     }
+  }
+
+  /// The device's own failure, such as its loss.
+  void Fail(SourceListener& listener, HRESULT reason) noexcept {
+    if (!failed_.exchange(true)) TellFailure(listener, reason);
   }
 
  private:

@@ -104,7 +104,7 @@ class V4l2Source final : public Source {
       try {
         Run(stop, listener);
       } catch (...) {
-        listener.OnFailure(ResultOfCurrentException());
+        TellFailure(listener, ResultOfCurrentException());
       }
     });
     return ORVEX_S_OK;

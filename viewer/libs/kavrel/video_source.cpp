@@ -26,7 +26,7 @@ class ReaderSource : public Source {
       try {
         Run(stop, listener);
       } catch (...) {
-        listener.OnFailure(ResultOfCurrentException());
+        TellFailure(listener, ResultOfCurrentException());
       }
     });
     return ORVEX_S_OK;

@@ -1959,9 +1959,21 @@ TEST_F(SdkSourceTest, WhatAFrameThrowsFailsTheCameraOnceAndNoFrameFollows) {
   const QList<kavrel::DeviceInfo> cameras = provider.enumerate();
   ASSERT_FALSE(cameras.isEmpty());
   using At = kavrel::ThrowingListener::At;
-  for (const At at : {At::Frame, At::Still}) {
-    SCOPED_TRACE(at == At::Frame ? "a frame" : "a still");
+  const struct {
+    const char* name;
+    At at;
+    bool throwsWhenTold;  ///< short of memory still as it is told
+    bool unplugged;       ///< after the failure, which is not told again
+  } kCases[] = {
+      {"a frame", At::Frame, false, false},
+      {"a still", At::Still, false, false},
+      {"a frame, to a listener short of memory", At::Frame, true, false},
+      {"a frame, of a camera then unplugged", At::Frame, false, true},
+  };
+  for (const auto& [name, at, throwsWhenTold, unplugged] : kCases) {
+    SCOPED_TRACE(name);
     kavrel::ThrowingListener listener(at, [] { throw std::bad_alloc(); });
+    listener.throwsOnFailure = throwsWhenTold;
     const std::unique_ptr<kavrel::Source> source = provider.open(cameras.front()).source;
     ASSERT_TRUE(source);
     ASSERT_GE(source->Start(listener), 0);
@@ -1979,7 +1991,14 @@ TEST_F(SdkSourceTest, WhatAFrameThrowsFailsTheCameraOnceAndNoFrameFollows) {
     };
     const unsigned failedAt = grabbed();
     EXPECT_TRUE(WaitFor([&] { return grabbed() >= failedAt + 3; }));
+    if (unplugged) {
+      Order("unplug");
+      // The SDK says at once that the camera is gone, which the source must not pass on a second time.
+      constexpr int kLossToldWithinMs = 3000;
+      EXPECT_FALSE(QTest::qWaitFor([&] { return listener.failures > 1; }, kLossToldWithinMs));
+    }
     source->Stop();
+    if (unplugged) Order("plug");
     EXPECT_EQ(listener.failures, 1);
     EXPECT_EQ(listener.frames, listener.framesBeforeFailure) << "no frame comes after the failure";
     if (at == At::Frame) {

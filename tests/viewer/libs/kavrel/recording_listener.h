@@ -52,7 +52,11 @@ class ThrowingListener : public SourceListener {
     failure = reason;
     framesBeforeFailure = frames.load();
     ++failures;
+    if (throwsOnFailure) failure_();
   }
+
+  /// Whether it throws when told of the failure too, as one short of memory may.
+  bool throwsOnFailure = false;
 
   std::atomic<int> frames = 0;
   std::atomic<int> stills = 0;

@@ -180,18 +180,28 @@ TEST_F(SourceThreadTest, WhatTheVideoThrowsEndsItAsAFailureThatIsTold) {
     std::function<OpenResult()> open;
     std::function<void()> failure;
     HRESULT told;
+    bool throwsWhenTold;  ///< short of memory still as it is told
   } kCases[] = {
       {"a video file",
        [&] {
          return OpenVideoFile({CameraKind::File, "a.mp4", TempPath("a.mp4")});
        },
-       [] { throw std::bad_alloc(); }, ORVEX_E_OUTOFMEMORY},
+       [] { throw std::bad_alloc(); }, ORVEX_E_OUTOFMEMORY, false},
       {"a webcam", [] { return OpenV4l2Source({CameraKind::Uvc}, std::make_unique<GreyCamera>()); },
-       [] { throw std::runtime_error("a frame hook failed"); }, ORVEX_E_FAIL},
+       [] { throw std::runtime_error("a frame hook failed"); }, ORVEX_E_FAIL, false},
+      {"a video file, to a listener short of memory",
+       [&] {
+         return OpenVideoFile({CameraKind::File, "a.mp4", TempPath("a.mp4")});
+       },
+       [] { throw std::bad_alloc(); }, ORVEX_E_OUTOFMEMORY, true},
+      {"a webcam, to a listener short of memory",
+       [] { return OpenV4l2Source({CameraKind::Uvc}, std::make_unique<GreyCamera>()); }, [] { throw std::bad_alloc(); },
+       ORVEX_E_OUTOFMEMORY, true},
   };
-  for (const auto& [source, open, failure, told] : kCases) {
+  for (const auto& [source, open, failure, told, throwsWhenTold] : kCases) {
     SCOPED_TRACE(source);
     ThrowingListener listener(ThrowingListener::At::Frame, failure);
+    listener.throwsOnFailure = throwsWhenTold;
     const std::unique_ptr<Source> opened = open().source;
     ASSERT_TRUE(opened);
     ASSERT_EQ(opened->Start(listener), ORVEX_S_OK);
