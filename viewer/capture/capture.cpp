@@ -416,10 +416,13 @@ void Capture::EndTimeLapse(const QString& failure, const QString& videoFailure) 
   QString message = failure;
   if (lapseVideo_) {
     const QString finish = lapseVideo_->Finish();
+    const bool keepsNone = lapseVideo_->Frames() == 0;
     lapseVideo_.reset();
     // A video that replaces a file takes its place only when it has ended well; otherwise the file is still there.
     const bool replaced = lapseReplaces_ && finish.isEmpty();
-    const char* stopped = lapseReplaces_ && !replaced ? "ids_capreplacefailed" : "ids_caprecordfailed";
+    const char* stopped = lapseReplaces_ && !replaced ? "ids_capreplacefailed"
+                          : keepsNone                 ? "ids_caprecordlost"
+                                                      : "ids_caprecordfailed";
     if (!videoFailure.isEmpty()) {
       message = Tr(stopped, videoFailure);
     } else if (message.isEmpty() && !finish.isEmpty()) {

@@ -192,7 +192,10 @@ void Recorder::Write(const std::stop_token& stop) {
     pending_.clear();
     pendingBytes_ = 0;
     // A stop already on its way, such as the frame limit's, must still tell of it.
-    if (failure_.isEmpty()) failure_ = Tr("ids_caprecordfailed", failure);
+    if (failure_.isEmpty()) {
+      failure_ = Tr("ids_caprecordfailed", failure);
+      writeFailure_ = failure;
+    }
     if (!stopPosted_) PostStop(failure_);
   }
 }
@@ -232,6 +235,8 @@ void Recorder::Stop(const QString& reason) {
     const QString finish = writer_ ? writer_->Finish() : Tr("ids_capnopicture");
     // Counted once it is finished: a file that the disk cut short holds fewer frames than were handed to it.
     frames = writer_ ? writer_->Frames() : 0;
+    // A file that the failure left without a frame it can play is not there, or holds none that a player finds.
+    if (!writeFailure_.isEmpty() && frames == 0) failure_ = Tr("ids_caprecordlost", writeFailure_);
     // Why the recording ended comes first; a file that then could not be finished is told as well, once there was
     // one, unless that is what ended it.
     const QString why = !failure_.isEmpty() ? failure_ : reason;

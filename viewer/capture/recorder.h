@@ -108,6 +108,7 @@ class Recorder : public QObject {
   std::atomic<int64_t> written_ = 0;
   std::atomic<int64_t> dropped_ = 0;  ///< frames left out because the disk could not keep up
   QString failure_;
+  QString writeFailure_;  ///< why a frame could not be written, when that ended the recording
   bool running_ = false;
   bool stopPosted_ = false;
   bool fileSeen_ = false;

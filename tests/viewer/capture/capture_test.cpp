@@ -114,24 +114,26 @@ class StalledDisk {
 };
 
 /// A disk whose writer throws what `raise` does at the second frame.
-capture::RecordSink ThrowingSink(void (*raise)()) {
+/// Throws once it holds `after` frames.
+capture::RecordSink ThrowingSink(void (*raise)(), int64_t after = 1) {
   class Writer : public ForwardingWriter {
    public:
-    Writer(std::unique_ptr<capture::VideoWriter> writer, void (*raise)())
-        : ForwardingWriter(std::move(writer)), raise_(raise) {}
+    Writer(std::unique_ptr<capture::VideoWriter> writer, void (*raise)(), int64_t after)
+        : ForwardingWriter(std::move(writer)), raise_(raise), after_(after) {}
     QString Append(const ImageDib& frame) override {
-      if (Frames() == 1) raise_();
+      if (Frames() == after_) raise_();
       return ForwardingWriter::Append(frame);
     }
 
    private:
     void (*const raise_)();
+    const int64_t after_;
   };
-  return {.open = [raise](int container, const QString& path, const capture::VideoFormat& format,
-                          QString& error) -> std::unique_ptr<capture::VideoWriter> {
+  return {.open = [raise, after](int container, const QString& path, const capture::VideoFormat& format,
+                                 QString& error) -> std::unique_ptr<capture::VideoWriter> {
     std::unique_ptr<capture::VideoWriter> writer = capture::CreateVideoWriter(container, path, format, error);
     if (!writer) return nullptr;
-    return std::make_unique<Writer>(std::move(writer), raise);
+    return std::make_unique<Writer>(std::move(writer), raise, after);
   }};
 }
 
@@ -458,6 +460,21 @@ TEST_F(CaptureTest, ARecordingWhoseWritingThrowsEndsWithWhyAndKeepsWhatItWrote) 
     ASSERT_TRUE(ser.Open(path));
     EXPECT_EQ(ser.FrameCount(), 1);
   }
+}
+
+// A recording whose first frame cannot be written keeps none, and does not say that it keeps them.
+TEST_F(CaptureTest, ARecordingThatFailsAtItsFirstFrameSaysThatItKeepsNone) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  capture().SetRecordSink(ThrowingSink([] { throw 1; }, 0));
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  dialogs.Press("OK");
+  RunCommand("capture.record");
+  DeliverRaw(10);
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, Tr("ids_caprecordlost", FileStatus(FileError::Unexpected).Text()));
+  EXPECT_EQ(finished.first().at(1).toLongLong(), 0);
+  EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
 }
 
 // A link whose file is gone has its name: the recording takes another, rather than fail or write where the link points.
