@@ -19,8 +19,12 @@ constexpr double kMaxTypedPercent = 1e6;  // the view limits the zoom further; t
 }  // namespace
 
 QString ZoomText(Zoom zoom) {
-  const bool isWhole = int64_t{zoom.numerator} * 100 % zoom.denominator == 0;
-  return FixedNumber(zoom.Factor() * 100, isWhole ? 0 : 1).replace('.', QLocale().decimalPoint()) + '%';
+  const int64_t hundredfold = int64_t{zoom.numerator} * 100;
+  if (hundredfold % zoom.denominator == 0) return QString::number(hundredfold / zoom.denominator) + '%';
+  // The percentage is worked out from the hundredfold numerator, so that one exactly half-way, as 23/80 gives
+  // 28.75, stays so and rounds to its even digit; the factor times a hundred would lie a little to one side of it.
+  return FixedNumber(static_cast<double>(hundredfold) / zoom.denominator, 1).replace('.', QLocale().decimalPoint()) +
+         '%';
 }
 
 std::optional<Zoom> ParseZoomText(const QString& text) {

@@ -1,9 +1,12 @@
 #include "viewer/db/page_model.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -88,13 +91,106 @@ QString ShownText(const DbColumn& column, const QString& stored) {
   return stored;
 }
 
+/// What a write of a field leaves: why it failed, or the field as the database now holds it.
+struct Stored {
+  std::optional<QString> failure;
+  std::optional<std::string> now;
+};
+
+/// Writes a field and reads it back. The session is taken whole: the window that wrote it may go while the statements
+/// run, as when the program is told to end, and the database be disconnected.
+Stored StoreField(const std::shared_ptr<Session>& session, std::int64_t record, const DbColumn& column,
+                  const Param& value) {
+  bool updated = false;
+  Stored stored;
+  stored.failure = TryStatements(nullptr, "ids_dbwriting", [&] {
+    updated = session->repository->UpdateField(record, column, value);
+    if (updated) {
+      Statement read = session->repository->QueryField(record, column);
+      if (read.Fetch()) {
+        stored.now = read.Text(0);
+      }
+    }
+  });
+  if (!stored.failure && !updated) {
+    stored.failure = Tr("ids_dbrecordgone");
+  }
+  return stored;
+}
+
 }  // namespace
 
-PageModel::PageModel(std::shared_ptr<Session> session) : session_(std::move(session)) {
-  writeHeld_.setSingleShot(true);
-  writeHeld_.setInterval(0);
-  connect(&writeHeld_, &QTimer::timeout, this, [this] { WriteHeld(); });
-}
+// The fields entered while other statements ran, written in the order entered once those are over. They are what
+// the user typed: they are kept apart from the model, whose window may close before they are written, and are written
+// all the same then, a failure told by a warning of its own.
+class HeldFields : public QObject {
+ public:
+  HeldFields(PageModel& model, std::shared_ptr<Session> session) : model_(&model), session_(std::move(session)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, [this] { WriteAll(); });
+  }
+
+  void Add(std::int64_t record, const DbColumn& column, const Param& value) {
+    fields_.push_back({record, column, value});
+    timer_.start();
+  }
+
+  // The model goes; this goes with it, or once it has written what it holds. It keeps the database open until then.
+  void Release() {
+    released_ = true;
+    if (!writing_ && fields_.empty()) {
+      delete this;
+    }
+  }
+
+ private:
+  struct Field {
+    std::int64_t record = 0;
+    DbColumn column;
+    Param value;
+  };
+
+  void WriteAll() {
+    {
+      const QScopedValueRollback writing(writing_, true);
+      while (!fields_.empty()) {
+        if (StatementsRunning()) {
+          timer_.start();
+          return;
+        }
+        Field field = std::move(fields_.front());
+        fields_.erase(fields_.begin());
+        const Stored stored = StoreField(session_, field.record, field.column, field.value);
+        if (model_ && stored.failure) {
+          model_->Warn(*stored.failure);
+        } else if (model_) {
+          model_->ShowStored(field.record, field.column, stored.now);
+        } else if (stored.failure) {
+          // The window has gone with its list, before or while the field was written: the warning stands on its own.
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(), [text = *stored.failure] { ShowWarning(text); }, Qt::QueuedConnection);
+        }
+      }
+    }
+    // Not while an outer write of these fields is on the stack, in whose progress this one ran.
+    if (released_ && !writing_ && fields_.empty()) {
+      deleteLater();
+    }
+  }
+
+  QPointer<PageModel> model_;
+  std::shared_ptr<Session> session_;
+  std::vector<Field> fields_;
+  QTimer timer_;
+  bool writing_ = false;
+  bool released_ = false;
+};
+
+PageModel::PageModel(std::shared_ptr<Session> session)
+    : session_(std::move(session)), held_(new HeldFields(*this, session_)) {}
+
+PageModel::~PageModel() { held_->Release(); }
 
 int PageModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(session_->columns.size());
@@ -148,8 +244,7 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   // The connection takes one piece of work at a time: a field entered while other statements run, as when their
   // progress takes the focus from its editor, is not written beside them but once they are over.
   if (StatementsRunning()) {
-    held_.push_back({record, column, edit.value});
-    writeHeld_.start();
+    held_->Add(record, column, edit.value);
     Warn(Tr("ids_dbfieldbusy"));
     return false;
   }
@@ -157,34 +252,27 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
 }
 
 bool PageModel::WriteField(std::int64_t record, const DbColumn& column, const Param& value) {
-  bool updated = false;
-  std::optional<std::string> now;
-  // The window of this model may close while the statements run, as when the program is told to end, and the
-  // database be disconnected: the session is kept until they are over.
+  // The window of this model may close while the statements run.
   const QPointer<PageModel> self(this);
-  const std::shared_ptr<Session> session = session_;
-  const std::optional<QString> failure = TryStatements(nullptr, "ids_dbwriting", [&] {
-    updated = session->repository->UpdateField(record, column, value);
-    if (updated) {
-      Statement read = session->repository->QueryField(record, column);
-      if (read.Fetch()) {
-        now = read.Text(0);
-      }
-    }
-  });
+  const Stored stored = StoreField(session_, record, column, value);
   if (!self) {
     return false;
   }
-  if (failure || !updated) {
-    Warn(failure.value_or(Tr("ids_dbrecordgone")));
+  if (stored.failure) {
+    Warn(*stored.failure);
     return false;
   }
+  ShowStored(record, column, stored.now);
+  return true;
+}
+
+void PageModel::ShowStored(std::int64_t record, const DbColumn& column, const std::optional<std::string>& now) {
   // A field held until other statements were over may be of a page or of columns that are no longer shown.
   const auto row = std::ranges::find_if(
       rows_, [record](const std::vector<QString>& cells) { return cells[0].toLongLong() == record; });
   const auto shown = std::ranges::find(session_->columns, column.name, &DbColumn::name);
   if (row == rows_.end() || shown == session_->columns.end()) {
-    return true;
+    return;
   }
   const std::pair cell{int(row - rows_.begin()), int(shown - session_->columns.begin())};
   (*row)[cell.second] = QString::fromStdString(now.value_or(""));
@@ -194,21 +282,6 @@ bool PageModel::WriteField(std::int64_t record, const DbColumn& column, const Pa
     nulls_.insert(cell);
   }
   emit dataChanged(index(cell.first, cell.second), index(cell.first, cell.second));
-  return true;
-}
-
-void PageModel::WriteHeld() {
-  if (StatementsRunning()) {
-    writeHeld_.start();
-    return;
-  }
-  const QPointer<PageModel> self(this);
-  for (const HeldField& field : std::exchange(held_, {})) {
-    if (!self) {
-      return;
-    }
-    WriteField(field.record, field.column, field.value);
-  }
 }
 
 void PageModel::Warn(const QString& text) {

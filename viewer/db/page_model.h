@@ -1,19 +1,26 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QTimer>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "viewer/db/model/query.h"
 #include "viewer/db/session.h"
 
 namespace skylarq::db {
 
+class HeldFields;
+
 // One page of records, read whole when the page changes, with the search and the order that select them.
 class PageModel : public QAbstractTableModel {
  public:
   explicit PageModel(std::shared_ptr<Session> session);
+  // The fields still held are written all the same once the other statements are over.
+  ~PageModel() override;
+  PageModel(const PageModel&) = delete;
+  PageModel& operator=(const PageModel&) = delete;
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }
   int columnCount(const QModelIndex& parent) const override;
@@ -26,8 +33,8 @@ class PageModel : public QAbstractTableModel {
 
   // Writes a field typed in its cell; a text that means the stored value writes nothing, one that the column
   // cannot take is refused with a warning and leaves the cell as it was. One entered while other statements run is
-  // written once they are over, with a warning that says so. The warnings, of a failed write too, are shown once the
-  // list has done with the edit.
+  // written once they are over, with a warning that says so, though the window goes meanwhile. The warnings, of a
+  // failed write too, are shown once the list has done with the edit.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   // Counts the records and reads the page; a page past the end shows the last one. A search the user typed wrong
@@ -46,17 +53,12 @@ class PageModel : public QAbstractTableModel {
   long long Total() const { return total_; }
 
  private:
-  // A field entered while other statements ran, to be written once they are over.
-  struct HeldField {
-    std::int64_t record = 0;
-    DbColumn column;
-    Param value;
-  };
+  friend class HeldFields;
 
   // Writes a field and shows it as now stored where the page shows it; false, with a warning, when it is not written.
   bool WriteField(std::int64_t record, const DbColumn& column, const Param& value);
-  // Writes the fields held, once no statements run.
-  void WriteHeld();
+  // Shows a field written as now stored, where the page still shows its record and column.
+  void ShowStored(std::int64_t record, const DbColumn& column, const std::optional<std::string>& now);
   // Shows a warning about an edit after it.
   void Warn(const QString& text);
 
@@ -68,8 +70,7 @@ class PageModel : public QAbstractTableModel {
   long long matches_ = 0;
   long long total_ = 0;
   bool warning_ = false;
-  std::vector<HeldField> held_;
-  QTimer writeHeld_;
+  HeldFields* held_;  // the fields entered while other statements ran; it outlives the model until they are written
 };
 
 }  // namespace skylarq::db

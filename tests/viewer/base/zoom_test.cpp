@@ -11,7 +11,10 @@ TEST(Zoom, IsReadAndWrittenAsAPercentage) {
   for (const char* text : {"", "abc", "-5", "0", "0.01", "5%%", "1e3"}) EXPECT_FALSE(ParseZoomText(text)) << text;
   EXPECT_EQ(ZoomText({1, 2}), "50%");
   EXPECT_EQ(ZoomText({1, 3}), "33.3%");
-  EXPECT_EQ(ZoomText({49, 400}), "12.2%");  // 12.25 lies half-way and rounds to the even digit
+  // Half-way percentages round to the even digit, also where the factor itself is not exact.
+  EXPECT_EQ(ZoomText({49, 400}), "12.2%");
+  EXPECT_EQ(ZoomText({23, 80}), "28.8%");
+  EXPECT_EQ(ZoomText({49, 80}), "61.2%");
 }
 
 TEST(Zoom, FitsAtTheLargestRoundStep) {

@@ -69,6 +69,8 @@ SharedImage Grey(int width, int height, uint8_t level) {
 
 using namespace db;
 
+void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text);
+
 // The window's tests run on a SQLite file in the user's folder and, in the native build, on a PostgreSQL server of
 // their own, whose socket's folder the test run names.
 class DatabaseWindowTest : public ShellTest {
@@ -204,6 +206,36 @@ class DatabaseWindowTest : public ShellTest {
     return ConnectToTheRecords();
   }
   static QTableView& TableOf(DocumentWindow& window) { return *window.findChild<QTableView*>(); }
+  /// Enters "quartz" for Sample in the record of `ConnectToTwoColumns` while a column is hidden, and closes the window
+  /// before the field is written, the database refusing it when `refused` is set. Waits until the database holds what
+  /// it is to hold, and gives the texts of the messages shown.
+  QStringList EnterAFieldHeldAndCloseItsWindow(bool refused) {
+    DocumentWindow* window = ConnectToTwoColumns();
+    EXPECT_NE(window, nullptr);
+    if (!window) return {};
+    QAbstractItemModel* model = TableOf(*window).model();
+    Hold hold(*this, "TBCFGPZ");
+    if (refused) RefuseUpdates(hold.connection);
+    std::optional<bool> written;
+    dialogs.OnProgress([&](QDialog&) {
+      if (written) return;
+      hold.transaction.Commit();
+      written = model->setData(model->index(0, kSample), "quartz");
+      CloseNow(*window);
+    });
+    if (refused) dialogs.Press("OK");
+    ChooseFromHeaderMenu(*TableOf(*window).horizontalHeader(), kOther, Tr("ids_dbhidecolumn"));
+    EXPECT_EQ(written, std::optional(false));
+    EXPECT_EQ(DatabaseWindow(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+    const auto sample = [&] {
+      Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+      return record.Fetch() ? record.Text(0) : std::nullopt;
+    };
+    EXPECT_TRUE(WaitFor([&] { return sample() == (refused ? "glass" : "quartz"); }));
+    dialogs.OnProgress({});
+    return dialogs.Messages();
+  }
   /// Drags Sample past Other in `header` while another connection to the database refuses every change of the column
   /// records, and answers the message with OK.
   void DragPastWhileRefusedBy(Connection& refusing, QHeaderView& header) {
@@ -2501,6 +2533,18 @@ TEST_P(RecordsWindowTest, AFieldEnteredWhileOtherStatementsRunIsWrittenOnceTheyA
   Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
   EXPECT_EQ(record.Text(0), "quartz");
+}
+
+// A field held until other statements are over is what the user typed: it is written though its window closes
+// before then, as when the program is told to end, and a write that fails then says so all the same.
+TEST_P(RecordsWindowTest, AFieldHeldWhileOtherStatementsRunIsWrittenThoughItsWindowCloses) {
+  const QStringList messages = EnterAFieldHeldAndCloseItsWindow(false);
+  EXPECT_TRUE(messages.isEmpty()) << "the window's warning that the field waits goes with it";
+}
+TEST_P(RecordsWindowTest, AFieldHeldWhoseWriteFailsAfterItsWindowClosedSaysSo) {
+  const QStringList messages = EnterAFieldHeldAndCloseItsWindow(true);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("refused")) << messages[0].toStdString();
 }
 
 // The window may close while its statements run, as when the program is told to end: they end all the same, and
