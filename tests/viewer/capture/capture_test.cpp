@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWizard>
+#include <tuple>
+#include <utility>
 
 #include "common/file_io.h"
 #include "tests/support/interrupted_write.h"
@@ -843,6 +845,14 @@ TEST(RecordingOutputTest, AShortAviCutByAFullDiskAfterTheEncoderEndedItIsFinishe
   EXPECT_EQ(ProbeFrames(path), 1);
 }
 
+/// Appends up to a hundred frames until one fails, then finishes the file: the failure and the frames that it holds.
+std::pair<QString, int64_t> WriteUntilItFails(capture::VideoWriter& writer, const ImageDib& frame) {
+  QString failure;
+  for (int i = 0; i < 100 && failure.isEmpty(); ++i) failure = writer.Append(frame);
+  if (failure.isEmpty()) failure = writer.Finish();
+  return {failure, writer.Frames()};
+}
+
 // An encoder that fails tells the frames that its file holds, and leaves no file that holds none.
 TEST(RecordingOutputTest, AFailedEncoderCountsTheFramesInItsFileAndLeavesNoneWithoutAFrame) {
   const QTemporaryDir folder;
@@ -886,9 +896,7 @@ TEST(RecordingOutputTest, AFailedEncoderCountsTheFramesInItsFileAndLeavesNoneWit
       const std::unique_ptr<capture::VideoWriter> writer = capture::CreateVideoWriter(container, path, format, error);
       qputenv("PATH", searched);
       ASSERT_TRUE(writer) << error.toStdString();
-      for (int i = 0; i < 100 && failure.isEmpty(); ++i) failure = writer->Append(frame);
-      if (failure.isEmpty()) failure = writer->Finish();
-      frames = writer->Frames();
+      std::tie(failure, frames) = WriteUntilItFails(*writer, frame);
     }
     EXPECT_EQ(failure, Tr("ids_capencoderfailed", path));
     EXPECT_EQ(frames, 0);
@@ -918,9 +926,7 @@ TEST(RecordingOutputTest, AFailedReplacementCountsNoFrameAndLeavesTheEarlierFile
       const std::unique_ptr<capture::VideoWriter> writer =
           capture::CreateReplacingVideoWriter(container, path, format, error);
       ASSERT_TRUE(writer) << error.toStdString();
-      for (int i = 0; i < 100 && failure.isEmpty(); ++i) failure = writer->Append(frame);
-      if (failure.isEmpty()) failure = writer->Finish();
-      frames = writer->Frames();
+      std::tie(failure, frames) = WriteUntilItFails(*writer, frame);
     }
     EXPECT_EQ(failure, Tr("ids_capencoderfailed", path));
     EXPECT_EQ(frames, 0);

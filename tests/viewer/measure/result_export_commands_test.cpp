@@ -34,6 +34,15 @@ class ResultExportCommandsTest : public ShellTest {
 
   void Draw(ImageWindow& window, QPoint from, QPoint to) { DragTool(*window.Canvas().Tool(), from, to); }
 
+  /// The lines of the results exported as CSV; none when no file was written.
+  QList<QByteArray> ExportCsvLines() {
+    const QString path = TempPath("results.csv");
+    SaveAs(path);
+    RunCommand("measure.exportcsv");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>{};
+  }
+
   /// Answers the next file dialog with a path.
   void SaveAs(const QString& path) {
     dialogs.Then([path](QDialog& dialog) {
@@ -53,12 +62,7 @@ TEST_F(ResultExportCommandsTest, ARectangleOnGreyExportsItsMeanIntensity) {
   shell->ChooseTool("rect");
   Draw(window, {100, 100}, {300, 200});
 
-  const QString path = TempPath("results.csv");
-  SaveAs(path);
-  RunCommand("measure.exportcsv");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QList<QByteArray> lines = file.readAll().split('\n');
+  const QList<QByteArray> lines = ExportCsvLines();
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines[0].startsWith("No.,Name,"));
   EXPECT_TRUE(lines[0].endsWith(",Mean intensity\r"));
@@ -83,12 +87,7 @@ TEST_F(ResultExportCommandsTest, AUserColumnIsExportedUnderTheNameOfItsType) {
   shell->ChooseTool("rect");
   Draw(window, {100, 100}, {300, 200});
 
-  const QString path = TempPath("results.csv");
-  SaveAs(path);
-  RunCommand("measure.exportcsv");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QList<QByteArray> lines = file.readAll().split('\n');
+  const QList<QByteArray> lines = ExportCsvLines();
   ASSERT_EQ(lines.size(), 3);
   // The last of the shown columns.
   EXPECT_TRUE(lines[0].endsWith(",Seven\r")) << lines[0].toStdString();
