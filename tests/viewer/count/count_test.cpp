@@ -874,8 +874,10 @@ TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
   const QString missing = TempPath("missing/count.csv");
   EXPECT_FALSE(Pane().ExportCsv(missing));
   EXPECT_TRUE(dialogs.IsDone());
-  // The message names the file that could not be written.
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing)});
+  // The message names the file that could not be written, and why.
+  EXPECT_EQ(dialogs.Messages(),
+            QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing) + "\n" +
+                        QString::fromStdString(std::make_error_code(std::errc::no_such_file_or_directory).message())});
 }
 
 TEST_F(CountTest, CalibratingACountedPictureRescalesItsRowsAndLabels) {
