@@ -273,13 +273,14 @@ bool CountPane::ExportWorkbook(const QString& path) const {
 void CountPane::ExportAndOpenWorkbook() {
   if (model_->rowCount() == 0) return;
   // A file of the user's, as the measurements' workbooks are: the temporary folder would lose the edits made to it.
-  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportexcel"), {"Excel", {"*.xlsx"}});
+  const QString path =
+      ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportexcel"), {Tr("ids_workbookfiles"), {"*.xlsx"}});
   if (!path.isEmpty() && ExportWorkbook(path)) OpenWithDesktop(path);
 }
 
 void CountPane::Export() {
   if (model_->rowCount() == 0) return;
-  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportcsv"), {"CSV", {"*.csv"}});
+  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportcsv"), {Tr("ids_csvfiles"), {"*.csv"}});
   if (!path.isEmpty()) ExportCsv(path);
 }
 
