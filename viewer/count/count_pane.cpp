@@ -10,8 +10,9 @@
 #include <QToolBar>
 #include <utility>
 
+#include "common/file_io.h"
 #include "viewer/base/image_convert.h"
-#include "viewer/calibration/digest_file.h"
+#include "viewer/base/paths.h"
 #include "viewer/calibration/units.h"
 #include "viewer/count/count_engine.h"
 #include "viewer/count/model/count_csv.h"
@@ -246,8 +247,12 @@ bool CountPane::eventFilter(QObject* watched, QEvent* event) {
 
 bool CountPane::ExportCsv(const QString& path) const {
   const QByteArray csv = CountCsv(model_->Table(), Layout(), kCsvUtf8Mark.Get() != 0);
-  if (WriteFileAtomically(path, csv)) return true;
-  ShowError(Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(path));
+  const std::error_code error = orvex::WriteFileAtomically(
+      ToStdPath(path), orvex::AsBytes(std::string_view(csv.constData(), static_cast<size_t>(csv.size()))));
+  if (!error) return true;
+  // The system's reason tells a missing folder from a file the user may not write.
+  ShowWarning(Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(path) + "\n" +
+              QString::fromStdString(error.message()));
   return false;
 }
 
@@ -268,13 +273,14 @@ bool CountPane::ExportWorkbook(const QString& path) const {
 void CountPane::ExportAndOpenWorkbook() {
   if (model_->rowCount() == 0) return;
   // A file of the user's, as the measurements' workbooks are: the temporary folder would lose the edits made to it.
-  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportexcel"), {"Excel", {"*.xlsx"}});
+  const QString path =
+      ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportexcel"), {Tr("ids_workbookfiles"), {"*.xlsx"}});
   if (!path.isEmpty() && ExportWorkbook(path)) OpenWithDesktop(path);
 }
 
 void CountPane::Export() {
   if (model_->rowCount() == 0) return;
-  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportcsv"), {"CSV", {"*.csv"}});
+  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportcsv"), {Tr("ids_csvfiles"), {"*.csv"}});
   if (!path.isEmpty()) ExportCsv(path);
 }
 

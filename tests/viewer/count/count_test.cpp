@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -874,8 +875,36 @@ TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
   const QString missing = TempPath("missing/count.csv");
   EXPECT_FALSE(Pane().ExportCsv(missing));
   EXPECT_TRUE(dialogs.IsDone());
-  // The message names the file that could not be written.
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing)});
+  // The message names the file that could not be written, and why.
+  EXPECT_EQ(dialogs.Messages(),
+            QStringList{Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(missing) + "\n" +
+                        QString::fromStdString(std::make_error_code(std::errc::no_such_file_or_directory).message())});
+}
+
+// The commands ask for a file of their own kind; a name typed without an extension gets it.
+TEST_F(CountTest, TheExportCommandsAskForAFileOfTheirKind) {
+  ImageWindow& window =
+      Open(Shapes(40, 20, [](cv::Mat& mask) { cv::rectangle(mask, cv::Rect(2, 2, 10, 10), 255, cv::FILLED); }));
+  AutoCount(window).close();
+  const QString path = TempPath("chosen");
+  const auto choose = [&](const QString& filter, bool accept) {
+    dialogs.Then([filter, accept, path](QDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      if (!files) return ADD_FAILURE() << "no file dialog", dialog.reject();
+      EXPECT_EQ(files->nameFilters(), QStringList{filter});
+      if (!accept) return dialog.reject();
+      files->selectFile(path);
+      QMetaObject::invokeMethod(files, "accept");
+    });
+  };
+  choose(Tr("ids_csvfiles") + " (*.csv)", true);
+  RunCommand("count.exportcsv");
+  QFile file(path + ".csv");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("Object,\"(6.50, 6.50)\",36.00,100.00,12.50,255.00"));
+  choose(Tr("ids_workbookfiles") + " (*.xlsx)", false);
+  RunCommand("count.exportworkbook");
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 TEST_F(CountTest, CalibratingACountedPictureRescalesItsRowsAndLabels) {
