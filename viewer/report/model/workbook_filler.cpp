@@ -106,11 +106,14 @@ class Workbook {
   std::vector<Sheet> sheets_;
 };
 
+// An empty text empties the cell, keeping its style, as entering nothing does: a cell holding an empty string would
+// count as filled to the sheet's formulas and stop its searches for the end of the data.
 void SetNumberOrString(pugi::xml_node cell, const std::string& text) {
   cell.remove_child("f");
   cell.remove_child("v");
   cell.remove_child("is");
   cell.remove_attribute("t");
+  if (text.empty()) return;
   if (IsNumber(text)) {
     cell.append_child("v").text().set(text.c_str());
     return;
@@ -134,7 +137,7 @@ void ResolveSheetText(Workbook& book, pugi::xml_document& sheet, const Placehold
     }
     if (!item || !ResolvePlaceholders(item, kSheetText, lookup)) continue;
     const std::string text = ParagraphText(item, kSheetText);
-    if (IsNumber(text)) {
+    if (text.empty() || IsNumber(text)) {
       SetNumberOrString(cell, text);
     } else if (type == "s") {
       cell.child("v").text().set(book.AddSharedString(item));
@@ -183,8 +186,11 @@ class SheetRows {
     return added;
   }
 
+  // An empty value makes no cell where there is none.
   void Write(int column, int row, const std::vector<std::string>& values) {
-    for (size_t i = 0; i < values.size(); ++i) SetNumberOrString(Cell(column + int(i), row, true), values[i]);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (pugi::xml_node cell = Cell(column + int(i), row, !values[i].empty())) SetNumberOrString(cell, values[i]);
+    }
   }
 
   // Inserts `count` - 1 rows above row `row`, in its style and height, moving everything from it on down.
