@@ -73,6 +73,20 @@ for r in (1, 3, 4):
             "4 [2, None, None, 24, 25] [False, True, True]\n");
 }
 
+TEST_F(WorkbookFillerTest, ATextTooLargeForANumberStaysText) {
+  ooxml::Package package = WorkbookPackage(R"(<row r="1"><c r="A1" t="s"><s>{{MT.1.1}}</s></c></row>)");
+  ReportData data;
+  data.columnTitles = {"a", "b", "c", "d"};
+  data.tables = {{.rows = {{"1e999", "1" + std::string(400, '0'), "1e5", "+2.50"}}}};
+  ASSERT_TRUE(FillWorkbook(package, data));
+  EXPECT_EQ(Reopen(package, "xlsx", R"py(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+print([type(sheet.cell(1, c).value).__name__ for c in range(1, 5)], sheet["C1"].value, sheet["D1"].value)
+)py"),
+            "['str', 'str', 'float', 'float'] 100000.0 2.5\n");
+}
+
 TEST_F(WorkbookFillerTest, ColumnsGoOnPastZ) {
   ooxml::Package package = WorkbookPackage(R"(<row r="2"><c r="A2" t="s"><s>{{MH}}</s></c></row>)"
                                            R"(<row r="3"><c r="A3" t="s"><s>{{MT.1.1}}</s></c></row>)");

@@ -1,6 +1,8 @@
 #include "viewer/report/model/workbook_filler.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <regex>
 
@@ -26,9 +28,15 @@ struct Sheet {
   std::string part;
 };
 
+// A number that a cell can hold: a text of more digits or a larger exponent than a double takes stays a text, as
+// the sheet would not read the cell.
 bool IsNumber(const std::string& text) {
   static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?)");
-  return std::regex_match(text, number);
+  if (!std::regex_match(text, number)) return false;
+  const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+  double value = 0;
+  const std::from_chars_result parsed = std::from_chars(first, text.data() + text.size(), value);
+  return parsed.ec == std::errc() && std::isfinite(value);
 }
 
 std::pair<int, int> ParseReference(std::string_view reference) {  // {column, row}, 0-based column, 1-based row
