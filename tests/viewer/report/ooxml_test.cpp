@@ -100,5 +100,21 @@ TEST(Package, EveryEntryHasTheLocalTimeOfWriting) {
   EXPECT_EQ(entries, 2);
 }
 
+TEST(Package, RelationshipTargetsResolveInsideThePackage) {
+  const struct {
+    const char* part;
+    const char* target;
+    const char* resolved;
+  } kCases[] = {
+      {"word/document.xml", "media/a.png", "word/media/a.png"},
+      {"xl/drawings/drawing1.xml", "../media/a.png", "xl/media/a.png"},
+      {"xl/drawings/drawing1.xml", "/xl/media/a.png", "xl/media/a.png"},
+      // A damaged or hostile template's target that climbs past the package's root stops there.
+      {"word/document.xml", "../../../header1.xml", "header1.xml"},
+      {"document.xml", "../a.xml", "a.xml"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ResolveTarget(c.part, c.target), c.resolved) << c.part << " " << c.target;
+}
+
 }  // namespace
 }  // namespace skylarq::ooxml

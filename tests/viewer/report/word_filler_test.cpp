@@ -154,6 +154,30 @@ for s in d.inline_shapes:
   }
 }
 
+TEST_F(WordFillerTest, APictureShowsTheWholeImageWhateverWasDoneToThePlaceholder) {
+  // A placeholder cropped by half, recoloured, with a drawing of its own beside its bitmap, stretched into part of its
+  // box, turned and mirrored.
+  ooxml::Package package = WordPackage(
+      R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="2540000" cy="2540000"/><wp:docPr id="1" name="p" )"
+      R"(title="{{IP1}}"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="old"><a:grayscl/>)"
+      R"(<a:extLst><a:ext uri="{96DAC541-7B7A-43D3-8B79-37D633B846F1}"><asvg:svgBlip )"
+      R"(xmlns:asvg="http://schemas.microsoft.com/office/drawing/2016/SVG/main" r:embed="svg"/></a:ext></a:extLst>)"
+      R"(</a:blip><a:srcRect l="50000"/><a:stretch><a:fillRect r="50000"/></a:stretch></pic:blipFill><pic:spPr>)"
+      R"(<a:xfrm rot="5400000" flipH="1"><a:off x="0" y="0"/><a:ext cx="2540000" cy="2540000"/></a:xfrm></pic:spPr>)"
+      R"(</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)");
+  ReportData data;
+  data.pictures = {{SolidPng(100, 50, 0, 255, 0), 100, 50}};
+  ASSERT_TRUE(FillWordDocument(package, data));
+  const std::string& body = *package.Find("word/document.xml");
+  const size_t fill = body.find("<pic:blipFill>");
+  ASSERT_NE(fill, std::string::npos) << body;
+  const std::string id = body.substr(body.find("r:embed=\"", fill) + 9, 5);
+  EXPECT_EQ(body.substr(fill, body.find("</pic:spPr>") - fill),
+            "<pic:blipFill><a:blip r:embed=\"" + id +
+                "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+                "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2540000\" cy=\"1270000\"/></a:xfrm>");
+}
+
 TEST_F(WordFillerTest, FillsHeadersAndAnchoredPicturesKeepingTheirPlace) {
   ooxml::Package package = WordPackage(
       "<w:p><w:r><w:drawing><wp:anchor><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\">"

@@ -52,6 +52,41 @@ print(re.findall(r"<xdr:(\w+Anchor)", drawing), re.findall(r"<xdr:row>(\d+)<", d
             "['oneCellAnchor'] ['13'] [('2540000', '1905000')]\n");
 }
 
+TEST_F(WorkbookFillerTest, AnEmptyValueLeavesItsCellEmpty) {
+  // A field and a cell that give nothing, and rows whose middle columns are empty, over a styled template row.
+  ooxml::Package package = WorkbookPackage(
+      R"(<row r="1"><c r="A1" s="1" t="s"><s>{{AU}}</s></c><c r="B1" t="inlineStr"><is><t>{{MT.1.2.3}}</t></is></c></row>)"
+      R"(<row r="3"><c r="A3" t="s"><s>{{MT}}</s></c><c r="B3" s="1"/><c r="C3" s="1"/></row>)");
+  ReportData data = FiveColumnData(2);
+  data.fields = {{"{{AU}}", ""}};
+  for (std::vector<std::string>& row : data.tables[0].rows) row[1] = row[2] = "";
+  ASSERT_TRUE(FillWorkbook(package, data));
+  EXPECT_EQ(Reopen(package, "xlsx", R"py(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+for r in (1, 3, 4):
+    print(r, [sheet.cell(r, c).value for c in range(1, 6)], [sheet.cell(r, c).font.b for c in range(1, 4)])
+)py"),
+            // Counted by no formula as filled, and still in the template's style.
+            "1 [None, None, None, None, None] [True, False, False]\n"
+            "3 [1, None, None, 14, 15] [False, True, True]\n"
+            "4 [2, None, None, 24, 25] [False, True, True]\n");
+}
+
+TEST_F(WorkbookFillerTest, ATextTooLargeForANumberStaysText) {
+  ooxml::Package package = WorkbookPackage(R"(<row r="1"><c r="A1" t="s"><s>{{MT.1.1}}</s></c></row>)");
+  ReportData data;
+  data.columnTitles = {"a", "b", "c", "d"};
+  data.tables = {{.rows = {{"1e999", "1" + std::string(400, '0'), "1e5", "+2.50"}}}};
+  ASSERT_TRUE(FillWorkbook(package, data));
+  EXPECT_EQ(Reopen(package, "xlsx", R"py(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+print([type(sheet.cell(1, c).value).__name__ for c in range(1, 5)], sheet["C1"].value, sheet["D1"].value)
+)py"),
+            "['str', 'str', 'float', 'float'] 100000.0 2.5\n");
+}
+
 TEST_F(WorkbookFillerTest, ColumnsGoOnPastZ) {
   ooxml::Package package = WorkbookPackage(R"(<row r="2"><c r="A2" t="s"><s>{{MH}}</s></c></row>)"
                                            R"(<row r="3"><c r="A3" t="s"><s>{{MT.1.1}}</s></c></row>)");

@@ -133,9 +133,11 @@ std::string RelationshipsName(std::string_view part) {
 std::string ResolveTarget(std::string_view part, std::string_view target) {
   if (target.starts_with('/')) return std::string(target.substr(1));
   std::string folder = Folder(part);
+  // Past the package's root there is nothing: a target that climbs further, as only a damaged or hostile one does,
+  // stops at the root.
   while (target.starts_with("../")) {
     target.remove_prefix(3);
-    folder.pop_back();
+    if (!folder.empty()) folder.pop_back();
     folder = Folder(folder);
   }
   return folder + std::string(target);

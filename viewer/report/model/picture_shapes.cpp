@@ -17,6 +17,23 @@ std::pair<long long, long long> FitInto(long long boxX, long long boxY, int widt
   return {std::llround(width * scale), std::llround(height * scale)};
 }
 
+namespace {
+
+// The new picture shows the whole image as it is. What cropped, recoloured, turned or mirrored the placeholder's own
+// picture, or put a drawing of its own in place of it (an SVG beside its bitmap), belonged to that picture only.
+void ShowWholePicture(const PictureShape& shape) {
+  pugi::xml_node blip = shape.blip;
+  while (pugi::xml_node child = blip.first_child()) blip.remove_child(child);
+  pugi::xml_node fill = blip.parent();
+  for (const char* name : {"a:srcRect", "a:tile", "a:stretch"})
+    while (fill.child(name)) fill.remove_child(name);
+  fill.append_child("a:stretch").append_child("a:fillRect");
+  if (pugi::xml_node transform = shape.shapeExtent.parent())
+    for (const char* name : {"rot", "flipH", "flipV"}) transform.remove_attribute(name);
+}
+
+}  // namespace
+
 void PlacePictures(ooxml::Package& package, const std::string& part, const std::string& mediaFolder,
                    const std::vector<PictureShape>& shapes, const ReportData& data) {
   std::vector<int> numbers;
@@ -37,6 +54,7 @@ void PlacePictures(ooxml::Package& package, const std::string& part, const std::
     if (!blip.attribute("r:embed")) blip.append_attribute("r:embed");
     blip.attribute("r:embed").set_value(id.c_str());
     blip.remove_attribute("r:link");
+    ShowWholePicture(shapes[i]);
     const auto [cx, cy] = FitInto(shapes[i].frame.attribute("cx").as_llong(),
                                   shapes[i].frame.attribute("cy").as_llong(), picture.width, picture.height);
     for (pugi::xml_node extent : {shapes[i].frame, shapes[i].shapeExtent}) {

@@ -1,6 +1,8 @@
 #include "viewer/report/model/workbook_filler.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <regex>
 
@@ -26,9 +28,15 @@ struct Sheet {
   std::string part;
 };
 
+// A number that a cell can hold: a text of more digits or a larger exponent than a double takes stays a text, as
+// the sheet would not read the cell.
 bool IsNumber(const std::string& text) {
   static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?)");
-  return std::regex_match(text, number);
+  if (!std::regex_match(text, number)) return false;
+  const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+  double value = 0;
+  const std::from_chars_result parsed = std::from_chars(first, text.data() + text.size(), value);
+  return parsed.ec == std::errc() && std::isfinite(value);
 }
 
 std::pair<int, int> ParseReference(std::string_view reference) {  // {column, row}, 0-based column, 1-based row
@@ -106,11 +114,14 @@ class Workbook {
   std::vector<Sheet> sheets_;
 };
 
+// An empty text empties the cell, keeping its style, as entering nothing does: a cell holding an empty string would
+// count as filled to the sheet's formulas and stop its searches for the end of the data.
 void SetNumberOrString(pugi::xml_node cell, const std::string& text) {
   cell.remove_child("f");
   cell.remove_child("v");
   cell.remove_child("is");
   cell.remove_attribute("t");
+  if (text.empty()) return;
   if (IsNumber(text)) {
     cell.append_child("v").text().set(text.c_str());
     return;
@@ -134,7 +145,7 @@ void ResolveSheetText(Workbook& book, pugi::xml_document& sheet, const Placehold
     }
     if (!item || !ResolvePlaceholders(item, kSheetText, lookup)) continue;
     const std::string text = ParagraphText(item, kSheetText);
-    if (IsNumber(text)) {
+    if (text.empty() || IsNumber(text)) {
       SetNumberOrString(cell, text);
     } else if (type == "s") {
       cell.child("v").text().set(book.AddSharedString(item));
@@ -183,8 +194,11 @@ class SheetRows {
     return added;
   }
 
+  // An empty value makes no cell where there is none.
   void Write(int column, int row, const std::vector<std::string>& values) {
-    for (size_t i = 0; i < values.size(); ++i) SetNumberOrString(Cell(column + int(i), row, true), values[i]);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (pugi::xml_node cell = Cell(column + int(i), row, !values[i].empty())) SetNumberOrString(cell, values[i]);
+    }
   }
 
   // Inserts `count` - 1 rows above row `row`, in its style and height, moving everything from it on down.
