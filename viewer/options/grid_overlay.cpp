@@ -89,6 +89,7 @@ void GridOverlay::ShowDrag(std::optional<int> position, bool vertical) {
 
 void GridOverlay::EndDrag(int position, bool vertical, int grabbed, QSize image) {
   drag_.reset();
+  if (mode_ != GridMode::Manual) return Repaint();
   const bool inside = position >= 1 && position < (vertical ? image.width() : image.height());
   const QPointF offset = Origin();
   const int32_t stored = position + static_cast<int32_t>(std::lround(vertical ? offset.x() : offset.y()));
@@ -99,7 +100,6 @@ void GridOverlay::EndDrag(int position, bool vertical, int grabbed, QSize image)
       lines_.erase(lines_.begin() + grabbed);
     }
   } else if (inside) {
-    if (mode_ != GridMode::Manual) SetMode(GridMode::Manual);
     lines_.push_back({vertical ? GuideLine::kVertical : 0u, stored, 0});
   }
   Store();

@@ -32,7 +32,8 @@ class GridOverlay : public Overlay {
 
   /// A drag from a ruler: `position` in picture pixels, `grabbed` the line taken, or -1 for a new one.
   void ShowDrag(std::optional<int> position, bool vertical);
-  /// Ends a drag: inside the picture the line is placed there, outside the grabbed line goes.
+  /// Ends a drag: inside the picture the line is placed there, outside the grabbed line goes. Only the manual mode
+  /// takes lines; in the others the drag changes nothing.
   void EndDrag(int position, bool vertical, int grabbed, QSize image);
   /// The list index of the line that a ruler press at `position` grabs, or -1.
   int LineAt(double position, bool vertical, double reach) const;

@@ -30,6 +30,7 @@
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/options.h"
 #include "viewer/options/preferences.h"
+#include "viewer/options/ruler.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -434,6 +435,7 @@ TEST_F(OptionsShellTest, GuideLinesAreMergedIntoTheImageAndUndone) {
   ImageWindow& window = Open();
   const auto grid = window.Canvas().FindOverlay<GridOverlay>();
   ASSERT_TRUE(grid);
+  grid->SetMode(GridMode::Manual);
   grid->EndDrag(10, false, -1, {400, 300});  // a horizontal line dropped ten rows below the top
   grid->EndDrag(500, true, -1, {400, 300});  // beyond the picture: nothing
   ASSERT_EQ(grid->Lines().size(), 1u);
@@ -486,6 +488,7 @@ TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
   GridOverlay grid(shell->Service<OptionsStore>());
   QPointF origin(100, 50);
   grid.origin = [&origin] { return origin; };
+  grid.SetMode(GridMode::Manual);
   grid.EndDrag(10, true, -1, {400, 300});
   ASSERT_EQ(grid.Lines().size(), 1u);
   EXPECT_EQ(grid.Lines()[0].value, 110);  // stored in full-frame pixels
@@ -530,6 +533,39 @@ TEST_F(OptionsShellTest, TheRulersMarkTheGuideLinesInsideThePicture) {
   grid.SetLines({{GuideLine::kGrid, 100, 0}});
   EXPECT_TRUE(grid.RulerMarks(true, 400).empty());  // a divided grid has no lines to grab
   EXPECT_EQ(changes, 2);
+}
+
+TEST_F(OptionsShellTest, GuideLinesAreDraggedOutOfTheRulerInTheManualModeOnly) {
+  Start();
+  ImageWindow& window = Open();
+  window.Canvas().SetZoom({1, 1});
+  QCoreApplication::processEvents();
+  const auto grid = window.Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid);
+  Ruler* top = nullptr;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (auto* ruler = dynamic_cast<Ruler*>(widget); ruler && ruler->width() > ruler->height()) top = ruler;
+  }
+  ASSERT_TRUE(top);
+  // From the ruler above column 150 down into the picture.
+  const auto drag = [&window, top] {
+    QWidget* viewport = window.Canvas().viewport();
+    const QPoint into = top->mapFromGlobal(viewport->mapToGlobal(window.Canvas().View().ToView(QPoint(150, 100))));
+    QTest::mousePress(top, Qt::LeftButton, {}, {into.x(), top->height() / 2});
+    QTest::mouseMove(top, into);
+    QTest::mouseRelease(top, Qt::LeftButton, {}, into);
+  };
+  const GuideLine divided{GuideLine::kGrid, 100, 0};
+  grid->SetLines({divided});
+  for (const GridMode mode : {GridMode::Divided, GridMode::Auto, GridMode::None}) {
+    grid->SetMode(mode);
+    drag();
+    EXPECT_EQ(grid->Mode(), mode) << static_cast<int>(mode);
+    EXPECT_EQ(grid->Lines(), std::vector<GuideLine>{divided}) << static_cast<int>(mode);
+  }
+  grid->SetMode(GridMode::Manual);
+  drag();
+  EXPECT_EQ(grid->Lines(), std::vector<GuideLine>({{GuideLine::kVertical, 150, 0}}));
 }
 
 TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
