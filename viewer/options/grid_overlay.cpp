@@ -65,6 +65,12 @@ void GridOverlay::SetLines(std::vector<GuideLine> lines) {
   Repaint();
 }
 
+void GridOverlay::ClearLines() {
+  lines_.clear();
+  Store();
+  Repaint();
+}
+
 void GridOverlay::Store() const {
   kGridModeSetting.Set(static_cast<int>(mode_));
   kGuideLinesSetting.Set(EncodeGuideLines(lines_));

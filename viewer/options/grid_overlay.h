@@ -27,6 +27,8 @@ class GridOverlay : public Overlay {
   const std::vector<GuideLine>& Lines() const { return lines_; }
   /// Takes a preset's or a divided grid's lines, and the mode that fits them.
   void SetLines(std::vector<GuideLine> lines);
+  /// Removes every line and grid record; the mode stays.
+  void ClearLines();
   /// The lines that would be drawn, in picture pixels.
   GridLines Positions(QSize image, double resolution, double zoomFactor) const;
 

@@ -537,12 +537,14 @@ void AddGridCommands(Shell& shell, OptionsStore& store) {
                     .text = "ids_cmdgridremoveall",
                     .run =
                         [&shell] {
-                          if (const auto grid = ActiveGrid(shell)) grid->SetLines({});
+                          if (const auto grid = ActiveGrid(shell)) grid->ClearLines();
                         },
+                    // The lines kept while another mode shows are not what the user sees to remove.
                     .enabled =
                         [&shell] {
                           const auto grid = ActiveGrid(shell);
-                          return grid && !grid->Lines().empty();
+                          return grid && (grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) &&
+                                 !grid->Lines().empty();
                         }});
   shell.AddCommand({.id = "grid.merge",
                     .text = "ids_cmdgridmerge",

@@ -568,6 +568,23 @@ TEST_F(OptionsShellTest, GuideLinesAreDraggedOutOfTheRulerInTheManualModeOnly) {
   EXPECT_EQ(grid->Lines(), std::vector<GuideLine>({{GuideLine::kVertical, 150, 0}}));
 }
 
+TEST_F(OptionsShellTest, RemovingAllGridsKeepsTheModeAndIsOfferedWhereLinesShow) {
+  Start();
+  ImageWindow& window = Open();
+  const auto grid = window.Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid);
+  grid->SetLines({{GuideLine::kGrid, 100, 0}});
+  RunCommand("grid.removeall");
+  EXPECT_EQ(grid->Mode(), GridMode::Divided);
+  EXPECT_TRUE(grid->Lines().empty());
+  EXPECT_TRUE(kGuideLinesSetting.Get().isEmpty());
+  // Lines kept behind the automatic grid do not show, so there is nothing to remove.
+  grid->SetLines({{GuideLine::kVertical, 50, 0}});
+  grid->SetMode(GridMode::Auto);
+  EXPECT_FALSE(shell->Commands().IsEnabled("grid.removeall"));
+  EXPECT_EQ(grid->Mode(), GridMode::Auto);
+}
+
 TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
   Start();
   ImageWindow& window = Open();
