@@ -136,6 +136,36 @@ TEST_F(OptionsShellTest, AnObjectiveIsCalibratedWhateverTheLengthOfItsName) {
   EXPECT_EQ(shell->Service<OptionsStore>().Magnifications().Count(), 0) << "an objective adds no magnification";
 }
 
+TEST_F(OptionsShellTest, TheCalibrationKeepsItsUnitWhenTheUnitsChangeWhileItIsOpen) {
+  Start();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  UnitTable units = store.Units();
+  ASSERT_TRUE(units.AddUserUnit("Deca", "dc", 10));
+  ASSERT_TRUE(units.AddUserUnit("Kilo", "kl", 1000));
+  store.SetUnits(units);
+  Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  auto* unit = dialog->findChild<QComboBox*>("unit");
+  unit->setCurrentIndex(unit->findText("Kilo (kl)"));
+  dialog->SetMeasuredLine({0, 0}, {300, 400});  // 500 pixels
+  dialog->findChild<QLineEdit*>("length")->setText("5");
+  EXPECT_DOUBLE_EQ(dialog->ComputeResolution(), 1e5);
+  // The dialog stays open while the units are edited: the one before the chosen unit goes, and one is added.
+  ASSERT_TRUE(units.RemoveUserUnit(kBuiltInUnitCount));
+  ASSERT_TRUE(units.AddUserUnit("Hecto", "hc", 100));
+  store.SetUnits(units);
+  EXPECT_EQ(unit->currentText(), "Kilo (kl)");
+  EXPECT_NE(unit->findText("Hecto (hc)"), -1);
+  EXPECT_DOUBLE_EQ(dialog->ComputeResolution(), 1e5);
+  dialog->findChild<QComboBox*>("magnification")->setCurrentText("10");
+  dialog->accept();
+  ASSERT_EQ(store.Magnifications().Count(), 1);
+  EXPECT_DOUBLE_EQ(store.Magnifications().entries[0].resolution, 1e5);
+  EXPECT_EQ(store.Magnifications().entries[0].unit, "kl");
+}
+
 TEST_F(OptionsShellTest, ChoosingAMagnificationShowsLengthsInItsUnit) {
   Start();
   OptionsStore& store = shell->Service<OptionsStore>();
