@@ -52,9 +52,12 @@ GridOverlay::GridOverlay(OptionsStore& store) : store_(store), mode_(static_cast
 }
 
 void GridOverlay::SetMode(GridMode mode) {
-  if (mode == GridMode::Manual && !lines_.empty() && lines_.front().IsGrid()) lines_.clear();
+  const bool dropped = mode == GridMode::Manual && !lines_.empty() && lines_.front().IsGrid();
+  if (dropped) lines_.clear();
   mode_ = mode;
-  Store();
+  // Lines this window did not change stay as saved: it may have none of its own, while those of another window,
+  // kept behind another mode, are still to come back.
+  Store(dropped);
   Repaint();
 }
 
@@ -71,9 +74,9 @@ void GridOverlay::ClearLines() {
   Repaint();
 }
 
-void GridOverlay::Store() const {
+void GridOverlay::Store(bool lines) const {
   kGridModeSetting.Set(static_cast<int>(mode_));
-  kGuideLinesSetting.Set(EncodeGuideLines(lines_));
+  if (lines) kGuideLinesSetting.Set(EncodeGuideLines(lines_));
   if (changed) changed();
 }
 

@@ -56,7 +56,8 @@ class GridOverlay : public Overlay {
   std::function<void()> changed{};
 
  private:
-  void Store() const;
+  /// Saves the mode, and the lines unless told they are as saved.
+  void Store(bool lines = true) const;
   QPointF Origin() const { return origin ? origin() : QPointF(); }
   /// The single lines moved into the picture's pixels.
   std::vector<GuideLine> InPicture() const;

@@ -598,6 +598,21 @@ TEST_F(OptionsShellTest, GuideLinesAreDraggedOutOfTheRulerInTheManualModeOnly) {
   EXPECT_EQ(grid->Lines(), std::vector<GuideLine>({{GuideLine::kVertical, 150, 0}}));
 }
 
+TEST_F(OptionsShellTest, AModeChosenInAnotherWindowLeavesTheSavedLines) {
+  Start();
+  const auto grid = Open().Canvas().FindOverlay<GridOverlay>();
+  const std::vector<GuideLine> lines{{GuideLine::kVertical, 50, 0}, {0, 20, 0}};
+  grid->SetLines(lines);
+  grid->SetMode(GridMode::Auto);  // the lines stay behind the automatic grid
+  const auto other = Open().Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(other->Lines().empty());  // opened in the automatic mode, it has no lines of its own
+  other->SetMode(GridMode::None);
+  other->SetMode(GridMode::Manual);
+  EXPECT_EQ(DecodeGuideLines(kGuideLinesSetting.Get()), lines);
+  // Back to the manual mode, a new window finds them.
+  EXPECT_EQ(Open().Canvas().FindOverlay<GridOverlay>()->Lines(), lines);
+}
+
 TEST_F(OptionsShellTest, RemovingAllGridsKeepsTheModeAndIsOfferedWhereLinesShow) {
   Start();
   ImageWindow& window = Open();
