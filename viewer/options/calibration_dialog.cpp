@@ -114,16 +114,13 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
     : QDialog(shell.MainWindow()), shell_(shell), store_(store), window_(&window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(PlainText(Tr("ids_cmdcalibrate")));
-  name_ = new QComboBox(this);
-  name_->setEditable(true);
-  name_->addItems(CommonMagnifications());
+  name_ = MakeMagnificationNameBox(this);
   name_->setCurrentIndex(-1);
   // With an objective of the nosepiece in use, the calibration is that objective's.
   const CurrentMagnification::Objectives& objectives = shell.Service<CurrentMagnification>().GetObjectives();
   if (objectives.InUse()) {
     name_->setEditText(objectives.names[objectives.current]);
   }
-  name_->setObjectName("magnification");
   length_ = new QLineEdit(this);
   length_->setObjectName("length");
   unit_ = new QComboBox(this);

@@ -166,6 +166,37 @@ TEST_F(OptionsShellTest, TheCalibrationKeepsItsUnitWhenTheUnitsChangeWhileItIsOp
   EXPECT_EQ(store.Magnifications().entries[0].unit, "kl");
 }
 
+TEST_F(OptionsShellTest, ATypedMagnificationIsNotCompletedToAListedOne) {
+  // Typed as a user types, into the box with the keyboard's focus.
+  const auto type = [](QComboBox& box, const char* text) {
+    box.window()->show();
+    box.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.window()));
+    box.lineEdit()->clear();
+    box.lineEdit()->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(box.lineEdit(), text);
+  };
+  Start();
+  Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  type(*dialog->findChild<QComboBox*>("magnification"), "2");  // "20X" is listed, but this is 2X
+  dialog->SetMeasuredLine({0, 0}, {300, 400});
+  dialog->findChild<QLineEdit*>("length")->setText("100");
+  dialog->accept();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  ASSERT_EQ(store.Magnifications().Count(), 1);
+  EXPECT_EQ(store.Magnifications().entries[0].name, "2X");
+
+  MagnificationTable table = store.Magnifications();
+  MagnificationEditor editor(nullptr, table, 0, store.Units());
+  type(*editor.findChild<QComboBox*>("magnification"), "1");  // not "10X"
+  static_cast<QDialog&>(editor).accept();
+  EXPECT_EQ(table.entries[0].name, "1X");
+}
+
 TEST_F(OptionsShellTest, ChoosingAMagnificationShowsLengthsInItsUnit) {
   Start();
   OptionsStore& store = shell->Service<OptionsStore>();
