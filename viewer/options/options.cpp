@@ -558,9 +558,15 @@ void AddGridCommands(Shell& shell, OptionsStore& store) {
                            .icon = "grid",
                            .order = kGridPageOrder,
                            .create = [&store](QWidget* parent) { return MakeGridPage(parent, store); }});
+  // The rulers mark the guide lines in the grid's colour too.
   const auto repaint = [&shell] {
     for (DocumentWindow* window : shell.Windows()) {
-      if (auto* image = dynamic_cast<ImageWindow*>(window)) image->Canvas().viewport()->update();
+      if (auto* image = dynamic_cast<ImageWindow*>(window)) {
+        image->Canvas().viewport()->update();
+        for (QWidget* child : image->findChildren<QWidget*>()) {
+          if (auto* ruler = dynamic_cast<Ruler*>(child)) ruler->update();
+        }
+      }
     }
   };
   kGridColour.OnChange(&shell, repaint);

@@ -661,6 +661,32 @@ TEST_F(OptionsShellTest, RemovingAllGridsKeepsTheModeAndIsOfferedWhereLinesShow)
   EXPECT_EQ(grid->Mode(), GridMode::Auto);
 }
 
+TEST_F(OptionsShellTest, TheRulersMarkGuideLinesAgainInANewGridColour) {
+  Start();
+  ImageWindow& window = Open();
+  std::vector<Ruler*> rulers;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (auto* ruler = dynamic_cast<Ruler*>(widget)) rulers.push_back(ruler);
+  }
+  ASSERT_EQ(rulers.size(), 2u);
+  QTest::qWait(50);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  std::vector<std::unique_ptr<PaintCounter>> counters;
+  for (Ruler* ruler : rulers) {
+    counters.push_back(std::make_unique<PaintCounter>());
+    ruler->installEventFilter(counters.back().get());
+  }
+  kGridColour.Set(0x00FF00);
+  QTest::qWait(50);
+  for (const auto& counter : counters) EXPECT_GT(counter->paints, 0);
+}
+
 TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
   Start();
   ImageWindow& window = Open();
