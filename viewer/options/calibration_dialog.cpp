@@ -114,16 +114,13 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
     : QDialog(shell.MainWindow()), shell_(shell), store_(store), window_(&window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(PlainText(Tr("ids_cmdcalibrate")));
-  name_ = new QComboBox(this);
-  name_->setEditable(true);
-  name_->addItems(CommonMagnifications());
+  name_ = MakeMagnificationNameBox(this);
   name_->setCurrentIndex(-1);
   // With an objective of the nosepiece in use, the calibration is that objective's.
   const CurrentMagnification::Objectives& objectives = shell.Service<CurrentMagnification>().GetObjectives();
   if (objectives.InUse()) {
     name_->setEditText(objectives.names[objectives.current]);
   }
-  name_->setObjectName("magnification");
   length_ = new QLineEdit(this);
   length_->setObjectName("length");
   unit_ = new QComboBox(this);
@@ -177,6 +174,7 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   connect(length_, &QLineEdit::textChanged, this, recompute);
   connect(unit_, &QComboBox::currentIndexChanged, this, recompute);
   connect(name_, &QComboBox::currentTextChanged, this, recompute);
+  connect(&store, &OptionsStore::UnitsChanged, this, &CalibrationDialog::RefillUnits);
 
   ComputeResolution();
   connect(this, &QDialog::finished, this, &CalibrationDialog::GiveBackTool);
@@ -232,6 +230,21 @@ std::unique_ptr<Overlay> MakeCalibrationLine(ToolContext& context) {
 
 ImageWindow* CalibrationDialog::Window() const { return window_; }
 
+void CalibrationDialog::RefillUnits() {
+  // The list holds rows of the table: once units are added or removed, the same rows may be other units. The unit
+  // chosen stays chosen, found by its symbol; one that is gone leaves none chosen.
+  const QString symbol = unit_->currentIndex() >= 0 ? unitSymbol_ : QString();
+  {
+    const QSignalBlocker blocker(unit_);
+    FillUnitCombo(*unit_, store_.Units());
+    unit_->setCurrentIndex(-1);
+    for (int i = 0; i < unit_->count() && !symbol.isEmpty(); ++i) {
+      if (store_.Units().rows[unit_->itemData(i).toInt()].symbol == symbol) unit_->setCurrentIndex(i);
+    }
+  }
+  ComputeResolution();
+}
+
 void CalibrationDialog::TakeObjective(const QString& name, ObjectiveStore store) {
   objectiveStore_ = std::move(store);
   name_->setEditText(name);
@@ -267,6 +280,7 @@ double CalibrationDialog::ComputeResolution() {
     return -1;
   }
   kCalibrationDialogUnit.Set(unit_->currentIndex() + 1);
+  unitSymbol_ = store_.Units().rows[unit_->currentData().toInt()].symbol;
   const CalibrationResult result =
       ComputeCalibration(pixels_, length_->text(), store_.Units().rows[unit_->currentData().toInt()].ratio);
   if (result.resolution <= 0) {

@@ -62,6 +62,8 @@ class CalibrationDialog : public QDialog {
   CalibrationLine* Line() const;
   /// Chooses again the tool that was in use before the first calibration dialog opened.
   void GiveBackTool();
+  /// Lists the units again after they changed, keeping the one chosen.
+  void RefillUnits();
 
   Shell& shell_;
   OptionsStore& store_;
@@ -70,6 +72,8 @@ class CalibrationDialog : public QDialog {
   QString previousTool_;
   ObjectiveStore objectiveStore_;
   double pixels_ = 0;
+  /// The symbol of the unit chosen, by which it is found again when the units change.
+  QString unitSymbol_;
   QComboBox* name_;
   QLineEdit* length_;
   QComboBox* unit_;

@@ -52,9 +52,12 @@ GridOverlay::GridOverlay(OptionsStore& store) : store_(store), mode_(static_cast
 }
 
 void GridOverlay::SetMode(GridMode mode) {
-  if (mode == GridMode::Manual && !lines_.empty() && lines_.front().IsGrid()) lines_.clear();
+  const bool dropped = mode == GridMode::Manual && !lines_.empty() && lines_.front().IsGrid();
+  if (dropped) lines_.clear();
   mode_ = mode;
-  Store();
+  // Lines this window did not change stay as saved: it may have none of its own, while those of another window,
+  // kept behind another mode, are still to come back.
+  Store(dropped);
   Repaint();
 }
 
@@ -65,9 +68,15 @@ void GridOverlay::SetLines(std::vector<GuideLine> lines) {
   Repaint();
 }
 
-void GridOverlay::Store() const {
+void GridOverlay::ClearLines() {
+  lines_.clear();
+  Store();
+  Repaint();
+}
+
+void GridOverlay::Store(bool lines) const {
   kGridModeSetting.Set(static_cast<int>(mode_));
-  kGuideLinesSetting.Set(EncodeGuideLines(lines_));
+  if (lines) kGuideLinesSetting.Set(EncodeGuideLines(lines_));
   if (changed) changed();
 }
 
@@ -89,6 +98,7 @@ void GridOverlay::ShowDrag(std::optional<int> position, bool vertical) {
 
 void GridOverlay::EndDrag(int position, bool vertical, int grabbed, QSize image) {
   drag_.reset();
+  if (mode_ != GridMode::Manual) return Repaint();
   const bool inside = position >= 1 && position < (vertical ? image.width() : image.height());
   const QPointF offset = Origin();
   const int32_t stored = position + static_cast<int32_t>(std::lround(vertical ? offset.x() : offset.y()));
@@ -99,7 +109,6 @@ void GridOverlay::EndDrag(int position, bool vertical, int grabbed, QSize image)
       lines_.erase(lines_.begin() + grabbed);
     }
   } else if (inside) {
-    if (mode_ != GridMode::Manual) SetMode(GridMode::Manual);
     lines_.push_back({vertical ? GuideLine::kVertical : 0u, stored, 0});
   }
   Store();

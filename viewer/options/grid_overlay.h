@@ -27,12 +27,15 @@ class GridOverlay : public Overlay {
   const std::vector<GuideLine>& Lines() const { return lines_; }
   /// Takes a preset's or a divided grid's lines, and the mode that fits them.
   void SetLines(std::vector<GuideLine> lines);
+  /// Removes every line and grid record; the mode stays.
+  void ClearLines();
   /// The lines that would be drawn, in picture pixels.
   GridLines Positions(QSize image, double resolution, double zoomFactor) const;
 
   /// A drag from a ruler: `position` in picture pixels, `grabbed` the line taken, or -1 for a new one.
   void ShowDrag(std::optional<int> position, bool vertical);
-  /// Ends a drag: inside the picture the line is placed there, outside the grabbed line goes.
+  /// Ends a drag: inside the picture the line is placed there, outside the grabbed line goes. Only the manual mode
+  /// takes lines; in the others the drag changes nothing.
   void EndDrag(int position, bool vertical, int grabbed, QSize image);
   /// The list index of the line that a ruler press at `position` grabs, or -1.
   int LineAt(double position, bool vertical, double reach) const;
@@ -53,7 +56,8 @@ class GridOverlay : public Overlay {
   std::function<void()> changed{};
 
  private:
-  void Store() const;
+  /// Saves the mode, and the lines unless told they are as saved.
+  void Store(bool lines = true) const;
   QPointF Origin() const { return origin ? origin() : QPointF(); }
   /// The single lines moved into the picture's pixels.
   std::vector<GuideLine> InPicture() const;

@@ -67,6 +67,15 @@ FileFilter MagnificationFilter() { return {Tr("ids_magnfiles"), {"*.magn"}}; }
 
 QStringList CommonMagnifications() { return {"4X", "10X", "20X", "40X", "100X"}; }
 
+QComboBox* MakeMagnificationNameBox(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName("magnification");
+  box->setEditable(true);
+  box->setCompleter(nullptr);
+  box->addItems(CommonMagnifications());
+  return box;
+}
+
 void FillUnitCombo(QComboBox& combo, const UnitTable& units) {
   combo.clear();
   for (int row = 1; row < kUnitCount && units.rows[row].used; ++row) {
@@ -291,9 +300,7 @@ MagnificationEditor::MagnificationEditor(QWidget* parent, MagnificationTable& ta
     : QDialog(parent), table_(table), index_(index), units_(units) {
   setWindowTitle(PlainText(Tr("ids_editbutton")));
   const MagnificationEntry& entry = table.entries[index];
-  name_ = new QComboBox(this);
-  name_->setEditable(true);
-  name_->addItems(CommonMagnifications());
+  name_ = MakeMagnificationNameBox(this);
   name_->setCurrentText(entry.name);
   resolution_ = new QLineEdit(FormatDecimals(entry.resolution), this);
   unit_ = new QComboBox(this);

@@ -181,5 +181,8 @@ inline const Setting<int> kCalibrationDialogUnit{"Settings/Man2DlgCombo", 4};
 
 /// The magnification names that the name combo boxes offer.
 QStringList CommonMagnifications();
+/// An editable box offering those names. What is typed stays as typed: completing it to a listed name would turn a
+/// typed "2" into "20X".
+QComboBox* MakeMagnificationNameBox(QWidget* parent);
 
 }  // namespace skylarq

@@ -537,12 +537,14 @@ void AddGridCommands(Shell& shell, OptionsStore& store) {
                     .text = "ids_cmdgridremoveall",
                     .run =
                         [&shell] {
-                          if (const auto grid = ActiveGrid(shell)) grid->SetLines({});
+                          if (const auto grid = ActiveGrid(shell)) grid->ClearLines();
                         },
+                    // The lines kept while another mode shows are not what the user sees to remove.
                     .enabled =
                         [&shell] {
                           const auto grid = ActiveGrid(shell);
-                          return grid && !grid->Lines().empty();
+                          return grid && (grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) &&
+                                 !grid->Lines().empty();
                         }});
   shell.AddCommand({.id = "grid.merge",
                     .text = "ids_cmdgridmerge",
@@ -556,9 +558,15 @@ void AddGridCommands(Shell& shell, OptionsStore& store) {
                            .icon = "grid",
                            .order = kGridPageOrder,
                            .create = [&store](QWidget* parent) { return MakeGridPage(parent, store); }});
+  // The rulers mark the guide lines in the grid's colour too.
   const auto repaint = [&shell] {
     for (DocumentWindow* window : shell.Windows()) {
-      if (auto* image = dynamic_cast<ImageWindow*>(window)) image->Canvas().viewport()->update();
+      if (auto* image = dynamic_cast<ImageWindow*>(window)) {
+        image->Canvas().viewport()->update();
+        for (QWidget* child : image->findChildren<QWidget*>()) {
+          if (auto* ruler = dynamic_cast<Ruler*>(child)) ruler->update();
+        }
+      }
     }
   };
   kGridColour.OnChange(&shell, repaint);

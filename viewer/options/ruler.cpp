@@ -138,7 +138,12 @@ void Ruler::paintEvent(QPaintEvent*) {
 
 void Ruler::mousePressEvent(QMouseEvent* event) {
   const std::shared_ptr<GridOverlay> grid = Grid();
-  if (!grid || event->button() != Qt::LeftButton || window_.Canvas().View().ImageSize().isEmpty()) return;
+  // Guide lines are placed in the manual mode only: elsewhere a drag would put single lines in place of the automatic
+  // or divided grid shown.
+  if (!grid || grid->Mode() != GridMode::Manual || event->button() != Qt::LeftButton ||
+      window_.Canvas().View().ImageSize().isEmpty()) {
+    return;
+  }
   const QPoint inCanvas = window_.Canvas().viewport()->mapFromGlobal(event->globalPosition().toPoint());
   const bool vertical = orientation_ == Qt::Horizontal;
   const QPoint along = vertical ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y());

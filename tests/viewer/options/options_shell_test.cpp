@@ -30,6 +30,7 @@
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/options.h"
 #include "viewer/options/preferences.h"
+#include "viewer/options/ruler.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -133,6 +134,67 @@ TEST_F(OptionsShellTest, AnObjectiveIsCalibratedWhateverTheLengthOfItsName) {
   EXPECT_DOUBLE_EQ(stored, 5e6);
   EXPECT_FALSE(FindCalibration());
   EXPECT_EQ(shell->Service<OptionsStore>().Magnifications().Count(), 0) << "an objective adds no magnification";
+}
+
+TEST_F(OptionsShellTest, TheCalibrationKeepsItsUnitWhenTheUnitsChangeWhileItIsOpen) {
+  Start();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  UnitTable units = store.Units();
+  ASSERT_TRUE(units.AddUserUnit("Deca", "dc", 10));
+  ASSERT_TRUE(units.AddUserUnit("Kilo", "kl", 1000));
+  store.SetUnits(units);
+  Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  auto* unit = dialog->findChild<QComboBox*>("unit");
+  unit->setCurrentIndex(unit->findText("Kilo (kl)"));
+  dialog->SetMeasuredLine({0, 0}, {300, 400});  // 500 pixels
+  dialog->findChild<QLineEdit*>("length")->setText("5");
+  EXPECT_DOUBLE_EQ(dialog->ComputeResolution(), 1e5);
+  // The dialog stays open while the units are edited: the one before the chosen unit goes, and one is added.
+  ASSERT_TRUE(units.RemoveUserUnit(kBuiltInUnitCount));
+  ASSERT_TRUE(units.AddUserUnit("Hecto", "hc", 100));
+  store.SetUnits(units);
+  EXPECT_EQ(unit->currentText(), "Kilo (kl)");
+  EXPECT_NE(unit->findText("Hecto (hc)"), -1);
+  EXPECT_DOUBLE_EQ(dialog->ComputeResolution(), 1e5);
+  dialog->findChild<QComboBox*>("magnification")->setCurrentText("10");
+  dialog->accept();
+  ASSERT_EQ(store.Magnifications().Count(), 1);
+  EXPECT_DOUBLE_EQ(store.Magnifications().entries[0].resolution, 1e5);
+  EXPECT_EQ(store.Magnifications().entries[0].unit, "kl");
+}
+
+TEST_F(OptionsShellTest, ATypedMagnificationIsNotCompletedToAListedOne) {
+  // Typed as a user types, into the box with the keyboard's focus.
+  const auto type = [](QComboBox& box, const char* text) {
+    box.window()->show();
+    box.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.window()));
+    box.lineEdit()->clear();
+    box.lineEdit()->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(box.lineEdit(), text);
+  };
+  Start();
+  Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  type(*dialog->findChild<QComboBox*>("magnification"), "2");  // "20X" is listed, but this is 2X
+  dialog->SetMeasuredLine({0, 0}, {300, 400});
+  dialog->findChild<QLineEdit*>("length")->setText("100");
+  dialog->accept();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  ASSERT_EQ(store.Magnifications().Count(), 1);
+  EXPECT_EQ(store.Magnifications().entries[0].name, "2X");
+
+  MagnificationTable table = store.Magnifications();
+  MagnificationEditor editor(nullptr, table, 0, store.Units());
+  type(*editor.findChild<QComboBox*>("magnification"), "1");  // not "10X"
+  static_cast<QDialog&>(editor).accept();
+  EXPECT_EQ(table.entries[0].name, "1X");
 }
 
 TEST_F(OptionsShellTest, ChoosingAMagnificationShowsLengthsInItsUnit) {
@@ -434,6 +496,7 @@ TEST_F(OptionsShellTest, GuideLinesAreMergedIntoTheImageAndUndone) {
   ImageWindow& window = Open();
   const auto grid = window.Canvas().FindOverlay<GridOverlay>();
   ASSERT_TRUE(grid);
+  grid->SetMode(GridMode::Manual);
   grid->EndDrag(10, false, -1, {400, 300});  // a horizontal line dropped ten rows below the top
   grid->EndDrag(500, true, -1, {400, 300});  // beyond the picture: nothing
   ASSERT_EQ(grid->Lines().size(), 1u);
@@ -486,6 +549,7 @@ TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
   GridOverlay grid(shell->Service<OptionsStore>());
   QPointF origin(100, 50);
   grid.origin = [&origin] { return origin; };
+  grid.SetMode(GridMode::Manual);
   grid.EndDrag(10, true, -1, {400, 300});
   ASSERT_EQ(grid.Lines().size(), 1u);
   EXPECT_EQ(grid.Lines()[0].value, 110);  // stored in full-frame pixels
@@ -530,6 +594,97 @@ TEST_F(OptionsShellTest, TheRulersMarkTheGuideLinesInsideThePicture) {
   grid.SetLines({{GuideLine::kGrid, 100, 0}});
   EXPECT_TRUE(grid.RulerMarks(true, 400).empty());  // a divided grid has no lines to grab
   EXPECT_EQ(changes, 2);
+}
+
+TEST_F(OptionsShellTest, GuideLinesAreDraggedOutOfTheRulerInTheManualModeOnly) {
+  Start();
+  ImageWindow& window = Open();
+  window.Canvas().SetZoom({1, 1});
+  QCoreApplication::processEvents();
+  const auto grid = window.Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid);
+  Ruler* top = nullptr;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (auto* ruler = dynamic_cast<Ruler*>(widget); ruler && ruler->width() > ruler->height()) top = ruler;
+  }
+  ASSERT_TRUE(top);
+  // From the ruler above column 150 down into the picture.
+  const auto drag = [&window, top] {
+    QWidget* viewport = window.Canvas().viewport();
+    const QPoint into = top->mapFromGlobal(viewport->mapToGlobal(window.Canvas().View().ToView(QPoint(150, 100))));
+    QTest::mousePress(top, Qt::LeftButton, {}, {into.x(), top->height() / 2});
+    QTest::mouseMove(top, into);
+    QTest::mouseRelease(top, Qt::LeftButton, {}, into);
+  };
+  const GuideLine divided{GuideLine::kGrid, 100, 0};
+  grid->SetLines({divided});
+  for (const GridMode mode : {GridMode::Divided, GridMode::Auto, GridMode::None}) {
+    grid->SetMode(mode);
+    drag();
+    EXPECT_EQ(grid->Mode(), mode) << static_cast<int>(mode);
+    EXPECT_EQ(grid->Lines(), std::vector<GuideLine>{divided}) << static_cast<int>(mode);
+  }
+  grid->SetMode(GridMode::Manual);
+  drag();
+  EXPECT_EQ(grid->Lines(), std::vector<GuideLine>({{GuideLine::kVertical, 150, 0}}));
+}
+
+TEST_F(OptionsShellTest, AModeChosenInAnotherWindowLeavesTheSavedLines) {
+  Start();
+  const auto grid = Open().Canvas().FindOverlay<GridOverlay>();
+  const std::vector<GuideLine> lines{{GuideLine::kVertical, 50, 0}, {0, 20, 0}};
+  grid->SetLines(lines);
+  grid->SetMode(GridMode::Auto);  // the lines stay behind the automatic grid
+  const auto other = Open().Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(other->Lines().empty());  // opened in the automatic mode, it has no lines of its own
+  other->SetMode(GridMode::None);
+  other->SetMode(GridMode::Manual);
+  EXPECT_EQ(DecodeGuideLines(kGuideLinesSetting.Get()), lines);
+  // Back to the manual mode, a new window finds them.
+  EXPECT_EQ(Open().Canvas().FindOverlay<GridOverlay>()->Lines(), lines);
+}
+
+TEST_F(OptionsShellTest, RemovingAllGridsKeepsTheModeAndIsOfferedWhereLinesShow) {
+  Start();
+  ImageWindow& window = Open();
+  const auto grid = window.Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid);
+  grid->SetLines({{GuideLine::kGrid, 100, 0}});
+  RunCommand("grid.removeall");
+  EXPECT_EQ(grid->Mode(), GridMode::Divided);
+  EXPECT_TRUE(grid->Lines().empty());
+  EXPECT_TRUE(kGuideLinesSetting.Get().isEmpty());
+  // Lines kept behind the automatic grid do not show, so there is nothing to remove.
+  grid->SetLines({{GuideLine::kVertical, 50, 0}});
+  grid->SetMode(GridMode::Auto);
+  EXPECT_FALSE(shell->Commands().IsEnabled("grid.removeall"));
+  EXPECT_EQ(grid->Mode(), GridMode::Auto);
+}
+
+TEST_F(OptionsShellTest, TheRulersMarkGuideLinesAgainInANewGridColour) {
+  Start();
+  ImageWindow& window = Open();
+  std::vector<Ruler*> rulers;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (auto* ruler = dynamic_cast<Ruler*>(widget)) rulers.push_back(ruler);
+  }
+  ASSERT_EQ(rulers.size(), 2u);
+  QTest::qWait(50);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  std::vector<std::unique_ptr<PaintCounter>> counters;
+  for (Ruler* ruler : rulers) {
+    counters.push_back(std::make_unique<PaintCounter>());
+    ruler->installEventFilter(counters.back().get());
+  }
+  kGridColour.Set(0x00FF00);
+  QTest::qWait(50);
+  for (const auto& counter : counters) EXPECT_GT(counter->paints, 0);
 }
 
 TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
