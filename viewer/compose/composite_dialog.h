@@ -86,6 +86,9 @@ class CompositeDialog : public QDialog {
   void PrepareItemMenu(QMenu& menu);
   void PreparePresetMenu(QMenu& menu);
   void ApplyPreset(const CompositePreset& preset);
+  /// Stores the presets and takes them for the menu; false, with the user told and nothing changed, when they could
+  /// not be stored.
+  bool StorePresets(std::vector<CompositePreset> presets);
   void SavePreset();
   void ManagePresets();
   void ChooseSources();

@@ -14,14 +14,18 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <chrono>
 #include <limits>
+#include <map>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/viewer/compose/composite_pictures.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/composite/presets.h"
@@ -274,6 +278,28 @@ TEST_F(CompositeDialogTest, APresetNameIsNeededAndMayNotBeTaken) {
   dialogs.Press("OK");
   EXPECT_EQ(AskPresetName(nullptr, presets, "dapi"), "cy5");
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errsamename")});
+}
+
+TEST_F(CompositeDialogTest, SavingOverPresetsThatCannotBeReadKeepsThemAndSaysWhere) {
+  QByteArray later = SerializeCompositePresets(std::vector<CompositePreset>{{.name = "later"}});
+  later[0] = static_cast<char>(later[0] ^ 1);
+  kCompositePresets.Set(later);
+  OpenThreeFiles();
+  AddWithDye(0);
+  dialogs.Then([](QDialog& name) {
+    name.findChild<QLineEdit*>()->setText("mine");
+    name.accept();
+  });
+  dialogs.Press("OK");
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  for (QAction* action : presets->actions())
+    if (action->text() == Tr("ids_compositesavepreset")) action->trigger();
+  const QString kept = SettingsFilePath("-unread-presets.ccp");
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_compositepresetskept", kept)});
+  EXPECT_EQ(ReadWholeFile(kept), later);
+  ASSERT_EQ(LoadCompositePresets().presets.size(), 1u);
+  EXPECT_EQ(LoadCompositePresets().presets[0].name, "mine");
 }
 
 TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
