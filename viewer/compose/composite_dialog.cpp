@@ -117,6 +117,8 @@ CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, LiveSes
     connect(live_.get(), &LiveComposite::LevelsFitted, this, [this](Levels levels) {
       session_.GlobalLevels() = levels;
       Refresh();
+      // A change made since the fit handed the worker the levels from before it, which it would compose on with.
+      live_->Update(session_);
     });
     // Queued, so that the warning, which waits for the user, is not given from within the composite, which ends with
     // the camera should that stop meanwhile.

@@ -37,6 +37,8 @@ class CompositeDialog : public QDialog {
   ~CompositeDialog() override;
 
   const CompositeSession& Session() const { return session_; }
+  /// The live half; null in images mode.
+  const LiveComposite* Live() const { return live_.get(); }
   /// The selected channel, by index into the session's channels.
   std::optional<int> Selected() const;
   void Select(int channel);

@@ -487,6 +487,44 @@ TEST_F(CompositeDialogTest, AnAddBeforeTheNextFrameWaitsForItAndSaysSo) {
   EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+// Best Fit of the whole live composite finds its levels on the worker, which tells the dialog after the composition. A
+// change made in between hands the worker the channels with the levels from before the fit; the composite must still
+// come to show the levels that the dialog shows.
+TEST_F(CompositeDialogTest, LiveLevelsFittedReachTheCompositeThoughTheChannelsChangedMeanwhile) {
+  constexpr uint8_t kLevel = 120;
+  // The red channel covers the right half alone, which leaves two luminances for the fit to stretch apart.
+  const CompositePreset preset{.name = "two",
+                               .channels = {{.colour = 0x0000FF, .offset = {320, 0}}, {.colour = 0x00FF00}}};
+  ASSERT_NO_FATAL_FAILURE(OpenLiveComposite(preset));
+  ASSERT_EQ(Fake().geometry.FrameSize(), QSize(640, 480));
+  ASSERT_NO_FATAL_FAILURE(NextFrameOf(kLevel));
+  Button("Add")->click();
+  ASSERT_TRUE(dialog->Session().Channels()[0].image);
+  const std::array<int, 3> unfitted{0, kLevel, kLevel};
+  ASSERT_TRUE(WaitFor([&] { return Pixel(Composite(), 400, 0) == unfitted; }));
+
+  std::map<QString, QRadioButton*> scopes;
+  for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) scopes[radio->text()] = radio;
+  scopes.at(Tr("ids_compositeall"))->setChecked(true);
+  const SharedImage before = dialog->Live()->Canvas();
+  Button("Best Fit")->click();
+  // The worker fits and composes, without the user-interface thread hearing of it yet.
+  for (int waited = 0; dialog->Live()->Canvas() == before && waited < 10000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(dialog->Live()->Canvas(), before);
+  scopes.at(Tr("ids_compositeselected"))->setChecked(true);
+  dialog->Select(0);
+  Button("Reset")->click();
+
+  ASSERT_TRUE(WaitFor([&] { return !dialog->Session().Globals().levels.Neutral(); }));
+  const std::vector<uint16_t> fitted = LevelTable(dialog->Session().Globals().levels, 8);
+  const std::array<int, 3> expected{fitted[0], fitted[kLevel], fitted[kLevel]};
+  ASSERT_NE(expected, unfitted);
+  EXPECT_TRUE(WaitFor([&] { return Pixel(Composite(), 400, 0) == expected; }))
+      << Pixel(Composite(), 400, 0)[2] << " instead of " << expected[2];
+}
+
 // An Add waits for its own channel: once the list was changed under it, or another channel is next, the next frame
 // fills no channel that no Add was made for.
 TEST_F(CompositeDialogTest, AWaitingAddEndsWhenTheChannelItWaitsForIsNoLongerNext) {
