@@ -659,6 +659,26 @@ TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompos
   dialog->close();
 }
 
+TEST_F(CompositeDialogTest, PicturesPickedAfterOneWithoutAFileTakeTheirOwnSize) {
+  StartShell({RegisterImageView, RegisterCompose});
+  QList<DocumentPtr> picked;
+  shell->OpenImageWindow({.image = Share(NumberedGrey(4, 3))});
+  picked << shell->ActiveDocument();
+  for (const char* path : {"/data/dapi.tif", "/data/fitc.tif"}) {
+    shell->OpenImageWindow({.image = Share(NumberedGrey(6, 5)), .path = path});
+    picked << shell->ActiveDocument();
+  }
+  shell->Hooks().composeImages(picked);
+  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  ASSERT_NE(dialog, nullptr);
+  std::vector<QString> names;
+  for (const CompositeChannel& channel : dialog->Session().Channels()) names.push_back(channel.name);
+  EXPECT_EQ(names, (std::vector<QString>{"dapi.tif", "fitc.tif"}));
+  EXPECT_EQ(dialog->Session().Width(), 6);
+  EXPECT_TRUE(shell->Service<CompositeWindows>().IsMarked(*picked[1]));
+  dialog->close();
+}
+
 TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {
   const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
   StoreCompositePresets(std::span(&preset, 1));
