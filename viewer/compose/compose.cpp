@@ -144,11 +144,20 @@ void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return;
   if (documents.size() == 1 && !IsStillKind(documents.front()->Kind())) return OpenLiveComposite(shell);
+  const auto takes = [](const DocumentPtr& document) {
+    return document->Image() && IsGreyOrRgbImage(*document->Image());
+  };
+  // The size is that of the first picture with a file: one without takes no part, and so sets nothing.
+  const auto first =
+      std::ranges::find_if(documents, [&](const DocumentPtr& d) { return takes(d) && !d->Path().isEmpty(); });
+  const auto lead = first != documents.end() ? first : std::ranges::find_if(documents, takes);
+  if (lead == documents.end()) return;
+  const SharedImage reference = (*lead)->Image();
   std::vector<CompositeSource> sources;
   for (const DocumentPtr& document : documents) {
+    if (!takes(document)) continue;
     const SharedImage& image = document->Image();
-    if (!image || !IsGreyOrRgbImage(*image)) continue;
-    if (!sources.empty() && !SameSize(*image, *sources.front().image)) continue;
+    if (!SameSize(*image, *reference)) continue;
     // An image that was never saved is marked with the others but, having no file, takes no part.
     windows.Mark(document);
     sources.push_back({.path = document->Path(), .image = image, .resolution = document->Resolution()});

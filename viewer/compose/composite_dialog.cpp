@@ -117,6 +117,8 @@ CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, LiveSes
     connect(live_.get(), &LiveComposite::LevelsFitted, this, [this](Levels levels) {
       session_.GlobalLevels() = levels;
       Refresh();
+      // A change made since the fit handed the worker the levels from before it, which it would compose on with.
+      live_->Update(session_);
     });
     // Queued, so that the warning, which waits for the user, is not given from within the composite, which ends with
     // the camera should that stop meanwhile.
@@ -738,19 +740,30 @@ void CompositeDialog::ApplyPreset(const CompositePreset& preset) {
   Rebuild();
 }
 
+bool CompositeDialog::StorePresets(std::vector<CompositePreset> presets) {
+  const PresetsStoreResult stored = StoreCompositePresets(presets);
+  if (!stored.keptAt.isEmpty()) ShowWarning(Tr("ids_compositepresetskept", stored.keptAt));
+  if (!stored.stored) {
+    ShowError(Tr("ids_compositepresetsnotkept"));
+    return false;
+  }
+  presets_ = std::move(presets);
+  return true;
+}
+
 void CompositeDialog::SavePreset() {
   if (!session_.CanSavePreset(static_cast<int>(presets_.size()))) return;
   const std::optional<QString> name = AskPresetName(this, presets_, {});
   if (!name) return;
-  presets_.push_back(session_.ToPreset(*name));
-  StoreCompositePresets(presets_);
+  std::vector<CompositePreset> presets = presets_;
+  presets.push_back(session_.ToPreset(*name));
+  StorePresets(std::move(presets));
 }
 
 void CompositeDialog::ManagePresets() {
   std::vector<CompositePreset> presets = presets_;
   if (!ManageCompositePresets(this, presets)) return;
-  presets_ = std::move(presets);
-  StoreCompositePresets(presets_);
+  StorePresets(std::move(presets));
 }
 
 void CompositeDialog::ChooseSources() {

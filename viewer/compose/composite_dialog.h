@@ -37,6 +37,8 @@ class CompositeDialog : public QDialog {
   ~CompositeDialog() override;
 
   const CompositeSession& Session() const { return session_; }
+  /// The live half; null in images mode.
+  const LiveComposite* Live() const { return live_.get(); }
   /// The selected channel, by index into the session's channels.
   std::optional<int> Selected() const;
   void Select(int channel);
@@ -86,6 +88,9 @@ class CompositeDialog : public QDialog {
   void PrepareItemMenu(QMenu& menu);
   void PreparePresetMenu(QMenu& menu);
   void ApplyPreset(const CompositePreset& preset);
+  /// Stores the presets and takes them for the menu; false, with the user told and nothing changed, when they could
+  /// not be stored.
+  bool StorePresets(std::vector<CompositePreset> presets);
   void SavePreset();
   void ManagePresets();
   void ChooseSources();

@@ -147,5 +147,26 @@ TEST_F(StoredPresets, SurviveARestartAndComposeTheSamePixels) {
   EXPECT_EQ(compose(stored.presets[0]), compose(Sample()[0]));
 }
 
+TEST_F(StoredPresets, ThoseThatCannotAllBeReadAreKeptInAFileBeforeTheyAreWrittenOver) {
+  std::vector<CompositePreset> many(kMaxCompositePresets + 1);
+  for (size_t i = 0; i < many.size(); ++i) many[i].name = QString::number(i);
+  QByteArray later = SerializeCompositePresets(Sample());
+  later[0] = static_cast<char>(later[0] ^ 1);  // the tag of a layout that this version does not know
+  const std::pair<const char*, QByteArray> cases[] = {{"more than fit", SerializeCompositePresets(many)},
+                                                      {"a later layout", later}};
+  for (const auto& [name, unread] : cases) {
+    kCompositePresets.Set(unread);
+    ASSERT_NE(LoadCompositePresets().status, PresetsStatus::Loaded) << name;
+    const PresetsStoreResult stored = StoreCompositePresets(Sample());
+    EXPECT_TRUE(stored.stored) << name;
+    EXPECT_EQ(ReadWholeFile(stored.keptAt), unread) << name;
+    EXPECT_EQ(LoadCompositePresets().presets, Sample()) << name;
+
+    const PresetsStoreResult again = StoreCompositePresets({});
+    EXPECT_TRUE(again.stored && again.keptAt.isEmpty()) << name << ": what could be read is not kept twice";
+    EXPECT_EQ(ReadWholeFile(stored.keptAt), unread) << name;
+  }
+}
+
 }  // namespace
 }  // namespace skylarq

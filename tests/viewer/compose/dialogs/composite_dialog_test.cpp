@@ -14,14 +14,18 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <chrono>
 #include <limits>
+#include <map>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/viewer/compose/composite_pictures.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/composite/presets.h"
@@ -276,6 +280,28 @@ TEST_F(CompositeDialogTest, APresetNameIsNeededAndMayNotBeTaken) {
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errsamename")});
 }
 
+TEST_F(CompositeDialogTest, SavingOverPresetsThatCannotBeReadKeepsThemAndSaysWhere) {
+  QByteArray later = SerializeCompositePresets(std::vector<CompositePreset>{{.name = "later"}});
+  later[0] = static_cast<char>(later[0] ^ 1);
+  kCompositePresets.Set(later);
+  OpenThreeFiles();
+  AddWithDye(0);
+  dialogs.Then([](QDialog& name) {
+    name.findChild<QLineEdit*>()->setText("mine");
+    name.accept();
+  });
+  dialogs.Press("OK");
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  for (QAction* action : presets->actions())
+    if (action->text() == Tr("ids_compositesavepreset")) action->trigger();
+  const QString kept = SettingsFilePath("-unread-presets.ccp");
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_compositepresetskept", kept)});
+  EXPECT_EQ(ReadWholeFile(kept), later);
+  ASSERT_EQ(LoadCompositePresets().presets.size(), 1u);
+  EXPECT_EQ(LoadCompositePresets().presets[0].name, "mine");
+}
+
 TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   OpenThreeFiles();
   AddWithDye(0);
@@ -461,6 +487,44 @@ TEST_F(CompositeDialogTest, AnAddBeforeTheNextFrameWaitsForItAndSaysSo) {
   EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+// Best Fit of the whole live composite finds its levels on the worker, which tells the dialog after the composition. A
+// change made in between hands the worker the channels with the levels from before the fit; the composite must still
+// come to show the levels that the dialog shows.
+TEST_F(CompositeDialogTest, LiveLevelsFittedReachTheCompositeThoughTheChannelsChangedMeanwhile) {
+  constexpr uint8_t kLevel = 120;
+  // The red channel covers the right half alone, which leaves two luminances for the fit to stretch apart.
+  const CompositePreset preset{.name = "two",
+                               .channels = {{.colour = 0x0000FF, .offset = {320, 0}}, {.colour = 0x00FF00}}};
+  ASSERT_NO_FATAL_FAILURE(OpenLiveComposite(preset));
+  ASSERT_EQ(Fake().geometry.FrameSize(), QSize(640, 480));
+  ASSERT_NO_FATAL_FAILURE(NextFrameOf(kLevel));
+  Button("Add")->click();
+  ASSERT_TRUE(dialog->Session().Channels()[0].image);
+  const std::array<int, 3> unfitted{0, kLevel, kLevel};
+  ASSERT_TRUE(WaitFor([&] { return Pixel(Composite(), 400, 0) == unfitted; }));
+
+  std::map<QString, QRadioButton*> scopes;
+  for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) scopes[radio->text()] = radio;
+  scopes.at(Tr("ids_compositeall"))->setChecked(true);
+  const SharedImage before = dialog->Live()->Canvas();
+  Button("Best Fit")->click();
+  // The worker fits and composes, without the user-interface thread hearing of it yet.
+  for (int waited = 0; dialog->Live()->Canvas() == before && waited < 10000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(dialog->Live()->Canvas(), before);
+  scopes.at(Tr("ids_compositeselected"))->setChecked(true);
+  dialog->Select(0);
+  Button("Reset")->click();
+
+  ASSERT_TRUE(WaitFor([&] { return !dialog->Session().Globals().levels.Neutral(); }));
+  const std::vector<uint16_t> fitted = LevelTable(dialog->Session().Globals().levels, 8);
+  const std::array<int, 3> expected{fitted[0], fitted[kLevel], fitted[kLevel]};
+  ASSERT_NE(expected, unfitted);
+  EXPECT_TRUE(WaitFor([&] { return Pixel(Composite(), 400, 0) == expected; }))
+      << Pixel(Composite(), 400, 0)[2] << " instead of " << expected[2];
+}
+
 // An Add waits for its own channel: once the list was changed under it, or another channel is next, the next frame
 // fills no channel that no Add was made for.
 TEST_F(CompositeDialogTest, AWaitingAddEndsWhenTheChannelItWaitsForIsNoLongerNext) {
@@ -592,6 +656,26 @@ TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompos
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(dialog->Session().Live());
   EXPECT_TRUE(windows.IsMarked(*still));
+  dialog->close();
+}
+
+TEST_F(CompositeDialogTest, PicturesPickedAfterOneWithoutAFileTakeTheirOwnSize) {
+  StartShell({RegisterImageView, RegisterCompose});
+  QList<DocumentPtr> picked;
+  shell->OpenImageWindow({.image = Share(NumberedGrey(4, 3))});
+  picked << shell->ActiveDocument();
+  for (const char* path : {"/data/dapi.tif", "/data/fitc.tif"}) {
+    shell->OpenImageWindow({.image = Share(NumberedGrey(6, 5)), .path = path});
+    picked << shell->ActiveDocument();
+  }
+  shell->Hooks().composeImages(picked);
+  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  ASSERT_NE(dialog, nullptr);
+  std::vector<QString> names;
+  for (const CompositeChannel& channel : dialog->Session().Channels()) names.push_back(channel.name);
+  EXPECT_EQ(names, (std::vector<QString>{"dapi.tif", "fitc.tif"}));
+  EXPECT_EQ(dialog->Session().Width(), 6);
+  EXPECT_TRUE(shell->Service<CompositeWindows>().IsMarked(*picked[1]));
   dialog->close();
 }
 
