@@ -1189,6 +1189,48 @@ TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
   EXPECT_EQ(model->index(1, sample).data().toString(), "slate");
 }
 
+// A text is stored as typed in the record dialog, blanks at its ends included. A click into its cell and out again
+// changes nothing of it; what the user types into the cell is trimmed.
+TEST_P(RecordsWindowTest, AFieldClickedIntoAndLeftKeepsItsBlanksAndLineBreaks) {
+  const std::vector<std::string> texts = {" glass ", "line\nbreak\t"};
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{texts[0]}, {texts[1]}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int sample = 3;
+  const auto click = [table](const QModelIndex& cell) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+  };
+  const auto stored = [this] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    std::vector<std::string> samples;
+    Statement rows = connection.Query("SELECT \"Sample\" FROM TBMAINZY ORDER BY CID", {});
+    while (rows.Fetch()) samples.push_back(rows.Text(0).value_or("(null)"));
+    return samples;
+  };
+  const auto editor = [table]() -> QLineEdit* {
+    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+      if (!edit->isHidden()) return edit;
+    }
+    return nullptr;
+  };
+  for (int row : {0, 1}) {
+    click(model->index(row, sample));
+    ASSERT_NE(editor(), nullptr) << row;
+    click(model->index(row, 0));
+  }
+  EXPECT_EQ(stored(), texts);
+
+  click(model->index(0, sample));
+  ASSERT_NE(editor(), nullptr);
+  editor()->setText(" quartz ");
+  click(model->index(0, 0));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"quartz", texts[1]}));
+}
+
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
   const DocumentPtr inserted = FileOnePicture(40);
   DocumentWindow* records = DatabaseWindow();
