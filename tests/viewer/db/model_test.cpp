@@ -175,6 +175,11 @@ TEST(DbValues, LeavingAnEditorWritesOnlyAChange) {
            {ColumnType::Int, std::nullopt, "", {}, EditOutcome::Unchanged},
            {ColumnType::Decimal, "1.50", "1.5", {}, EditOutcome::Unchanged},
            {ColumnType::Decimal, "1.50", "1.51", {}, EditOutcome::Changed},
+           // A decimal holds more digits than a double: each of them counts.
+           {ColumnType::Decimal, "12345678901234567890.12", "12345678901234567890.13", {}, EditOutcome::Changed},
+           {ColumnType::Decimal, "0.10000000000000000001", "0.1", {}, EditOutcome::Changed},
+           {ColumnType::Decimal, "-0012.500", "-1.25e1", {}, EditOutcome::Unchanged},
+           {ColumnType::Decimal, "0.00", "-0", {}, EditOutcome::Unchanged},
            {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07 10:05:09", {}, EditOutcome::Unchanged},
            {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07", {}, EditOutcome::Invalid},
            {ColumnType::Date, std::nullopt, "2024-02-07", {}, EditOutcome::Changed},

@@ -37,6 +37,51 @@ std::string Clock(int hour, int minute, int second) {
   return text;
 }
 
+// A number's exact value, written one way only: its sign, its significant digits and where the point stands before
+// them ("-012.50" and "-1.25e1" give "-125e2"). The text is compared rather than a double, which holds fifteen
+// digits of the thirty-eight that a decimal has. Nothing when the text is not a number or its exponent is absurd.
+std::optional<std::string> ExactNumber(std::string_view text) {
+  if (!IsNumberText(text)) {
+    return std::nullopt;
+  }
+  text = TrimText(text);
+  const bool negative = text.front() == '-';
+  if (text.front() == '+' || text.front() == '-') {
+    text.remove_prefix(1);
+  }
+  std::string digits;
+  std::size_t i = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    digits += text[i];
+  }
+  std::int64_t point = static_cast<std::int64_t>(digits.size());
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      digits += text[i];
+    }
+  }
+  if (i < text.size()) {
+    std::string_view exponent = text.substr(i + 1);
+    if (exponent.front() == '+') {
+      exponent.remove_prefix(1);
+    }
+    std::int64_t shift = 0;
+    constexpr std::int64_t kAbsurd = 1'000'000'000;
+    const auto [end, error] = std::from_chars(exponent.data(), exponent.data() + exponent.size(), shift);
+    if (error != std::errc() || shift > kAbsurd || shift < -kAbsurd) {
+      return std::nullopt;
+    }
+    point += shift;
+  }
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) {
+    return "0";
+  }
+  point -= static_cast<std::int64_t>(first);
+  digits = digits.substr(first, digits.find_last_not_of('0') - first + 1);
+  return (negative ? "-" : "") + digits + "e" + std::to_string(point);
+}
+
 }  // namespace
 
 bool IsInteger(ColumnType type) {
@@ -298,7 +343,7 @@ Edit EditField(ColumnType type, const std::optional<std::string>& stored, std::s
   // The same value in another spelling ("1.50" for "1.5", "+3" for "3") changes nothing.
   const std::optional<Param> before = stored ? ValueParam(type, *stored, DateOrder::YearMonthDay) : Param{};
   const bool same = type == ColumnType::Decimal && stored
-                        ? ParseNumber(*stored).has_value() && ParseNumber(*stored) == ParseNumber(typed)
+                        ? ExactNumber(*stored).has_value() && ExactNumber(*stored) == ExactNumber(typed)
                         : before == value;
   if (same) {
     return {};
