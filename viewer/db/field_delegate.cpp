@@ -18,6 +18,12 @@
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::db {
+namespace {
+
+// The property of a date editor that holds the stored time it opened with.
+constexpr const char* kOpenedAt = "openedAt";
+
+}  // namespace
 
 FieldDelegate::FieldDelegate(const PageModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(&model) {}
 
@@ -27,6 +33,8 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   if (IsTime(column.type)) {
     auto* time = new QDateTimeEdit(parent);
     time->setDisplayFormat(SqlTimeFormat(column.type));
+    // The earliest that the editor can hold: by default it starts in 1752, and would move an older date there.
+    time->setMinimumDate(QDate(100, 1, 1));
     return time;
   }
   const std::vector<std::string> items =
@@ -56,6 +64,9 @@ void FieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     const QDateTime value = QDateTime::fromString(stored.left(19), Qt::ISODate);
     const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
     time->setDateTime(value.isValid() ? value : day.isValid() ? day.startOfDay() : QDateTime::currentDateTime());
+    // What the editor shows of a stored time, which may be without the fraction of its second or, before the year
+    // 100, not the stored date at all: left as it opened, the field keeps what it holds.
+    time->setProperty(kOpenedAt, value.isValid() || day.isValid() ? QVariant(time->dateTime()) : QVariant());
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const int found = combo->findData(stored);
     if (found >= 0 || !combo->isEditable()) {
@@ -92,6 +103,10 @@ bool FieldDelegate::eventFilter(QObject* object, QEvent* event) {
 
 void FieldDelegate::Write(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+    if (const QVariant opened = time->property(kOpenedAt);
+        opened.isValid() && opened.toDateTime() == time->dateTime()) {
+      return;
+    }
     model->setData(index, time->dateTime().toString(SqlTimeFormat(model_->Column(index.column()).type)));
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const bool typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex());

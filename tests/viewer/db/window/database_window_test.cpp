@@ -1231,6 +1231,57 @@ TEST_P(RecordsWindowTest, AFieldClickedIntoAndLeftKeepsItsBlanksAndLineBreaks) {
   EXPECT_EQ(stored(), (std::vector<std::string>{"quartz", texts[1]}));
 }
 
+// A date editor shows a stored time to the second, from the year 100 on. One clicked into and left again writes
+// nothing, so that an older date or a fraction of a second stays as stored; a date chosen in it is written.
+TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
+  MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}, {ColumnType::Date, "Day", "Day"}},
+               {{SqlTime{"1700-05-06 10:00:00"}, SqlTime{"0050-01-01", true}}, {Param{}, Param{}}});
+  const auto stored = [this] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    std::vector<std::string> fields;
+    Statement rows = connection.Query("SELECT \"Seen\", \"Day\" FROM TBMAINZY ORDER BY CID", {});
+    while (rows.Fetch()) {
+      for (int field : {0, 1}) fields.push_back(rows.Text(field).value_or("(null)"));
+    }
+    return fields;
+  };
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute("UPDATE TBMAINZY SET \"Seen\" = '2024-02-07 10:05:09.25' WHERE CID = 2");
+  }
+  const std::vector<std::string> before = stored();
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int seen = 3, day = 4;
+  const auto click = [table](const QModelIndex& cell) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+  };
+  const auto editor = [table]() -> QDateTimeEdit* {
+    for (QDateTimeEdit* edit : table->viewport()->findChildren<QDateTimeEdit*>()) {
+      if (!edit->isHidden()) return edit;
+    }
+    return nullptr;
+  };
+  click(model->index(0, seen));
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->dateTime(), QDateTime(QDate(1700, 5, 6), QTime(10, 0)));
+  for (const auto& [row, column] : {std::pair{0, day}, {1, seen}, {0, 0}}) click(model->index(row, column));
+  EXPECT_EQ(stored(), before);
+
+  click(model->index(0, seen));
+  ASSERT_NE(editor(), nullptr);
+  editor()->setDateTime(QDateTime(QDate(1699, 5, 6), QTime(10, 0)));
+  click(model->index(0, 0));
+  std::vector<std::string> after = before;
+  after[0] = "1699-05-06 10:00:00";
+  EXPECT_EQ(stored(), after);
+}
+
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
   const DocumentPtr inserted = FileOnePicture(40);
   DocumentWindow* records = DatabaseWindow();
