@@ -37,27 +37,33 @@ std::string Clock(int hour, int minute, int second) {
   return text;
 }
 
-// A number's exact value, written one way only: its sign, its significant digits and where the point stands before
-// them ("-012.50" and "-1.25e1" give "-125e2"). The text is compared rather than a double, which holds fifteen
-// digits of the thirty-eight that a decimal has. Nothing when the text is not a number or its exponent is absurd.
-std::optional<std::string> ExactNumber(std::string_view text) {
+// A number's exact value, held one way only: its sign, its significant digits and where the point stands before
+// them ("-012.50" and "-1.25e1" both give minus, "125" and 2). Numbers are compared so rather than as doubles, which
+// hold fifteen digits of the thirty-eight that a decimal has.
+struct ExactNumber {
+  int sign = 0;  // -1, 0 or 1; zero has no digits
+  std::string digits;
+  std::int64_t point = 0;
+};
+
+// Nothing when the text is not a number or its exponent is absurd.
+std::optional<ExactNumber> ReadExact(std::string_view text) {
   if (!IsNumberText(text)) {
     return std::nullopt;
   }
   text = TrimText(text);
-  const bool negative = text.front() == '-';
+  ExactNumber number{.sign = text.front() == '-' ? -1 : 1};
   if (text.front() == '+' || text.front() == '-') {
     text.remove_prefix(1);
   }
-  std::string digits;
   std::size_t i = 0;
   for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    digits += text[i];
+    number.digits += text[i];
   }
-  std::int64_t point = static_cast<std::int64_t>(digits.size());
+  number.point = static_cast<std::int64_t>(number.digits.size());
   if (i < text.size() && text[i] == '.') {
     for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-      digits += text[i];
+      number.digits += text[i];
     }
   }
   if (i < text.size()) {
@@ -71,15 +77,15 @@ std::optional<std::string> ExactNumber(std::string_view text) {
     if (error != std::errc() || shift > kAbsurd || shift < -kAbsurd) {
       return std::nullopt;
     }
-    point += shift;
+    number.point += shift;
   }
-  const std::size_t first = digits.find_first_not_of('0');
+  const std::size_t first = number.digits.find_first_not_of('0');
   if (first == std::string::npos) {
-    return "0";
+    return ExactNumber{};
   }
-  point -= static_cast<std::int64_t>(first);
-  digits = digits.substr(first, digits.find_last_not_of('0') - first + 1);
-  return (negative ? "-" : "") + digits + "e" + std::to_string(point);
+  number.point -= static_cast<std::int64_t>(first);
+  number.digits = number.digits.substr(first, number.digits.find_last_not_of('0') - first + 1);
+  return number;
 }
 
 }  // namespace
@@ -175,6 +181,21 @@ std::optional<double> ParseNumber(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<std::strong_ordering> CompareNumbers(std::string_view a, std::string_view b) {
+  const std::optional<ExactNumber> x = ReadExact(a);
+  const std::optional<ExactNumber> y = ReadExact(b);
+  if (!x || !y) {
+    return std::nullopt;
+  }
+  if (x->sign != y->sign || x->sign == 0) {
+    return x->sign <=> y->sign;
+  }
+  // The first significant digit of each stands right after its point: the farther the point, the larger the value,
+  // and at the same point the digits tell, a missing one reading as a zero.
+  const std::strong_ordering magnitude = x->point != y->point ? x->point <=> y->point : x->digits <=> y->digits;
+  return x->sign > 0 ? magnitude : 0 <=> magnitude;
 }
 
 bool FitsColumn(ColumnType type, std::int64_t value) {
@@ -343,7 +364,7 @@ Edit EditField(ColumnType type, const std::optional<std::string>& stored, std::s
   // The same value in another spelling ("1.50" for "1.5", "+3" for "3") changes nothing.
   const std::optional<Param> before = stored ? ValueParam(type, *stored, DateOrder::YearMonthDay) : Param{};
   const bool same = type == ColumnType::Decimal && stored
-                        ? ExactNumber(*stored).has_value() && ExactNumber(*stored) == ExactNumber(typed)
+                        ? CompareNumbers(*stored, typed) == std::strong_ordering::equal
                         : before == value;
   if (same) {
     return {};
