@@ -33,6 +33,8 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   if (IsTime(column.type)) {
     auto* time = new QDateTimeEdit(parent);
     time->setDisplayFormat(SqlTimeFormat(column.type));
+    // The stored clock is edited as it is, in no time zone (see StoredTime).
+    time->setTimeSpec(Qt::UTC);
     // The earliest that the editor can hold: by default it starts in 1752, and would move an older date there.
     time->setMinimumDate(QDate(100, 1, 1));
     return time;
@@ -61,9 +63,12 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
 void FieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QString stored = index.data(Qt::EditRole).toString();
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-    const QDateTime value = QDateTime::fromString(stored.left(19), Qt::ISODate);
+    const QDateTime value = StoredTime(stored);
     const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
-    time->setDateTime(value.isValid() ? value : day.isValid() ? day.startOfDay() : QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    time->setDateTime(value.isValid() ? value
+                      : day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC)
+                                      : QDateTime(now.date(), now.time(), Qt::UTC));
     // What the editor shows of a stored time, which may be without the fraction of its second or, before the year
     // 100, not the stored date at all: left as it opened, the field keeps what it holds.
     time->setProperty(kOpenedAt, value.isValid() || day.isValid() ? QVariant(time->dateTime()) : QVariant());

@@ -50,7 +50,7 @@ QString WithoutExponent(const QString& stored) {
 // the number of a record's images, yes and no in words.
 QString ShownText(const DbColumn& column, const QString& stored) {
   if (column.type == ColumnType::Timestamp) {
-    const QDateTime time = QDateTime::fromString(stored.left(19), Qt::ISODate);
+    const QDateTime time = StoredTime(stored);
     return time.isValid() ? time.toString(DateFormat(true)) : stored;
   }
   if (column.type == ColumnType::Date) {

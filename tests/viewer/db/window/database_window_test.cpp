@@ -2896,6 +2896,38 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
     EXPECT_EQ(span->displayFormat(), "yy-MM-dd HH:mm:ss");
 }
 
+// A time is shown and edited as stored, whatever the zone of the computer: in Berlin 02:30 on the last Sunday of
+// March does not come, but a server elsewhere may well have written it.
+TEST_P(RecordsWindowTest, ATimeThatTheLocalClockSkipsShowsAndEditsAsStored) {
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  const auto restore = qScopeGuard([&] {
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    tzset();
+  });
+  MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}}, {{SqlTime{"2024-03-31 02:30:00"}}});
+  SettingsStore::Current().SetValue("Db/DateFormat", "4");
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  const QModelIndex seen = table->model()->index(0, 3);
+  EXPECT_EQ(seen.data().toString(), "03/31/2024 02:30:00");
+  table->edit(seen);
+  auto* editor = table->viewport()->findChild<QDateTimeEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->time(), QTime(2, 30));
+  editor->setTime(QTime(2, 45));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return seen.data().toString() == "03/31/2024 02:45:00"; }));
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Statement record = connection.Query("SELECT \"Seen\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "2024-03-31 02:45:00");
+}
+
 TEST_P(RecordsWindowTest, ANumberHalfWayAtTheChosenPlacesRoundsToTheEvenDigit) {
   // 0.125, 74.5 and 0.375 lie exactly half-way; 2.675 just below it, as a double holds it.
   MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}}, {{0.125}, {2.675}, {74.5}, {-0.375}});
