@@ -1269,13 +1269,14 @@ TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
   };
   click(model->index(0, seen));
   ASSERT_NE(editor(), nullptr);
-  EXPECT_EQ(editor()->dateTime(), QDateTime(QDate(1700, 5, 6), QTime(10, 0)));
+  EXPECT_EQ(editor()->date(), QDate(1700, 5, 6));
+  EXPECT_EQ(editor()->time(), QTime(10, 0));
   for (const auto& [row, column] : {std::pair{0, day}, {1, seen}, {0, 0}}) click(model->index(row, column));
   EXPECT_EQ(stored(), before);
 
   click(model->index(0, seen));
   ASSERT_NE(editor(), nullptr);
-  editor()->setDateTime(QDateTime(QDate(1699, 5, 6), QTime(10, 0)));
+  editor()->setDate(QDate(1699, 5, 6));
   click(model->index(0, 0));
   std::vector<std::string> after = before;
   after[0] = "1699-05-06 10:00:00";
