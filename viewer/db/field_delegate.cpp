@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -20,8 +21,11 @@
 namespace skylarq::db {
 namespace {
 
-// The property of a date editor that holds the stored time it opened with.
+// The properties of a date editor: the time it opened with, whether the field was empty then, and whether Enter took
+// what it shows.
 constexpr const char* kOpenedAt = "openedAt";
+constexpr const char* kOpenedEmpty = "openedEmpty";
+constexpr const char* kEntered = "entered";
 
 }  // namespace
 
@@ -70,8 +74,11 @@ void FieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
                       : day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC)
                                       : QDateTime(now.date(), now.time(), Qt::UTC));
     // What the editor shows of a stored time, which may be without the fraction of its second or, before the year
-    // 100, not the stored date at all: left as it opened, the field keeps what it holds.
-    time->setProperty(kOpenedAt, value.isValid() || day.isValid() ? QVariant(time->dateTime()) : QVariant());
+    // 100, not the stored date at all: left as it opened, the field keeps what it holds. An empty field opens at the
+    // present moment, which it takes only when Enter says so, not when a click merely passes through it.
+    time->setProperty(kOpenedAt, time->dateTime());
+    time->setProperty(kOpenedEmpty, !value.isValid() && !day.isValid());
+    time->setProperty(kEntered, false);
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const int found = combo->findData(stored);
     if (found >= 0 || !combo->isEditable()) {
@@ -103,13 +110,19 @@ bool FieldDelegate::eventFilter(QObject* object, QEvent* event) {
   if (event->type() == QEvent::FocusOut && model_ && model_->Warning()) {
     return false;
   }
+  if (auto* time = qobject_cast<QDateTimeEdit*>(object); time && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      time->setProperty(kEntered, true);
+    }
+  }
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void FieldDelegate::Write(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-    if (const QVariant opened = time->property(kOpenedAt);
-        opened.isValid() && opened.toDateTime() == time->dateTime()) {
+    const bool untouched = time->property(kOpenedAt).toDateTime() == time->dateTime();
+    if (untouched && !(time->property(kOpenedEmpty).toBool() && time->property(kEntered).toBool())) {
       return;
     }
     model->setData(index, time->dateTime().toString(SqlTimeFormat(model_->Column(index.column()).type)));

@@ -1232,7 +1232,8 @@ TEST_P(RecordsWindowTest, AFieldClickedIntoAndLeftKeepsItsBlanksAndLineBreaks) {
 }
 
 // A date editor shows a stored time to the second, from the year 100 on. One clicked into and left again writes
-// nothing, so that an older date or a fraction of a second stays as stored; a date chosen in it is written.
+// nothing, so that an older date or a fraction of a second stays as stored, and an empty field stays empty; a date
+// chosen in it is written, and so is the present moment that an empty field opens at when Enter takes it.
 TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
   MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}, {ColumnType::Date, "Day", "Day"}},
                {{SqlTime{"1700-05-06 10:00:00"}, SqlTime{"0050-01-01", true}}, {Param{}, Param{}}});
@@ -1271,14 +1272,22 @@ TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
   ASSERT_NE(editor(), nullptr);
   EXPECT_EQ(editor()->date(), QDate(1700, 5, 6));
   EXPECT_EQ(editor()->time(), QTime(10, 0));
-  for (const auto& [row, column] : {std::pair{0, day}, {1, seen}, {0, 0}}) click(model->index(row, column));
+  for (const auto& [row, column] : {std::pair{0, day}, {1, seen}, {1, day}, {0, 0}}) click(model->index(row, column));
   EXPECT_EQ(stored(), before);
+
+  click(model->index(1, day));
+  ASSERT_NE(editor(), nullptr);
+  const QDate today = editor()->date();
+  QTest::keyClick(editor(), Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return stored()[3] == today.toString(Qt::ISODate).toStdString(); }));
+  std::vector<std::string> entered = before;
+  entered[3] = today.toString(Qt::ISODate).toStdString();
 
   click(model->index(0, seen));
   ASSERT_NE(editor(), nullptr);
   editor()->setDate(QDate(1699, 5, 6));
   click(model->index(0, 0));
-  std::vector<std::string> after = before;
+  std::vector<std::string> after = entered;
   after[0] = "1699-05-06 10:00:00";
   EXPECT_EQ(stored(), after);
 }
