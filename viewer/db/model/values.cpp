@@ -193,9 +193,10 @@ std::optional<std::strong_ordering> CompareNumbers(std::string_view a, std::stri
     return x->sign <=> y->sign;
   }
   // The first significant digit of each stands right after its point: the farther the point, the larger the value,
-  // and at the same point the digits tell, a missing one reading as a zero.
-  const std::strong_ordering magnitude = x->point != y->point ? x->point <=> y->point : x->digits <=> y->digits;
-  return x->sign > 0 ? magnitude : 0 <=> magnitude;
+  // and at the same point the digits tell, a missing one reading as a zero. Below zero the sizes compare the other way.
+  const ExactNumber& left = x->sign > 0 ? *x : *y;
+  const ExactNumber& right = x->sign > 0 ? *y : *x;
+  return left.point != right.point ? left.point <=> right.point : left.digits <=> right.digits;
 }
 
 bool FitsColumn(ColumnType type, std::int64_t value) {
