@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -18,6 +19,15 @@
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::db {
+namespace {
+
+// The properties of a date editor: the time it opened with, whether the field was empty then, and whether Enter took
+// what it shows.
+constexpr const char* kOpenedAt = "openedAt";
+constexpr const char* kOpenedEmpty = "openedEmpty";
+constexpr const char* kEntered = "entered";
+
+}  // namespace
 
 FieldDelegate::FieldDelegate(const PageModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(&model) {}
 
@@ -27,6 +37,10 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   if (IsTime(column.type)) {
     auto* time = new QDateTimeEdit(parent);
     time->setDisplayFormat(SqlTimeFormat(column.type));
+    // The stored clock is edited as it is, in no time zone (see StoredTime).
+    time->setTimeSpec(Qt::UTC);
+    // The earliest that the editor can hold: by default it starts in 1752, and would move an older date there.
+    time->setMinimumDate(QDate(100, 1, 1));
     return time;
   }
   const std::vector<std::string> items =
@@ -53,9 +67,18 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
 void FieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QString stored = index.data(Qt::EditRole).toString();
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
-    const QDateTime value = QDateTime::fromString(stored.left(19), Qt::ISODate);
+    const QDateTime value = StoredTime(stored);
     const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
-    time->setDateTime(value.isValid() ? value : day.isValid() ? day.startOfDay() : QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    time->setDateTime(value.isValid() ? value
+                      : day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC)
+                                      : QDateTime(now.date(), now.time(), Qt::UTC));
+    // What the editor shows of a stored time, which may be without the fraction of its second or, before the year
+    // 100, not the stored date at all: left as it opened, the field keeps what it holds. An empty field opens at the
+    // present moment, which it takes only when Enter says so, not when a click merely passes through it.
+    time->setProperty(kOpenedAt, time->dateTime());
+    time->setProperty(kOpenedEmpty, !value.isValid() && !day.isValid());
+    time->setProperty(kEntered, false);
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const int found = combo->findData(stored);
     if (found >= 0 || !combo->isEditable()) {
@@ -87,11 +110,21 @@ bool FieldDelegate::eventFilter(QObject* object, QEvent* event) {
   if (event->type() == QEvent::FocusOut && model_ && model_->Warning()) {
     return false;
   }
+  if (auto* time = qobject_cast<QDateTimeEdit*>(object); time && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      time->setProperty(kEntered, true);
+    }
+  }
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void FieldDelegate::Write(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+    const bool untouched = time->property(kOpenedAt).toDateTime() == time->dateTime();
+    if (untouched && !(time->property(kOpenedEmpty).toBool() && time->property(kEntered).toBool())) {
+      return;
+    }
     model->setData(index, time->dateTime().toString(SqlTimeFormat(model_->Column(index.column()).type)));
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const bool typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex());

@@ -50,7 +50,7 @@ QString WithoutExponent(const QString& stored) {
 // the number of a record's images, yes and no in words.
 QString ShownText(const DbColumn& column, const QString& stored) {
   if (column.type == ColumnType::Timestamp) {
-    const QDateTime time = QDateTime::fromString(stored.left(19), Qt::ISODate);
+    const QDateTime time = StoredTime(stored);
     return time.isValid() ? time.toString(DateFormat(true)) : stored;
   }
   if (column.type == ColumnType::Date) {
@@ -224,6 +224,11 @@ bool PageModel::setData(const QModelIndex& index, const QVariant& value, int rol
   }
   const DbColumn& column = session_->columns[index.column()];
   const QString& cell = rows_[index.row()][index.column()];
+  // An editor left as it opened changes nothing: a text stored with blanks at an end, or with a line break, keeps
+  // them. Only what the user typed is trimmed.
+  if (value.toString() == cell) {
+    return false;
+  }
   const std::string typed = value.toString().trimmed().toStdString();
   const std::vector<std::string> allowed =
       column.enumerationOnly ? SplitValueList(column.valueList) : std::vector<std::string>{};

@@ -83,6 +83,15 @@ QString SqlTimeFormat(ColumnType type) {
   return type == ColumnType::Date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
+QDateTime StoredTime(const QString& stored) {
+  const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+  const QTime time = QTime::fromString(stored.mid(11, 8), Qt::ISODate);
+  if (!day.isValid() || !time.isValid() || (stored[10] != ' ' && stored[10] != 'T')) {
+    return {};
+  }
+  return QDateTime(day, time, Qt::UTC);
+}
+
 bool HasValueList(ColumnType type) {
   switch (type) {
     case ColumnType::BigInt:

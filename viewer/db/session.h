@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -51,6 +52,9 @@ void TakeAnyLength(QLineEdit* line);
 
 // The form a date or a timestamp is written in to the database.
 QString SqlTimeFormat(ColumnType type);
+// A stored date and time as a clock shows it, in no time zone: none moves it, nor makes an hour that the change to
+// summer time skips there invalid. Invalid when the text holds no date and time.
+QDateTime StoredTime(const QString& stored);
 
 bool HasValueList(ColumnType type);
 

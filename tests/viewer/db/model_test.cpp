@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "viewer/db/model/dialect.h"
 #include "viewer/db/model/query.h"
 #include "viewer/db/model/schema.h"
@@ -156,6 +158,22 @@ TEST(DbQuery, SimplePatternsEscapeWhatLikeWouldRead) {
   EXPECT_EQ(LikePattern("5%/x", escaped), "5/%//x");
 }
 
+TEST(DbValues, NumbersCompareByEveryDigit) {
+  using std::strong_ordering;
+  for (auto [a, b, order] : std::initializer_list<std::tuple<const char*, const char*, strong_ordering>>{
+           {"12345678901234567890.12", "12345678901234567890.13", strong_ordering::less},
+           {"-12345678901234567890.12", "-12345678901234567890.13", strong_ordering::greater},
+           {"1.25e1", "012.50", strong_ordering::equal},
+           {"0.00", "-0", strong_ordering::equal},
+           {"-0.1", "0", strong_ordering::less},
+           {"9.99", "10", strong_ordering::less},
+           {"-9.99", "-10", strong_ordering::greater},
+           {"0.0012", "0.00119", strong_ordering::greater}}) {
+    EXPECT_EQ(CompareNumbers(a, b), order) << a << " " << b;
+  }
+  EXPECT_EQ(CompareNumbers("1,5", "1"), std::nullopt);
+}
+
 TEST(DbValues, LeavingAnEditorWritesOnlyAChange) {
   struct Case {
     ColumnType type;
@@ -175,6 +193,12 @@ TEST(DbValues, LeavingAnEditorWritesOnlyAChange) {
            {ColumnType::Int, std::nullopt, "", {}, EditOutcome::Unchanged},
            {ColumnType::Decimal, "1.50", "1.5", {}, EditOutcome::Unchanged},
            {ColumnType::Decimal, "1.50", "1.51", {}, EditOutcome::Changed},
+           // A decimal holds more digits than a double: each of them counts.
+           {ColumnType::Decimal, "12345678901234567890.12", "12345678901234567890.13", {}, EditOutcome::Changed},
+           {ColumnType::Decimal, "0.10000000000000000001", "0.1", {}, EditOutcome::Changed},
+           {ColumnType::Decimal, "-0012.500", "-1.25e1", {}, EditOutcome::Unchanged},
+           {ColumnType::Decimal, "0.00", "-0", {}, EditOutcome::Unchanged},
+           {ColumnType::Decimal, "-12345678901234567890.12", "-12345678901234567890.13", {}, EditOutcome::Changed},
            {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07 10:05:09", {}, EditOutcome::Unchanged},
            {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07", {}, EditOutcome::Invalid},
            {ColumnType::Date, std::nullopt, "2024-02-07", {}, EditOutcome::Changed},

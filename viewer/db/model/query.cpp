@@ -24,6 +24,11 @@ std::optional<Param> NumberParam(ColumnType type, std::string_view text) {
     }
     return Param{*value};
   }
+  // A decimal goes as its text, which the server reads as a number of its own kind: as a double it would match the
+  // values that differ from it past fifteen digits.
+  if (type == ColumnType::Decimal) {
+    return IsNumberText(text) ? std::optional<Param>(Param{std::string(TrimText(text))}) : std::nullopt;
+  }
   const auto value = ParseNumber(text);
   if (!value) {
     return std::nullopt;
@@ -34,6 +39,9 @@ std::optional<Param> NumberParam(ColumnType type, std::string_view text) {
 bool Less(const Param& a, const Param& b) {
   if (std::holds_alternative<std::int64_t>(a)) {
     return std::get<std::int64_t>(a) < std::get<std::int64_t>(b);
+  }
+  if (std::holds_alternative<std::string>(a)) {
+    return CompareNumbers(std::get<std::string>(a), std::get<std::string>(b)) == std::strong_ordering::less;
   }
   return std::get<double>(a) < std::get<double>(b);
 }

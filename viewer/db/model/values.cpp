@@ -37,6 +37,57 @@ std::string Clock(int hour, int minute, int second) {
   return text;
 }
 
+// A number's exact value, held one way only: its sign, its significant digits and where the point stands before
+// them ("-012.50" and "-1.25e1" both give minus, "125" and 2). Numbers are compared so rather than as doubles, which
+// hold fifteen digits of the thirty-eight that a decimal has.
+struct ExactNumber {
+  int sign = 0;  // -1, 0 or 1; zero has no digits
+  std::string digits;
+  std::int64_t point = 0;
+};
+
+// Nothing when the text is not a number or its exponent is absurd.
+std::optional<ExactNumber> ReadExact(std::string_view text) {
+  if (!IsNumberText(text)) {
+    return std::nullopt;
+  }
+  text = TrimText(text);
+  ExactNumber number{.sign = text.front() == '-' ? -1 : 1};
+  if (text.front() == '+' || text.front() == '-') {
+    text.remove_prefix(1);
+  }
+  std::size_t i = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    number.digits += text[i];
+  }
+  number.point = static_cast<std::int64_t>(number.digits.size());
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      number.digits += text[i];
+    }
+  }
+  if (i < text.size()) {
+    std::string_view exponent = text.substr(i + 1);
+    if (exponent.front() == '+') {
+      exponent.remove_prefix(1);
+    }
+    std::int64_t shift = 0;
+    constexpr std::int64_t kAbsurd = 1'000'000'000;
+    const auto [end, error] = std::from_chars(exponent.data(), exponent.data() + exponent.size(), shift);
+    if (error != std::errc() || shift > kAbsurd || shift < -kAbsurd) {
+      return std::nullopt;
+    }
+    number.point += shift;
+  }
+  const std::size_t first = number.digits.find_first_not_of('0');
+  if (first == std::string::npos) {
+    return ExactNumber{};
+  }
+  number.point -= static_cast<std::int64_t>(first);
+  number.digits = number.digits.substr(first, number.digits.find_last_not_of('0') - first + 1);
+  return number;
+}
+
 }  // namespace
 
 bool IsInteger(ColumnType type) {
@@ -130,6 +181,22 @@ std::optional<double> ParseNumber(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<std::strong_ordering> CompareNumbers(std::string_view a, std::string_view b) {
+  const std::optional<ExactNumber> x = ReadExact(a);
+  const std::optional<ExactNumber> y = ReadExact(b);
+  if (!x || !y) {
+    return std::nullopt;
+  }
+  if (x->sign != y->sign || x->sign == 0) {
+    return x->sign <=> y->sign;
+  }
+  // The first significant digit of each stands right after its point: the farther the point, the larger the value,
+  // and at the same point the digits tell, a missing one reading as a zero. Below zero the sizes compare the other way.
+  const ExactNumber& left = x->sign > 0 ? *x : *y;
+  const ExactNumber& right = x->sign > 0 ? *y : *x;
+  return left.point != right.point ? left.point <=> right.point : left.digits <=> right.digits;
 }
 
 bool FitsColumn(ColumnType type, std::int64_t value) {
@@ -298,7 +365,7 @@ Edit EditField(ColumnType type, const std::optional<std::string>& stored, std::s
   // The same value in another spelling ("1.50" for "1.5", "+3" for "3") changes nothing.
   const std::optional<Param> before = stored ? ValueParam(type, *stored, DateOrder::YearMonthDay) : Param{};
   const bool same = type == ColumnType::Decimal && stored
-                        ? ParseNumber(*stored).has_value() && ParseNumber(*stored) == ParseNumber(typed)
+                        ? CompareNumbers(*stored, typed) == std::strong_ordering::equal
                         : before == value;
   if (same) {
     return {};

@@ -3,6 +3,7 @@
 // Typed text: the number grammar, the dates that a search or an editor accepts, and the parameter that stores a
 // typed value in a column.
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ std::optional<std::int64_t> ParseInteger(std::string_view text);
 // A number: optional sign, digits with an optional point and fraction, an optional exponent. No hex, inf or nan.
 bool IsNumberText(std::string_view text);
 std::optional<double> ParseNumber(std::string_view text);
+// Two numbers in the order of their exact values, every digit counted; nothing when either is not a number.
+std::optional<std::strong_ordering> CompareNumbers(std::string_view a, std::string_view b);
 // Whether an integer of this column type can hold the value.
 bool FitsColumn(ColumnType type, std::int64_t value);
 

@@ -1189,6 +1189,109 @@ TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
   EXPECT_EQ(model->index(1, sample).data().toString(), "slate");
 }
 
+// A text is stored as typed in the record dialog, blanks at its ends included. A click into its cell and out again
+// changes nothing of it; what the user types into the cell is trimmed.
+TEST_P(RecordsWindowTest, AFieldClickedIntoAndLeftKeepsItsBlanksAndLineBreaks) {
+  const std::vector<std::string> texts = {" glass ", "line\nbreak\t"};
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{texts[0]}, {texts[1]}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int sample = 3;
+  const auto click = [table](const QModelIndex& cell) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+  };
+  const auto stored = [this] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    std::vector<std::string> samples;
+    Statement rows = connection.Query("SELECT \"Sample\" FROM TBMAINZY ORDER BY CID", {});
+    while (rows.Fetch()) samples.push_back(rows.Text(0).value_or("(null)"));
+    return samples;
+  };
+  const auto editor = [table]() -> QLineEdit* {
+    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+      if (!edit->isHidden()) return edit;
+    }
+    return nullptr;
+  };
+  for (int row : {0, 1}) {
+    click(model->index(row, sample));
+    ASSERT_NE(editor(), nullptr) << row;
+    click(model->index(row, 0));
+  }
+  EXPECT_EQ(stored(), texts);
+
+  click(model->index(0, sample));
+  ASSERT_NE(editor(), nullptr);
+  editor()->setText(" quartz ");
+  click(model->index(0, 0));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"quartz", texts[1]}));
+}
+
+// A date editor shows a stored time to the second, from the year 100 on. One clicked into and left again writes
+// nothing, so that an older date or a fraction of a second stays as stored, and an empty field stays empty; a date
+// chosen in it is written, and so is the present moment that an empty field opens at when Enter takes it.
+TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
+  MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}, {ColumnType::Date, "Day", "Day"}},
+               {{SqlTime{"1700-05-06 10:00:00"}, SqlTime{"0050-01-01", true}}, {Param{}, Param{}}});
+  const auto stored = [this] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    std::vector<std::string> fields;
+    Statement rows = connection.Query("SELECT \"Seen\", \"Day\" FROM TBMAINZY ORDER BY CID", {});
+    while (rows.Fetch()) {
+      for (int field : {0, 1}) fields.push_back(rows.Text(field).value_or("(null)"));
+    }
+    return fields;
+  };
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute("UPDATE TBMAINZY SET \"Seen\" = '2024-02-07 10:05:09.25' WHERE CID = 2");
+  }
+  const std::vector<std::string> before = stored();
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int seen = 3, day = 4;
+  const auto click = [table](const QModelIndex& cell) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+  };
+  const auto editor = [table]() -> QDateTimeEdit* {
+    for (QDateTimeEdit* edit : table->viewport()->findChildren<QDateTimeEdit*>()) {
+      if (!edit->isHidden()) return edit;
+    }
+    return nullptr;
+  };
+  click(model->index(0, seen));
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->date(), QDate(1700, 5, 6));
+  EXPECT_EQ(editor()->time(), QTime(10, 0));
+  for (const auto& [row, column] : {std::pair{0, day}, {1, seen}, {1, day}, {0, 0}}) click(model->index(row, column));
+  EXPECT_EQ(stored(), before);
+
+  click(model->index(1, day));
+  ASSERT_NE(editor(), nullptr);
+  const QDate today = editor()->date();
+  QTest::keyClick(editor(), Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return stored()[3] == today.toString(Qt::ISODate).toStdString(); }));
+  std::vector<std::string> entered = before;
+  entered[3] = today.toString(Qt::ISODate).toStdString();
+
+  click(model->index(0, seen));
+  ASSERT_NE(editor(), nullptr);
+  editor()->setDate(QDate(1699, 5, 6));
+  click(model->index(0, 0));
+  std::vector<std::string> after = entered;
+  after[0] = "1699-05-06 10:00:00";
+  EXPECT_EQ(stored(), after);
+}
+
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
   const DocumentPtr inserted = FileOnePicture(40);
   DocumentWindow* records = DatabaseWindow();
@@ -2801,6 +2904,38 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   EXPECT_EQ(model->index(0, 4).data().toString(), "24-02-07");
   for (const QDateTimeEdit* span : DatabaseWindow()->findChildren<QDateTimeEdit*>())
     EXPECT_EQ(span->displayFormat(), "yy-MM-dd HH:mm:ss");
+}
+
+// A time is shown and edited as stored, whatever the zone of the computer: in Berlin 02:30 on the last Sunday of
+// March does not come, but a server elsewhere may well have written it.
+TEST_P(RecordsWindowTest, ATimeThatTheLocalClockSkipsShowsAndEditsAsStored) {
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  const auto restore = qScopeGuard([&] {
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    tzset();
+  });
+  MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}}, {{SqlTime{"2024-03-31 02:30:00"}}});
+  SettingsStore::Current().SetValue("Db/DateFormat", "4");
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  const QModelIndex seen = table->model()->index(0, 3);
+  EXPECT_EQ(seen.data().toString(), "03/31/2024 02:30:00");
+  table->edit(seen);
+  auto* editor = table->viewport()->findChild<QDateTimeEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->time(), QTime(2, 30));
+  editor->setTime(QTime(2, 45));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return seen.data().toString() == "03/31/2024 02:45:00"; }));
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Statement record = connection.Query("SELECT \"Seen\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "2024-03-31 02:45:00");
 }
 
 TEST_P(RecordsWindowTest, ANumberHalfWayAtTheChosenPlacesRoundsToTheEvenDigit) {
