@@ -59,7 +59,10 @@ class FocusStackingWindows : public FocusStackingTest {
     for (const cv::Mat& pixels : FocusSeries(width, height)) {
       ImageDib image = ToDib(pixels);
       if (shell->Windows().isEmpty()) image.SetDensity(kFirstDensity);
-      shell->OpenImageWindow({.image = Share(std::move(image)), .resolution = resolution, .captured = true});
+      shell->OpenImageWindow({.image = Share(std::move(image)),
+                              .resolution = resolution,
+                              .magnificationName = resolution > 0 ? "10x" : "",
+                              .captured = true});
     }
   }
 };
@@ -82,6 +85,7 @@ TEST_F(FocusStackingWindows, EveryMethodOpensAPictureSharperThanEachSource) {
     ASSERT_EQ(fused->Image()->BitCount(), 24);
     EXPECT_EQ(fused->Image()->Size(), QSize(240, 180));
     EXPECT_EQ(fused->Resolution(), 2000) << "every source had this calibration";
+    EXPECT_EQ(fused->MagnificationName(), "10x") << "and the magnification it came with";
     EXPECT_TRUE(fused->IsCaptured()) << "every source was";
     EXPECT_EQ(fused->Image()->Density(), kFirstDensity);
     for (const double input : inputs) EXPECT_GT(LaplacianEnergy(*fused->Image()), input) << method;
