@@ -109,7 +109,7 @@ void MergeExposures(Shell& shell, const QList<DocumentPtr>& documents) {
     return ShowError(Tr("ids_imagesizemismatch"));
   }
   // `documents` keeps the pictures alive while they merge.
-  MergeExposuresAndOpen(shell, images, documents.back()->Resolution());
+  MergeExposuresAndOpen(shell, images, documents.back()->Resolution(), documents.back()->MagnificationName());
 }
 
 void FuseFiles(Shell& shell, const QStringList& paths) {

@@ -454,10 +454,13 @@ void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusSt
   std::vector<ImageDib> converted;
   edf::Job job = MakeJob(choice);
   QSize density;
+  // What names each source when its size differs: its name, or its place among the pictures.
+  QStringList names;
   for (const OpenPicture& picture : pictures) {
     const SharedImage& image = picture.image;
     if (!image) continue;
     if (job.sources.empty()) density = image->Density();
+    names.push_back(picture.name.isEmpty() ? QString::number(names.size() + 1) : picture.name);
     if (image->BitCount() == kSourceBits) {
       job.sources.push_back(pixwerk::MatView(*image));
       continue;
@@ -468,7 +471,7 @@ void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusSt
   }
   for (size_t i = 1; i < job.sources.size(); ++i) {
     if (job.sources[i].size() != job.sources[0].size()) {
-      return ShowFailure(edf::Failure::SizeDiffers, job.method, QString::number(i + 1));
+      return ShowFailure(edf::Failure::SizeDiffers, job.method, names[static_cast<qsizetype>(i)]);
     }
   }
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));

@@ -33,10 +33,11 @@ void MergeOpenExposures(Shell& shell) {
   const QList<OpenPicture> chosen = dialog.Chosen();
   if (chosen.size() < 2) return;
   // `chosen` keeps the pictures alive while they merge.
-  MergeExposuresAndOpen(shell, ImagesOf(chosen), chosen.front().resolution);
+  MergeExposuresAndOpen(shell, ImagesOf(chosen), chosen.front().resolution, chosen.front().magnification);
 }
 
-void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& images, double resolution) {
+void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& images, double resolution,
+                           const QString& magnification) {
   ImageDib merged;
   // The merge cannot stop half-way, so the wait offers no Cancel.
   const bool finished = RunWithProgress(
@@ -44,7 +45,9 @@ void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& ima
       Cancellable::No);
   if (!finished) return;
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = resolution});
+  OpenComputedPicture(shell, {.image = Share(std::move(merged)),
+                              .resolution = resolution,
+                              .magnificationName = resolution > 0 ? magnification : QString()});
 }
 
 void RegisterHdr(Shell& shell) {

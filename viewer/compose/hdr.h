@@ -25,9 +25,10 @@ class HdrDialog : public QDialog {
 /// Merges the chosen exposures off the user-interface thread; the result opens in a new window with the first
 /// picture's calibration, or a message says that they could not be merged.
 void MergeOpenExposures(Shell& shell);
-/// Merges these exposures off the user-interface thread and opens the result with `resolution`, or says that they
-/// could not be merged. The caller keeps the pictures alive until it returns.
-void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& images, double resolution);
+/// Merges these exposures off the user-interface thread and opens the result with `resolution` and the `magnification`
+/// it came with, or says that they could not be merged. The caller keeps the pictures alive until it returns.
+void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& images, double resolution,
+                           const QString& magnification);
 
 /// The command "&High Dynamic Range (HDR)...".
 void RegisterHdr(Shell& shell);

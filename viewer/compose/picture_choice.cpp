@@ -35,6 +35,7 @@ OpenPicture PictureOf(const ImageDocument& document) {
   return {.name = name.isEmpty() ? title : name,
           .image = document.Image(),
           .resolution = document.Resolution(),
+          .magnification = document.MagnificationName(),
           .temporary = document.IsTemporary()};
 }
 
@@ -55,12 +56,19 @@ DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content) {
 
 void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources) {
   double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
+  QString magnification = sources.isEmpty() ? QString() : sources.front().magnification;
   bool temporary = !sources.isEmpty();
   for (const OpenPicture& source : sources) {
     if (source.resolution != resolution) resolution = 0;
+    if (source.magnification != magnification) magnification.clear();
     temporary = temporary && source.temporary;
   }
-  OpenComputedPicture(shell, {.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
+  // A magnification names a calibration; without one it names nothing.
+  if (resolution <= 0) magnification.clear();
+  OpenComputedPicture(shell, {.image = Share(std::move(joined)),
+                              .resolution = resolution,
+                              .magnificationName = magnification,
+                              .captured = temporary});
 }
 
 bool OneDepth::IsJoinable(const ImageDib& image) {

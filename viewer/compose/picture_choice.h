@@ -22,6 +22,7 @@ struct OpenPicture {
   QString name;  ///< the file name of the window's title
   SharedImage image;
   double resolution = 0;  ///< pixels per metre, 0 when not calibrated
+  QString magnification;  ///< the name of the magnification that the resolution came with
   bool temporary = false;
 };
 
@@ -37,8 +38,8 @@ bool IsStillWindow(const DocumentWindow* window);
 /// else.
 DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content);
 
-/// Opens the picture made from `sources` in a new window: calibrated when every source had one calibration, and
-/// temporary when every source was.
+/// Opens the picture made from `sources` in a new window: calibrated when every source had one calibration, named by
+/// the magnification they share, and temporary when every source was.
 void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources);
 
 /// The pictures of the open still windows that `eligible` takes, in the order of their windows.

@@ -59,7 +59,10 @@ class FocusStackingWindows : public FocusStackingTest {
     for (const cv::Mat& pixels : FocusSeries(width, height)) {
       ImageDib image = ToDib(pixels);
       if (shell->Windows().isEmpty()) image.SetDensity(kFirstDensity);
-      shell->OpenImageWindow({.image = Share(std::move(image)), .resolution = resolution, .captured = true});
+      shell->OpenImageWindow({.image = Share(std::move(image)),
+                              .resolution = resolution,
+                              .magnificationName = resolution > 0 ? "10x" : "",
+                              .captured = true});
     }
   }
 };
@@ -82,6 +85,7 @@ TEST_F(FocusStackingWindows, EveryMethodOpensAPictureSharperThanEachSource) {
     ASSERT_EQ(fused->Image()->BitCount(), 24);
     EXPECT_EQ(fused->Image()->Size(), QSize(240, 180));
     EXPECT_EQ(fused->Resolution(), 2000) << "every source had this calibration";
+    EXPECT_EQ(fused->MagnificationName(), "10x") << "and the magnification it came with";
     EXPECT_TRUE(fused->IsCaptured()) << "every source was";
     EXPECT_EQ(fused->Image()->Density(), kFirstDensity);
     for (const double input : inputs) EXPECT_GT(LaplacianEnergy(*fused->Image()), input) << method;
@@ -230,12 +234,18 @@ TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {
   EXPECT_EQ(shell->ActiveDocument()->Image()->BitCount(), 24);
   EXPECT_EQ(shell->ActiveDocument()->Resolution(), 2.5) << "the calibration they share";
 
-  images.push_back({.image = Share(ToDib(FocusSeries(64, 90)[0]))});
-  dialogs.Press("OK");
-  StackImages(*shell, images, {});
-  EXPECT_EQ(shell->Windows().size(), 1);
-  ASSERT_EQ(dialogs.Messages().size(), 1);
-  EXPECT_TRUE(dialogs.Messages()[0].contains(QString::number(images.size()))) << "names the picture that differs";
+  // The picture that differs is named, by its place when it has no name.
+  for (const QString& name : {QString("narrow.png"), QString()}) {
+    QList<OpenPicture> odd = images;
+    odd.push_back({.name = name, .image = Share(ToDib(FocusSeries(64, 90)[0]))});
+    dialogs.Press("OK");
+    StackImages(*shell, odd, {});
+    EXPECT_EQ(shell->Windows().size(), 1);
+    ASSERT_FALSE(dialogs.Messages().isEmpty());
+    const QString named = name.isEmpty() ? QString::number(odd.size()) : name;
+    EXPECT_TRUE(dialogs.Messages().back().contains(named)) << dialogs.Messages().back().toStdString();
+  }
+  EXPECT_EQ(dialogs.Messages().size(), 2);
 }
 
 TEST_F(FocusStackingTest, TheDepthMapIsStoredApartFromTheMethodsOfTheLiveStack) {

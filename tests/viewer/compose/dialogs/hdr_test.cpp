@@ -26,7 +26,8 @@ ImageDib Level(int bitCount, uint8_t level) {
 TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   StartShell({RegisterImageView, RegisterCompose});
   for (const uint8_t level : {30, 120, 250}) {
-    shell->OpenImageWindow({.image = Share(Level(24, level)), .resolution = 500, .captured = true});
+    shell->OpenImageWindow(
+        {.image = Share(Level(24, level)), .resolution = 500, .magnificationName = "40x", .captured = true});
   }
   shell->OpenImageWindow({.image = Share(Level(48, 90))});  // another depth than the first: not offered
   dialogs.Then([](QDialog& dialog) {
@@ -41,6 +42,7 @@ TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   EXPECT_EQ(merged->Image()->BitCount(), 24);
   EXPECT_EQ(merged->Image()->Size(), QSize(32, 24));
   EXPECT_EQ(merged->Resolution(), 500);
+  EXPECT_EQ(merged->MagnificationName(), "40x") << "the calibration keeps its magnification";
   EXPECT_FALSE(merged->IsCaptured());
   EXPECT_TRUE(merged->NeedsSave()) << "it exists nowhere else, so closing it asks first";
 

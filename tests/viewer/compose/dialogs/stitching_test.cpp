@@ -184,14 +184,19 @@ TEST_F(StitchingTest, APictureThatMatchesNoneOfTheOthersIsNamedAndThePanoramaSti
 
 TEST_F(StitchingTest, APanoramaOfTilesKeepsTheCalibrationTheyShare) {
   StartShell({RegisterImageView, RegisterCompose});
+  // The magnification that a calibration came with goes with it, when the tiles share it too.
   struct Case {
     double left, right, expected;
+    const char *leftName, *rightName, *expectedName;
   };
-  for (const Case& c : {Case{1.5, 1.5, 1.5}, Case{1.5, 2.0, 0}}) {
+  for (const Case& c : {Case{1.5, 1.5, 1.5, "10x", "10x", "10x"}, Case{1.5, 2.0, 0, "10x", "10x", ""},
+                        Case{1.5, 1.5, 1.5, "10x", "20x", ""}}) {
     QList<DocumentPtr> documents;
     std::vector<ImageDib> halves = Halves();
     for (size_t i = 0; i < halves.size(); ++i) {
-      shell->OpenImageWindow({.image = Share(std::move(halves[i])), .resolution = i == 0 ? c.left : c.right});
+      shell->OpenImageWindow({.image = Share(std::move(halves[i])),
+                              .resolution = i == 0 ? c.left : c.right,
+                              .magnificationName = i == 0 ? c.leftName : c.rightName});
       documents << shell->ActiveDocument();
     }
     dialogs.Then([](QDialog& dialog) {
@@ -201,6 +206,8 @@ TEST_F(StitchingTest, APanoramaOfTilesKeepsTheCalibrationTheyShare) {
     shell->Hooks().processImages(JoinJob::Stitch, documents);
     ASSERT_NE(shell->ActiveDocument(), documents.back()) << "a panorama opened";
     EXPECT_EQ(shell->ActiveDocument()->Resolution(), c.expected) << c.left << " and " << c.right;
+    EXPECT_EQ(shell->ActiveDocument()->MagnificationName(), QString(c.expectedName))
+        << c.leftName << " and " << c.rightName;
   }
 }
 
