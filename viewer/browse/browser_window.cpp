@@ -433,7 +433,8 @@ void BrowserWindow::DeleteSelected(bool forGood) {
   if (!left.isEmpty() && ConfirmIrreversible(Tr("ids_confirmdelete", static_cast<int>(left.size())))) {
     QStringList failed;
     for (const QString& path : left) {
-      if (!QFile::remove(path)) failed << path;
+      QFile file(path);
+      if (!file.remove()) failed << FailureLine(path, file.errorString());
     }
     if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
   }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <system_error>
 #include <utility>
 
 #ifndef _WIN32
@@ -109,6 +110,34 @@ TEST(Transfer, NeverOverwritesAFileItWasNotToldTo) {
   EXPECT_EQ(QFileInfo(root.filePath("to/z (3).png")).symLinkTarget(),
             QFileInfo(root.filePath("to/z.png")).canonicalFilePath());
   EXPECT_EQ(asked, QStringList{"x.png"}) << "nothing more was asked";
+}
+
+// A file that cannot be handled is told with the reason, and the file that it was to replace stays as it was.
+TEST(Transfer, TellsWhyAFileCouldNotBeHandled) {
+  QTemporaryDir temp;
+  const QDir root(temp.path());
+  root.mkpath("to");
+  const QString source = root.filePath("x.png");
+  for (const QString& path : {source, root.filePath("to/x.png")}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(path.toUtf8());
+  }
+  const auto replace = [](const QString&, bool&) { return Conflict::Replace; };
+  const QString gone = QString::fromStdString(std::make_error_code(std::errc::no_such_file_or_directory).message());
+  for (const Transfer kind : {Transfer::Copy, Transfer::Move}) {
+    const auto plan = PlanTransfer({source}, root.filePath("to"), kind, replace);
+    ASSERT_TRUE(plan && plan->size() == 1);
+    // Taken away after the user chose, as by another program.
+    ASSERT_TRUE(QFile::rename(source, source + ".away"));
+    JobControl job;
+    EXPECT_EQ(RunTransfer(*plan, kind, job), QStringList{QDir::toNativeSeparators(source) + ": " + gone});
+    QFile kept(root.filePath("to/x.png"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), root.filePath("to/x.png").toUtf8());
+    EXPECT_EQ(QDir(root.filePath("to")).entryList(QDir::Files), QStringList{"x.png"}) << "nothing left beside it";
+    ASSERT_TRUE(QFile::rename(source + ".away", source));
+  }
 }
 
 class BrowserFilesTest : public ShellTest {
