@@ -244,6 +244,25 @@ TEST_F(BrowserFilesTest, DeletesToTheTrashOrForGoodAfterAsking) {
   EXPECT_FALSE(QFile::exists(trash + "/files/b.png"));
 }
 
+// A file that went from the disk after it was selected, as by another program, is not asked about again nor told as a
+// failure: it is gone, as the user wanted.
+TEST_F(BrowserFilesTest, AFileGoneBeforeItsDeletionIsNeitherAskedAboutAgainNorAFailure) {
+  Write(here + "/a.png");
+  Write(here + "/b.png");
+  BrowserWindow& window = Open(here);
+  for (const bool forGood : {false, true}) {
+    ASSERT_TRUE(WaitFor([&] { return window.Items().size() == 2; }));
+    window.View().SelectAll();
+    ASSERT_TRUE(QFile::remove(here + "/b.png"));
+    dialogs.Press("Yes");
+    window.DeleteSelected(forGood);
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_TRUE(Files(here).isEmpty());
+    Write(here + "/a.png");
+    Write(here + "/b.png");
+  }
+}
+
 // The browser may close while a deletion is asked about, as when the program is told to end: what the user confirmed
 // is done all the same, and nothing more is done in the window that is gone.
 TEST_F(BrowserFilesTest, ABrowserClosedWhileADeletionIsAskedAboutDeletesAndDoesNothingMore) {
