@@ -112,6 +112,8 @@ QString LoadProgressText(const std::vector<BrowseItem>& items, const std::vector
   return QString("%1 %2 %3").arg(first.width()).arg(Tr("ids_mul")).arg(first.height());
 }
 
+QDateTime FileStamp(const QFileInfo& info) { return std::max(info.lastModified(), info.metadataChangeTime()); }
+
 DiskState CheckOnDisk(BrowseItem& item) {
   if (!item.target.isEmpty()) {
     const QFileInfo link(item.path);
@@ -129,7 +131,7 @@ DiskState CheckOnDisk(BrowseItem& item) {
   if (!source.exists()) return DiskState::Gone;
   // Not loaded yet: the loader reads the file as it is when it comes to it.
   if (!item.fileTime.isValid()) return DiskState::Unchanged;
-  if (source.lastModified() != item.fileTime) {
+  if (FileStamp(source) != item.fileTime) {
     item.loaded = false;
     return DiskState::Changed;
   }

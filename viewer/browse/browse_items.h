@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -13,7 +14,7 @@ namespace skylarq {
 struct BrowseItem {
   QString path;
   QString target;      ///< canonical; empty for a plain file
-  QDateTime fileTime;  ///< of the source when it was last loaded; invalid until then
+  QDateTime fileTime;  ///< `FileStamp` of the source when it was last loaded; invalid until then
   QSize imageSize{0, 0};
   int bitCount = 0;
   bool grey8 = false;
@@ -45,6 +46,11 @@ QString SelectionText(const std::vector<int>& selected, int count);
 QString SelectedFileText(const std::vector<BrowseItem>& items, const std::vector<int>& selected);
 /// "Waiting..." while a selected item loads, the common size of the selected images, or nothing.
 QString LoadProgressText(const std::vector<BrowseItem>& items, const std::vector<int>& selected);
+
+/// When the file was last written or put in place: the later of its modification and its status change. A file moved
+/// or copied onto a name with its own times kept may bear the very modification time of the one it replaced; the move
+/// still changes its status time.
+QDateTime FileStamp(const QFileInfo& info);
 
 /// What the change check found for one item.
 enum class DiskState { Unchanged, Gone, Changed };

@@ -27,6 +27,12 @@ namespace {
 constexpr int kChangeDelayMs = 300;
 constexpr int kSweepPeriodMs = 300000;
 
+// A link whose file is gone is there all the same.
+bool IsOnDisk(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
 struct Found {
   QString path;
   DiskState state = DiskState::Unchanged;
@@ -427,13 +433,14 @@ void BrowserWindow::DeleteSelected(bool forGood) {
     if (!Confirm(Tr("ids_confirmtrash", static_cast<int>(paths.size())))) return;
     left.clear();
     for (const QString& path : paths) {
-      if (!QFile::moveToTrash(path)) left << path;
+      if (!QFile::moveToTrash(path) && IsOnDisk(path)) left << path;
     }
   }
   if (!left.isEmpty() && ConfirmIrreversible(Tr("ids_confirmdelete", static_cast<int>(left.size())))) {
     QStringList failed;
     for (const QString& path : left) {
-      if (!QFile::remove(path)) failed << path;
+      QFile file(path);
+      if (!file.remove() && IsOnDisk(path)) failed << FailureLine(path, file.errorString());
     }
     if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
   }

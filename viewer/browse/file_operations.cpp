@@ -15,11 +15,14 @@ namespace {
 const QString kGnomeFormat = "x-special/gnome-copied-files";
 const QString kKdeCutFormat = "application/x-kde-cutselection";
 
-// Renames over an existing target in one step, so that a replaced file is never lost when the new one fails.
-bool RenameOver(const QString& from, const QString& to) {
+constexpr qint64 kCopyChunk = qint64{1} << 20;
+
+// Renames over an existing target in one step, so that a replaced file is never lost when the new one fails. The
+// reason when it fails, else nothing.
+QString RenameOver(const QString& from, const QString& to) {
   std::error_code error;
   std::filesystem::rename(ToStdPath(from), ToStdPath(to), error);
-  return !error;
+  return error ? QString::fromStdString(error.message()) : QString();
 }
 
 // A name beside the target for the unfinished file, one that holds nothing of the user's.
@@ -31,17 +34,53 @@ QString PartialName(const QString& target) {
   return partial;
 }
 
-bool CopyFile(const QString& source, const QString& target) {
-  const QString partial = PartialName(target);
-  if (QFile::copy(source, partial) && RenameOver(partial, target)) return true;
-  QFile::remove(partial);
-  return false;
+// Writes the copy unbuffered, so that a full disk or a failing device is told with its own reason at the block that
+// met it.
+QString CopyInto(QFile& in, QFile& out) {
+  QByteArray block;
+  while (!in.atEnd()) {
+    block = in.read(kCopyChunk);
+    if (block.isEmpty() && in.error() != QFileDevice::NoError) return in.errorString();
+    // A write cut short tells no reason; the next one, for the rest, meets it.
+    for (qint64 written = 0; written < block.size();) {
+      const qint64 step = out.write(block.constData() + written, block.size() - written);
+      if (step <= 0) return out.errorString();
+      written += step;
+    }
+  }
+  if (in.error() != QFileDevice::NoError) return in.errorString();
+  (void)out.setPermissions(in.permissions());
+  return {};
 }
 
-bool MoveFile(const QString& source, const QString& target) {
-  if (RenameOver(source, target)) return true;
+QString CopyFile(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+  const QString partial = PartialName(target);
+  QFile out(partial);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return out.errorString();
+  QString reason = CopyInto(in, out);
+  out.close();
+  if (reason.isEmpty() && out.error() != QFileDevice::NoError) reason = out.errorString();
+  if (reason.isEmpty()) reason = RenameOver(partial, target);
+  if (!reason.isEmpty()) QFile::remove(partial);
+  return reason;
+}
+
+QString MoveFile(const QString& source, const QString& target) {
+  if (RenameOver(source, target).isEmpty()) return {};
   // Another file system: the original goes only once the copy is whole.
-  return CopyFile(source, target) && QFile::remove(source);
+  if (QString reason = CopyFile(source, target); !reason.isEmpty()) return reason;
+  QFile original(source);
+  return original.remove() ? QString() : original.errorString();
+}
+
+QString LinkFile(const QString& source, const QString& target) {
+  const QString partial = PartialName(target);
+  QFile file(source);
+  QString reason = file.link(partial) ? RenameOver(partial, target) : file.errorString();
+  if (!reason.isEmpty()) QFile::remove(partial);
+  return reason;
 }
 
 }  // namespace
@@ -149,20 +188,19 @@ QStringList RunTransfer(const std::vector<TransferStep>& plan, Transfer kind, Jo
   for (size_t i = 0; i < plan.size() && !job.IsCancelled(); ++i) {
     const TransferStep& step = plan[i];
     job.Report(static_cast<int64_t>(i), static_cast<int64_t>(plan.size()));
-    bool ok = false;
+    QString reason;
     switch (kind) {
-      case Transfer::Copy: ok = CopyFile(step.source, step.target); break;
-      case Transfer::Move: ok = MoveFile(step.source, step.target); break;
-      case Transfer::Link: {
-        const QString partial = PartialName(step.target);
-        ok = QFile::link(step.source, partial) && RenameOver(partial, step.target);
-        if (!ok) QFile::remove(partial);
-        break;
-      }
+      case Transfer::Copy: reason = CopyFile(step.source, step.target); break;
+      case Transfer::Move: reason = MoveFile(step.source, step.target); break;
+      case Transfer::Link: reason = LinkFile(step.source, step.target); break;
     }
-    if (!ok) failed << step.source;
+    if (!reason.isEmpty()) failed << FailureLine(step.source, reason);
   }
   return failed;
+}
+
+QString FailureLine(const QString& path, const QString& reason) {
+  return QDir::toNativeSeparators(path) + ": " + reason;
 }
 
 }  // namespace skylarq

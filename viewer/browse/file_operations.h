@@ -48,7 +48,11 @@ struct TransferStep {
 /// cancels.
 std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources, const QString& folder, Transfer kind,
                                                       const AskConflict& ask);
-/// Carries out the plan; it stops between files when cancelled. The paths that failed are returned.
+/// Carries out the plan; it stops between files when cancelled. Each file that failed comes back as its line of
+/// `FailureLine`. Neither a file nor the one it was to replace is lost by a failure: a copy is made beside its target
+/// and renamed over it once whole.
 QStringList RunTransfer(const std::vector<TransferStep>& plan, Transfer kind, JobControl& job);
+/// A file that could not be handled and why, as the user is told it: "/data/a.png: No space left on device".
+QString FailureLine(const QString& path, const QString& reason);
 
 }  // namespace skylarq

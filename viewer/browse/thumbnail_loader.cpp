@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "viewer/base/jobs.h"
+#include "viewer/browse/browse_items.h"
 
 namespace skylarq {
 
@@ -23,10 +24,10 @@ ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& j
   ThumbnailResult result{.key = job.key, .source = job.source, .generation = job.generation};
   const QFileInfo info(job.source);
   if (!info.isFile()) return result;
-  result.fileTime = info.lastModified();
   // A file moved onto this name keeps its own modification time, which may be older than the cache file of the
   // picture that had the name; the move itself changes its status time.
-  if (auto cached = cache.Load(job.source, std::max(result.fileTime, info.metadataChangeTime()))) {
+  result.fileTime = FileStamp(info);
+  if (auto cached = cache.Load(job.source, result.fileTime)) {
     const bool fits = cached->large.size == ThumbnailSize(cached->imageSize, largeBox) &&
                       cached->small.size == ThumbnailSize(cached->imageSize, smallBox);
     if (fits) {
@@ -92,7 +93,7 @@ void ThumbnailLoader::Feed() {
         result = LoadThumbnail(*cache, job, large, small, decode);
       } catch (...) {
         result = {.key = job.key, .source = job.source, .generation = job.generation};
-        result.fileTime = QFileInfo(job.source).lastModified();
+        result.fileTime = FileStamp(QFileInfo(job.source));
         failed = true;
       }
       QMetaObject::invokeMethod(

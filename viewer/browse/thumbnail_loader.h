@@ -23,7 +23,7 @@ struct ThumbnailResult {
   QString key;
   QString source;
   uint64_t generation = 0;
-  QDateTime fileTime;  ///< the source's last write, invalid when it could not be read
+  QDateTime fileTime;  ///< the source's `FileStamp`, invalid when it could not be read
   ThumbnailSet set;    ///< no pictures when the file could not be decoded
   bool fromCache = false;
 };

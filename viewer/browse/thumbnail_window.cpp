@@ -395,11 +395,18 @@ void RegisterThumbnails(Shell& shell) {
                                                            image ? image->BitCount() : 0);
                         },
                     .enabled = [&shell, hasPath] { return shell.Hooks().showFileProperties && hasPath(); }});
-  shell.AddCommand(
-      {.id = "thumbnails.copypath",
-       .text = "ids_cmdcopyfullpath",
-       .run = [selectedPath] { QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(selectedPath())); },
-       .enabled = hasPath});
+  // As the picture's own window copies it: the path, or the title of a picture that has no file yet.
+  const auto selectedName = [&shell] {
+    const ThumbnailWindow* tiles = ActiveThumbnails(shell);
+    const QList<DocumentWindow*> windows = tiles ? tiles->SelectedWindows() : QList<DocumentWindow*>();
+    if (windows.size() != 1 || !IsStillKind(windows.front()->Document()->Kind())) return QString();
+    const DocumentPtr& document = windows.front()->Document();
+    return document->Path().isEmpty() ? document->Title() : QDir::toNativeSeparators(document->Path());
+  };
+  shell.AddCommand({.id = "thumbnails.copypath",
+                    .text = "ids_cmdcopyfullpath",
+                    .run = [selectedName] { QGuiApplication::clipboard()->setText(selectedName()); },
+                    .enabled = [selectedName] { return !selectedName().isEmpty(); }});
   shell.AddCommand({.id = "thumbnails.browsefolder",
                     .text = "ids_browsefolder",
                     .run = [&shell, selectedPath] { BrowseFolderOf(shell, selectedPath()); },

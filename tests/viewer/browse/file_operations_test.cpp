@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <system_error>
 #include <utility>
 
 #ifndef _WIN32
@@ -111,6 +112,34 @@ TEST(Transfer, NeverOverwritesAFileItWasNotToldTo) {
   EXPECT_EQ(asked, QStringList{"x.png"}) << "nothing more was asked";
 }
 
+// A file that cannot be handled is told with the reason, and the file that it was to replace stays as it was.
+TEST(Transfer, TellsWhyAFileCouldNotBeHandled) {
+  QTemporaryDir temp;
+  const QDir root(temp.path());
+  root.mkpath("to");
+  const QString source = root.filePath("x.png");
+  for (const QString& path : {source, root.filePath("to/x.png")}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(path.toUtf8());
+  }
+  const auto replace = [](const QString&, bool&) { return Conflict::Replace; };
+  const QString gone = QString::fromStdString(std::make_error_code(std::errc::no_such_file_or_directory).message());
+  for (const Transfer kind : {Transfer::Copy, Transfer::Move}) {
+    const auto plan = PlanTransfer({source}, root.filePath("to"), kind, replace);
+    ASSERT_TRUE(plan && plan->size() == 1);
+    // Taken away after the user chose, as by another program.
+    ASSERT_TRUE(QFile::rename(source, source + ".away"));
+    JobControl job;
+    EXPECT_EQ(RunTransfer(*plan, kind, job), QStringList{QDir::toNativeSeparators(source) + ": " + gone});
+    QFile kept(root.filePath("to/x.png"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), root.filePath("to/x.png").toUtf8());
+    EXPECT_EQ(QDir(root.filePath("to")).entryList(QDir::Files), QStringList{"x.png"}) << "nothing left beside it";
+    ASSERT_TRUE(QFile::rename(source + ".away", source));
+  }
+}
+
 class BrowserFilesTest : public ShellTest {
  protected:
   BrowserFilesTest() {
@@ -213,6 +242,25 @@ TEST_F(BrowserFilesTest, DeletesToTheTrashOrForGoodAfterAsking) {
   window.DeleteSelected(true);
   EXPECT_TRUE(Files(here).isEmpty());
   EXPECT_FALSE(QFile::exists(trash + "/files/b.png"));
+}
+
+// A file that went from the disk after it was selected, as by another program, is not asked about again nor told as a
+// failure: it is gone, as the user wanted.
+TEST_F(BrowserFilesTest, AFileGoneBeforeItsDeletionIsNeitherAskedAboutAgainNorAFailure) {
+  Write(here + "/a.png");
+  Write(here + "/b.png");
+  BrowserWindow& window = Open(here);
+  for (const bool forGood : {false, true}) {
+    ASSERT_TRUE(WaitFor([&] { return window.Items().size() == 2; }));
+    window.View().SelectAll();
+    ASSERT_TRUE(QFile::remove(here + "/b.png"));
+    dialogs.Press("Yes");
+    window.DeleteSelected(forGood);
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_TRUE(Files(here).isEmpty());
+    Write(here + "/a.png");
+    Write(here + "/b.png");
+  }
 }
 
 // The browser may close while a deletion is asked about, as when the program is told to end: what the user confirmed

@@ -15,6 +15,7 @@
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/image_convert.h"
 #include "viewer/base/jobs.h"
+#include "viewer/browse/browse_items.h"
 #include "viewer/browse/thumbnail_cache.h"
 #include "viewer/browse/thumbnail_loader.h"
 #include "viewer/formats/image_file.h"
@@ -179,6 +180,32 @@ TEST_F(ThumbnailCacheTest, AFileRenamedOntoACachedNameShowsItsOwnPicture) {
   EXPECT_EQ(renamed.set, lightSet);
 }
 
+// Put in place by a tool that keeps times, the new file may bear the very modification time of the one it replaces.
+TEST_F(ThumbnailCacheTest, AFileReplacedUnderTheSameTimeIsSeenChanged) {
+  const QString shown = TempPath("pictures/shown.png");
+  const QString incoming = TempPath("pictures/incoming.png");
+  ImageDib light = ImageDib::Create(64, 48, {24});
+  std::fill_n(light.Row(0), 64 * 3, uint8_t{255});
+  ASSERT_TRUE(Save(shown, ImageDib::Create(64, 48, {24})));
+  const ThumbnailResult loaded = LoadThumbnail(cache, {.key = shown, .source = shown}, 96, 32);
+  ASSERT_TRUE(loaded.set.HasPictures());
+  BrowseItem item{.path = shown, .fileTime = loaded.fileTime, .loaded = true};
+  ASSERT_EQ(CheckOnDisk(item), DiskState::Unchanged);
+
+  ASSERT_TRUE(Save(incoming, light));
+  QFile file(incoming);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QFileInfo(shown).lastModified(), QFileDevice::FileModificationTime));
+  file.close();
+  ASSERT_TRUE(QFile::remove(shown));
+  ASSERT_TRUE(QFile::rename(incoming, shown));
+  EXPECT_EQ(CheckOnDisk(item), DiskState::Changed);
+  EXPECT_FALSE(item.loaded);
+  const ThumbnailResult again = LoadThumbnail(cache, {.key = shown, .source = shown}, 96, 32);
+  EXPECT_FALSE(again.fromCache);
+  EXPECT_NE(again.set, loaded.set);
+}
+
 TEST_F(ThumbnailCacheTest, ReplacesADamagedFileAndClearsWithoutLosingFolders) {
   const QString source = TempPath("pictures/c.png");
   ASSERT_TRUE(Save(source, ImageDib::Create(50, 40, {24})));
@@ -254,7 +281,7 @@ TEST_F(ThumbnailCacheTest, LoaderTakesAFileWhoseDecodeThrowsForOneThatCannotBeRe
       const ThumbnailResult& result = arrived.value(path);
       const bool threw = i == 1 || i == 2;
       EXPECT_EQ(result.set.HasPictures(), !threw) << path.toStdString();
-      EXPECT_EQ(result.fileTime, QFileInfo(path).lastModified()) << path.toStdString();
+      EXPECT_EQ(result.fileTime, FileStamp(QFileInfo(path))) << path.toStdString();
       EXPECT_EQ(result.fromCache, round == 2 && !threw) << path.toStdString();
       EXPECT_EQ(QFile::exists(shared->CachePath(path)), !threw) << path.toStdString();
     }

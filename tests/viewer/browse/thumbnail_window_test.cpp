@@ -162,10 +162,14 @@ TEST_F(ThumbnailWindowTest, QuickSaveTheFileCommandsAndDeleteActOnTheSelectedTil
   EXPECT_TRUE(a->HasFile() && c->HasFile());
   EXPECT_FALSE(b->HasFile());
 
-  // The file commands take the one picture selected that has a file.
+  // The file commands take the one picture selected that has a file; one without copies its title, as its window does.
   tiles.View().SelectNone();
   tiles.View().Select(1);
-  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.copypath")) << "B has no file";
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.browsefolder")) << "B has no file";
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.openfolder"));
+  RunCommand("thumbnails.copypath");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), b->Title());
+  EXPECT_EQ(b->Title(), "B");
   tiles.View().SelectNone();
   tiles.View().Select(2);
   RunCommand("thumbnails.copypath");
