@@ -1154,6 +1154,15 @@ TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsT
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(defaults.TextFont().height, -32) << "24 points are 32 pixels at 96 dpi";
 
+  // The scale bar's sizes are percentages, and their rows say so.
+  const QString bar = Tr("ids_scalebar");
+  auto* barWidth = qobject_cast<QSpinBox*>(editor(bar, Tr("ids_linewidth") + "(%)"));
+  auto* barFont = qobject_cast<QSpinBox*>(editor(bar, Tr("ids_fontsize") + "(%)"));
+  ASSERT_TRUE(barWidth && barFont);
+  EXPECT_EQ(editor(bar, Tr("ids_linewidth")), nullptr);
+  EXPECT_EQ(barWidth->value(), 100);
+  EXPECT_EQ(barWidth->maximum(), 400);
+
   page.ResetToBuiltIn();
   EXPECT_EQ(width->value(), BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Width));
   EXPECT_EQ(midpoint->currentText(), Tr("ids_false")) << "the built-in switch is off";
