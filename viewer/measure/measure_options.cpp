@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -267,7 +268,8 @@ class ResultsPage final : public MeasureOptionsPage {
   }
 
   void Export() {
-    const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter());
+    // Named after the program whose set-up it carries.
+    const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter(), Oem().app);
     if (!path.isEmpty()) ExportMeasureSettings(store_, path, Edited());
   }
   /// The scripts are kept at once, as the set-up transfer keeps them: every page reads them from the store.

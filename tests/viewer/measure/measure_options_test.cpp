@@ -22,6 +22,7 @@
 
 #include "tests/viewer/measure/results_fixture.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/calibration/digest_file.h"
@@ -1106,6 +1107,19 @@ TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {
   });
   dialog.findChild<PathEdit*>()->actions().at(0)->trigger();
   EXPECT_EQ(filters, (QStringList{"Lua Files (*.lua)", Tr("ids_allfiles") + " (*)"}));
+}
+
+TEST_F(MeasureOptionsTest, TheSetUpIsExportedUnderTheProgramsNameUnlessTheUserGivesAnother) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QString proposed;
+  dialogs.Then([&proposed](QDialog& files) {
+    // The name field of the dialog, which the user may type over.
+    if (const auto* name = files.findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
+    files.reject();
+  });
+  options.findChild<QPushButton*>("exportBundle")->click();
+  ASSERT_FALSE(Oem().app.isEmpty());
+  EXPECT_EQ(proposed, Oem().app);
 }
 
 TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {
