@@ -1109,6 +1109,17 @@ TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {
   EXPECT_EQ(filters, (QStringList{"Lua Files (*.lua)", Tr("ids_allfiles") + " (*)"}));
 }
 
+TEST_F(MeasureOptionsTest, ThePagesAreListedByTheirCaptions) {
+  const MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+  const auto* list = options.findChild<QListWidget*>();
+  ASSERT_TRUE(list);
+  QStringList captions;
+  for (int row = 0; row < list->count(); ++row) captions.append(list->item(row)->text());
+  EXPECT_EQ(captions,
+            (QStringList{PlainText(Tr("ids_general")), PlainText(Tr("ids_lengthunit")), PlainText(Tr("ids_angleunit")),
+                         PlainText(Tr("ids_measurelist")), PlainText(Tr("ids_cobject"))}));
+}
+
 TEST_F(MeasureOptionsTest, TheSetUpIsExportedUnderTheProgramsNameUnlessTheUserGivesAnother) {
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
   QString proposed;
