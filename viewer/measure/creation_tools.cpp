@@ -36,8 +36,9 @@
 namespace skylarq {
 namespace {
 
-/// A new scale bar is first offered as long as this share of the picture's width.
-constexpr int kScaleBarWidthShare = 4;
+/// The length in pixels first offered for a new scale bar on a picture without calibration; a calibrated one asks
+/// for a number in its unit with an empty field.
+constexpr int kNewScaleBarPixels = 100;
 
 /// The tool that makes a kind of object: press by press, from a list of points, or from what a dialog asks for.
 enum class ToolKind { Presses, Points, Text, ScaleBar };
@@ -266,7 +267,6 @@ class DialogTool final : public Overlay, public ObjectEdits {
     // The copy to add to; its calibration says which length to ask for.
     const LayerSet& edited = find()->Edit();
     const bool calibrated = edited.IsCalibrated();
-    const double resolution = edited.Resolution();
     const auto abandon = [&find] {
       if (const auto layers = find()) layers->Abort();
     };
@@ -298,17 +298,14 @@ class DialogTool final : public Overlay, public ObjectEdits {
       set.Select(added, false);
       return layers->Commit(Tr("ids_text"));
     }
-    const QSize size = canvas->View().ImageSize();
     double metres = 0;
     int pixels = 0;
     if (calibrated) {
-      ScaleBarLengthDialog dialog(canvas->window(), store.Units(),
-                                  size.width() / double{kScaleBarWidthShare} / resolution);
+      ScaleBarLengthDialog dialog(canvas->window(), store.Units(), 0);
       if (dialog.exec() != QDialog::Accepted) return abandon();
       metres = dialog.Length();
     } else {
-      ScaleBarPixelDialog dialog(
-          canvas->window(), std::clamp(size.width() / kScaleBarWidthShare, kMinScaleBarPixels, kMaxScaleBarPixels));
+      ScaleBarPixelDialog dialog(canvas->window(), kNewScaleBarPixels);
       if (dialog.exec() != QDialog::Accepted) return abandon();
       pixels = dialog.Pixels();
     }

@@ -216,11 +216,14 @@ void DefaultsPage::AddFamily(const MeasureTypeDefaults& type) {
       SetEditor(editor, defaults_.Value(type.prefix, property));
       editor.shown = EditorValue(editor);
     }
-    // The two ends' arrows share a caption and are told apart by their number, as in the property pane.
-    const QString number = property == DefaultProperty::FirstArrow    ? QString("1")
+    // The two ends' arrows share a caption and are told apart by their number, as in the property pane; the scale
+    // bar's sizes are percentages of its standard ones, and say so.
+    const bool percent = property == DefaultProperty::WidthPercent || property == DefaultProperty::FontPercent;
+    const QString suffix = property == DefaultProperty::FirstArrow    ? QString("1")
                            : property == DefaultProperty::SecondArrow ? QString("2")
+                           : percent                                  ? QString("(%)")
                                                                       : QString();
-    AddRow(group, Tr(PropertyRow(property).caption) + number, editor.widget);
+    AddRow(group, Tr(PropertyRow(property).caption) + suffix, editor.widget);
     family.editors.push_back(editor);
   }
   if (type.slot > 0) {

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -267,7 +268,8 @@ class ResultsPage final : public MeasureOptionsPage {
   }
 
   void Export() {
-    const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter());
+    // Named after the program whose set-up it carries.
+    const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter(), Oem().app);
     if (!path.isEmpty()) ExportMeasureSettings(store_, path, Edited());
   }
   /// The scripts are kept at once, as the set-up transfer keeps them: every page reads them from the store.
@@ -413,8 +415,13 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   pages_ = {new GeneralPage(this), new LengthUnitPage(this, store, *angles), angles,
             new ResultsPage(this, shell.Service<DefinitionStore>()),
             new DefaultsPage(this, shell.Service<ToolDefaults>(), shell.Service<DefinitionStore>())};
-  for (const char* caption : {"ids_general", "ids_lengthunit", "ids_angleunit", "ids_measurelist", "ids_object"}) {
-    list_->addItem(PlainText(Tr(caption)));
+  // The defaults page's own caption, unless a language makes it longer than both units' captions: a shorter one then
+  // keeps the list of pages narrow.
+  const QString objects = Tr("ids_cobject");
+  const bool longest = objects.size() > Tr("ids_lengthunit").size() && objects.size() > Tr("ids_angleunit").size();
+  for (const QString& caption : {Tr("ids_general"), Tr("ids_lengthunit"), Tr("ids_angleunit"), Tr("ids_measurelist"),
+                                 longest ? Tr("ids_object") : objects}) {
+    list_->addItem(PlainText(caption));
   }
   for (MeasureOptionsPage* page : pages_) stack_->addWidget(page);
   // A script, column or custom type added on the results page is offered by the defaults at once.

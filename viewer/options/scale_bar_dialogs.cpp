@@ -90,8 +90,10 @@ ScaleBarPixelDialog::ScaleBarPixelDialog(QWidget* parent, int pixels) : QDialog(
 }
 
 void ScaleBarPixelDialog::accept() {
+  // An emptied field keeps its last number as the value, which the user took away.
+  const bool typed = !value_->cleanText().trimmed().isEmpty();
   const int value = value_->value();
-  if (value >= kMinScaleBarPixels && value <= kMaxScaleBarPixels) {
+  if (typed && value >= kMinScaleBarPixels && value <= kMaxScaleBarPixels) {
     pixels_ = value;
     QDialog::accept();
     return;

@@ -1,7 +1,11 @@
 #include "viewer/measure/creation_tools.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
@@ -170,6 +174,44 @@ TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
   units.angleUnit = 0;
   store.SetUnits(units);
   EXPECT_NE(window.Canvas().viewport()->grab().toImage(), degrees) << "the angle's label is in radians now";
+}
+
+TEST_F(CreationToolsTest, ANewScaleBarIsAskedForWithAnEmptyLengthInTheCurrentUnitOrAHundredPixels) {
+  shell->Service<OptionsStore>().SetCurrentUnit(kMicrometres);
+  ImageWindow& calibrated = Still();
+  shell->ChooseTool("scalebar");
+  QString shown;
+  int unit = -1;
+  bool okEnabled = true;
+  dialogs.Then([&](QDialog& dialog) {
+    shown = dialog.findChild<QLineEdit*>()->text();
+    unit = dialog.findChild<QComboBox*>()->currentData().toInt();
+    okEnabled = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+    dialog.findChild<QLineEdit*>()->setText("5");
+    dialog.accept();
+  });
+  Draw(calibrated, {300, 300}, {300, 300});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(unit, kMicrometres);
+  EXPECT_FALSE(okEnabled) << "nothing to take until a length is typed";
+  ASSERT_TRUE(Layers(calibrated));
+  EXPECT_EQ(dynamic_cast<const ScaleBarMobj&>(Layers(calibrated)->LayerAt(0).At(0)).length, 5e-6);
+
+  auto* plain = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+  ASSERT_TRUE(plain);
+  plain->Canvas().SetZoom({1, 1});
+  shell->ChooseTool("scalebar");
+  int pixels = 0;
+  dialogs.Then([&pixels](QDialog& dialog) {
+    pixels = dialog.findChild<QSpinBox*>()->value();
+    dialog.accept();
+  });
+  Draw(*plain, {300, 300}, {300, 300});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pixels, 100);
+  ASSERT_TRUE(Layers(*plain));
+  EXPECT_EQ(dynamic_cast<const ScaleBarMobj&>(Layers(*plain)->LayerAt(0).At(0)).PixelLength(), 100);
 }
 
 TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick) {

@@ -22,6 +22,7 @@
 
 #include "tests/viewer/measure/results_fixture.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/calibration/digest_file.h"
@@ -1108,6 +1109,30 @@ TEST_F(MeasureOptionsTest, AScriptFileIsChosenAmongLuaFilesOrAllFiles) {
   EXPECT_EQ(filters, (QStringList{"Lua Files (*.lua)", Tr("ids_allfiles") + " (*)"}));
 }
 
+TEST_F(MeasureOptionsTest, ThePagesAreListedByTheirCaptions) {
+  const MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+  const auto* list = options.findChild<QListWidget*>();
+  ASSERT_TRUE(list);
+  QStringList captions;
+  for (int row = 0; row < list->count(); ++row) captions.append(list->item(row)->text());
+  EXPECT_EQ(captions,
+            (QStringList{PlainText(Tr("ids_general")), PlainText(Tr("ids_lengthunit")), PlainText(Tr("ids_angleunit")),
+                         PlainText(Tr("ids_measurelist")), PlainText(Tr("ids_cobject"))}));
+}
+
+TEST_F(MeasureOptionsTest, TheSetUpIsExportedUnderTheProgramsNameUnlessTheUserGivesAnother) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QString proposed;
+  dialogs.Then([&proposed](QDialog& files) {
+    // The name field of the dialog, which the user may type over.
+    if (const auto* name = files.findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
+    files.reject();
+  });
+  options.findChild<QPushButton*>("exportBundle")->click();
+  ASSERT_FALSE(Oem().app.isEmpty());
+  EXPECT_EQ(proposed, Oem().app);
+}
+
 TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
   auto& page = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults));
@@ -1153,6 +1178,15 @@ TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsT
   font->click();
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(defaults.TextFont().height, -32) << "24 points are 32 pixels at 96 dpi";
+
+  // The scale bar's sizes are percentages, and their rows say so.
+  const QString bar = Tr("ids_scalebar");
+  auto* barWidth = qobject_cast<QSpinBox*>(editor(bar, Tr("ids_linewidth") + "(%)"));
+  auto* barFont = qobject_cast<QSpinBox*>(editor(bar, Tr("ids_fontsize") + "(%)"));
+  ASSERT_TRUE(barWidth && barFont);
+  EXPECT_EQ(editor(bar, Tr("ids_linewidth")), nullptr);
+  EXPECT_EQ(barWidth->value(), 100);
+  EXPECT_EQ(barWidth->maximum(), 400);
 
   page.ResetToBuiltIn();
   EXPECT_EQ(width->value(), BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Width));

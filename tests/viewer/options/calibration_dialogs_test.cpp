@@ -77,6 +77,13 @@ TEST_F(CalibrationDialogTest, ScaleBarDialogsRefuseWhatIsNoLength) {
     pixels.accept();
     EXPECT_EQ(pixels.Pixels(), 100);
   }
+  // An emptied field is no number, and not the one it showed before.
+  pixels.findChild<QSpinBox*>()->setValue(200);
+  pixels.findChild<QSpinBox*>()->findChild<QLineEdit*>()->clear();
+  dialogs.Press("OK");
+  pixels.accept();
+  EXPECT_NE(pixels.result(), QDialog::Accepted);
+  EXPECT_EQ(pixels.Pixels(), 100);
   pixels.findChild<QSpinBox*>()->setValue(10000);
   pixels.accept();
   EXPECT_EQ(pixels.Pixels(), 10000);

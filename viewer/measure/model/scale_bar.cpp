@@ -65,11 +65,16 @@ ScaleBarMobj::ScaleBarMobj(QPoint anchor) : Mobj(MobjKind::ScaleBar, Box::Of(anc
   textColour = static_cast<uint32_t>(BuiltInDefault(kPrefix, DefaultProperty::TextColour, 0x0000ff));
   backColour = static_cast<uint32_t>(BuiltInDefault(kPrefix, DefaultProperty::BackgroundColour, 0xffffff));
   rotation = std::clamp(BuiltInDefault(kPrefix, DefaultProperty::Rotation, 0), 0, 3);
-  flags = WeightBit(BuiltInDefault(kPrefix, DefaultProperty::FontWeight, 0)) |
-          TickBits(BuiltInDefault(kPrefix, DefaultProperty::EndStyle, 1));
-  if (BuiltInDefault(kPrefix, DefaultProperty::Transparent, 1)) flags |= kScaleBarTransparent;
-  if (BuiltInDefault(kPrefix, DefaultProperty::ShowMagnification, 0)) flags |= kScaleBarShowMagnification;
+  flags = StyleFlags(BuiltInDefault(kPrefix, DefaultProperty::FontWeight, 0),
+                     BuiltInDefault(kPrefix, DefaultProperty::EndStyle, 1),
+                     BuiltInDefault(kPrefix, DefaultProperty::Transparent, 1) != 0,
+                     BuiltInDefault(kPrefix, DefaultProperty::ShowMagnification, 0) != 0);
   labelMix = 0;
+}
+
+uint32_t ScaleBarMobj::StyleFlags(int weight, int endStyle, bool transparent, bool magnification) {
+  return WeightBit(weight) | TickBits(endStyle) | (transparent ? kScaleBarTransparent : 0) |
+         (magnification ? kScaleBarShowMagnification : 0);
 }
 
 int ScaleBarMobj::EndStyle() const { return (flags & kScaleBarNoTicks) ? 0 : (flags & kScaleBarTicksUp) ? 2 : 1; }

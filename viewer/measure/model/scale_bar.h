@@ -49,7 +49,10 @@ class ScaleBarMobj : public Mobj {
   /// The bar with its ticks, in image pixels; none when it has no length.
   std::optional<QRectF> BarRect() const;
   int EndStyle() const;  ///< 0 no ticks, 1 up and down, 2 up
-  int Weight() const;    ///< 0 normal, 1 bold, 2 heavy
+  /// The style bits of a font weight (0 normal, 1 bold, 2 heavy), an end style as `EndStyle`, a transparent
+  /// background and the magnification shown.
+  static uint32_t StyleFlags(int weight, int endStyle, bool transparent, bool magnification);
+  int Weight() const;  ///< 0 normal, 1 bold, 2 heavy
 
   int32_t fontPercent = 100;
   uint32_t textColour = 0x0000ff;

@@ -209,6 +209,14 @@ void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
     if (has(P::FirstArrow)) line->startArrow = static_cast<ArrowStyle>(value(P::FirstArrow));
     if (has(P::SecondArrow)) line->endArrow = static_cast<ArrowStyle>(value(P::SecondArrow));
     if (has(P::Arrow)) line->startArrow = line->endArrow = static_cast<ArrowStyle>(value(P::Arrow));
+    // The arrow object keeps its one head at its second end.
+    if (has(P::SingleArrow)) line->endArrow = static_cast<ArrowStyle>(value(P::SingleArrow));
+    const auto option = [&](DefaultProperty property, int32_t bit) {
+      if (has(property)) line->options = value(property) ? (line->options | bit) : (line->options & ~bit);
+    };
+    option(P::Midpoint, kRectMidpoint);
+    option(P::AuxiliaryLine, kRectAuxiliaryLines);
+    option(P::CrossMarker, kRectCross);
   }
   if (auto* poly = dynamic_cast<PolyMobj*>(&object)) {
     const auto option = [&](DefaultProperty property, uint32_t bit) {
@@ -256,6 +264,8 @@ void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
     bar->backColour = static_cast<uint32_t>(value(P::BackgroundColour));
     bar->pen.width = value(P::WidthPercent);
     bar->rotation = value(P::Rotation);
+    bar->flags = ScaleBarMobj::StyleFlags(value(P::FontWeight), value(P::EndStyle), value(P::Transparent) != 0,
+                                          value(P::ShowMagnification) != 0);
   }
 }
 

@@ -170,6 +170,37 @@ TEST_F(ToolDefaultsTest, AnglesLinesAndCirclesTakeTheirFamilysMarkersAndAuxiliar
   EXPECT_EQ(dynamic_cast<CircleMobj&>(*made(MeaType::Circle3)).circleFlags, kCircleShowCentre);
 }
 
+TEST_F(ToolDefaultsTest, LinesArrowsRectanglesAndScaleBarsTakeEveryDefaultOfTheirFamily) {
+  Store("LINE_midpoint", "1");
+  Store("LINE_auxiliary", "1");
+  Store("ARROW_arrow", "1");
+  Store("RECTANGLE_bCross", "1");
+  Store("SCALEBAR_fnWeight", "2");
+  Store("SCALEBAR_hstyle", "2");
+  Store("SCALEBAR_bkmode", "0");
+  Store("SCALEBAR_mag", "1");
+  const ToolDefaults defaults = Loaded();
+  const auto made = [&defaults](MeaType type) {
+    std::unique_ptr<Mobj> object = MakeMobj(type);
+    ApplyToolDefaults(*object, defaults);
+    return object;
+  };
+  EXPECT_EQ(dynamic_cast<RectMobj&>(*made(MeaType::Line)).options, kRectMidpoint | kRectAuxiliaryLines);
+  EXPECT_EQ(dynamic_cast<RectMobj&>(*made(MeaType::Arrow)).endArrow, ArrowStyle::Open);
+  EXPECT_EQ(dynamic_cast<RectMobj&>(*made(MeaType::Rect2)).options, kRectCross);
+  const std::unique_ptr<Mobj> object = made(MeaType::ScaleBar);
+  const auto& bar = dynamic_cast<ScaleBarMobj&>(*object);
+  EXPECT_EQ(bar.Weight(), 2);
+  EXPECT_EQ(bar.EndStyle(), 2);
+  EXPECT_FALSE(bar.flags & kScaleBarTransparent);
+  EXPECT_TRUE(bar.flags & kScaleBarShowMagnification);
+
+  // The built-in defaults give the bar it has of itself.
+  ScaleBarMobj builtIn;
+  ApplyToolDefaults(builtIn, ToolDefaults());
+  EXPECT_EQ(builtIn.flags, ScaleBarMobj().flags);
+}
+
 TEST_F(ToolDefaultsTest, AScaleBarGoesIntoANewLayerWhenThereIsNone) {
   Store("SCALEBAR_rotate", "1");
   const ToolDefaults defaults = Loaded();
