@@ -78,8 +78,10 @@ CountOptionDialog::CountOptionDialog(const CountOptions& options, QWidget* paren
   setWindowTitle(PlainText(Tr("ids_countoptions")));
   auto* form = new QFormLayout;
   objectColour_ = new ColorButton(QColor(qRgb(255, 0, 0)), this);
-  objectColour_->SetColor(QColor(options.objectColour));
   labelColour_ = new ColorButton(QColor(qRgb(0, 255, 0)), this);
+  // Each button says so while it holds its own colour, the one a count takes when none was chosen.
+  for (ColorButton* button : {objectColour_, labelColour_}) button->MarkAutomatic();
+  objectColour_->SetColor(QColor(options.objectColour));
   labelColour_->SetColor(QColor(options.labelColour));
   form->addRow(Tr("ids_countobjectcolour"), objectColour_);
   form->addRow(Tr("ids_countlabelcolour"), labelColour_);

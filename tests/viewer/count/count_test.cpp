@@ -593,6 +593,30 @@ TEST_F(CountTest, TheFiltersSayThatTheirLimitsAreInPixels) {
                                    QStringLiteral("%1 (%2)").arg(Tr("ids_countperimeterfilter"), pixel)}));
 }
 
+TEST_F(CountTest, TheOptionsStartAtTheirDefaultsAndSaySo) {
+  // The area filter stored as off: switched on, it starts at the minimum of 10 as it would have when on.
+  kCountAreaFilter.Set(0);
+  CountOptionDialog dialog(StoredCountOptions(), shell->MainWindow());
+  const QList<QCheckBox*> filters = dialog.findChildren<QCheckBox*>();
+  ASSERT_EQ(filters.size(), 2);
+  filters[0]->click();
+  dialog.accept();
+  EXPECT_TRUE(dialog.Options().areaOn);
+  EXPECT_EQ(dialog.Options().minArea, 10);
+  EXPECT_EQ(dialog.Options().minAreaText, "10");
+
+  // Each colour button says when it holds its own colour, the one a count takes when none is chosen.
+  const auto shown = [](const CountOptionDialog& options) {
+    QStringList texts;
+    for (const ColorButton* button : options.findChildren<ColorButton*>()) texts << button->text();
+    return texts;
+  };
+  EXPECT_EQ(shown(dialog), (QStringList{Tr("ids_default"), Tr("ids_default")}));
+  CountOptions chosen = StoredCountOptions();
+  chosen.objectColour = qRgb(0, 0, 255);
+  EXPECT_EQ(shown(CountOptionDialog(chosen, shell->MainWindow())), (QStringList{QString(), Tr("ids_default")}));
+}
+
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
   CountTableModel model;
   const QString name(300, u'x');
