@@ -617,6 +617,30 @@ TEST_F(CountTest, TheOptionsStartAtTheirDefaultsAndSaySo) {
   EXPECT_EQ(shown(CountOptionDialog(chosen, shell->MainWindow())), (QStringList{QString(), Tr("ids_default")}));
 }
 
+TEST_F(CountTest, UndoShowsTheLabelsAsTheyAreDrawnNow) {
+  kCountLabelType.Set(static_cast<int>(LabelType::Area));
+  ImageWindow& window = Open(ThreeBlocks());
+  AutoCount(window).close();
+  ImageDocument& document = *window.Document();
+  const auto labelledNow = [&] {
+    const auto state = CountEngine::StateOf(&document);
+    ImageDib expected = state->segmentation.OutputImage();
+    RenderCountLabels(expected, *state, Engine().LabelStyleFor(document));
+    return std::ranges::equal(expected.Bytes(), document.Image()->Bytes());
+  };
+  ASSERT_TRUE(Engine().Split(document, {50, 5}, {50, 25}));
+  // The areas with four decimals in place of two, and the step before the split as well once it is back.
+  kDecimals.Set(4);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(labelledNow());
+  RunCommand("edit.undo");
+  ASSERT_EQ(Objects(window), 3U);
+  EXPECT_TRUE(labelledNow());
+  RunCommand("edit.redo");
+  ASSERT_EQ(Objects(window), 4U);
+  EXPECT_TRUE(labelledNow());
+}
+
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
   CountTableModel model;
   const QString name(300, u'x');
