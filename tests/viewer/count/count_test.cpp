@@ -1075,6 +1075,20 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
 namespace skylarq {
 namespace {
 
+TEST_F(CountTest, SavingOverPresetsThatCannotBeReadKeepsThemAndSaysWhere) {
+  QByteArray later = SerializeCountPresets({{.name = "later"}});
+  later[0] = static_cast<char>(later[0] ^ 1);
+  kCountPresets.Set(later);
+  CountOptionDialog dialog(StoredCountOptions(), shell->MainWindow());
+  dialogs.Press("OK");
+  ASSERT_TRUE(dialog.SavePreset("mine"));
+  const QString kept = SettingsFilePath("-unread-presets.copst");
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_countpresetskept", kept)});
+  EXPECT_EQ(ReadWholeFile(kept), PresetFileMark(kCountPresetExtension) + later);
+  ASSERT_EQ(StoredCountPresets().size(), 1U);
+  EXPECT_EQ(StoredCountPresets()[0].name, "mine");
+}
+
 TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   ImageWindow& window = Open(Shapes(40, 20, [](cv::Mat& mask) {
     cv::rectangle(mask, cv::Rect(2, 2, 10, 10), 255, cv::FILLED);
