@@ -68,6 +68,13 @@ bool ManagePresetList(QWidget* parent, std::vector<Preset>& copy, const char* ex
   return RunListManager(parent, Tr("ids_presetmanagement"), list);
 }
 
+/// Tells the user what storing presets came to; true when they were stored.
+bool TellStored(const CountPresetsStored& stored) {
+  if (!stored.keptAt.isEmpty()) ShowWarning(Tr("ids_countpresetskept", stored.keptAt));
+  if (!stored.stored) ShowError(Tr("ids_countpresetsnotkept"));
+  return stored.stored;
+}
+
 constexpr pixwerk::Channel kChannels[] = {pixwerk::Channel::Luminance, pixwerk::Channel::Red, pixwerk::Channel::Green,
                                           pixwerk::Channel::Blue};
 
@@ -78,8 +85,10 @@ CountOptionDialog::CountOptionDialog(const CountOptions& options, QWidget* paren
   setWindowTitle(PlainText(Tr("ids_countoptions")));
   auto* form = new QFormLayout;
   objectColour_ = new ColorButton(QColor(qRgb(255, 0, 0)), this);
-  objectColour_->SetColor(QColor(options.objectColour));
   labelColour_ = new ColorButton(QColor(qRgb(0, 255, 0)), this);
+  // Each button says so while it holds its own colour, the one a count takes when none was chosen.
+  for (ColorButton* button : {objectColour_, labelColour_}) button->MarkAutomatic();
+  objectColour_->SetColor(QColor(options.objectColour));
   labelColour_->SetColor(QColor(options.labelColour));
   form->addRow(Tr("ids_countobjectcolour"), objectColour_);
   form->addRow(Tr("ids_countlabelcolour"), labelColour_);
@@ -188,9 +197,11 @@ bool CountOptionDialog::SavePreset(const QString& name) {
   const std::optional<QString> chosen =
       name.isEmpty() ? AskPresetName(this, {.taken = taken, .maxLength = kMaxCountPresetName}) : name;
   if (!chosen || taken.contains(*chosen)) return false;
-  presets_.push_back(
+  std::vector<CountOptionPreset> presets = presets_;
+  presets.push_back(
       {.name = chosen->left(kMaxCountPresetName), .objectColour = options->objectColour, .options = *options});
-  StoreCountPresets(presets_);
+  if (!TellStored(StoreCountPresets(presets))) return false;
+  presets_ = std::move(presets);
   return true;
 }
 
@@ -205,8 +216,7 @@ void CountOptionDialog::ApplyPreset(int index) {
 void CountOptionDialog::ManagePresets() {
   std::vector<CountOptionPreset> copy = presets_;
   if (!ManagePresetList(this, copy, kCountPresetExtension, &ReadCountPresetFile, &CountPresetFile)) return;
-  StoreCountPresets(copy);
-  presets_ = StoredCountPresets();
+  if (TellStored(StoreCountPresets(copy))) presets_ = StoredCountPresets();
 }
 
 void CountOptionDialog::accept() {
@@ -609,8 +619,7 @@ bool CountAutoDialog::SavePreset(const QString& name) {
       name.isEmpty() ? AskPresetName(this, {.taken = taken, .maxLength = kMaxCountPresetName}) : name;
   if (!chosen || taken.contains(*chosen)) return false;
   presets.push_back(CurrentPreset(chosen->left(kMaxCountPresetName)));
-  StoreMethodPresets(CurrentMethod(), presets);
-  return true;
+  return TellStored(StoreMethodPresets(CurrentMethod(), presets));
 }
 
 void CountAutoDialog::FillPresetMenu(QMenu& menu) {
@@ -621,7 +630,8 @@ void CountAutoDialog::FillPresetMenu(QMenu& menu) {
     std::vector<MethodPreset> copy = StoredMethodPresets(method);
     const auto read = [method](const QByteArray& bytes) { return ReadMethodPresetFile(bytes, method); };
     const auto write = [method](const std::vector<MethodPreset>& presets) { return MethodPresetFile(presets, method); };
-    if (ManagePresetList(this, copy, MethodPresetExtension(method), read, write)) StoreMethodPresets(method, copy);
+    if (ManagePresetList(this, copy, MethodPresetExtension(method), read, write))
+      TellStored(StoreMethodPresets(method, copy));
   });
   menu.addSeparator();
   for (const MethodPreset& preset : StoredMethodPresets(method))

@@ -59,6 +59,7 @@ bool CountEngine::Begin(ImageDocument& document) {
     return false;
   }
   state->plain = input;
+  state->labelled = LabelStyleFor(document);
   TrackOf(document).plain = input;
   // The planes of a count of a large picture weigh as much as pictures do on the undo history.
   document.SetHeldBlocks(
@@ -79,7 +80,11 @@ CountEngine::Track& CountEngine::TrackOf(ImageDocument& document) {
   });
   // The pictures kept for the labels go with the count; its undo steps keep their own.
   connect(&document, &ImageDocument::LayersChanged, this, [this, key = &document] {
-    if (StateOf(key)) return;
+    if (const auto state = StateOf(key)) {
+      // Undo and redo bring back a step's picture as it was labelled then.
+      if (!(state->labelled == LabelStyleFor(*key))) Relabel(*key);
+      return;
+    }
     if (const auto gone = tracks_.find(key); gone != tracks_.end()) {
       gone->second.plain.reset();
       gone->second.canvases = {};
@@ -300,6 +305,7 @@ void CountEngine::Publish(ImageDocument& document, std::shared_ptr<CountState> s
   state->plain = base;
   track.plain = base;
   const LabelStyle style = LabelStyleFor(document);
+  state->labelled = style;
   SharedImage picture = base;
   if (HasCountLabels(*state, style)) {
     std::shared_ptr<ImageDib> shown =

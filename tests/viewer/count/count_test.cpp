@@ -593,6 +593,54 @@ TEST_F(CountTest, TheFiltersSayThatTheirLimitsAreInPixels) {
                                    QStringLiteral("%1 (%2)").arg(Tr("ids_countperimeterfilter"), pixel)}));
 }
 
+TEST_F(CountTest, TheOptionsStartAtTheirDefaultsAndSaySo) {
+  // The area filter stored as off: switched on, it starts at the minimum of 10 as it would have when on.
+  kCountAreaFilter.Set(0);
+  CountOptionDialog dialog(StoredCountOptions(), shell->MainWindow());
+  const QList<QCheckBox*> filters = dialog.findChildren<QCheckBox*>();
+  ASSERT_EQ(filters.size(), 2);
+  filters[0]->click();
+  dialog.accept();
+  EXPECT_TRUE(dialog.Options().areaOn);
+  EXPECT_EQ(dialog.Options().minArea, 10);
+  EXPECT_EQ(dialog.Options().minAreaText, "10");
+
+  // Each colour button says when it holds its own colour, the one a count takes when none is chosen.
+  const auto shown = [](const CountOptionDialog& options) {
+    QStringList texts;
+    for (const ColorButton* button : options.findChildren<ColorButton*>()) texts << button->text();
+    return texts;
+  };
+  EXPECT_EQ(shown(dialog), (QStringList{Tr("ids_default"), Tr("ids_default")}));
+  CountOptions chosen = StoredCountOptions();
+  chosen.objectColour = qRgb(0, 0, 255);
+  EXPECT_EQ(shown(CountOptionDialog(chosen, shell->MainWindow())), (QStringList{QString(), Tr("ids_default")}));
+}
+
+TEST_F(CountTest, UndoShowsTheLabelsAsTheyAreDrawnNow) {
+  kCountLabelType.Set(static_cast<int>(LabelType::Area));
+  ImageWindow& window = Open(ThreeBlocks());
+  AutoCount(window).close();
+  ImageDocument& document = *window.Document();
+  const auto labelledNow = [&] {
+    const auto state = CountEngine::StateOf(&document);
+    ImageDib expected = state->segmentation.OutputImage();
+    RenderCountLabels(expected, *state, Engine().LabelStyleFor(document));
+    return std::ranges::equal(expected.Bytes(), document.Image()->Bytes());
+  };
+  ASSERT_TRUE(Engine().Split(document, {50, 5}, {50, 25}));
+  // The areas with four decimals in place of two, and the step before the split as well once it is back.
+  kDecimals.Set(4);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(labelledNow());
+  RunCommand("edit.undo");
+  ASSERT_EQ(Objects(window), 3U);
+  EXPECT_TRUE(labelledNow());
+  RunCommand("edit.redo");
+  ASSERT_EQ(Objects(window), 4U);
+  EXPECT_TRUE(labelledNow());
+}
+
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
   CountTableModel model;
   const QString name(300, u'x');
@@ -1026,6 +1074,20 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
 
 namespace skylarq {
 namespace {
+
+TEST_F(CountTest, SavingOverPresetsThatCannotBeReadKeepsThemAndSaysWhere) {
+  QByteArray later = SerializeCountPresets({{.name = "later"}});
+  later[0] = static_cast<char>(later[0] ^ 1);
+  kCountPresets.Set(later);
+  CountOptionDialog dialog(StoredCountOptions(), shell->MainWindow());
+  dialogs.Press("OK");
+  ASSERT_TRUE(dialog.SavePreset("mine"));
+  const QString kept = SettingsFilePath("-unread-presets.copst");
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_countpresetskept", kept)});
+  EXPECT_EQ(ReadWholeFile(kept), PresetFileMark(kCountPresetExtension) + later);
+  ASSERT_EQ(StoredCountPresets().size(), 1U);
+  EXPECT_EQ(StoredCountPresets()[0].name, "mine");
+}
 
 TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   ImageWindow& window = Open(Shapes(40, 20, [](cv::Mat& mask) {

@@ -4,13 +4,6 @@
 
 namespace skylarq {
 
-struct LabelStyle {
-  LabelMethod method = LabelMethod::Inverted;
-  LabelType type = LabelType::Number;
-  double scale = 1;  ///< of a length in pixels into the current unit
-  int decimals = 2;
-};
-
 /// Writes the labels of the count's objects into its rendering, each centred on its object. With objects selected
 /// only theirs are written; under `LabelMethod::SelectedOnly` nothing is written while none is.
 void RenderCountLabels(ImageDib& rendering, const CountState& count, const LabelStyle& style);

@@ -21,10 +21,7 @@ CountOptions StoredCountOptions() {
   options.objectColour = ColourFromRef(kCountObjectColour.Get());
   options.areaOn = kCountAreaFilter.Get() != 0;
   options.perimeterOn = kCountPerimeterFilter.Get() != 0;
-  if (!options.areaOn) {
-    options.minArea = 0;
-    options.minAreaText.clear();
-  }
+  // The limits are never stored: a filter stored as off starts at them too, for when the user switches it on.
   return options;
 }
 

@@ -37,7 +37,8 @@ inline const Setting<int> kCountObjectColour{"CountOption/ocolor", 0x0000FF};
 inline const Setting<int> kCountAreaFilter{"CountOption/area", 1};
 inline const Setting<int> kCountPerimeterFilter{"CountOption/perimeter", 0};
 
-/// The options a method starts with: the stored colours and switches, a minimum area of 10 and open limits.
+/// The options a method starts with: the stored colours and switches, a minimum area of 10 and open limits, whichever
+/// filter is on.
 CountOptions StoredCountOptions();
 void StoreCountOptions(const CountOptions& options);
 

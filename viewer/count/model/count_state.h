@@ -18,6 +18,18 @@ struct CountCategory {
   bool operator==(const CountCategory&) const = default;
 };
 
+/// How labels are drawn.
+enum class LabelMethod { Inverted, Coloured, SelectedOnly };
+enum class LabelType { Number, Area, Perimeter };
+
+struct LabelStyle {
+  LabelMethod method = LabelMethod::Inverted;
+  LabelType type = LabelType::Number;
+  double scale = 1;  ///< of a length in pixels into the current unit
+  int decimals = 2;
+  bool operator==(const LabelStyle&) const = default;
+};
+
 /// A document's count, kept as its annotation `kObjectCount`, so that undo and redo move the count with the picture.
 /// The picture shown is the rendering of the count; the original stays in the segmentation.
 struct CountState {
@@ -26,14 +38,13 @@ struct CountState {
   /// The objects selected in the result list, in its order.
   std::vector<int> highlighted;
   bool regionOn = false;
+  /// How the labels of the picture shown with this result were drawn. An undo step keeps its picture, which may have
+  /// been labelled before the unit, the decimals or the settings changed.
+  LabelStyle labelled;
   /// The rendering of this result without labels, while the engine keeps it: labels are drawn on a copy of it, which
   /// spares painting the objects again. Undo steps hold it weakly, so they cost no picture of their own.
   std::weak_ptr<const ImageDib> plain;
 };
-
-/// How labels are drawn.
-enum class LabelMethod { Inverted, Coloured, SelectedOnly };
-enum class LabelType { Number, Area, Perimeter };
 
 // The settings of every count.
 inline const Setting<int> kCountScenario{"CountGlobal/scene", 0, 0, 2};

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/count/model/count_options.h"
 #include "viewer/count/model/count_presets.h"
 
@@ -144,6 +145,36 @@ TEST_F(CountPresetsTest, DamagedOrForeignFilesAreRefusedWhole) {
   // A damaged value in the settings reads as no presets.
   kCountPresets.Set(changed.mid(12));
   EXPECT_TRUE(StoredCountPresets().empty());
+}
+
+TEST_F(CountPresetsTest, PresetsThatCannotBeReadAreKeptInAFileBeforeTheyAreWrittenOver) {
+  QByteArray damaged = SerializeCountPresets({{.name = "later"}});
+  damaged[0] = static_cast<char>(damaged[0] ^ 1);
+  QByteArray many = "[";
+  for (int i = 0; i <= kMaxCountPresets; ++i)
+    many += QByteArray(i ? "," : "") +
+            R"({"color":0,"name":"p","extra":{"bEnableArea":0,"bEnablePerimeter":0,"labelcolor":0}})";
+  const std::pair<const char*, QByteArray> cases[] = {{"damaged", damaged}, {"more than fit", Payload(many + "]")}};
+  const std::vector<CountOptionPreset> mine{{.name = "mine"}};
+  for (const auto& [what, unread] : cases) {
+    kCountPresets.Set(unread);
+    ASSERT_TRUE(StoredCountPresets().empty()) << what;
+    const CountPresetsStored stored = StoreCountPresets(mine);
+    EXPECT_TRUE(stored.stored) << what;
+    // A preset file, which a copy of the program that reads them imports.
+    EXPECT_EQ(ReadWholeFile(stored.keptAt), Mark() + unread) << what;
+    EXPECT_EQ(StoredCountPresets(), mine) << what;
+    const CountPresetsStored again = StoreCountPresets({});
+    EXPECT_TRUE(again.stored && again.keptAt.isEmpty()) << what << ": what could be read is not kept again";
+  }
+  // So for the presets of a method, in a file of the method's own.
+  const Setting<QByteArray> cubePresets{"CountColorCubeDlg/preset"};
+  QByteArray cube = SerializeMethodPresets({{.name = "later", .categories = {{}}}});
+  cube[0] = static_cast<char>(cube[0] ^ 1);
+  cubePresets.Set(cube);
+  const CountPresetsStored cubeStored = StoreMethodPresets(pixwerk::CountMethod::ColourCube, {});
+  EXPECT_TRUE(cubeStored.keptAt.endsWith(".ccube"));
+  EXPECT_EQ(ReadWholeFile(cubeStored.keptAt), QByteArray(".\0c\0c\0u\0b\0e\0", 12) + cube);
 }
 
 TEST_F(CountPresetsTest, MethodPresetsKeepTheirCategoriesAndRefuseAnotherMethodsFile) {
