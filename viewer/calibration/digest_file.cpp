@@ -1,11 +1,14 @@
 #include "viewer/calibration/digest_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#include "viewer/base/paths.h"
 
 namespace skylarq {
 
@@ -86,6 +89,25 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     return false;
   }
   return file.commit();
+}
+
+PresetsStored ReplaceStoredPresets(const Setting<QByteArray>& setting, const QByteArray& replacement,
+                                   const std::function<bool(const QByteArray&)>& readsWhole, const QString& extension,
+                                   const QByteArray& fileHead) {
+  PresetsStored outcome;
+  const QByteArray before = setting.Get();
+  if (!readsWhole(before)) {
+    const QString name = QStringLiteral("-unread-presets");
+    QString path = SettingsFilePath(name + extension);
+    for (int number = 2; QFileInfo::exists(path); ++number) {
+      path = SettingsFilePath(QStringLiteral("%1-%2%3").arg(name).arg(number).arg(extension));
+    }
+    if (!WriteFileAtomically(path, fileHead + before)) return outcome;
+    outcome.keptAt = path;
+  }
+  setting.Set(replacement);
+  outcome.stored = true;
+  return outcome;
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maximum) {

@@ -4,8 +4,11 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+
+#include "viewer/base/settings.h"
 
 namespace skylarq {
 
@@ -61,6 +64,24 @@ class DigestWriter {
 
 /// Replaces the file in one step, so that a failed write leaves the old file whole. False when it could not.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+/// What replacing the presets kept in a setting came to.
+struct PresetsStored {
+  /// False when the setting held presets that could not all be read and could not be kept elsewhere either: it stays
+  /// as it was, since writing over it would lose them.
+  bool stored = false;
+  /// The preset file that now holds those presets as they were, for a copy of the program that reads them to import.
+  /// Empty when the setting could be read whole.
+  QString keptAt;
+};
+
+/// Replaces the presets kept in a setting by `replacement`. A value that `readsWhole` refuses (damaged, written by a
+/// later version, or holding more presets than fit), whose presets would be lost, is first written as it was, after
+/// `fileHead`, into a preset file of a free name ending in "-unread-presets" and `extension` in the user's data folder;
+/// when that cannot be written, the setting stays as it was.
+PresetsStored ReplaceStoredPresets(const Setting<QByteArray>& setting, const QByteArray& replacement,
+                                   const std::function<bool(const QByteArray&)>& readsWhole, const QString& extension,
+                                   const QByteArray& fileHead = {});
 /// The whole file, or nothing when it cannot be read. `maximum` bounds what a stray huge file can cost.
 std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maximum = qint64{64} << 20);
 /// Whether the file holds other bytes than `seen`, what this copy of the program last read from it or wrote into it

@@ -741,7 +741,7 @@ void CompositeDialog::ApplyPreset(const CompositePreset& preset) {
 }
 
 bool CompositeDialog::StorePresets(std::vector<CompositePreset> presets) {
-  const PresetsStoreResult stored = StoreCompositePresets(presets);
+  const PresetsStored stored = StoreCompositePresets(presets);
   if (!stored.keptAt.isEmpty()) ShowWarning(Tr("ids_compositepresetskept", stored.keptAt));
   if (!stored.stored) {
     ShowError(Tr("ids_compositepresetsnotkept"));

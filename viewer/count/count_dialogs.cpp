@@ -69,7 +69,7 @@ bool ManagePresetList(QWidget* parent, std::vector<Preset>& copy, const char* ex
 }
 
 /// Tells the user what storing presets came to; true when they were stored.
-bool TellStored(const CountPresetsStored& stored) {
+bool TellStored(const PresetsStored& stored) {
   if (!stored.keptAt.isEmpty()) ShowWarning(Tr("ids_countpresetskept", stored.keptAt));
   if (!stored.stored) ShowError(Tr("ids_countpresetsnotkept"));
   return stored.stored;

@@ -157,12 +157,12 @@ TEST_F(StoredPresets, ThoseThatCannotAllBeReadAreKeptInAFileBeforeTheyAreWritten
   for (const auto& [name, unread] : cases) {
     kCompositePresets.Set(unread);
     ASSERT_NE(LoadCompositePresets().status, PresetsStatus::Loaded) << name;
-    const PresetsStoreResult stored = StoreCompositePresets(Sample());
+    const PresetsStored stored = StoreCompositePresets(Sample());
     EXPECT_TRUE(stored.stored) << name;
     EXPECT_EQ(ReadWholeFile(stored.keptAt), unread) << name;
     EXPECT_EQ(LoadCompositePresets().presets, Sample()) << name;
 
-    const PresetsStoreResult again = StoreCompositePresets({});
+    const PresetsStored again = StoreCompositePresets({});
     EXPECT_TRUE(again.stored && again.keptAt.isEmpty()) << name << ": what could be read is not kept twice";
     EXPECT_EQ(ReadWholeFile(stored.keptAt), unread) << name;
   }

@@ -1,10 +1,8 @@
 #include "viewer/compose/composite/presets.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <array>
 
-#include "viewer/base/paths.h"
 #include "viewer/calibration/digest_file.h"
 
 namespace skylarq {
@@ -88,16 +86,6 @@ std::optional<CompositePreset> TakePreset(DigestReader& reader, int version) {
   return preset;
 }
 
-/// Writes presets that could not be read into a preset file of a free name in the user's data folder: its path, or
-/// empty when it could not be written.
-QString KeepUnreadPresets(const QByteArray& bytes) {
-  QString path = SettingsFilePath(QStringLiteral("-unread-presets.ccp"));
-  for (int number = 2; QFileInfo::exists(path); ++number) {
-    path = SettingsFilePath(QStringLiteral("-unread-presets-%1.ccp").arg(number));
-  }
-  return WriteFileAtomically(path, bytes) ? path : QString();
-}
-
 }  // namespace
 
 QByteArray SerializeCompositePresets(std::span<const CompositePreset> presets) {
@@ -162,17 +150,14 @@ ParsedPresets LoadCompositePresets() {
   return ParseCompositePresets(bytes);
 }
 
-PresetsStoreResult StoreCompositePresets(std::span<const CompositePreset> presets) {
-  PresetsStoreResult outcome;
-  // A setting written by a later version, or damaged, gave fewer presets than it holds: the rest would be lost.
-  const QByteArray before = kCompositePresets.Get();
-  if (before.size() > kBodyStart && ParseCompositePresets(before).status != PresetsStatus::Loaded) {
-    outcome.keptAt = KeepUnreadPresets(before);
-    if (outcome.keptAt.isEmpty()) return outcome;
-  }
-  kCompositePresets.Set(SerializeCompositePresets(presets));
-  outcome.stored = true;
-  return outcome;
+PresetsStored StoreCompositePresets(std::span<const CompositePreset> presets) {
+  // A setting written by a later version, or damaged, gives fewer presets than it holds: the rest would be lost.
+  return ReplaceStoredPresets(
+      kCompositePresets, SerializeCompositePresets(presets),
+      [](const QByteArray& bytes) {
+        return bytes.size() <= kBodyStart || ParseCompositePresets(bytes).status == PresetsStatus::Loaded;
+      },
+      QStringLiteral(".ccp"));
 }
 
 ParsedPresets ReadPresetFile(const QString& path) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/base/settings.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/compose/composite/composite.h"
 
 namespace skylarq {
@@ -61,16 +62,8 @@ inline const Setting<QByteArray> kCompositePresets{"ColorComposite/save"};
 /// The stored presets; what cannot be read gives none, and a damaged setting the presets before the damage.
 ParsedPresets LoadCompositePresets();
 
-struct PresetsStoreResult {
-  /// False when the setting held presets that could not be read whole and could not be kept elsewhere either: it
-  /// stays as it was, since writing over it would lose them.
-  bool stored = false;
-  /// The preset file that now holds those presets, as they were, for a copy of the program that reads them to import.
-  /// Empty when the setting could be read whole.
-  QString keptAt;
-};
 /// Replaces the stored presets.
-PresetsStoreResult StoreCompositePresets(std::span<const CompositePreset> presets);
+PresetsStored StoreCompositePresets(std::span<const CompositePreset> presets);
 
 /// A preset file read whole; a missing or unreadable file is refused.
 ParsedPresets ReadPresetFile(const QString& path);

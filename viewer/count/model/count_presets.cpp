@@ -1,11 +1,9 @@
 #include "viewer/count/model/count_presets.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <nlohmann/json.hpp>
 
 #include "viewer/base/json_number.h"
-#include "viewer/base/paths.h"
 #include "viewer/base/utf16le.h"
 #include "viewer/calibration/digest_file.h"
 
@@ -110,30 +108,14 @@ std::optional<std::vector<Preset>> ParsePresetArray(const QByteArray& payload, F
   }
 }
 
-/// Writes the payload of presets that could not be read into a preset file of `extension` and a free name in the
-/// user's data folder: its path, or empty when it could not be written.
-QString KeepUnreadPresets(const QByteArray& payload, const char* extension) {
-  const QString suffix = QStringLiteral("-unread-presets");
-  QString path = SettingsFilePath(suffix + QLatin1String(extension));
-  for (int number = 2; QFileInfo::exists(path); ++number)
-    path = SettingsFilePath(QStringLiteral("%1-%2%3").arg(suffix).arg(number).arg(QLatin1String(extension)));
-  return WriteFileAtomically(path, PresetFileMark(extension) + payload) ? path : QString();
-}
-
 /// Writes a payload over the presets of a setting. A value damaged, written by a later version or holding more presets
 /// than fit reads as none: it goes to a preset file first, so that saving loses nothing.
 template <typename Parse>
-CountPresetsStored StorePresetPayload(const Setting<QByteArray>& setting, const QByteArray& payload,
-                                      const char* extension, Parse parse) {
-  CountPresetsStored outcome;
-  const QByteArray before = setting.Get();
-  if (before.size() > kDigestBytes && !parse(before)) {
-    outcome.keptAt = KeepUnreadPresets(before, extension);
-    if (outcome.keptAt.isEmpty()) return outcome;
-  }
-  setting.Set(payload);
-  outcome.stored = true;
-  return outcome;
+PresetsStored StorePresetPayload(const Setting<QByteArray>& setting, const QByteArray& payload, const char* extension,
+                                 Parse parse) {
+  return ReplaceStoredPresets(
+      setting, payload, [parse](const QByteArray& bytes) { return bytes.size() <= kDigestBytes || parse(bytes); },
+      QLatin1String(extension), PresetFileMark(extension));
 }
 
 /// The presets of a file that starts with the mark of `extension`; nothing when it holds none.
@@ -168,7 +150,7 @@ std::vector<CountOptionPreset> StoredCountPresets() {
   return ParseCountPresets(kCountPresets.Get()).value_or(std::vector<CountOptionPreset>{});
 }
 
-CountPresetsStored StoreCountPresets(const std::vector<CountOptionPreset>& presets) {
+PresetsStored StoreCountPresets(const std::vector<CountOptionPreset>& presets) {
   return StorePresetPayload(kCountPresets, SerializeCountPresets(presets), kCountPresetExtension, &ParseCountPresets);
 }
 
@@ -269,7 +251,7 @@ std::vector<MethodPreset> StoredMethodPresets(pixwerk::CountMethod method) {
   return ParseMethodPresets(MethodPresetSetting(method).Get()).value_or(std::vector<MethodPreset>{});
 }
 
-CountPresetsStored StoreMethodPresets(pixwerk::CountMethod method, const std::vector<MethodPreset>& presets) {
+PresetsStored StoreMethodPresets(pixwerk::CountMethod method, const std::vector<MethodPreset>& presets) {
   return StorePresetPayload(MethodPresetSetting(method), SerializeMethodPresets(presets), MethodPresetExtension(method),
                             &ParseMethodPresets);
 }

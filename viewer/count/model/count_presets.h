@@ -4,19 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "viewer/calibration/digest_file.h"
 #include "viewer/count/model/count_options.h"
 
 namespace skylarq {
-
-/// What replacing the stored presets of a kind came to.
-struct CountPresetsStored {
-  /// False when the setting held presets that could not be read and could not be kept elsewhere either: it stays as
-  /// it was, since writing over it would lose them.
-  bool stored = false;
-  /// The preset file that now holds those presets as they were, for a copy of the program that reads them to import.
-  /// Empty when the setting could be read.
-  QString keptAt;
-};
 
 /// A named set of count options.
 struct CountOptionPreset {
@@ -86,13 +77,13 @@ QByteArray MethodPresetFile(const std::vector<MethodPreset>& presets, pixwerk::C
 /// Nothing when the file is not one of the method's or holds no preset.
 std::optional<std::vector<MethodPreset>> ReadMethodPresetFile(const QByteArray& file, pixwerk::CountMethod method);
 std::vector<MethodPreset> StoredMethodPresets(pixwerk::CountMethod method);
-CountPresetsStored StoreMethodPresets(pixwerk::CountMethod method, const std::vector<MethodPreset>& presets);
+PresetsStored StoreMethodPresets(pixwerk::CountMethod method, const std::vector<MethodPreset>& presets);
 
 /// The presets kept in the settings; none when the value is missing or damaged.
 inline const Setting<QByteArray> kCountPresets{"CountOption/preset"};
 std::vector<CountOptionPreset> StoredCountPresets();
 
 /// Replaces the stored presets.
-CountPresetsStored StoreCountPresets(const std::vector<CountOptionPreset>& presets);
+PresetsStored StoreCountPresets(const std::vector<CountOptionPreset>& presets);
 
 }  // namespace skylarq

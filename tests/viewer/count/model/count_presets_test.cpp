@@ -159,12 +159,12 @@ TEST_F(CountPresetsTest, PresetsThatCannotBeReadAreKeptInAFileBeforeTheyAreWritt
   for (const auto& [what, unread] : cases) {
     kCountPresets.Set(unread);
     ASSERT_TRUE(StoredCountPresets().empty()) << what;
-    const CountPresetsStored stored = StoreCountPresets(mine);
+    const PresetsStored stored = StoreCountPresets(mine);
     EXPECT_TRUE(stored.stored) << what;
     // A preset file, which a copy of the program that reads them imports.
     EXPECT_EQ(ReadWholeFile(stored.keptAt), Mark() + unread) << what;
     EXPECT_EQ(StoredCountPresets(), mine) << what;
-    const CountPresetsStored again = StoreCountPresets({});
+    const PresetsStored again = StoreCountPresets({});
     EXPECT_TRUE(again.stored && again.keptAt.isEmpty()) << what << ": what could be read is not kept again";
   }
   // So for the presets of a method, in a file of the method's own.
@@ -172,7 +172,7 @@ TEST_F(CountPresetsTest, PresetsThatCannotBeReadAreKeptInAFileBeforeTheyAreWritt
   QByteArray cube = SerializeMethodPresets({{.name = "later", .categories = {{}}}});
   cube[0] = static_cast<char>(cube[0] ^ 1);
   cubePresets.Set(cube);
-  const CountPresetsStored cubeStored = StoreMethodPresets(pixwerk::CountMethod::ColourCube, {});
+  const PresetsStored cubeStored = StoreMethodPresets(pixwerk::CountMethod::ColourCube, {});
   EXPECT_TRUE(cubeStored.keptAt.endsWith(".ccube"));
   EXPECT_EQ(ReadWholeFile(cubeStored.keptAt), QByteArray(".\0c\0c\0u\0b\0e\0", 12) + cube);
 }
