@@ -118,6 +118,9 @@ TEST_F(NosepiecePaneTest, TheMarkFollowsTheNosepieceAndTheButtonsTurnIt) {
   EXPECT_EQ(magnifications->currentIndex(), 1);
   magnifications->setCurrentIndex(2);
   emit magnifications->activated(2);
+  // Till the nosepiece says it got there, the list shows the objective whose calibration is in force.
+  EXPECT_EQ(magnifications->currentIndex(), 1);
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetMagnificationName(), "10x");
   ASSERT_TRUE(WaitFor([&] { return Marked() == 2 && magnifications->currentIndex() == 2; }));
 }
 
