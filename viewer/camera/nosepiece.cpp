@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -22,8 +23,8 @@ constexpr int kIndent = 4;
 constexpr int kHexDigits = 16;
 
 constexpr NosepieceVendor kVendors[] = {
-    {"generic", NosepieceProtocol::Binary, "Generic"},
-    {"yongxin", NosepieceProtocol::Text, "Yongxin"},
+    {"generic", NosepieceProtocol::Binary, "Generic", "通用", "通用"},
+    {"yongxin", NosepieceProtocol::Text, "Yongxin", "永新", "永新"},
 };
 
 /// The eight bytes of the double in memory order, as two lowercase digits each.
@@ -72,6 +73,12 @@ QByteArray BinaryFrame(uint8_t command, uint8_t argument) {
 }  // namespace
 
 std::span<const NosepieceVendor> NosepieceVendors() { return kVendors; }
+
+QString NosepieceVendorName(const NosepieceVendor& vendor, const QString& language) {
+  const QLocale locale(language);
+  if (locale.language() != QLocale::Chinese) return QString::fromUtf8(vendor.name);
+  return QString::fromUtf8(locale.script() == QLocale::TraditionalHanScript ? vendor.traditional : vendor.simplified);
+}
 
 NosepieceProtocol ProtocolOf(const std::string& vendor) {
   const auto found = std::ranges::find(kVendors, vendor, [](const NosepieceVendor& row) { return row.key; });

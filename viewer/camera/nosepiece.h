@@ -46,10 +46,14 @@ enum class NosepieceProtocol {
 struct NosepieceVendor {
   const char* key;  ///< as the file stores it
   NosepieceProtocol protocol;
-  const char* name;
+  const char* name;         ///< in English
+  const char* simplified;   ///< in Chinese of the simplified script
+  const char* traditional;  ///< in Chinese of the traditional script
 };
 
 std::span<const NosepieceVendor> NosepieceVendors();
+/// The vendor's name in the language of the texts, such as "zh_CN": in English for any but Chinese.
+QString NosepieceVendorName(const NosepieceVendor& vendor, const QString& language);
 /// The protocol of the vendor with exactly this key, or none.
 NosepieceProtocol ProtocolOf(const std::string& vendor);
 
