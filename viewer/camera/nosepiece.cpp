@@ -188,14 +188,19 @@ NosepieceReplies::Found NosepieceReplies::Feed(const QByteArray& bytes) {
     }
   } else if (protocol_ == NosepieceProtocol::Text) {
     for (qsizetype end; (end = pending_.indexOf('\r')) >= 0;) {
-      const char first = end > 0 ? pending_[0] : '\0';
+      const char first = end > 0 && !lineCut_ ? pending_[0] : '\0';
       if (first >= '1' && first <= '9') found.positions.push_back(first - '1');
       if (first == 'R') found.askAgain = true;
+      lineCut_ = false;
       pending_.remove(0, end + 1);
     }
   }
   // Junk without a reply would grow without end; a reply that is still coming is never longer than this.
-  if (pending_.size() > kMaxPending) pending_.remove(0, pending_.size() - kMaxPending);
+  if (pending_.size() > kMaxPending) {
+    pending_.remove(0, pending_.size() - kMaxPending);
+    // What is left of a line cut at its start is no reply, whatever it begins with.
+    lineCut_ = protocol_ == NosepieceProtocol::Text;
+  }
   return found;
 }
 

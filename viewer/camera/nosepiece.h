@@ -95,12 +95,16 @@ class NosepieceReplies {
 
   explicit NosepieceReplies(NosepieceProtocol protocol) : protocol_(protocol) {}
   Found Feed(const QByteArray& bytes);
-  void Clear() { pending_.clear(); }
+  void Clear() {
+    pending_.clear();
+    lineCut_ = false;
+  }
   int Pending() const { return static_cast<int>(pending_.size()); }
 
  private:
   NosepieceProtocol protocol_;
   QByteArray pending_;
+  bool lineCut_ = false;  ///< the text's first line lost its start to the bound above
 };
 
 }  // namespace skylarq::camera

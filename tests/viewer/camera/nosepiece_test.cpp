@@ -177,6 +177,10 @@ TEST(NosepieceReplies, AreFoundInWhateverPiecesTheyCome) {
   EXPECT_EQ(found.positions, std::vector{1});
   EXPECT_TRUE(found.askAgain);
   EXPECT_EQ(text.Feed("\r").positions, std::vector{2});
+  // A line too long to be a reply is dropped whole, though what is kept of it begins with a digit.
+  EXPECT_TRUE(text.Feed(QByteArray(300, 'x') + QByteArray(NosepieceReplies::kMaxPending, '7')).positions.empty());
+  EXPECT_TRUE(text.Feed("\r").positions.empty());
+  EXPECT_EQ(text.Feed("4\r").positions, std::vector{3});
 }
 
 }  // namespace
