@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -22,8 +23,8 @@ constexpr int kIndent = 4;
 constexpr int kHexDigits = 16;
 
 constexpr NosepieceVendor kVendors[] = {
-    {"generic", NosepieceProtocol::Binary, "Generic"},
-    {"yongxin", NosepieceProtocol::Text, "Yongxin"},
+    {"generic", NosepieceProtocol::Binary, "Generic", "通用", "通用"},
+    {"yongxin", NosepieceProtocol::Text, "Yongxin", "永新", "永新"},
 };
 
 /// The eight bytes of the double in memory order, as two lowercase digits each.
@@ -72,6 +73,12 @@ QByteArray BinaryFrame(uint8_t command, uint8_t argument) {
 }  // namespace
 
 std::span<const NosepieceVendor> NosepieceVendors() { return kVendors; }
+
+QString NosepieceVendorName(const NosepieceVendor& vendor, const QString& language) {
+  const QLocale locale(language);
+  if (locale.language() != QLocale::Chinese) return QString::fromUtf8(vendor.name);
+  return QString::fromUtf8(locale.script() == QLocale::TraditionalHanScript ? vendor.traditional : vendor.simplified);
+}
 
 NosepieceProtocol ProtocolOf(const std::string& vendor) {
   const auto found = std::ranges::find(kVendors, vendor, [](const NosepieceVendor& row) { return row.key; });
@@ -181,14 +188,19 @@ NosepieceReplies::Found NosepieceReplies::Feed(const QByteArray& bytes) {
     }
   } else if (protocol_ == NosepieceProtocol::Text) {
     for (qsizetype end; (end = pending_.indexOf('\r')) >= 0;) {
-      const char first = end > 0 ? pending_[0] : '\0';
+      const char first = end > 0 && !lineCut_ ? pending_[0] : '\0';
       if (first >= '1' && first <= '9') found.positions.push_back(first - '1');
       if (first == 'R') found.askAgain = true;
+      lineCut_ = false;
       pending_.remove(0, end + 1);
     }
   }
   // Junk without a reply would grow without end; a reply that is still coming is never longer than this.
-  if (pending_.size() > kMaxPending) pending_.remove(0, pending_.size() - kMaxPending);
+  if (pending_.size() > kMaxPending) {
+    pending_.remove(0, pending_.size() - kMaxPending);
+    // What is left of a line cut at its start is no reply, whatever it begins with.
+    lineCut_ = protocol_ == NosepieceProtocol::Text;
+  }
   return found;
 }
 

@@ -46,10 +46,14 @@ enum class NosepieceProtocol {
 struct NosepieceVendor {
   const char* key;  ///< as the file stores it
   NosepieceProtocol protocol;
-  const char* name;
+  const char* name;         ///< in English
+  const char* simplified;   ///< in Chinese of the simplified script
+  const char* traditional;  ///< in Chinese of the traditional script
 };
 
 std::span<const NosepieceVendor> NosepieceVendors();
+/// The vendor's name in the language of the texts, such as "zh_CN": in English for any but Chinese.
+QString NosepieceVendorName(const NosepieceVendor& vendor, const QString& language);
 /// The protocol of the vendor with exactly this key, or none.
 NosepieceProtocol ProtocolOf(const std::string& vendor);
 
@@ -91,12 +95,16 @@ class NosepieceReplies {
 
   explicit NosepieceReplies(NosepieceProtocol protocol) : protocol_(protocol) {}
   Found Feed(const QByteArray& bytes);
-  void Clear() { pending_.clear(); }
+  void Clear() {
+    pending_.clear();
+    lineCut_ = false;
+  }
   int Pending() const { return static_cast<int>(pending_.size()); }
 
  private:
   NosepieceProtocol protocol_;
   QByteArray pending_;
+  bool lineCut_ = false;  ///< the text's first line lost its start to the bound above
 };
 
 }  // namespace skylarq::camera

@@ -50,7 +50,7 @@ NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
   auto* form = new QFormLayout;
   vendor_->addItem(QStringLiteral("%1 (%2)").arg(Tr("ids_na"), Tr("ids_dis")), QString());
   for (const NosepieceVendor& vendor : NosepieceVendors()) {
-    vendor_->addItem(QString::fromUtf8(vendor.name), QString::fromLatin1(vendor.key));
+    vendor_->addItem(NosepieceVendorName(vendor, langpak::CurrentLanguage()), QString::fromLatin1(vendor.key));
   }
   vendor_->setCurrentIndex(std::max(vendor_->findData(QString::fromStdString(working_.vendor)), 0));
   form->addRow(Tr("ids_nosevendor"), vendor_);

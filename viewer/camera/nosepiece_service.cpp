@@ -144,11 +144,11 @@ void Nosepiece::OpenLink(bool sayWhy) {
 bool Nosepiece::Apply(NosepieceDefinition definition) {
   NameUnnamedPositions(definition);
   if (definition.positions.size() > kMaxNosepiecePositions) definition.positions.resize(kMaxNosepiecePositions);
-  if (definition == definition_) return true;
+  // The same definition again is saved only when it is not yet: else a second OK would close as if saved.
+  if (definition == definition_) return !unsaved_ || Save();
   definition_ = std::move(definition);
   current_ = ClampNosepieceIndex(current_, static_cast<int>(definition_.positions.size()));
-  const bool saved = SaveNosepieceFile(path_, definition_);
-  if (!saved) ShowError(Tr("ids_nosesavefail", path_));
+  const bool saved = Save();
   emit DefinitionChanged();
   warned_ = false;
   OpenLink(true);
@@ -160,11 +160,16 @@ bool Nosepiece::Calibrate(int index, double resolution, const QString& unit) {
   if (index < 0 || index >= static_cast<int>(definition_.positions.size())) return false;
   definition_.positions[index].resolution = resolution;
   definition_.positions[index].unit = unit;
-  const bool saved = SaveNosepieceFile(path_, definition_);
-  if (!saved) ShowError(Tr("ids_nosesavefail", path_));
+  const bool saved = Save();
   Publish();
   emit Calibrated(index);
   return saved;
+}
+
+bool Nosepiece::Save() {
+  unsaved_ = !SaveNosepieceFile(path_, definition_);
+  if (unsaved_) ShowError(Tr("ids_nosesavefail", path_));
+  return !unsaved_;
 }
 
 void Nosepiece::MoveTo(int index) {

@@ -90,6 +90,8 @@ class Nosepiece : public QObject {
 
  private:
   void OpenLink(bool sayWhy);
+  /// Writes the definition to its file, and says so when it could not.
+  bool Save();
   void Publish();
 
   Shell& shell_;
@@ -100,7 +102,8 @@ class Nosepiece : public QObject {
   NosepieceLink link_;
   QTimer retry_;
   bool editing_ = false;
-  bool warned_ = false;  ///< since the line last worked, so that a nosepiece that stays away is named once
+  bool unsaved_ = false;  ///< the definition in use is not the one in its file
+  bool warned_ = false;   ///< since the line last worked, so that a nosepiece that stays away is named once
 };
 
 }  // namespace skylarq::camera

@@ -337,11 +337,13 @@ QWidget* MakeMagnificationCombo(QWidget* parent, OptionsStore& store, CurrentMag
   fill();
   QObject::connect(&store, &OptionsStore::MagnificationsChanged, combo, fill);
   QObject::connect(&current, &CurrentMagnification::ObjectivesChanged, combo, fill);
-  QObject::connect(combo, &QComboBox::activated, combo, [combo, &store, &current](int item) {
+  QObject::connect(combo, &QComboBox::activated, combo, [combo, &store, &current, fill](int item) {
     const QVariant objective = combo->itemData(item, kObjective);
     const auto& choose = current.GetObjectives().choose;
     if (objective.isValid()) {
       if (choose) choose(objective.toInt());
+      // A motorised nosepiece is at the objective once it says so: till then the list shows the one in force.
+      fill();
       return;
     }
     // A magnification of the table takes over from the objective.

@@ -143,6 +143,23 @@ TEST(NosepieceCommands, AreFramedForEachProtocol) {
   EXPECT_EQ(ProtocolOf("Generic"), None);
 }
 
+TEST(NosepieceVendors, AreNamedInTheLanguageOfTheTexts) {
+  const std::span<const NosepieceVendor> vendors = NosepieceVendors();
+  ASSERT_EQ(vendors.size(), 2u);
+  const struct {
+    const char* language;
+    const char* generic;
+    const char* yongxin;
+  } kCases[] = {
+      {"en", "Generic", "Yongxin"}, {"ja", "Generic", "Yongxin"}, {"zh_CN", "通用", "永新"},
+      {"zh_TW", "通用", "永新"},    {"zh", "通用", "永新"},
+  };
+  for (const auto& [language, generic, yongxin] : kCases) {
+    EXPECT_EQ(NosepieceVendorName(vendors[0], language), QString::fromUtf8(generic)) << language;
+    EXPECT_EQ(NosepieceVendorName(vendors[1], language), QString::fromUtf8(yongxin)) << language;
+  }
+}
+
 TEST(NosepieceReplies, AreFoundInWhateverPiecesTheyCome) {
   const QByteArray reply = Bytes({0x5A, 0xA5, 0x03, 0x82, 'O', 'K', 0x02});
   NosepieceReplies binary(NosepieceProtocol::Binary);
@@ -160,6 +177,10 @@ TEST(NosepieceReplies, AreFoundInWhateverPiecesTheyCome) {
   EXPECT_EQ(found.positions, std::vector{1});
   EXPECT_TRUE(found.askAgain);
   EXPECT_EQ(text.Feed("\r").positions, std::vector{2});
+  // A line too long to be a reply is dropped whole, though what is kept of it begins with a digit.
+  EXPECT_TRUE(text.Feed(QByteArray(300, 'x') + QByteArray(NosepieceReplies::kMaxPending, '7')).positions.empty());
+  EXPECT_TRUE(text.Feed("\r").positions.empty());
+  EXPECT_EQ(text.Feed("4\r").positions, std::vector{3});
 }
 
 }  // namespace

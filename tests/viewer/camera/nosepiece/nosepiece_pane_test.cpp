@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -116,6 +118,9 @@ TEST_F(NosepiecePaneTest, TheMarkFollowsTheNosepieceAndTheButtonsTurnIt) {
   EXPECT_EQ(magnifications->currentIndex(), 1);
   magnifications->setCurrentIndex(2);
   emit magnifications->activated(2);
+  // Till the nosepiece says it got there, the list shows the objective whose calibration is in force.
+  EXPECT_EQ(magnifications->currentIndex(), 1);
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetMagnificationName(), "10x");
   ASSERT_TRUE(WaitFor([&] { return Marked() == 2 && magnifications->currentIndex() == 2; }));
 }
 
@@ -245,6 +250,31 @@ TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
   again.findChildren<QComboBox*>().front()->setCurrentIndex(0);
   ClickButton(again, "OK");
   EXPECT_FALSE(Pane().Section(GroupId::Nosepiece));
+}
+
+TEST_F(NosepiecePaneTest, ADefinitionThatCouldNotBeSavedStaysOpenTillItIs) {
+  Start();
+  const QString path = SettingsFilePath(".jnose");
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkdir(path));  // nothing can be written in its place
+  QPointer<NosepieceDialog> dialog = &Definitions();
+  dialog->findChild<QSpinBox*>()->setValue(4);
+  dialogs.Press("OK");
+  ClickButton(*dialog, "OK");
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialog && dialog->isVisible());
+  EXPECT_EQ(Service().Definition().positions.size(), 4u) << "in use all the same";
+  // The same definition again is still not saved: said again, and the dialog stays.
+  dialogs.Press("OK");
+  ClickButton(*dialog, "OK");
+  EXPECT_EQ(dialogs.Messages().size(), 2);
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  ASSERT_TRUE(QDir().rmdir(path));
+  ClickButton(*dialog, "OK");
+  EXPECT_TRUE(!dialog || !dialog->isVisible());
+  NosepieceDefinition saved;
+  ASSERT_EQ(LoadNosepieceFile(path, saved).outcome, NosepieceLoad::Outcome::Loaded);
+  EXPECT_EQ(saved.positions.size(), 4u);
 }
 
 TEST_F(NosepiecePaneTest, AnObjectiveOfTheDefinitionBeingEditedIsCalibratedOnTheLiveVideo) {
