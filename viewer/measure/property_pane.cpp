@@ -48,10 +48,19 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     case PropertyRowClass::Segments: {
       auto* values = new QComboBox(parent);
       values->addItems(index.data(kOptionsRole).toStringList());
+      // An export runs as it is picked, and the row shows its first value again.
+      connect(values, &QComboBox::activated, this, [this, values] {
+        auto* self = const_cast<PropertyDelegate*>(this);
+        emit self->commitData(values);
+        emit self->closeEditor(values);
+      });
       return values;
     }
     case PropertyRowClass::Choice: {
       auto* choices = new QComboBox(parent);
+      // Picking from the list is the whole edit, as a colour or a label's tick is.
+      connect(choices, &QComboBox::activated, this,
+              [this, choices] { emit const_cast<PropertyDelegate*>(this)->commitData(choices); });
       const auto sample = static_cast<PropertySample>(index.data(kSampleRole).toInt());
       const QStringList options = index.data(kOptionsRole).toStringList();
       if (sample == PropertySample::None) {

@@ -1,6 +1,7 @@
 #include "viewer/measure/property_pane.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -288,6 +289,43 @@ TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
   EXPECT_EQ(segments.data().toString(), "10.00");
   Model().setData(segments, 11);
   EXPECT_EQ(QGuiApplication::clipboard()->text().split(',').size(), 12) << "every value, not only those listed";
+  EXPECT_EQ(segments.data().toString(), "10.00");
+}
+
+TEST_F(PropertyPaneTest, AChoiceTakesEffectAsItIsPickedFromItsList) {
+  // The list of a choice row is the editor the user opens; picking from it is the whole edit.
+  const auto pick = [this](const QModelIndex& row, int choice) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pane->Tree().edit(row);
+    QComboBox* list = pane->Tree().viewport()->findChild<QComboBox*>();
+    EXPECT_TRUE(list);
+    if (!list) return;
+    list->setCurrentIndex(choice);
+    emit list->activated(choice);
+    QCoreApplication::processEvents();
+  };
+  pick(Row(G::Appearance, Tr("ids_linestyle")), 3);
+  EXPECT_EQ(Line(0).pen.style, 3u) << "the style picked, while its list is still open";
+
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<PolyMobj>(MobjKind::Polyline, QPoint(0, 90));
+  typed->points = {QPoint(0, 90), QPoint(10, 90), QPoint(30, 90)};
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle polyline = set->AddToCurrentLayer(made);
+  set->Select(polyline, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  QModelIndex segments;
+  for (int row = 0; row < Rows(G::Geometry) && !segments.isValid(); ++row) {
+    const QModelIndex at = Model().RowIndex(G::Geometry, row);
+    if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Segments)) segments = at;
+  }
+  ASSERT_TRUE(segments.isValid());
+  QGuiApplication::clipboard()->clear();
+  pick(segments, 2);  // the first export, after the two values
+  EXPECT_EQ(QGuiApplication::clipboard()->text().split(',').size(), 2) << "copied as it is picked";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(pane->Tree().viewport()->findChild<QComboBox*>()) << "the list closes, on the first value again";
   EXPECT_EQ(segments.data().toString(), "10.00");
 }
 
