@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -239,6 +240,38 @@ TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   const auto* shown = static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text));
   EXPECT_EQ(shown->Text(), "new");
   EXPECT_EQ(Row(G::Appearance, Tr("ids_edittext")).data().toString(), "new");
+
+  // The font shows by its face and size, and is chosen in the font dialog.
+  const LogFont before = shown->logFont;
+  const QModelIndex font = Row(G::Appearance, Tr("ids_font"));
+  EXPECT_EQ(font.data().toString(), QString("%1, %2").arg(before.face).arg(std::abs(before.height)));
+  pane->Tree().edit(font);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* fontButton = pane->Tree().findChild<QToolButton*>();
+  ASSERT_TRUE(fontButton);
+  QString face;
+  dialogs.Then([&face](QDialog& dialog) {
+    auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
+    ASSERT_TRUE(fonts);
+    QFont chosen = fonts->currentFont();
+    face = chosen.family();
+    chosen.setPointSize(20);
+    chosen.setItalic(true);
+    fonts->setCurrentFont(chosen);
+    dialog.accept();
+  });
+  fontButton->click();
+  QCoreApplication::processEvents();
+  const LogFont& after =
+      static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text))->logFont;
+  EXPECT_EQ(after.height, before.height < 0 ? -20 : 20) << "the height keeps its sign";
+  EXPECT_EQ(after.italic, 1);
+  EXPECT_EQ(after.face, face);
+  EXPECT_EQ(after.charSet, before.charSet) << "what the dialog does not offer stays";
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_font")).data().toString(), QString("%1, 20").arg(face));
+  Document().Undo();
+  EXPECT_EQ(static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text))->logFont,
+            before);
 }
 
 TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
