@@ -117,7 +117,8 @@ bool LayerPane::eventFilter(QObject* watched, QEvent* event) {
 bool LayerPane::NameTaken(const LayerSet& set, const QString& name, int except) {
   bool taken = !name.isEmpty() && name == Tr("ids_layerbackground");
   for (int i = 0; i < set.LayerCount(); ++i) taken |= i != except && !name.isEmpty() && set.LayerAt(i).Name() == name;
-  return taken && !Confirm(Tr("ids_layersamename"));
+  // Return keeps the names apart.
+  return taken && !ConfirmIrreversible(Tr("ids_layersamename"));
 }
 
 void LayerPane::Follow(ImageDocument* document) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "viewer/base/qt_bytes.h"
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/drawing.h"
@@ -37,7 +38,7 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_fillcolor", "%1", C::Colour, {}},
     {"ids_arrow", "%11", C::Choice, {}, PropertySample::Arrow},
     {"ids_arrow", "%12", C::Choice, {}, PropertySample::Arrow},
-    {"ids_font", "%1", C::Value, {}},
+    {"ids_font", "%1", C::Font, {}},
     {"ids_textcolor", "%1", C::Colour, {}},
     {"ids_textalign", "%1", C::Choice, {"ids_textleft", "ids_toolbarcenter", "ids_textright"}},
     {"ids_lframe", "%1", C::YesNo, {}},
@@ -90,6 +91,24 @@ int SampleCount(PropertySample sample) {
 }
 
 }  // namespace
+
+std::optional<LogFont> PropertyFontOf(const QByteArray& bytes) {
+  orvex::ByteReader in({reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())});
+  LogFont font = ReadLogFont(in);
+  if (!in.Ok()) return std::nullopt;
+  return font;
+}
+
+QByteArray PropertyFontBytes(const LogFont& font) {
+  orvex::ByteWriter out;
+  WriteLogFont(out, font);
+  return ToByteArray(out.View());
+}
+
+QString PropertyFontText(const QByteArray& bytes) {
+  const std::optional<LogFont> font = PropertyFontOf(bytes);
+  return font ? QStringLiteral("%1, %2").arg(font->face).arg(std::abs(font->height)) : QString();
+}
 
 QPixmap PropertySamplePixmap(PropertySample sample, int index, QColor line, QColor background) {
   QPixmap pixmap(kSampleSize);
@@ -187,6 +206,7 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
         row.value = std::clamp(item.id == ResultItemId::LabelPosition ? item.value1 & 0xff : item.value1, 0,
                                std::max(0, row.maximum));
         break;
+      case C::Font: row.value = item.font; break;
       case C::Text:
       case C::Dialog:
       case C::Value: row.value = item.text; break;
@@ -356,6 +376,7 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
         case C::Choice:
           return row->sample != PropertySample::None ? QVariant() : row->options.value(row->value.toInt());
         case C::Colour: return row->value.value<QColor>().name();
+        case C::Font: return PropertyFontText(row->value.toByteArray());
         case C::Labels: {
           QStringList shown;
           for (int i = 0; i < row->options.size(); ++i) {
@@ -406,6 +427,9 @@ QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
       // Shifting by all the bits of a full row would be undefined, and in practice masked every tick away.
       return row.options.size() >= kLabelMaskBits ? value.toULongLong()
                                                   : value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
+    case C::Font:
+      // Only a font that reads whole is taken.
+      return PropertyFontOf(value.toByteArray()) ? value.toByteArray() : row.value;
     case C::Dialog:
     case C::Segments:
     case C::Value: break;
@@ -429,6 +453,7 @@ std::optional<ResultItem> PropertyModel::EditedItem(const Row& row, const QVaria
     case C::YesNo: item.value1 = value.toBool() ? 1 : 0; break;
     case C::Colour: item.value1 = static_cast<int32_t>(ToColorRef(value.value<QColor>())); break;
     case C::Text: item.text = value.toString(); break;
+    case C::Font: item.font = value.toByteArray(); break;
     case C::Labels: {
       const std::vector<std::string> before = std::exchange(item.keys, {});
       uint64_t bits = 0;

@@ -11,6 +11,7 @@
 
 #include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/log_font.h"
 #include "viewer/measure/model/result_items.h"
 
 namespace skylarq {
@@ -34,6 +35,7 @@ enum class PropertyRowClass {
   Coordinate,  ///< x or y of a point, brought into the picture
   Labels,      ///< what a label shows: options ticked in a list, the value a mask of their positions
   Dialog,      ///< a text shown, changed in the object's own dialog
+  Font,        ///< a font as records store it, shown by its face and size and changed in the font dialog
   Segments,    ///< the values of an object's segments to look through, then the choices that export them
 };
 
@@ -48,6 +50,12 @@ enum class PropertySample {
 inline constexpr QSize kSampleSize{48, 14};
 /// The sample of a choice, in the pane's colours.
 QPixmap PropertySamplePixmap(PropertySample sample, int index, QColor line = Qt::black, QColor background = Qt::white);
+
+/// The font of a font row's value, none for bytes that are not a whole one; and the bytes of a font.
+std::optional<LogFont> PropertyFontOf(const QByteArray& bytes);
+QByteArray PropertyFontBytes(const LogFont& font);
+/// What a font row shows: the face and the size.
+QString PropertyFontText(const QByteArray& bytes);
 
 /// The word that names what a row shows: the section in the upper four bits, the element's index below.
 inline constexpr uint32_t kAppearanceSection = 0x10000000;

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "viewer/calibration/options_store.h"
@@ -48,10 +50,19 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     case PropertyRowClass::Segments: {
       auto* values = new QComboBox(parent);
       values->addItems(index.data(kOptionsRole).toStringList());
+      // An export runs as it is picked, and the row shows its first value again.
+      connect(values, &QComboBox::activated, this, [this, values] {
+        auto* self = const_cast<PropertyDelegate*>(this);
+        emit self->commitData(values);
+        emit self->closeEditor(values);
+      });
       return values;
     }
     case PropertyRowClass::Choice: {
       auto* choices = new QComboBox(parent);
+      // Picking from the list is the whole edit, as a colour or a label's tick is.
+      connect(choices, &QComboBox::activated, this,
+              [this, choices] { emit const_cast<PropertyDelegate*>(this)->commitData(choices); });
       const auto sample = static_cast<PropertySample>(index.data(kSampleRole).toInt());
       const QStringList options = index.data(kOptionsRole).toStringList();
       if (sample == PropertySample::None) {
@@ -81,6 +92,7 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       return labels;
     }
     case PropertyRowClass::Dialog:
+    case PropertyRowClass::Font:
     case PropertyRowClass::Text: {
       auto* button = new QToolButton(parent);
       button->setText(index.data().toString().section('\n', 0, 0) + QStringLiteral(" …"));
@@ -284,6 +296,25 @@ void PropertyPane::OpenDialog(const QPersistentModelIndex& row) {
     const std::optional<QString> chosen =
         AskName(window(), {.name = name, .maxLength = kPropertyNameLength, .required = false});
     if (chosen && *chosen != name && row.isValid()) model_.setData(row, *chosen);
+    return;
+  }
+  if (ClassOf(row) == PropertyRowClass::Font) {
+    const std::optional<LogFont> before = PropertyFontOf(row.data(Qt::EditRole).toByteArray());
+    if (!before) return;
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, before->ToFont(1), window(), PlainText(Tr("ids_font")),
+                                              QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts);
+    if (!ok || !row.isValid()) return;
+    // What the dialog does not offer stays as the record has it; the height keeps its sign.
+    LogFont font = *before;
+    const int points = std::max(1, static_cast<int>(std::lround(chosen.pointSizeF())));
+    font.height = before->height > 0 ? points : -points;
+    font.weight = static_cast<int32_t>(chosen.weight());
+    font.italic = chosen.italic() ? 1 : 0;
+    font.underline = chosen.underline() ? 1 : 0;
+    font.strikeOut = chosen.strikeOut() ? 1 : 0;
+    font.face = chosen.family();
+    model_.setData(row, PropertyFontBytes(font));
     return;
   }
   if (shown_ == kNoObject) return;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -238,6 +239,17 @@ TEST_F(LayerPaneTest, ANameThatAnotherLayerHasIsTakenOnlyWhenTheUserSaysSo) {
   dialogs.Press("No");
   pane->AddLayer();
   EXPECT_EQ(Layers()->LayerCount(), 1);
+  // Return in the question keeps the names apart.
+  Answer("A");
+  dialogs.Then([](QDialog& dialog) {
+    auto* question = qobject_cast<QMessageBox*>(&dialog);
+    QAbstractButton* chosen = question ? question->defaultButton() : nullptr;
+    EXPECT_TRUE(chosen && chosen == question->button(QMessageBox::No));
+    if (chosen) return chosen->click();
+    dialog.reject();
+  });
+  pane->AddLayer();
+  EXPECT_EQ(Layers()->LayerCount(), 1);
   Answer("B");
   pane->AddLayer();
   Choose(1);
@@ -249,7 +261,7 @@ TEST_F(LayerPaneTest, ANameThatAnotherLayerHasIsTakenOnlyWhenTheUserSaysSo) {
   dialogs.Press("Yes");
   pane->RenameLayer();
   EXPECT_EQ(Layers()->LayerAt(1).Name(), "A");
-  EXPECT_EQ(dialogs.Messages().count(Tr("ids_layersamename")), 3);
+  EXPECT_EQ(dialogs.Messages().count(Tr("ids_layersamename")), 4);
 }
 
 TEST_F(LayerPaneTest, TheRowMenuEnablesWhatCanActOnTheRow) {

@@ -1,6 +1,8 @@
 #include "viewer/measure/property_pane.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -238,6 +240,38 @@ TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   const auto* shown = static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text));
   EXPECT_EQ(shown->Text(), "new");
   EXPECT_EQ(Row(G::Appearance, Tr("ids_edittext")).data().toString(), "new");
+
+  // The font shows by its face and size, and is chosen in the font dialog.
+  const LogFont before = shown->logFont;
+  const QModelIndex font = Row(G::Appearance, Tr("ids_font"));
+  EXPECT_EQ(font.data().toString(), QString("%1, %2").arg(before.face).arg(std::abs(before.height)));
+  pane->Tree().edit(font);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* fontButton = pane->Tree().findChild<QToolButton*>();
+  ASSERT_TRUE(fontButton);
+  QString face;
+  dialogs.Then([&face](QDialog& dialog) {
+    auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
+    ASSERT_TRUE(fonts);
+    QFont chosen = fonts->currentFont();
+    face = chosen.family();
+    chosen.setPointSize(20);
+    chosen.setItalic(true);
+    fonts->setCurrentFont(chosen);
+    dialog.accept();
+  });
+  fontButton->click();
+  QCoreApplication::processEvents();
+  const LogFont& after =
+      static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text))->logFont;
+  EXPECT_EQ(after.height, before.height < 0 ? -20 : 20) << "the height keeps its sign";
+  EXPECT_EQ(after.italic, 1);
+  EXPECT_EQ(after.face, face);
+  EXPECT_EQ(after.charSet, before.charSet) << "what the dialog does not offer stays";
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_font")).data().toString(), QString("%1, 20").arg(face));
+  Document().Undo();
+  EXPECT_EQ(static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text))->logFont,
+            before);
 }
 
 TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
@@ -288,6 +322,43 @@ TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
   EXPECT_EQ(segments.data().toString(), "10.00");
   Model().setData(segments, 11);
   EXPECT_EQ(QGuiApplication::clipboard()->text().split(',').size(), 12) << "every value, not only those listed";
+  EXPECT_EQ(segments.data().toString(), "10.00");
+}
+
+TEST_F(PropertyPaneTest, AChoiceTakesEffectAsItIsPickedFromItsList) {
+  // The list of a choice row is the editor the user opens; picking from it is the whole edit.
+  const auto pick = [this](const QModelIndex& row, int choice) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pane->Tree().edit(row);
+    QComboBox* list = pane->Tree().viewport()->findChild<QComboBox*>();
+    EXPECT_TRUE(list);
+    if (!list) return;
+    list->setCurrentIndex(choice);
+    emit list->activated(choice);
+    QCoreApplication::processEvents();
+  };
+  pick(Row(G::Appearance, Tr("ids_linestyle")), 3);
+  EXPECT_EQ(Line(0).pen.style, 3u) << "the style picked, while its list is still open";
+
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<PolyMobj>(MobjKind::Polyline, QPoint(0, 90));
+  typed->points = {QPoint(0, 90), QPoint(10, 90), QPoint(30, 90)};
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle polyline = set->AddToCurrentLayer(made);
+  set->Select(polyline, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  QModelIndex segments;
+  for (int row = 0; row < Rows(G::Geometry) && !segments.isValid(); ++row) {
+    const QModelIndex at = Model().RowIndex(G::Geometry, row);
+    if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Segments)) segments = at;
+  }
+  ASSERT_TRUE(segments.isValid());
+  QGuiApplication::clipboard()->clear();
+  pick(segments, 2);  // the first export, after the two values
+  EXPECT_EQ(QGuiApplication::clipboard()->text().split(',').size(), 2) << "copied as it is picked";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(pane->Tree().viewport()->findChild<QComboBox*>()) << "the list closes, on the first value again";
   EXPECT_EQ(segments.data().toString(), "10.00");
 }
 
