@@ -74,6 +74,22 @@ class PropertyPaneTest : public ShellTest {
   }
   int Rows(PropertyGroup group) const { return Model().rowCount(Model().index(static_cast<int>(group), 0)); }
 
+  /// Adds a finished polyline through `points` and selects it: the row of its segments' lengths (their angles follow).
+  QModelIndex SelectPolyline(const std::vector<QPoint>& points) const {
+    auto set = EditableLayers(Document());
+    auto typed = std::make_unique<PolyMobj>(MobjKind::Polyline, points.front());
+    typed->points = points;
+    typed->finished = true;
+    std::unique_ptr<Mobj> made = std::move(typed);
+    set->Select(set->AddToCurrentLayer(made), false);
+    Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+    for (int row = 0; row < Rows(PropertyGroup::Geometry); ++row) {
+      const QModelIndex at = Model().RowIndex(PropertyGroup::Geometry, row);
+      if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Segments)) return at;
+    }
+    return {};
+  }
+
   PropertyPane* pane = nullptr;
   std::vector<ObjectHandle> lines;
 };
@@ -297,23 +313,9 @@ TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
 }
 
 TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
-  auto set = EditableLayers(Document());
-  auto typed = std::make_unique<PolyMobj>(MobjKind::Polyline, QPoint(0, 90));
-  typed->points.clear();
-  for (int i = 0; i <= 12; ++i) typed->points.push_back(QPoint(10 * i, 90));
-  typed->finished = true;
-  std::unique_ptr<Mobj> made = std::move(typed);
-  const ObjectHandle polyline = set->AddToCurrentLayer(made);
-  set->Select(polyline, false);
-  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
-  QModelIndex segments;
-  for (int row = 0; row < Rows(G::Geometry); ++row) {
-    const QModelIndex at = Model().RowIndex(G::Geometry, row);
-    if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Segments)) {
-      segments = at;
-      break;  // the lengths; the angles follow
-    }
-  }
+  std::vector<QPoint> points;
+  for (int i = 0; i <= 12; ++i) points.push_back(QPoint(10 * i, 90));
+  const QModelIndex segments = SelectPolyline(points);
   ASSERT_TRUE(segments.isValid());
   const QStringList options = segments.data(kOptionsRole).toStringList();
   ASSERT_EQ(options.size(), 10 + 1 + 3) << "ten values, \"...\" for the other two, then the exports";
@@ -340,19 +342,7 @@ TEST_F(PropertyPaneTest, AChoiceTakesEffectAsItIsPickedFromItsList) {
   pick(Row(G::Appearance, Tr("ids_linestyle")), 3);
   EXPECT_EQ(Line(0).pen.style, 3u) << "the style picked, while its list is still open";
 
-  auto set = EditableLayers(Document());
-  auto typed = std::make_unique<PolyMobj>(MobjKind::Polyline, QPoint(0, 90));
-  typed->points = {QPoint(0, 90), QPoint(10, 90), QPoint(30, 90)};
-  typed->finished = true;
-  std::unique_ptr<Mobj> made = std::move(typed);
-  const ObjectHandle polyline = set->AddToCurrentLayer(made);
-  set->Select(polyline, false);
-  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
-  QModelIndex segments;
-  for (int row = 0; row < Rows(G::Geometry) && !segments.isValid(); ++row) {
-    const QModelIndex at = Model().RowIndex(G::Geometry, row);
-    if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Segments)) segments = at;
-  }
+  const QModelIndex segments = SelectPolyline({QPoint(0, 90), QPoint(10, 90), QPoint(30, 90)});
   ASSERT_TRUE(segments.isValid());
   QGuiApplication::clipboard()->clear();
   pick(segments, 2);  // the first export, after the two values

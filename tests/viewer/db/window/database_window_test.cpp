@@ -399,6 +399,18 @@ class DatabaseWindowTest : public ShellTest {
 
 class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParamInterface<DbKind> {
  protected:
+  static void ClickCell(QTableView& table, const QModelIndex& cell) {
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+  }
+
+  /// The line editor open in a cell of the list, or null.
+  static QLineEdit* OpenLineEditor(QTableView& table) {
+    for (QLineEdit* edit : table.viewport()->findChildren<QLineEdit*>()) {
+      if (!edit->isHidden()) return edit;
+    }
+    return nullptr;
+  }
+
   void SetUp() override {
     kind_ = GetParam();
     if (!OnServer()) {
@@ -1148,15 +1160,8 @@ TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
   auto* table = DatabaseWindow()->findChild<QTableView*>();
   QAbstractItemModel* model = table->model();
   const int sample = 3;
-  const auto click = [table](const QModelIndex& cell) {
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
-  };
-  const auto editor = [table]() -> QLineEdit* {
-    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
-      if (!edit->isHidden()) return edit;
-    }
-    return nullptr;
-  };
+  const auto click = [table](const QModelIndex& cell) { ClickCell(*table, cell); };
+  const auto editor = [table] { return OpenLineEditor(*table); };
   const auto selected = [table] {
     std::vector<int> rows;
     for (const QModelIndex& row : table->selectionModel()->selectedRows()) rows.push_back(row.row());
@@ -1200,9 +1205,7 @@ TEST_P(RecordsWindowTest, AFieldClickedIntoAndLeftKeepsItsBlanksAndLineBreaks) {
   auto* table = DatabaseWindow()->findChild<QTableView*>();
   QAbstractItemModel* model = table->model();
   const int sample = 3;
-  const auto click = [table](const QModelIndex& cell) {
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
-  };
+  const auto click = [table](const QModelIndex& cell) { ClickCell(*table, cell); };
   const auto stored = [this] {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
@@ -1211,12 +1214,7 @@ TEST_P(RecordsWindowTest, AFieldClickedIntoAndLeftKeepsItsBlanksAndLineBreaks) {
     while (rows.Fetch()) samples.push_back(rows.Text(0).value_or("(null)"));
     return samples;
   };
-  const auto editor = [table]() -> QLineEdit* {
-    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
-      if (!edit->isHidden()) return edit;
-    }
-    return nullptr;
-  };
+  const auto editor = [table] { return OpenLineEditor(*table); };
   for (int row : {0, 1}) {
     click(model->index(row, sample));
     ASSERT_NE(editor(), nullptr) << row;
@@ -1259,9 +1257,7 @@ TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
   auto* table = DatabaseWindow()->findChild<QTableView*>();
   QAbstractItemModel* model = table->model();
   const int seen = 3, day = 4;
-  const auto click = [table](const QModelIndex& cell) {
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
-  };
+  const auto click = [table](const QModelIndex& cell) { ClickCell(*table, cell); };
   const auto editor = [table]() -> QDateTimeEdit* {
     for (QDateTimeEdit* edit : table->viewport()->findChildren<QDateTimeEdit*>()) {
       if (!edit->isHidden()) return edit;

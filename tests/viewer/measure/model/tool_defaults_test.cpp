@@ -27,6 +27,12 @@ class ToolDefaultsTest : public ModelTest {
     defaults.Load();
     return defaults;
   }
+  /// A new object of the type, as its tool makes it.
+  static std::unique_ptr<Mobj> Made(MeaType type, const ToolDefaults& defaults) {
+    std::unique_ptr<Mobj> object = MakeMobj(type);
+    ApplyToolDefaults(*object, defaults);
+    return object;
+  }
 };
 
 TEST_F(ToolDefaultsTest, StoredValuesReadByTheirKind) {
@@ -153,11 +159,7 @@ TEST_F(ToolDefaultsTest, AnglesLinesAndCirclesTakeTheirFamilysMarkersAndAuxiliar
   Store("CIRCLE_bDiameter", "0");
   Store("CIRCLE_bCenter", "1");
   const ToolDefaults defaults = Loaded();
-  const auto made = [&defaults](MeaType type) {
-    std::unique_ptr<Mobj> object = MakeMobj(type);
-    ApplyToolDefaults(*object, defaults);
-    return object;
-  };
+  const auto made = [&defaults](MeaType type) { return Made(type, defaults); };
   EXPECT_EQ(dynamic_cast<AngleMobj&>(*made(MeaType::Angle3)).markerFlags, kAngleMarker);
   EXPECT_EQ(dynamic_cast<AngleMobj&>(*made(MeaType::Angle4)).markerFlags, 0) << "a family of its own";
   for (const MeaType type : {MeaType::Parallel2, MeaType::ProfileDegree}) {
@@ -180,11 +182,7 @@ TEST_F(ToolDefaultsTest, LinesArrowsRectanglesAndScaleBarsTakeEveryDefaultOfThei
   Store("SCALEBAR_bkmode", "0");
   Store("SCALEBAR_mag", "1");
   const ToolDefaults defaults = Loaded();
-  const auto made = [&defaults](MeaType type) {
-    std::unique_ptr<Mobj> object = MakeMobj(type);
-    ApplyToolDefaults(*object, defaults);
-    return object;
-  };
+  const auto made = [&defaults](MeaType type) { return Made(type, defaults); };
   EXPECT_EQ(dynamic_cast<RectMobj&>(*made(MeaType::Line)).options, kRectMidpoint | kRectAuxiliaryLines);
   EXPECT_EQ(dynamic_cast<RectMobj&>(*made(MeaType::Arrow)).endArrow, ArrowStyle::Open);
   EXPECT_EQ(dynamic_cast<RectMobj&>(*made(MeaType::Rect2)).options, kRectCross);
