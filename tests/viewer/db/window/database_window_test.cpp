@@ -403,6 +403,17 @@ class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParam
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
   }
 
+  /// The list of a records window over a new database whose one column of the user's, the text "Sample", holds these.
+  QTableView* OpenSamples(const std::vector<std::string>& samples) {
+    std::vector<std::vector<Param>> records;
+    for (const std::string& sample : samples) records.push_back({sample});
+    MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, records);
+    StartShell({RegisterDatabase});
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    return DatabaseWindow()->findChild<QTableView*>();
+  }
+
   /// The line editor open in a cell of the list, or null.
   static QLineEdit* OpenLineEditor(QTableView& table) {
     for (QLineEdit* edit : table.viewport()->findChildren<QLineEdit*>()) {
@@ -1153,11 +1164,7 @@ TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
 }
 
 TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}, {std::string("steel")}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QTableView* table = OpenSamples({"glass", "steel"});
   QAbstractItemModel* model = table->model();
   const int sample = 3;
   const auto click = [table](const QModelIndex& cell) { ClickCell(*table, cell); };
@@ -1198,11 +1205,7 @@ TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
 // changes nothing of it; what the user types into the cell is trimmed.
 TEST_P(RecordsWindowTest, AFieldClickedIntoAndLeftKeepsItsBlanksAndLineBreaks) {
   const std::vector<std::string> texts = {" glass ", "line\nbreak\t"};
-  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{texts[0]}, {texts[1]}});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QTableView* table = OpenSamples(texts);
   QAbstractItemModel* model = table->model();
   const int sample = 3;
   const auto click = [table](const QModelIndex& cell) { ClickCell(*table, cell); };
