@@ -99,9 +99,11 @@ class LiveStackGroup final : public CameraGroup {
 
   void Refresh() override {
     const bool idle = !stacking_->On();
+    // A run keeps the mode, the target and the number of frames it began with.
     for (QButtonGroup* group : {&modes_, &targets_}) {
       for (QAbstractButton* button : group->buttons()) button->setEnabled(idle);
     }
+    number_->setEnabled(idle);
     if (idle) {
       for (QLabel* label : {input_, output_, status_}) label->clear();
     }

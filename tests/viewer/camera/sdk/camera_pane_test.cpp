@@ -2101,6 +2101,10 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   const auto shows = [group](const QString& text) { return ShowsText(*group, text); };
   ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
   for (QRadioButton* radio : group->findChildren<QRadioButton*>()) EXPECT_FALSE(radio->isEnabled());
+  QSpinBox* const number = group->findChild<QSpinBox*>();
+  ASSERT_TRUE(number);
+  EXPECT_FALSE(number->isEnabled()) << "a run keeps its number of frames";
+  for (QCheckBox* box : group->findChildren<QCheckBox*>()) EXPECT_TRUE(box->isEnabled()) << "alignment stays";
   // Every status shows whole in a narrow pane, which keeps its width rather than jumping wider.
   QLabel* status = nullptr;
   for (QLabel* label : group->findChildren<QLabel*>()) {
@@ -2127,6 +2131,7 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   EXPECT_FALSE(session.IsDoing(Activity::Stacking));
   EXPECT_FALSE(shows(Tr("ids_livestacknormal")));
   for (QRadioButton* radio : group->findChildren<QRadioButton*>()) EXPECT_TRUE(radio->isEnabled());
+  EXPECT_TRUE(number->isEnabled());
   // The pane closes with the stack running, while its pictures are on their way.
   enable->click();
   ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));

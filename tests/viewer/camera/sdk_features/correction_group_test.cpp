@@ -120,6 +120,18 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsTakenEnabledExportedAndImportedAgain) {
   ASSERT_GE(Live().Session()->SetResolution(0), 0);
 }
 
+TEST_F(CorrectionGroupTest, TheDarkAndFlatFieldsSayHowToTakeThem) {
+  Open("Orvex M22");
+  const auto texts = [this](GroupId id) {
+    QStringList shown;
+    for (const QLabel* label : Group(id).findChildren<QLabel*>()) shown << label->text();
+    return shown.join('\n');
+  };
+  EXPECT_TRUE(texts(GroupId::DarkField).contains(R"(push the "Capture" button to capture the dark field)"));
+  EXPECT_TRUE(texts(GroupId::FlatField).contains(R"(obtain the background for flat field correction)"));
+  EXPECT_FALSE(texts(GroupId::FixedPattern).contains("Capture"));
+}
+
 TEST_F(CorrectionGroupTest, ACaptureThatTheCameraCannotStartIsSaid) {
   Open("Orvex M22");
   GroupSection& group = Group(GroupId::FlatField);

@@ -231,6 +231,30 @@ TEST_F(VideoStackingTest, AVideoCutShortGivesTheAverageOfWhatIsLeftAndSaysSo) {
   EXPECT_TRUE(dialogs.Messages()[0].contains("cut.mkv"));
 }
 
+TEST_F(VideoStackingTest, AveragesRoundDownAndStayInPlace) {
+  // The scene a little brighter in some frames: the frames lie on each other as they are, and the sums divide down.
+  cv::Mat scene;
+  cv::cvtColor(Scene(), scene, cv::COLOR_BGR2GRAY);
+  const QString path = TempPath("steady.ser");
+  SerWriter writer;
+  ASSERT_TRUE(writer.Create(path, {.size = {scene.cols, scene.rows}, .format = {8, BayerCode::Mono}}));
+  for (const int brighter : {0, 1, 1, 1}) {
+    ImageDib dib = ImageDib::Create(scene.cols, scene.rows, {8, BayerCode::Mono});
+    for (int y = 0; y < scene.rows; ++y) {
+      for (int x = 0; x < scene.cols; ++x) dib.Row(y)[x] = static_cast<uint8_t>(scene.at<uint8_t>(y, x) + brighter);
+    }
+    ASSERT_TRUE(writer.Append(dib));
+  }
+  ASSERT_TRUE(writer.Finish());
+  JobControl job;
+  const StackingResult result = StackVideoFrames(path, job);
+  ASSERT_FALSE(result.failure);
+  EXPECT_EQ(result.stacked, 4);
+  cv::Mat colour;
+  cv::cvtColor(scene, colour, cv::COLOR_GRAY2BGR);
+  EXPECT_EQ(cv::norm(pixwerk::MatView(result.average), colour, cv::NORM_INF), 0) << "sums of 4 v + 3 over 4 give v";
+}
+
 TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesItsFolder) {
   StartShell({RegisterImageView, RegisterCompose});
   const QString last = TempPath("pictures");
