@@ -76,9 +76,12 @@ FileStatus SaveFits(const QString& path, const ImageDib& image, const ImageInfo&
   long size[] = {image.Width(), image.Height(), image.Channels()};
   if (isCompressed) fits_set_compression_type(file.handle, CompressionType(options.compression), &file.status);
   fits_create_img(file.handle, isDeep ? USHORT_IMG : BYTE_IMG, image.Channels() == 3 ? 3 : 2, size, &file.status);
-  // The header comes first, because one that outgrows its block later makes the library move all the samples.
+  // The header comes before the samples, because one that outgrows its block later makes the library move them all.
+  // A colour picture names its planes and depth ahead of the descriptive keywords, a raw frame its mosaic after them.
+  const bool isColour = image.Channels() == 3;
+  if (isColour) WriteFormatKeywords(file, image, shift);
   if (options.writeKeywords) WriteFitsHeader(file, info, fields, shift);
-  WriteFormatKeywords(file, image, shift);
+  if (!isColour) WriteFormatKeywords(file, image, shift);
   if (isDeep) {
     WritePlanes<uint16_t>(file, image, shift, isCompressed);
   } else {

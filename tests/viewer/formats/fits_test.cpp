@@ -125,6 +125,24 @@ TEST_F(FitsTest, KeywordsFollowTheFieldsAndPassFitsverify) {
   EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
 }
 
+TEST_F(FitsTest, AColourPictureNamesItsPlanesBeforeTheDescriptiveKeywordsAndARawFrameItsMosaicAfter) {
+  UseAstronomyMode();
+  const ImageInfo info{.gain = 100, .dateTimeOriginal = "2024-03-05T14:07:09", .objectName = "M 42"};
+  const struct {
+    ImageFormat format;
+    QStringList order;
+  } cases[] = {{{36}, {"SIMPLE", "COLORTYP", "BITDEPTH", "DATE-OBS", "GAIN", "OBJECT"}},
+               {{12, BayerCode::Rggb}, {"SIMPLE", "DATE-OBS", "GAIN", "OBJECT", "COLORTYP", "BAYERPAT", "BITDEPTH"}}};
+  for (const auto& [format, order] : cases) {
+    SaveAndLoad("a.fit", NoiseImage(8, 8, format), {info}, {.fits = {.padding = ZeroPadding::High}});
+    QStringList found;
+    for (const QString& card : ReadFitsHeader(TempPath("a.fit"))) {
+      if (order.contains(card.left(8).trimmed())) found << card.left(8).trimmed();
+    }
+    EXPECT_EQ(found, order) << format.bitCount;
+  }
+}
+
 TEST_F(FitsTest, TemperaturesKeepTheDigitsOfTheFile) {
   UseAstronomyMode();
   const struct {
