@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -134,6 +135,12 @@ class CompositeDialogTest : public LiveTest {
   }
 
   ImageDib Composite() { return ImageDib(shell->Service<CompositeWindows>().Result()->Image()->Clone()); }
+  /// A pixel of the composite shown; none while there is none, as between a reset and the next frame.
+  std::optional<std::array<int, 3>> ShownPixel(int x, int y) {
+    const DocumentPtr result = shell->Service<CompositeWindows>().Result();
+    if (!result || !result->Image()) return std::nullopt;
+    return Pixel(ImageDib(result->Image()->Clone()), x, y);
+  }
 
   CompositeDialog* dialog = nullptr;
 };
@@ -501,7 +508,7 @@ TEST_F(CompositeDialogTest, LiveLevelsFittedReachTheCompositeThoughTheChannelsCh
   Button("Add")->click();
   ASSERT_TRUE(dialog->Session().Channels()[0].image);
   const std::array<int, 3> unfitted{0, kLevel, kLevel};
-  ASSERT_TRUE(WaitFor([&] { return Pixel(Composite(), 400, 0) == unfitted; }));
+  ASSERT_TRUE(WaitFor([&] { return ShownPixel(400, 0) == unfitted; }));
 
   std::map<QString, QRadioButton*> scopes;
   for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) scopes[radio->text()] = radio;
@@ -521,8 +528,8 @@ TEST_F(CompositeDialogTest, LiveLevelsFittedReachTheCompositeThoughTheChannelsCh
   const std::vector<uint16_t> fitted = LevelTable(dialog->Session().Globals().levels, 8);
   const std::array<int, 3> expected{fitted[0], fitted[kLevel], fitted[kLevel]};
   ASSERT_NE(expected, unfitted);
-  EXPECT_TRUE(WaitFor([&] { return Pixel(Composite(), 400, 0) == expected; }))
-      << Pixel(Composite(), 400, 0)[2] << " instead of " << expected[2];
+  EXPECT_TRUE(WaitFor([&] { return ShownPixel(400, 0) == expected; }))
+      << ShownPixel(400, 0).value_or(std::array{-1, -1, -1})[2] << " instead of " << expected[2];
 }
 
 // An Add waits for its own channel: once the list was changed under it, or another channel is next, the next frame
