@@ -1,10 +1,9 @@
 #include "tests/viewer/support/fuzz_edits.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/count/model/count_presets.h"
 
 namespace skylarq {
 namespace {
-
-constexpr int kDigestSize = 16;
 
 std::vector<MethodPreset> MethodSample() {
   MethodPreset preset{.name = "M", .channel = 2, .level = 90, .space = pixwerk::ColourSpace::Hsv};
