@@ -51,6 +51,12 @@ class OptionsShellTest : public ShellTest {
     return *window;
   }
 
+  /// Runs the calibration command on the active picture and hands back the dialog it shows, or null.
+  CalibrationDialog* OpenCalibration() {
+    RunCommand("setup.calibrate");
+    return FindCalibration();
+  }
+
   static CalibrationDialog* FindCalibration() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (auto* dialog = dynamic_cast<CalibrationDialog*>(widget); dialog && dialog->isVisible()) return dialog;
@@ -62,8 +68,7 @@ class OptionsShellTest : public ShellTest {
 TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   Start();
   ImageWindow& window = Open();
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   dialog->SetMeasuredLine({0, 0}, {300, 400});  // 500 pixels
   const auto line = std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool());
@@ -93,8 +98,7 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
 TEST_F(OptionsShellTest, TheLineAndItsLengthRoundHalfWayToTheEvenThousandth) {
   Start();
   ImageWindow& window = Open();
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   const auto line = std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool());
   auto* pixelText = dialog->findChild<QLineEdit*>("pixels");
@@ -119,8 +123,7 @@ TEST_F(OptionsShellTest, TheLineAndItsLengthRoundHalfWayToTheEvenThousandth) {
 TEST_F(OptionsShellTest, AnObjectiveIsCalibratedWhateverTheLengthOfItsName) {
   Start();
   Open();
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   // Objectives are named in the nosepiece's definitions, which take longer names than the table of magnifications.
   const QString name = "Plan Apochromat 100x/1.40 Oil DIC";
@@ -144,8 +147,7 @@ TEST_F(OptionsShellTest, TheCalibrationKeepsItsUnitWhenTheUnitsChangeWhileItIsOp
   ASSERT_TRUE(units.AddUserUnit("Kilo", "kl", 1000));
   store.SetUnits(units);
   Open();
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   auto* unit = dialog->findChild<QComboBox*>("unit");
   unit->setCurrentIndex(unit->findText("Kilo (kl)"));
@@ -179,8 +181,7 @@ TEST_F(OptionsShellTest, ATypedMagnificationIsNotCompletedToAListedOne) {
   };
   Start();
   Open();
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   type(*dialog->findChild<QComboBox*>("magnification"), "2");  // "20X" is listed, but this is 2X
   dialog->SetMeasuredLine({0, 0}, {300, 400});
@@ -220,8 +221,7 @@ TEST_F(OptionsShellTest, AFullTableIsReportedAndTheStillIsCalibratedAllTheSame) 
   MagnificationTable full;
   for (int i = 0; i < kMagnificationCount; ++i) full.Add({QString::number(i), 1e6, "um"});
   store.SetMagnifications(full);
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   dialog->SetMeasuredLine({0, 0}, {300, 400});
   dialog->findChild<QLineEdit*>("length")->setText("100");
@@ -272,8 +272,7 @@ TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
   kCalibrationEndStyle.Set(0);
   Start();
   ImageWindow& window = Open();
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   const auto line = std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool());
   ASSERT_TRUE(line);
@@ -293,8 +292,7 @@ TEST_F(OptionsShellTest, TheCalibrationLineIsDrawnOnItsWindowWhileTheDialogIsOpe
   ImageWindow& window = Open();
   RunCommand("tool.select");
   window.SetSelection({5, 5, 20, 20});
-  RunCommand("setup.calibrate");
-  CalibrationDialog* dialog = FindCalibration();
+  CalibrationDialog* dialog = OpenCalibration();
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool()));
   EXPECT_FALSE(other.Canvas().Tool()) << "another window pans";

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
@@ -79,6 +80,37 @@ double NoiseAgainst(const cv::Mat& picture, const cv::Mat& scene) {
   return spread[0];
 }
 
+/// Writes 8-bit grey `frames` as a monochrome SER recording.
+bool WriteMonoSer(const QString& path, const std::vector<cv::Mat>& frames) {
+  SerWriter writer;
+  if (frames.empty() ||
+      !writer.Create(path, {.size = {frames[0].cols, frames[0].rows}, .format = {8, BayerCode::Mono}})) {
+    return false;
+  }
+  for (const cv::Mat& frame : frames) {
+    ImageDib dib = ImageDib::Create(frame.cols, frame.rows, {8, BayerCode::Mono});
+    for (int y = 0; y < frame.rows; ++y) std::memcpy(dib.Row(y), frame.ptr(y), static_cast<size_t>(frame.cols));
+    if (!writer.Append(dib)) return false;
+  }
+  return static_cast<bool>(writer.Finish());
+}
+
+/// Stacks the video at `path`, which must give `frames` frames, and hands back their average (empty on failure).
+cv::Mat StackedAverage(const QString& path, int frames) {
+  JobControl job;
+  const StackingResult result = StackVideoFrames(path, job);
+  EXPECT_FALSE(result.failure);
+  EXPECT_EQ(result.stacked, frames);
+  if (result.failure) return {};
+  return pixwerk::MatView(result.average).clone();
+}
+
+cv::Mat InColour(const cv::Mat& grey) {
+  cv::Mat colour;
+  cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+  return colour;
+}
+
 TEST_F(VideoStackingTest, AShakyNoisyVideoAveragesToAThirdOfAFramesNoise) {
   StartShell({RegisterImageView, RegisterCompose});
   const cv::Mat scene = Scene();
@@ -108,8 +140,7 @@ TEST_F(VideoStackingTest, ASerRecordingStacksLikeAnyVideo) {
   cv::Mat scene;
   cv::cvtColor(Scene(), scene, cv::COLOR_BGR2GRAY);
   const QString path = TempPath("planet.ser");
-  SerWriter writer;
-  ASSERT_TRUE(writer.Create(path, {.size = {scene.cols, scene.rows}, .format = {8, BayerCode::Mono}}));
+  std::vector<cv::Mat> frames;
   cv::RNG random(5);
   for (int i = 0; i < 20; ++i) {
     cv::Mat noise(scene.size(), CV_16SC1);
@@ -117,19 +148,12 @@ TEST_F(VideoStackingTest, ASerRecordingStacksLikeAnyVideo) {
     cv::Mat frame;
     scene.convertTo(frame, CV_16SC1);
     frame += noise;
-    frame.convertTo(frame, CV_8UC1);
-    ImageDib dib = ImageDib::Create(scene.cols, scene.rows, {8, BayerCode::Mono});
-    for (int y = 0; y < scene.rows; ++y) std::memcpy(dib.Row(y), frame.ptr(y), static_cast<size_t>(scene.cols));
-    ASSERT_TRUE(writer.Append(dib));
+    frame.convertTo(frames.emplace_back(), CV_8UC1);
   }
-  ASSERT_TRUE(writer.Finish());
-  JobControl job;
-  const StackingResult result = StackVideoFrames(path, job);
-  ASSERT_FALSE(result.failure);
-  EXPECT_EQ(result.stacked, 20);
-  cv::Mat colour;
-  cv::cvtColor(scene, colour, cv::COLOR_GRAY2BGR);
-  EXPECT_LT(NoiseAgainst(pixwerk::MatView(result.average), colour), kNoise / 3);
+  ASSERT_TRUE(WriteMonoSer(path, frames));
+  const cv::Mat average = StackedAverage(path, 20);
+  ASSERT_FALSE(average.empty());
+  EXPECT_LT(NoiseAgainst(average, InColour(scene)), kNoise / 3);
 }
 
 TEST_F(VideoStackingTest, DeepSerRecordingsStackAsTheyAreShownInEitherByteOrder) {
@@ -236,23 +260,12 @@ TEST_F(VideoStackingTest, AveragesRoundDownAndStayInPlace) {
   cv::Mat scene;
   cv::cvtColor(Scene(), scene, cv::COLOR_BGR2GRAY);
   const QString path = TempPath("steady.ser");
-  SerWriter writer;
-  ASSERT_TRUE(writer.Create(path, {.size = {scene.cols, scene.rows}, .format = {8, BayerCode::Mono}}));
-  for (const int brighter : {0, 1, 1, 1}) {
-    ImageDib dib = ImageDib::Create(scene.cols, scene.rows, {8, BayerCode::Mono});
-    for (int y = 0; y < scene.rows; ++y) {
-      for (int x = 0; x < scene.cols; ++x) dib.Row(y)[x] = static_cast<uint8_t>(scene.at<uint8_t>(y, x) + brighter);
-    }
-    ASSERT_TRUE(writer.Append(dib));
-  }
-  ASSERT_TRUE(writer.Finish());
-  JobControl job;
-  const StackingResult result = StackVideoFrames(path, job);
-  ASSERT_FALSE(result.failure);
-  EXPECT_EQ(result.stacked, 4);
-  cv::Mat colour;
-  cv::cvtColor(scene, colour, cv::COLOR_GRAY2BGR);
-  EXPECT_EQ(cv::norm(pixwerk::MatView(result.average), colour, cv::NORM_INF), 0) << "sums of 4 v + 3 over 4 give v";
+  std::vector<cv::Mat> frames;
+  for (const int brighter : {0, 1, 1, 1}) frames.push_back(scene + brighter);
+  ASSERT_TRUE(WriteMonoSer(path, frames));
+  const cv::Mat average = StackedAverage(path, 4);
+  ASSERT_FALSE(average.empty());
+  EXPECT_EQ(cv::norm(average, InColour(scene), cv::NORM_INF), 0) << "sums of 4 v + 3 over 4 give v";
 }
 
 TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesItsFolder) {
@@ -275,9 +288,10 @@ TEST_F(VideoStackingTest, TheVideoIsChosenFromTheFolderLastUsedWhichThenBecomesI
   dialogs.Press("OK");
   RunCommand("image.stacking");
   EXPECT_EQ(start, last);
-  ASSERT_EQ(filters.size(), 2);
+  ASSERT_EQ(filters.size(), 3);
   EXPECT_TRUE(filters[0].startsWith(Tr("ids_videofiles")) && filters[0].contains("*.mkv")) << filters[0];
-  EXPECT_TRUE(filters[1].startsWith(Tr("ids_allfiles")));
+  EXPECT_EQ(filters[1], "SER (*.ser)") << "the recordings it stacks like any video";
+  EXPECT_TRUE(filters[2].startsWith(Tr("ids_allfiles")));
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_stackingfail")) << "the chosen video was stacked";
   EXPECT_EQ(settings::kCurrentDirectory.Get(), videos);
 }

@@ -135,9 +135,11 @@ class DatabaseWindowTest : public ShellTest {
                  std::vector<std::vector<Param>>(records, {std::string("it's Größe µm 測定")}));
   }
 
-  // A database with these user columns and records, in one transaction.
+  // A database with these user columns and records, in one transaction; `files` holds the files of the file columns
+  // of the first records.
   void MakeDatabase(const QString& name, const std::vector<DbColumn>& user,
-                    const std::vector<std::vector<Param>>& records) const {
+                    const std::vector<std::vector<Param>>& records,
+                    const std::vector<std::vector<std::optional<StoredFile>>>& files = {}) const {
     Environment environment;
     Connection connection = OpenFile(environment, name, true);
     Repository repository(connection, GetDialect());
@@ -145,9 +147,10 @@ class DatabaseWindowTest : public ShellTest {
     columns.insert(columns.end(), user.begin(), user.end());
     repository.Create(columns);
     Transaction transaction(connection);
-    for (const std::vector<Param>& values : records) {
+    for (size_t i = 0; i < records.size(); ++i) {
       std::vector<StoredFile> none;
-      repository.Insert(columns, values, none);
+      repository.Insert(columns, records[i], none,
+                        i < files.size() ? files[i] : std::vector<std::optional<StoredFile>>{});
     }
     transaction.Commit();
   }
@@ -1454,20 +1457,10 @@ QAction* Command(QTableView& table, const char* text) {
 }
 
 TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
-  {
-    Environment environment;
-    Connection connection = OpenFile(environment, "DIMAGE", true);
-    Repository repository(connection, GetDialect());
-    std::vector<DbColumn> columns = DefaultColumns();
-    columns.push_back({ColumnType::Text, "Sample", "Sample"});
-    columns.push_back({ColumnType::File, "Scan", "Scan"});
-    repository.Create(columns);
-    std::vector<StoredFile> none;
-    // A stored name with folders in it still gives a file of that name only.
-    repository.Insert(columns, {std::string("one"), std::string()}, none,
-                      {std::nullopt, StoredFile{{}, "../notes.txt", {'f', 'i', 'r', 's', 't'}}});
-    repository.Insert(columns, {std::string("two"), std::string()}, none);
-  }
+  // A stored name with folders in it still gives a file of that name only.
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::File, "Scan", "Scan"}},
+               {{std::string("one"), std::string()}, {std::string("two"), std::string()}},
+               {{std::nullopt, StoredFile{{}, "../notes.txt", {'f', 'i', 'r', 's', 't'}}}});
   const auto blobs = [this] {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
@@ -1598,21 +1591,17 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   EXPECT_EQ(blobs(), 1);
 }
 
-// Copied records paste into a spreadsheet as one row each, whatever their texts hold.
 // A driver that holds no transactions keeps what a change did before it failed: here the cell or the record goes,
 // then the old blob is refused. The list is read again, as after a change that went through.
 TEST_F(DatabaseWindowTest, AFileChangeOrADeletionThatFailsPartWayShowsWhatTheDatabaseHolds) {
+  std::vector<std::vector<std::optional<StoredFile>>> files;
+  for (const char* name : {"replaced.txt", "emptied.txt", "deleted.txt"})
+    files.push_back({StoredFile{{}, name, {'x'}}});
+  MakeDatabase("DIMAGE", {{ColumnType::File, "Scan", "Scan"}}, {{std::string()}, {std::string()}, {std::string()}},
+               files);
   {
     Environment environment;
-    Connection connection = OpenFile(environment, "DIMAGE", true);
-    Repository repository(connection, GetDialect());
-    std::vector<DbColumn> columns = DefaultColumns();
-    columns.push_back({ColumnType::File, "Scan", "Scan"});
-    repository.Create(columns);
-    std::vector<StoredFile> none;
-    for (const char* name : {"replaced.txt", "emptied.txt", "deleted.txt"}) {
-      repository.Insert(columns, {std::string()}, none, {StoredFile{{}, name, {'x'}}});
-    }
+    Connection connection = OpenFile(environment, "DIMAGE");
     RefuseUpdates(connection, "DELETE", "TBIMGTX");
   }
   QTemporaryDir folder;
@@ -1670,6 +1659,7 @@ TEST_F(DatabaseWindowTest, AFileChangeOrADeletionThatFailsPartWayShowsWhatTheDat
   }
 }
 
+// Copied records paste into a spreadsheet as one row each, whatever their texts hold.
 TEST_P(RecordsWindowTest, CopiedRecordsKeepTabsLineBreaksAndQuotesInTheirCells) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}},
                {{std::string("plain")},
