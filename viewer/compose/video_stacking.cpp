@@ -15,6 +15,7 @@
 #include "viewer/libs/pixwerk/align.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/live/live_commands.h"
+#include "viewer/live/ser_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
@@ -187,7 +188,7 @@ void StackVideoFile(Shell& shell, const QString& path) {
 void RegisterVideoStacking(Shell& shell) {
   shell.AddCommand({.id = "image.stacking", .text = "ids_cmdimagestacking", .run = [&shell] {
                       const QString path = ChooseFileToOpen(shell.MainWindow(), Tr("ids_stackingtitle"),
-                                                            {VideoFileFilter(), AllFilesFilter()});
+                                                            {VideoFileFilter(), SerFileFilter(), AllFilesFilter()});
                       if (!path.isEmpty()) StackVideoFile(shell, path);
                     }});
 }

@@ -168,8 +168,10 @@ void SerWindow::ShowPosition() {
   SetStatus(StatusField::SerFrame, QString("%1/%2").arg(shown_ + 1).arg(count_));
 }
 
+FileFilter SerFileFilter() { return {"SER", {"*.ser"}}; }
+
 void RegisterSerFiles(Shell& shell) {
-  shell.AddOpener({.filters = {{"SER", {"*.ser"}}},
+  shell.AddOpener({.filters = {SerFileFilter()},
                    .dialog = AstronomyMode() ? Opener::Dialog::Both : Opener::Dialog::Video,
                    .open = std::bind_front(OpenSerFile, std::ref(shell))});
 

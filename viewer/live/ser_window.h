@@ -55,4 +55,7 @@ class SerWindow : public ImageWindow {
 /// Opens SER files, and adds the commands that move through them.
 void RegisterSerFiles(Shell& shell);
 
+/// The astronomers' frame sequences; other commands that read videos offer them too.
+FileFilter SerFileFilter();
+
 }  // namespace skylarq
