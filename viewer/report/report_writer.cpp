@@ -157,7 +157,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   // painting while large pictures are encoded and packed.
   ReportSources sources = CollectReport(documents, options, now, definitions, textOptions, defaults);
   bool filled = false;
-  bool saved = false;
+  std::error_code saveFailure;
   bool outOfMemory = false;
   const bool finished = RunWithProgress(
       QApplication::activeWindow(), Tr("ids_reportwriting"),
@@ -167,7 +167,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
           EncodePictures(sources);
           filled = spreadsheet ? report::FillWorkbook(*package, sources.data)
                                : report::FillWordDocument(*package, sources.data);
-          saved = filled && package->Save(path.toStdString());
+          if (filled) saveFailure = package->Save(path.toStdString());
         } catch (const std::bad_alloc&) {
           outOfMemory = true;
         }
@@ -187,9 +187,10 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
     ShowWarning(Tr("ids_reportdenied") + '\n' + source);
     return {};
   }
-  if (!saved) {
+  if (saveFailure) {
     QFile::remove(path);
-    ShowWarning(Tr("ids_reportfailed", path));
+    // The system's reason tells a full disk from a folder the user may not write.
+    ShowWarning(Tr("ids_reportfailed", path) + '\n' + QString::fromStdString(saveFailure.message()));
     return {};
   }
   return path;

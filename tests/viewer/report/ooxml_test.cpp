@@ -34,13 +34,15 @@ TEST(Package, AFullDiskOrAKillLeavesTheOldFile) {
   {
     const orvex::FullDisk disk(folder.Path());
     ASSERT_TRUE(disk.IsFull());
-    EXPECT_FALSE(package.Save(path.string()));
+    // The system's reason: a file system that is full, or a file that may grow no further.
+    const std::error_code failure = package.Save(path.string());
+    EXPECT_TRUE(failure == std::errc::no_space_on_device || failure == std::errc::file_too_large) << failure.message();
   }
   EXPECT_EQ(Contents(path), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "left behind";
 
   const orvex::FolderWatch watch(folder.Path());
-  EXPECT_TRUE(orvex::KillMidWrite([&] { package.Save(path.string()); }, [&] { return watch.Changed(); }));
+  EXPECT_TRUE(orvex::KillMidWrite([&] { (void)package.Save(path.string()); }, [&] { return watch.Changed(); }));
   if (Contents(path) != "old") {
     const std::optional<Package> saved = Package::Open(path.string());
     ASSERT_TRUE(saved) << "cut";
@@ -53,7 +55,7 @@ TEST(Package, APackageWhosePartFailsItsChecksumIsRefused) {
   Package package;
   package.Put("word/document.xml", "<w:document>" + std::string(200, 'x') + "</w:document>");
   const std::string path = (folder / "a.docx").string();
-  ASSERT_TRUE(package.Save(path));
+  ASSERT_FALSE(package.Save(path));
   ASSERT_TRUE(Package::Open(path));
 
   // The part's CRC, as its local header (14 bytes in) and the central directory (16 bytes in) both keep it.
@@ -74,7 +76,7 @@ TEST(Package, EveryEntryHasTheLocalTimeOfWriting) {
   package.Put("word/document.xml", "<w:document/>");
   const std::string path = (folder / "a.docx").string();
   const std::time_t before = std::time(nullptr);
-  ASSERT_TRUE(package.Save(path));
+  ASSERT_FALSE(package.Save(path));
   const std::time_t after = std::time(nullptr);
 
   unzFile archive = unzOpen64(path.c_str());

@@ -94,7 +94,7 @@ void ReportTest::TearDown() { std::filesystem::remove_all(folder); }
 std::string ReportTest::Reopen(const ooxml::Package& package, const std::string& extension, const std::string& script) {
   const std::filesystem::path file = folder / ("filled." + extension);
   const std::filesystem::path code = folder / "reopen.py";
-  EXPECT_TRUE(package.Save(file.string()));
+  EXPECT_FALSE(package.Save(file.string()));
   std::ofstream(code) << script;
   // The system's interpreter, which has the readers that the test packages install. The paths are quoted for the
   // shell: a temporary folder may hold blanks or quotes.

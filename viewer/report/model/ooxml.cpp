@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <cerrno>
 #include <ctime>
 #include <sstream>
 #include <vector>
@@ -71,12 +72,15 @@ std::optional<Package> Package::Open(const std::string& path) {
   return package;
 }
 
-bool Package::Save(const std::string& path) const {
+std::error_code Package::Save(const std::string& path) const {
   // Beside the target and renamed over it, so that a full disk or a crash midway leaves a previous file whole.
   orvex::AtomicFile replacement(path);
+  // The archive's calls tell only that they failed; the reason is the system's, as the failed call left it.
+  const auto reason = [] { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); };
+  errno = 0;
   zipFile archive = zipOpen64(replacement.TemporaryPath().string().c_str(), APPEND_STATUS_CREATE);
-  if (!archive) return false;
-  bool whole = true;
+  if (!archive) return reason();
+  std::error_code failure;
   // The content types go first, where every reader looks for them.
   std::vector<const std::pair<const std::string, std::string>*> order;
   if (auto found = entries_.find(kContentTypes); found != entries_.end()) order.push_back(&*found);
@@ -86,14 +90,20 @@ bool Package::Save(const std::string& path) const {
   zip_fileinfo info{};
   info.tmz_date = ZipTimeNow();
   for (const auto* entry : order) {
-    whole = whole && zipOpenNewFileInZip64(archive, entry->first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                           Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
+    errno = 0;
+    bool whole = zipOpenNewFileInZip64(archive, entry->first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                       Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
     whole = whole && zipWriteInFileInZip(archive, entry->second.data(), unsigned(entry->second.size())) == ZIP_OK;
-    whole = zipCloseFileInZip(archive) == ZIP_OK && whole;
+    if (!whole) failure = reason();
+    if (zipCloseFileInZip(archive) != ZIP_OK && whole) {
+      failure = reason();
+      whole = false;
+    }
     if (!whole) break;
   }
-  const bool closed = zipClose(archive, nullptr) == ZIP_OK;
-  return closed && whole && !replacement.Commit();
+  errno = 0;
+  if (zipClose(archive, nullptr) != ZIP_OK && !failure) failure = reason();
+  return failure ? failure : replacement.Commit();
 }
 
 const std::string* Package::Find(const std::string& name) const {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <pugixml.hpp>
 
@@ -15,8 +16,9 @@ class Package {
  public:
   // Nothing when the file cannot be read or is no zip archive.
   static std::optional<Package> Open(const std::string& path);
-  // False when the file cannot be written whole.
-  bool Save(const std::string& path) const;
+  // Writes the package beside `path` and renames it over; the system's reason when it cannot be written whole,
+  // nothing on success.
+  [[nodiscard]] std::error_code Save(const std::string& path) const;
 
   bool Has(const std::string& name) const { return entries_.contains(name); }
   const std::string* Find(const std::string& name) const;
