@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "include/orvex/icam.h"
 #include "viewer/base/video_results.h"
@@ -152,6 +153,20 @@ HRESULT ResultOfCurrentException();
 /// Tells the listener that its source failed, on a thread that nothing may be thrown out of. Short of memory, as the
 /// failure itself may well be, a listener may throw while it is told: then it cannot be told.
 void TellFailure(SourceListener& listener, HRESULT reason) noexcept;
+
+/// Starts a source's own thread on `run`. Thrown out of the thread, an exception would end the program, and every
+/// picture not yet saved with it: what the decoder or the listener throws ends the video as a failure of the source,
+/// and says why.
+template <typename Run>
+std::jthread StartSourceThread(SourceListener& listener, Run run) {
+  return std::jthread([&listener, run = std::move(run)](const std::stop_token& stop) {
+    try {
+      run(stop);
+    } catch (...) {
+      TellFailure(listener, ResultOfCurrentException());
+    }
+  });
+}
 
 /// Keeps what a listener or a copy throws on a thread of a camera's library, or within one of its calls, from crossing
 /// back into it, where it would end the program and every picture not yet saved with it. The first throw fails the

@@ -98,15 +98,7 @@ class V4l2Source final : public Source {
       Stop();
       return result;
     }
-    thread_ = std::jthread([this, &listener](const std::stop_token& stop) {
-      // Thrown out of this thread, an exception would end the program, and every picture not yet saved with it. What
-      // the decoder or the listener throws ends the video as a failure of the device would, and says why.
-      try {
-        Run(stop, listener);
-      } catch (...) {
-        TellFailure(listener, ResultOfCurrentException());
-      }
-    });
+    thread_ = StartSourceThread(listener, [this, &listener](const std::stop_token& stop) { Run(stop, listener); });
     return ORVEX_S_OK;
   }
 
