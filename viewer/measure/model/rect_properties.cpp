@@ -58,9 +58,17 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
       row("ids_sheet4", FormatArea(*this), 1);
       row("ids_ecce", FormatEccentricity(*this), 9);
     } else if (IsLine() || IsThreePoint()) {
-      // The first point is the end value, which the lists head "ids_sheet7"; so does the pane.
-      row("ids_sheet7", FormatEndPoint(*this), 13);
-      row("ids_sheet8", FormatStartPoint(*this), 13);
+      // The first point is the end value, which the lists head "ids_sheet7"; so does the pane. A three-point line's
+      // rows give the points clicked, as its coordinate rows do, where its end and start are the feet.
+      if (IsThreePoint()) {
+        const double s = UnitScale();
+        const int decimals = Display().decimals;
+        row("ids_sheet7", FormatPointValue(QPointF(box.First()) / s, decimals), 13);
+        row("ids_sheet8", FormatPointValue(QPointF(box.Second()) / s, decimals), 13);
+      } else {
+        row("ids_sheet7", FormatEndPoint(*this), 13);
+        row("ids_sheet8", FormatStartPoint(*this), 13);
+      }
       row("ids_sheet5", FormatPerimeter(*this), 0);
       ValueRows rows(items, *this);
       rows.Slope(box.First() - box.Second());

@@ -116,6 +116,23 @@ TEST_F(ValuesTest, ALinesPaneRowsNameItsFirstPointAsTheListDoesAndGiveItsSlopeAn
   EXPECT_EQ(items.points[1].caption, "End");
 }
 
+TEST_F(ValuesTest, AThreePointLinesPaneRowsGiveTheClickedPointsAndItsLengthThatOfTheFeet) {
+  host.Calibrate(1e7, kMicrometres);  // 10 pixels a micrometre
+  RectMobj dimension(RectSubtype::Line3P, {250, 60});
+  dimension.SetHost(&host);
+  dimension.TrackPoint({330, 120}, 0);
+  ASSERT_TRUE(dimension.AddPoint({250, 160}, 0));
+  ResultItems items{.request = ResultItems::kValues};
+  dimension.AddResultItems(items, false);
+  const std::vector<QString> rows = ValueTexts(items);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(std::vector<QString>(rows.begin(), rows.begin() + 3),
+            (std::vector<QString>{"Start=(25.00, 6.00)", "End=(33.00, 12.00)", "Length=10.00"}));
+  // The list's start and end are the feet on the measuring line, (282, 184) and (202, 124).
+  EXPECT_EQ(FormatStartPoint(dimension), "(28.20, 18.40)");
+  EXPECT_EQ(FormatEndPoint(dimension), "(20.20, 12.40)");
+}
+
 TEST_F(ValuesTest, ARectanglesSidesAreWholePixelsOnlyWhileThePictureIsUncalibrated) {
   RectMobj rect(RectSubtype::Rect2);
   rect.box = {110, 20, 10, 70};
