@@ -12,6 +12,8 @@ constexpr int kWholeGraph = 100;
 constexpr int kLargestZoom = 10000;
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 12;
+/// The room that a centred label takes on either side of its tick.
+constexpr int kLastLabelRoom = 100;
 constexpr int kNarrowestGraph = 16;
 constexpr int kNarrowestLabelled = 100;
 constexpr int kFrameWidth = 1;
@@ -133,27 +135,45 @@ bool HistogramCtrl::PaintCurves(QPainter& painter) const {
   return true;
 }
 
-void HistogramCtrl::PaintAxis(QPainter& painter) const {
+bool HistogramCtrl::ShowsLastLevel() const {
+  const QRect graph = CurveArea();
+  return ZoomedArea().right() < graph.left() + graph.width() + 1;
+}
+
+std::vector<HistogramCtrl::LevelTick> HistogramCtrl::LevelTicks() const {
+  std::vector<LevelTick> ticks;
+  if (histogram_.IsEmpty()) return ticks;
   const QRect graph = CurveArea();
   const QRectF zoomed = ZoomedArea();
   const int levels = histogram_.Levels();
-  const QRect band(2, graph.bottom() + 1 + kTickLength, width() - 4, fontMetrics().height());
-
-  if (horizontal_.offset == 0) painter.drawText(band, Qt::AlignLeft, "0");
+  const int bandRight = width() - 3;
   int labelLimit = std::numeric_limits<int>::max();
-  // At the scroll's end, where the zoomed graph ends with the curves' area.
-  if (zoomed.right() < graph.left() + graph.width() + 1) {
-    const QString last = QString::number(levels - 1);
-    painter.drawText(band, Qt::AlignRight, last);
-    labelLimit = band.right() - fontMetrics().horizontalAdvance(last) * 3 / 2 - kLabelGap;
+  int lastLabelWidth = 0;
+  if (ShowsLastLevel()) {
+    lastLabelWidth = fontMetrics().horizontalAdvance(QString::number(levels - 1));
+    labelLimit = bandRight - lastLabelWidth * 3 / 2 - kLabelGap;
   }
   const int step = LabelStep(zoomed.width() * 100 / levels);
   for (int level = step; level < levels; level += step) {
     const int x = qRound(zoomed.left() + zoomed.width() * level / levels);
     if (x < graph.left() || x > graph.right()) continue;
+    // The last tick's number would come within a label's room of the last level's: the number is left out.
+    const bool crowdsLast =
+        lastLabelWidth > 0 && level + step >= levels && x + lastLabelWidth + kLastLabelRoom >= graph.right() + 1;
+    ticks.push_back({level, x, x < labelLimit && !crowdsLast});
+  }
+  return ticks;
+}
+
+void HistogramCtrl::PaintAxis(QPainter& painter) const {
+  const QRect graph = CurveArea();
+  const QRect band(2, graph.bottom() + 1 + kTickLength, width() - 4, fontMetrics().height());
+
+  if (horizontal_.offset == 0) painter.drawText(band, Qt::AlignLeft, "0");
+  if (ShowsLastLevel()) painter.drawText(band, Qt::AlignRight, QString::number(histogram_.Levels() - 1));
+  for (const auto& [level, x, labelled] : LevelTicks()) {
     painter.drawLine(x, graph.bottom() + 1, x, graph.bottom() + kTickLength);
-    if (x < labelLimit)
-      painter.drawText(band.translated(x - band.center().x(), 0), Qt::AlignHCenter, QString::number(level));
+    if (labelled) painter.drawText(band.translated(x - band.center().x(), 0), Qt::AlignHCenter, QString::number(level));
   }
 }
 

@@ -29,6 +29,17 @@ class HistogramCtrl : public QWidget {
   /// The statistics, with the level under the pointer and its counts.
   QString StatisticsText() const;
 
+  /// A tick under the curves, with its level written under it or not.
+  struct LevelTick {
+    int level = 0;
+    int x = 0;
+    bool labelled = true;
+
+    bool operator==(const LevelTick&) const = default;
+  };
+  /// The ticks in view, from the left. Their step follows how wide a hundred levels are.
+  std::vector<LevelTick> LevelTicks() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -56,6 +67,8 @@ class HistogramCtrl : public QWidget {
   QRectF ZoomedArea() const;
   bool IsZoomed() const;
   void ClampScroll();
+  /// Whether the last level is written at the right end: while the zoomed graph ends in view.
+  bool ShowsLastLevel() const;
   std::optional<int> HoverLevel() const;
   bool PaintCurves(QPainter& painter) const;
   void PaintAxis(QPainter& painter) const;

@@ -242,8 +242,9 @@ void CompareWindow::ShowScroll() {
 }
 
 void CompareWindow::UpdateStatus() {
-  SetStatus(StatusField::Size,
-            QStringLiteral("%1 × %2").arg(layout_.compareSize.width()).arg(layout_.compareSize.height()));
+  SetStatus(
+      StatusField::Size,
+      QStringLiteral("%1 %2 %3").arg(layout_.compareSize.width()).arg(Tr("ids_mul")).arg(layout_.compareSize.height()));
 }
 
 void CompareWindow::resizeEvent(QResizeEvent* event) {

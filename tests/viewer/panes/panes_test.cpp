@@ -8,6 +8,11 @@
 #include "viewer/widgets/histogram_graph.h"
 
 namespace skylarq {
+
+void PrintTo(const HistogramCtrl::LevelTick& tick, std::ostream* out) {
+  *out << tick.level << " at " << tick.x << (tick.labelled ? "" : " without its number");
+}
+
 namespace {
 
 using PanesTest = LiveTest;
@@ -130,6 +135,22 @@ TEST_F(PanesTest, TheHistogramReadsOutTheFirstAndTheLastLevelAtTheFrame) {
   EXPECT_EQ(readOut(256), "255");
   EXPECT_EQ(readOut(0), "");
   EXPECT_EQ(readOut(257), "");
+}
+
+TEST_F(PanesTest, TheHistogramLeavesOutTheNumberOfTheLastTickBesideTheLastLevel) {
+  // 398 pixels inside the frame for 256 levels: a tick every 100 levels, and the last within 100 pixels of "255".
+  HistogramCtrl control;
+  control.resize(400, 150);
+  Histogram histogram{8, true};
+  histogram.counts.assign(256, 1);
+  control.SetData(histogram);
+  using Tick = HistogramCtrl::LevelTick;
+  EXPECT_EQ(control.LevelTicks(), (std::vector<Tick>{{100, 156, true}, {200, 312, false}}));
+
+  // Zoomed in, the last level is out of view and every tick has its number.
+  control.Zoom(Qt::Horizontal, true);
+  EXPECT_EQ(control.LevelTicks(),
+            (std::vector<Tick>{{50, 18, true}, {100, 134, true}, {150, 251, true}, {200, 367, true}}));
 }
 
 TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
@@ -138,6 +139,28 @@ TEST_F(CompareWindowTest, ScrollBarsAppearWhereThePanesAreTooSmallAndMoveThemAll
   EXPECT_TRUE(down.isHidden());
   EXPECT_EQ(compare->Layout().client, QSize(400, 300));
   EXPECT_EQ(compare->Layout().scroll, QPoint());
+}
+
+/// Gives the multiplication sign of another language.
+class TimesTranslator : public QTranslator {
+ public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char*, const char* key, const char*, int) const override {
+    return qstrcmp(key, "ids_mul") == 0 ? QStringLiteral("by") : QString();
+  }
+};
+
+TEST_F(CompareWindowTest, TellsThePicturesSizeInTheUsersLanguage) {
+  StartLiveShell({RegisterCompareView});
+  TimesTranslator times;
+  QCoreApplication::installTranslator(&times);
+  DocumentWindow* const first = OpenStill(10);
+  OpenStill(20);
+  shell->ActivateWindow(*first);
+  CompareWindow* const compare = Compare(1);
+  QCoreApplication::removeTranslator(&times);
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(compare->Status(StatusField::Size).text, "64 by 48");
 }
 
 TEST_F(CompareWindowTest, ClosesWhenOneOfTwoCloses) {
