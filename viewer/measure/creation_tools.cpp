@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <utility>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
@@ -115,6 +116,9 @@ class CreationTool final : public CreationToolBase {
     if (event.button == Qt::RightButton) return RightPress();
     if (event.button != Qt::LeftButton) return false;
     if (Busy()) {
+      // A press beyond the picture places nothing, nor does its release; the point goes on following the pointer.
+      refusedPress_ = RefusedOutsideImage(Canvas(), event.image);
+      if (refusedPress_) return true;
       pressedAt_ = Clamped(layers->Edit(), event.image);
       Place(event);
       return true;
@@ -140,7 +144,7 @@ class CreationTool final : public CreationToolBase {
 
   void Release(const PointerEvent& event) override {
     const auto layers = Layers();
-    if (event.button != Qt::LeftButton || !Object() || !layers) return;
+    if (event.button != Qt::LeftButton || std::exchange(refusedPress_, false) || !Object() || !layers) return;
     if (Clamped(layers->Edit(), event.image) != pressedAt_) Place(event);
   }
 
@@ -199,6 +203,7 @@ class CreationTool final : public CreationToolBase {
   MeaType type_;
   const ToolDefaults& defaults_;
   QPoint pressedAt_;
+  bool refusedPress_ = false;  ///< the last press lay beyond the picture
 };
 
 /// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is

@@ -188,9 +188,9 @@ void LayerPane::Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int se
 void LayerPane::AddLayer() {
   if (!Document() || !Document()->HasImage()) return;
   std::shared_ptr<LayerSet> set = Editable();
-  const std::optional<QString> name = AskName(
-      this,
-      {.title = Tr("ids_newlayer"), .name = Tr("ids_layernumber", set->LayerCount() + 1), .maxLength = kMaxLayerName});
+  // A layer left without a name of its own shows its number, which follows it as layers before it go.
+  const std::optional<QString> name =
+      AskName(this, {.title = Tr("ids_newlayer"), .maxLength = kMaxLayerName, .required = false});
   if (!name || NameTaken(*set, *name, -1)) return;
   set->AddLayer(*name);
   const int row = set->LayerCount();

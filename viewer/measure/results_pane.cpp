@@ -205,8 +205,8 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
 namespace {
 
 /// The objection to a preset's name: another preset of the list has it, exactly.
-QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QString& name, int except) {
-  const QString kept = name.trimmed().left(kPresetNameLength);
+QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QString& name, int except, int length) {
+  const QString kept = name.trimmed().left(length);
   for (int index = 0; index < std::ssize(presets); ++index) {
     if (index != except && presets[index].name == kept) return Tr("ids_errsamename");
   }
@@ -218,17 +218,19 @@ QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QStr
 void ResultsPane::SavePreset() {
   // The preset is kept before the prompt closes: when its file cannot be written the store says so, and the name
   // stays for OK again or Cancel.
-  AskName(this, {.title = PlainText(Tr("ids_savepreset")),
-                 .maxLength = kPresetNameLength,
-                 .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1); },
-                 .keep =
-                     [this](const QString& name) {
-                       DefinitionStore& store = shell_.Service<DefinitionStore>();
-                       std::vector<ColumnPreset> presets = Presets();
-                       // The user columns go in with the built-in ones, each in its place and shown or not.
-                       presets.push_back(PresetOfLayout(name, ShownLayout(), store.Get()));
-                       return KeepChange(store, [&] { return KeepPresets(std::move(presets)); }) == Keeping::Kept;
-                     }});
+  AskName(this,
+          {.title = PlainText(Tr("ids_savepreset")),
+           .maxLength = kPresetNameLength,
+           .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1, kPresetNameLength); },
+           .objectionIsNotice = true,
+           .keep =
+               [this](const QString& name) {
+                 DefinitionStore& store = shell_.Service<DefinitionStore>();
+                 std::vector<ColumnPreset> presets = Presets();
+                 // The user columns go in with the built-in ones, each in its place and shown or not.
+                 presets.push_back(PresetOfLayout(name, ShownLayout(), store.Get()));
+                 return KeepChange(store, [&] { return KeepPresets(std::move(presets)); }) == Keeping::Kept;
+               }});
 }
 
 bool ResultsPane::ApplyPreset(int index) {
@@ -249,27 +251,30 @@ void ResultsPane::ManagePresets() {
   DefinitionStore& store = shell_.Service<DefinitionStore>();
   const Definitions start = store.Get();
   std::vector<ColumnPreset> presets = start.presets;
-  NamedListActions actions{
-      .names =
-          [&presets] {
-            QStringList names;
-            for (const ColumnPreset& preset : presets) names << preset.name;
-            return names;
-          },
-      .rename = [&](int row) -> std::optional<int> {
-        const std::optional<QString> name = AskName(
-            &dialog, {.title = PlainText(Tr("ids_renamelayer")),
-                      .name = presets[row].name,
-                      .maxLength = kPresetNameLength,
-                      .objection = [&presets, row](const QString& n) { return PresetNameObjection(presets, n, row); }});
-        if (name) presets[row].name = name->trimmed().left(kPresetNameLength);
-        return row;
-      },
-      .remove = [&presets](int row) -> std::optional<int> {
-        presets.erase(presets.begin() + row);
-        if (presets.empty()) return std::nullopt;
-        return std::min(row, static_cast<int>(presets.size()) - 1);
-      }};
+  NamedListActions actions{.names =
+                               [&presets] {
+                                 QStringList names;
+                                 for (const ColumnPreset& preset : presets) names << preset.name;
+                                 return names;
+                               },
+                           .rename = [&](int row) -> std::optional<int> {
+                             const std::optional<QString> name = AskName(
+                                 &dialog, {.title = PlainText(Tr("ids_renamelayer")),
+                                           .name = presets[row].name,
+                                           .maxLength = kPresetRenameLength,
+                                           .objection =
+                                               [&presets, row](const QString& n) {
+                                                 return PresetNameObjection(presets, n, row, kPresetRenameLength);
+                                               },
+                                           .objectionIsNotice = true});
+                             if (name) presets[row].name = name->trimmed().left(kPresetRenameLength);
+                             return row;
+                           },
+                           .remove = [&presets](int row) -> std::optional<int> {
+                             presets.erase(presets.begin() + row);
+                             if (presets.empty()) return std::nullopt;
+                             return std::min(row, static_cast<int>(presets.size()) - 1);
+                           }};
   auto* editor = new NamedListEditor(&dialog, std::move(actions));
   QDialogButtonBox* buttons = MakeDialogButtons(dialog);
   // The list is kept before the dialog closes: when its file cannot be written or read the user's changes stay for OK

@@ -133,11 +133,8 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
         return true;
       }
     }
-    if (add && set.IsSelected(hit)) {
-      set.Deselect(hit);
-    } else if (!set.IsSelected(hit)) {
-      set.Select(hit, true, add, true);
-    }
+    // A press on a selected object keeps the selection, so that the selected objects move together.
+    if (!set.IsSelected(hit)) set.Select(hit, true, add, true);
     drag_ = Gesture::Objects;
     last_ = at;
     Repaint();

@@ -363,6 +363,25 @@ TEST_F(CreationToolsTest, TheRightButtonEndsParallelsButNotAFixedLineMeasurement
   EXPECT_EQ(parallel.points[3], QPoint(200, 50)) << "kept parallel to the first";
 }
 
+TEST_F(CreationToolsTest, APressBeyondThePictureWhileAnObjectIsHalfMadePlacesNoPoint) {
+  ImageWindow& window = Still();
+  for (const char* tool : {"line", "angle3", "circle2", "parallel2"}) {
+    SCOPED_TRACE(tool);
+    shell->ChooseTool(tool);
+    Click(window, {100, 100});
+    Click(window, {700, 100});
+    Click(window, {100, 500});
+    EXPECT_TRUE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing()) << "still waiting for its next point";
+    EXPECT_FALSE(Layers(window));
+    window.Canvas().CancelTools();
+  }
+  // A drag that leaves the picture still ends at its edge.
+  shell->ChooseTool("line");
+  Draw(window, {100, 100}, {700, 100});
+  ASSERT_TRUE(Layers(window));
+  EXPECT_EQ(Layers(window)->LayerAt(0).At(0).box.Normalised(), (Box{100, 100, 640, 100}));
+}
+
 TEST_F(CreationToolsTest, TheBurntCopyShowsTheObjects) {
   ImageWindow& window = Still();
   shell->ChooseTool("line");

@@ -111,6 +111,29 @@ TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   EXPECT_EQ(Layers()->LayerCount(), 1);
 }
 
+TEST_F(LayerPaneTest, ANewLayerLeftWithoutANameShowsItsNumberAsTheLayersAroundItChange) {
+  ASSERT_TRUE(pane);
+  Answer("A");
+  pane->AddLayer();
+  for (int i = 0; i < 2; ++i) {
+    dialogs.Then([](QDialog& dialog) {
+      EXPECT_TRUE(dialog.findChild<QLineEdit*>()->text().isEmpty()) << "the prompt offers no name";
+      dialog.accept();
+    });
+    pane->AddLayer();
+  }
+  ASSERT_EQ(Layers()->LayerCount(), 3);
+  EXPECT_TRUE(Layers()->LayerAt(1).Name().isEmpty());
+  EXPECT_EQ(RowOf(2).data().toString(), Tr("ids_layernumber", 3));
+  Choose(0);
+  dialogs.Press("Yes");
+  pane->RemoveLayer();
+  ASSERT_EQ(Layers()->LayerCount(), 2);
+  EXPECT_EQ(RowOf(0).data().toString(), Tr("ids_layernumber", 1)) << "numbered by its place";
+  EXPECT_EQ(RowOf(1).data().toString(), Tr("ids_layernumber", 2));
+  EXPECT_TRUE(dialogs.IsDone()) << "no question of a name taken";
+}
+
 TEST_F(LayerPaneTest, TheLayerMenuActsOnTheLayerItsDialogChooses) {
   for (const char* name : {"A", "B", "C"}) {
     Answer(name);

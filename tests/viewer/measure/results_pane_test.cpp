@@ -554,6 +554,53 @@ TEST_F(ResultsPaneTest, APresetWhoseFileCannotBeWrittenKeepsTheNamePromptOpen) {
   EXPECT_TRUE(QFile::exists(path));
 }
 
+TEST_F(ResultsPaneTest, ATakenPresetNameIsANoticeAndARenameTakesTwoHundredAndFiftyNineCharacters) {
+  dialogs.Then([](QDialog& prompt) {
+    prompt.findChild<QLineEdit*>()->setText("Mine");
+    prompt.accept();
+  });
+  pane->SavePreset();
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  // A second preset of the same name is refused with a notice, and the prompt stays for another name.
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  dialogs.Then([this, &icon](QDialog& prompt) {
+    prompt.findChild<QLineEdit*>()->setText("Mine");
+    dialogs.Then([&icon](QDialog& box) {
+      if (auto* message = qobject_cast<QMessageBox*>(&box)) icon = message->icon();
+      box.accept();
+    });
+    prompt.accept();
+    EXPECT_TRUE(prompt.isVisible());
+    prompt.reject();
+  });
+  pane->SavePreset();
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errsamename")});
+  EXPECT_EQ(icon, QMessageBox::Information);
+  EXPECT_EQ(pane->Presets().size(), 1u);
+
+  const QString long260(260, 'n');
+  dialogs.Then([](QDialog& manager) {
+    manager.findChild<QTreeWidget*>()->setCurrentItem(manager.findChild<QTreeWidget*>()->topLevelItem(0));
+    QPushButton* rename = nullptr;
+    for (QPushButton* button : manager.findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_renamebutton")) rename = button;
+    }
+    ASSERT_NE(rename, nullptr);
+    rename->click();
+    ClickButton(manager, "OK");
+  });
+  dialogs.Then([&long260](QDialog& prompt) {
+    auto* edit = prompt.findChild<QLineEdit*>();
+    edit->setText(long260);
+    EXPECT_EQ(edit->text().size(), 259) << "the rename prompt's limit";
+    prompt.accept();
+  });
+  pane->ManagePresets();
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  EXPECT_EQ(pane->Presets()[0].name, long260.left(259));
+}
+
 TEST_F(ResultsPaneTest, TheHeadersMenuOffersThePresetCommandsAndShowsAPresetsNameAsItWasGiven) {
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   definitions.presets.push_back({.name = "Area & Length", .items = {}});

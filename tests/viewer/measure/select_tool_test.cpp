@@ -457,6 +457,21 @@ TEST_F(SelectToolTest, TheHandleOfAnySelectedObjectIsDraggedAndTheOthersStay) {
   EXPECT_EQ(Layers(window)->Selection().size(), 2u);
 }
 
+TEST_F(SelectToolTest, APressOnASelectedObjectWithShiftOrWithoutMovesTheWholeSelection) {
+  ImageWindow& window = Still({1, 1});
+  const auto handle = [&](int index) { return Layers(window)->LayerAt(0).HandleAt(index); };
+  Drag(window, {125, 100}, {125, 100});
+  Drag(window, {325, 300}, {325, 300}, Qt::ShiftModifier);
+  ASSERT_EQ(Layers(window)->Selection(), (std::vector{handle(0), handle(1)}));
+  for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers{Qt::ShiftModifier}, Qt::KeyboardModifiers{}}) {
+    Drag(window, {125, 100}, {135, 110}, keys);
+    EXPECT_EQ(Layers(window)->Selection().size(), 2u) << "the pressed object stays selected";
+    EXPECT_EQ(BoxAt(window, 0), (Box{110, 110, 210, 160}));
+    EXPECT_EQ(BoxAt(window, 1), (Box{310, 310, 410, 360})) << "the other selected object moves with it";
+    window.Document()->Undo();
+  }
+}
+
 TEST_F(SelectToolTest, AnObjectOverAnotherObjectsLabelIsHitBeforeTheLabel) {
   ImageWindow& window = Still({1, 1});
   shell->ChooseTool("line");

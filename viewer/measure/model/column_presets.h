@@ -9,8 +9,10 @@
 namespace skylarq {
 
 inline constexpr int32_t kPresetUserColumn = 128;
-/// The longest name a preset keeps.
+/// The longest name a new preset is given.
 inline constexpr int kPresetNameLength = 255;
+/// The longest name a rename gives a preset, a few characters more than a new one takes.
+inline constexpr int kPresetRenameLength = 259;
 
 /// The preset of a layout: its columns in order up to the end of the list, widths brought into range. A user column
 /// is kept by the id of its column type.
