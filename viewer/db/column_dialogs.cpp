@@ -180,6 +180,10 @@ class ColumnDialog : public QDialog {
       }
     });
     Update();
+    // A column that exists is mostly looked at: Enter leaves it as it is. A new one starts at its id.
+    if (!column_.name.empty()) {
+      buttons_->button(QDialogButtonBox::Ok)->setFocus();
+    }
   }
 
   const DbColumn& Column() const { return column_; }

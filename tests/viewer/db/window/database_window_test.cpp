@@ -1853,7 +1853,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
 }
 
 // A column's id is checked against every other column's before its display name is, and a value listed twice is told
-// as a notice, the value entry staying open.
+// as a notice, the value entry staying open. A column that exists opens with the focus on OK.
 TEST_F(DatabaseWindowTest, TheColumnDialogTellsATakenIdFirstAndAValueListedTwiceAsANotice) {
   StartShell({RegisterDatabase});
   const auto named = [](const QString& id, const QString& display) {
@@ -1866,6 +1866,8 @@ TEST_F(DatabaseWindowTest, TheColumnDialogTellsATakenIdFirstAndAValueListedTwice
   };
   dialogs.Then([](QDialog& wizard) {
     for (int i = 0; i < 3; ++i) ClickButton(wizard, PlainText(Tr("ids_dbadd")));
+    wizard.findChild<QListWidget*>()->setCurrentRow(3);
+    ClickButton(wizard, PlainText(Tr("ids_dbmodify")));
     wizard.reject();
   });
   dialogs.Then(named("Sample", "Probe"));
@@ -1902,6 +1904,10 @@ TEST_F(DatabaseWindowTest, TheColumnDialogTellsATakenIdFirstAndAValueListedTwice
   dialogs.Then([](QDialog& box) {
     EXPECT_EQ(static_cast<QMessageBox&>(box).icon(), QMessageBox::Information);
     box.accept();
+  });
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+    dialog.reject();
   });
   EXPECT_FALSE(AskNewColumns(shell->MainWindow()));
   EXPECT_TRUE(dialogs.IsDone());
