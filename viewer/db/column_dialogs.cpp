@@ -88,20 +88,29 @@ class ValueListDialog : public QDialog {
 
  private:
   void Add() {
-    const std::optional<QString> item = AskName(
-        this, {.title = Tr("ids_enum"), .maxLength = kLongestListItem, .objection = [this](const QString& text) {
-                 const std::string value = text.toStdString();
-                 if (type_ != ColumnType::Text) {
-                   if (QString problem = NumberProblem(type_, value); !problem.isEmpty()) {
-                     return problem;
-                   }
-                 }
-                 // The list's own separators would come back as something else.
-                 if (!IsStorableListItem(value)) {
-                   return Tr("ids_inputv");
-                 }
-                 return std::ranges::find(items_, value) != items_.end() ? Tr("ids_dbsameitem") : QString();
-               }});
+    const std::optional<QString> item =
+        AskName(this, {.title = Tr("ids_enum"),
+                       .maxLength = kLongestListItem,
+                       .objection =
+                           [this](const QString& text) {
+                             const std::string value = text.toStdString();
+                             if (type_ != ColumnType::Text) {
+                               if (QString problem = NumberProblem(type_, value); !problem.isEmpty()) {
+                                 return problem;
+                               }
+                             }
+                             // The list's own separators would come back as something else.
+                             return IsStorableListItem(value) ? QString() : Tr("ids_inputv");
+                           },
+                       // A value listed already is only a notice: the entry stays open, to be changed or cancelled.
+                       .keep =
+                           [this](const QString& text) {
+                             if (std::ranges::find(items_, text.toStdString()) == items_.end()) {
+                               return true;
+                             }
+                             ShowInformation(Tr("ids_dbsameitem"));
+                             return false;
+                           }});
     if (item) {
       items_.push_back(item->toStdString());
       list_->addItem(*item);
@@ -171,6 +180,10 @@ class ColumnDialog : public QDialog {
       }
     });
     Update();
+    // A column that exists is mostly looked at: Enter leaves it as it is. A new one starts at its id.
+    if (!column_.name.empty()) {
+      buttons_->button(QDialogButtonBox::Ok)->setFocus();
+    }
   }
 
   const DbColumn& Column() const { return column_; }
@@ -183,13 +196,15 @@ class ColumnDialog : public QDialog {
     const auto same = [](const std::string& a, const std::string& b) {
       return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
     };
-    for (const DbColumn& other : others_) {
-      if (same(other.name, column.name)) {
-        return Refuse(name_, Tr("ids_dberrsameid"));
-      }
-      if (same(other.displayName, column.displayName)) {
-        return Refuse(display_, Tr("ids_dberrsamename"));
-      }
+    // Every other column's id first: the id is what the column is stored under.
+    const auto taken = [&](std::string DbColumn::*field, const std::string& value) {
+      return std::ranges::any_of(others_, [&](const DbColumn& other) { return same(other.*field, value); });
+    };
+    if (taken(&DbColumn::name, column.name)) {
+      return Refuse(name_, Tr("ids_dberrsameid"));
+    }
+    if (taken(&DbColumn::displayName, column.displayName)) {
+      return Refuse(display_, Tr("ids_dberrsamename"));
     }
     // A fixed column is the program's own: only the name it is shown by is the user's.
     if (edit_ == ColumnEdit::Fixed) {

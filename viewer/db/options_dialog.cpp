@@ -36,12 +36,14 @@ class OptionsDialog : public QDialog {
       dates_->addItem(format);
     }
     dates_->setCurrentIndex(std::min(kDateFormat.Get(), 7));
-    auto* form = new QFormLayout;
-    form->addRow(Tr("ids_dbdecimals"), decimals_);
-    form->addRow(Tr("ids_dbdateformat"), dates_);
+    auto* numbers = new QGroupBox(Tr("ids_dbfloatgroup"));
+    (new QFormLayout(numbers))->addRow(Tr("ids_dbscale"), decimals_);
+    auto* dates = new QGroupBox(Tr("ids_dbdategroup"));
+    (new QFormLayout(dates))->addRow(Tr("ids_dbdateformat"), dates_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search);
-    layout->addLayout(form);
+    layout->addWidget(numbers);
+    layout->addWidget(dates);
     layout->addWidget(MakeDialogButtons(*this));
     shown_ = Shown();
   }

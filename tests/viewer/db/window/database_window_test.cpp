@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +39,7 @@
 #include "viewer/base/paths.h"
 #include "viewer/base/settings.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/db/column_dialogs.h"
 #include "viewer/db/connect_dialog.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
@@ -1838,6 +1840,68 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   EXPECT_EQ(columns[5].scale, 2);
   EXPECT_EQ(columns[5].displayName, "Size µm");
   EXPECT_TRUE(columns[5].hasIndex);
+}
+
+// A column's id is checked against every other column's before its display name is, and a value listed twice is told
+// as a notice, the value entry staying open. A column that exists opens with the focus on OK.
+TEST_F(DatabaseWindowTest, TheColumnDialogTellsATakenIdFirstAndAValueListedTwiceAsANotice) {
+  StartShell({RegisterDatabase});
+  const auto named = [](const QString& id, const QString& display) {
+    return [=](QDialog& dialog) {
+      const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+      edits[0]->setText(id);
+      edits[1]->setText(display);
+      dialog.accept();
+    };
+  };
+  dialogs.Then([](QDialog& wizard) {
+    for (int i = 0; i < 3; ++i) ClickButton(wizard, PlainText(Tr("ids_dbadd")));
+    wizard.findChild<QListWidget*>()->setCurrentRow(3);
+    ClickButton(wizard, PlainText(Tr("ids_dbmodify")));
+    wizard.reject();
+  });
+  dialogs.Then(named("Sample", "Probe"));
+  dialogs.Then(named("Stain", "Colour"));
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    // The display name is that of the first user column, the id that of the second.
+    edits[0]->setText("stain");
+    edits[1]->setText("probe");
+    dialog.accept();
+    edits[0]->setText("Dye");
+    dialog.accept();
+    edits[1]->setText("Dye");
+    ClickButton(dialog, PlainText(Tr("ids_dbdefine")));
+    dialog.accept();
+  });
+  dialogs.Press("OK");
+  dialogs.Press("OK");
+  dialogs.Then([](QDialog& values) {
+    ClickButton(values, PlainText(Tr("ids_dbadd")));
+    ClickButton(values, PlainText(Tr("ids_dbadd")));
+    values.accept();
+  });
+  dialogs.Then([](QDialog& entry) {
+    entry.findChild<QLineEdit*>()->setText("red");
+    entry.accept();
+  });
+  dialogs.Then([](QDialog& entry) {
+    entry.findChild<QLineEdit*>()->setText("red");
+    entry.accept();
+    EXPECT_TRUE(entry.isVisible());
+    entry.reject();
+  });
+  dialogs.Then([](QDialog& box) {
+    EXPECT_EQ(static_cast<QMessageBox&>(box).icon(), QMessageBox::Information);
+    box.accept();
+  });
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+    dialog.reject();
+  });
+  EXPECT_FALSE(AskNewColumns(shell->MainWindow()));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_dberrsameid"), Tr("ids_dberrsamename"), Tr("ids_dbsameitem")}));
 }
 
 // New on a name that holds records already opens them as they are, and says that the columns given were not added.
