@@ -37,6 +37,8 @@ AnnotationCodec MeasureLayersCodec(const DefinitionStore* definitions) {
           problem = BlockErrorText(read.error);
           return nullptr;
         }
+        // A picture whose groups could not all be read opens with the rest, and says so.
+        if (read.droppedGroups) problem = "ids_errorfile";
         // The picture's calibration is the one in force, whatever the block remembered.
         read.set->SetResolution(context.resolution);
         read.set->SetMagnificationName(context.magnificationName);

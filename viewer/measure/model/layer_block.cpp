@@ -141,10 +141,11 @@ LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect,
   return {.set = std::move(set), .droppedGroups = read.droppedGroups};
 }
 
-BlockError ReadBlockInto(LayerSet& set, QByteArrayView block) {
+BlockError ReadBlockInto(LayerSet& set, QByteArrayView block, bool* droppedGroups) {
   LayerSetReadResult read =
       ReadLayerSetBlock(block, set.ImageRect(), set.Display().labelColour, set.Display().definitions);
   if (!read.set) return read.error;
+  if (droppedGroups) *droppedGroups = read.droppedGroups;
   const ViewState view = set.View();
   const MeasureDisplay display = set.Display();
   set = *read.set;

@@ -32,8 +32,8 @@ LayerSetReadResult ReadLayerSetBlock(QByteArrayView block, const Box& imageRect,
                                      uint32_t labelColour = MeasureDisplay{}.labelColour,
                                      std::shared_ptr<const Definitions> definitions = nullptr);
 /// Replaces the layers of `set` with those of the block, keeping its image, view and listener; on failure `set` is
-/// left as it was.
-BlockError ReadBlockInto(LayerSet& set, QByteArrayView block);
+/// left as it was. `droppedGroups`, when given, tells whether groups that could not be read were left out.
+BlockError ReadBlockInto(LayerSet& set, QByteArrayView block, bool* droppedGroups = nullptr);
 
 /// The selected objects and the groups whose first member is among them; empty when nothing is selected.
 QByteArray WriteClipboardBlock(const LayerSet& set);
