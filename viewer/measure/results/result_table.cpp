@@ -209,6 +209,20 @@ ColumnUnit UnitOfColumn(const ColumnKey& column) {
   return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].unit : ColumnUnit::None;
 }
 
+ColumnUnit UnitOfColumn(const ColumnKey& column, const Definitions& definitions) {
+  if (!column.IsUser()) return UnitOfColumn(column);
+  const auto first = std::ranges::find_if(definitions.scripts, [&column](const ScriptDefinition& script) {
+    return script.column == kScriptUserColumn && script.columnId == column.user;
+  });
+  if (first == definitions.scripts.end()) return ColumnUnit::None;
+  switch (first->kind) {
+    case ValueKind::Length: return ColumnUnit::Length;
+    case ValueKind::Area: return ColumnUnit::Area;
+    case ValueKind::Angle: return ColumnUnit::Angle;
+    default: return ColumnUnit::None;
+  }
+}
+
 QString ObjectCellText(const Mobj& object, const ColumnKey& column) {
   if (column == kIndexColumn) return {};
   QString text = column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].text(object) : QString();
@@ -344,7 +358,10 @@ std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns, const Defini
     const ColumnKey& column = columns.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (!columns.visible[position]) continue;
-    shown.push_back({.position = position, .column = column, .title = ColumnTitle(column, definitions)});
+    shown.push_back({.position = position,
+                     .column = column,
+                     .title = ColumnTitle(column, definitions),
+                     .unit = UnitOfColumn(column, definitions)});
   }
   return shown;
 }
