@@ -100,25 +100,18 @@ TEST_F(ResultTableTest, TheSegmentColumnsHaveStatisticsOfWhatTheirCellsShow) {
   Add(std::make_unique<SegmentedLine>(std::vector<double>{6, 8, 10}, std::vector<double>{kPi / 4, kPi / 4}));
   const ResultOptions options{.statistics = {StatisticRow::Count, StatisticRow::Mean, StatisticRow::Maximum}};
   const auto entries = RowEntries(Current(), true);
-  struct Case {
-    uint32_t column;
-    const char* first;
-    const char* second;
-    const char* count;
-    const char* mean;
-    const char* maximum;
+  // The mean segment angle, the mean segment length, the deviation of the lengths, the number of segments: the two
+  // lines' cells, then the count, the mean and the maximum of them.
+  const std::pair<uint32_t, std::array<const char*, 5>> cases[] = {
+      {13, {"90.00", "45.00", "2", "67.50", "90.00"}},
+      {14, {"3.00", "8.00", "2", "5.50", "8.00"}},
+      {15, {"1.41", "2.00", "2", "1.71", "2.00"}},
+      {22, {"2", "3", "2", "2.50", "3.00"}},
   };
-  // The mean segment angle, the mean segment length, the deviation of the lengths, the number of segments.
-  const Case cases[] = {
-      {13, "90.00", "45.00", "2", "67.50", "90.00"},
-      {14, "3.00", "8.00", "2", "5.50", "8.00"},
-      {15, "1.41", "2.00", "2", "1.71", "2.00"},
-      {22, "2", "3", "2", "2.50", "3.00"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.column);
-    const char* expected[] = {c.first, c.second, c.count, c.mean, c.maximum};
-    for (int row = 0; row < 5; ++row) EXPECT_EQ(ResultCell(Current(), entries, options, row, c.column), expected[row]);
+  for (const auto& [column, texts] : cases) {
+    for (int row = 0; row < 5; ++row) {
+      EXPECT_EQ(ResultCell(Current(), entries, options, row, column), texts[row]) << column << " " << row;
+    }
   }
 }
 
