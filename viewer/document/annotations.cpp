@@ -40,7 +40,7 @@ void AnnotationCodecs::Decode(Annotations& annotations, AnnotationKey key, const
   const AnnotationCodec* codec = Find(key);
   QString refused;
   std::shared_ptr<const void> value = codec && !block.isEmpty() ? codec->decode(block, context, refused) : nullptr;
-  if (problem) *problem = value ? QString() : refused;
+  if (problem) *problem = refused;
   if (value) {
     annotations[key] = std::move(value);
   } else {

@@ -108,7 +108,7 @@ class AnnotationCodecs {
   /// nobody registered the key.
   QByteArray Encode(const Annotations& annotations, AnnotationKey key, const AnnotationContext& context) const;
   /// Adds the value read from `block` to `annotations`, or removes the key's entry when there is none. A codec that
-  /// refuses the block may say why in `problem`, as a text key.
+  /// refuses the block, or reads only part of it, may say why in `problem`, as a text key.
   void Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block,
               const AnnotationContext& context = {}, QString* problem = nullptr) const;
 

@@ -44,7 +44,8 @@ bool ImportMeasureFile(ImageDocument& document, const QString& path) {
     return false;
   }
   std::shared_ptr<LayerSet> set = EditableLayers(document);
-  const BlockError error = ReadBlockInto(*set, *file);
+  bool droppedGroups = false;
+  const BlockError error = ReadBlockInto(*set, *file, &droppedGroups);
   if (error != BlockError::None) {
     // Said of the file, not of the picture, whose own measurements stay as they are.
     ShowWarning(Tr(error == BlockError::UnknownVersion ? "ids_measurefileversion" : "ids_measurefiledamaged", path));
@@ -54,6 +55,8 @@ bool ImportMeasureFile(ImageDocument& document, const QString& path) {
   set->SetResolution(document.Resolution());
   set->SetMagnificationName(document.MagnificationName());
   document.SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_importmeasurefile")));
+  // The objects are read; the groups that named none of them are not, which the user is told.
+  if (droppedGroups) ShowWarning(Tr("ids_measurefilegroups", path));
   return true;
 }
 

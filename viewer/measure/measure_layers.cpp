@@ -13,27 +13,32 @@
 
 namespace skylarq {
 
-QByteArray PictureLayersBlock(const LayerSet& set, const AnnotationContext& picture) {
-  MeasureBlock block = BlockOfLayerSet(set);
+QByteArray PictureLayersBlock(const LayerSet& set, const AnnotationContext& picture, const Definitions* definitions) {
+  MeasureBlock block = BlockOfLayerSet(set, true, definitions);
   block.resolution = picture.resolution;
   block.magnificationName = picture.magnificationName.left(kMaxBlockMagnificationName);
   return WriteMeasureBlock(block);
 }
 
-AnnotationCodec MeasureLayersCodec() {
+AnnotationCodec MeasureLayersCodec(const DefinitionStore* definitions) {
   return CodecOf<LayerSet>(
       kMeasureLayers,
-      [](const LayerSet& set, const AnnotationContext& picture) { return PictureLayersBlock(set, picture); },
-      [](const QByteArray& block, const AnnotationContext& context,
-         QString& problem) -> std::shared_ptr<const LayerSet> {
+      [definitions](const LayerSet& set, const AnnotationContext& picture) {
+        return PictureLayersBlock(set, picture, definitions ? &definitions->Get() : nullptr);
+      },
+      [definitions](const QByteArray& block, const AnnotationContext& context,
+                    QString& problem) -> std::shared_ptr<const LayerSet> {
         const QSize size = context.imageSize;
         // Objects from before labels kept a colour take the user's.
         LayerSetReadResult read =
-            ReadLayerSetBlock(block, {0, 0, size.width(), size.height()}, static_cast<uint32_t>(kLabelColour.Get()));
+            ReadLayerSetBlock(block, {0, 0, size.width(), size.height()}, static_cast<uint32_t>(kLabelColour.Get()),
+                              definitions ? definitions->Shared() : nullptr);
         if (!read.set) {
           problem = BlockErrorText(read.error);
           return nullptr;
         }
+        // A picture whose groups could not all be read opens with the rest, and says so.
+        if (read.droppedGroups) problem = "ids_errorfile";
         // The picture's calibration is the one in force, whatever the block remembered.
         read.set->SetResolution(context.resolution);
         read.set->SetMagnificationName(context.magnificationName);
@@ -47,8 +52,8 @@ std::shared_ptr<const LayerSet> ActiveLayers(const Shell& shell) {
 }
 
 void RegisterMeasureLayers(Shell& shell) {
-  shell.Service<AnnotationCodecs>().Add(MeasureLayersCodec());
   DefinitionStore& definitions = shell.Service<DefinitionStore>();
+  shell.Service<AnnotationCodecs>().Add(MeasureLayersCodec(&definitions));
   definitions.Load();
   // Every dialog and page that changes the definitions is refused as a whole when a file cannot be written.
   QObject::connect(&definitions, &DefinitionStore::NotSaved, &definitions,

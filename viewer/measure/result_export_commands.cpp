@@ -35,16 +35,27 @@ struct Exported {
   std::vector<ExportColumn> columns;
 };
 
-/// The results of the active picture; none when it has no rows.
-std::optional<Exported> ActiveResults(Shell& shell) {
+/// Which layers of the active picture an export takes.
+enum class ExportedLayers { All, Current };
+
+/// The results of the active picture, of every layer or of the current one; none when they have no rows, or for the
+/// current layer when there is none or it has no objects.
+std::optional<Exported> ActiveResults(Shell& shell, ExportedLayers layers = ExportedLayers::All) {
   const DocumentPtr document = shell.ActiveDocument();
   if (!document) return std::nullopt;
   Exported results{.set = ResultLayers(*document, shell)};
   if (!results.set) return std::nullopt;
   const Definitions definitions = shell.Service<DefinitionStore>().Get();
   const ColumnLayout layout = CurrentColumnLayout(definitions);
-  results.table =
-      BuildResultTable(*results.set, layout, CurrentResultOptions(shell.Service<ToolDefaults>(), definitions));
+  const ResultOptions options = CurrentResultOptions(shell.Service<ToolDefaults>(), definitions);
+  if (layers == ExportedLayers::All) {
+    results.table = BuildResultTable(*results.set, layout, options);
+  } else {
+    const Layer* current = results.set->CurrentLayer();
+    if (!current || current->Count() == 0) return std::nullopt;
+    AppendLayerRows(*results.set, results.set->CurrentIndex(), layout, options, results.table);
+    results.table.calibrated = results.set->IsCalibrated();
+  }
   if (results.table.rows.empty()) return std::nullopt;
   results.columns = BuildExportColumns(layout, definitions, {&results.table});
   return results;
@@ -110,7 +121,8 @@ TitleUnits WorkbookUnits(const OptionsStore& store) {
 }
 
 void ExportWorkbook(Shell& shell) {
-  const auto results = ActiveResults(shell);
+  // The workbook takes the layer being measured in; the CSV file and the page take every layer.
+  const auto results = ActiveResults(shell, ExportedLayers::Current);
   if (!results) return;
   // A file of the user's: one in the temporary folder would go at exit with the edits made to it.
   const QString path = ChooseFileToSave(shell.MainWindow(), Tr("ids_exportexcel"), WorkbookFilter());

@@ -8,6 +8,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/measure_files.h"
 #include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/measure_block.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/tool_defaults.h"
 
@@ -110,6 +111,33 @@ TEST_F(MeasureLayersTest, AnImageWhoseBlockIsDamagedOpensWithoutLayersAndSaysSo)
   EXPECT_EQ(shell->ActiveDocument()->Path(), path);
   EXPECT_FALSE(shell->ActiveDocument()->Annotation(kMeasureLayers));
   EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_errordata"));
+}
+
+TEST_F(MeasureLayersTest, GroupsThatNameNoObjectAreLeftOutWithAWordAndTheObjectsRead) {
+  const DocumentPtr measured = Measured();
+  MeasureBlock stored = ReadMeasureBlock(BlockOf(*measured)).block;
+  ASSERT_EQ(stored.layers.size(), 1u);
+  stored.layers[0].groups = {{.members = {7}}, {.members = {0, 1}}};
+  const QByteArray block = WriteMeasureBlock(stored);
+
+  const QString image = TempPath("groups.png");
+  ASSERT_TRUE(SaveImageFile(image, NoiseImage(64, 48, {24}), {.resolution = 1e6, .measureBlock = block}));
+  dialogs.Press("OK");
+  shell->OpenPath(image);
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_errorfile"));
+  const auto opened = shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->CountObjects(), 2);
+  EXPECT_TRUE(opened->LayerAt(0).Groups().empty()) << "with the groups after it";
+
+  const QString file = TempPath("groups.msm");
+  ASSERT_TRUE(WriteFileAtomically(file, block));
+  dialogs.Press("OK");
+  EXPECT_TRUE(ImportMeasureFile(*measured, file));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_measurefilegroups", file));
+  EXPECT_EQ(measured->AnnotationAs<LayerSet>(kMeasureLayers)->CountObjects(), 2);
 }
 
 TEST_F(MeasureLayersTest, TheImageCalibrationAndLabelColourAreTheOnesInForce) {

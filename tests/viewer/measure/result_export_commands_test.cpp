@@ -5,9 +5,11 @@
 
 #include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/support/zip_part.h"
 #include "viewer/files/files.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/current_results.h"
+#include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/view/image_commands.h"
@@ -110,6 +112,43 @@ TEST_F(ResultExportCommandsTest, AnHtmlPageThatNothingCanShowMayBeKeptElsewhere)
   QFile file(kept);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the page outlives the temporary folder";
   EXPECT_TRUE(file.readAll().contains("<table"));
+}
+
+TEST_F(ResultExportCommandsTest, TheWorkbookTakesTheCurrentLayerAndTheCsvFileEveryLayer) {
+  ImageWindow& window = Grey();
+  shell->ChooseTool("rect");
+  Draw(window, {100, 100}, {300, 200});
+  Draw(window, {400, 100}, {500, 300});
+  const DocumentPtr document = window.Document();
+  std::shared_ptr<LayerSet> set = EditableLayers(*document);
+  set->AddLayer("Second");
+  document->SetAnnotation(kMeasureLayers, set, "layer");
+  shell->ChooseTool("rect");
+  Draw(window, {10, 10}, {50, 30});
+  ASSERT_EQ(ResultLayers(*document, *shell)->CurrentIndex(), 1);
+
+  EXPECT_EQ(ExportCsvLines().size(), 5) << "a header, three rows and the end of the last";
+  // Nothing can show the workbook here, which the desktop says.
+  const QByteArray pathVariable = qgetenv("PATH");
+  qputenv("PATH", QByteArray());
+  const QString path = TempPath("results.xlsx");
+  SaveAs(path);
+  dialogs.Press("OK");
+  RunCommand("measure.exportxlsx");
+  qputenv("PATH", pathVariable);
+  EXPECT_TRUE(dialogs.IsDone());
+  const QByteArray sheet = ReadZipPart(path, "xl/worksheets/sheet1.xml");
+  ASSERT_FALSE(sheet.isEmpty());
+  EXPECT_EQ(sheet.count("<row "), 2) << "the titles and the rectangle of the current layer";
+
+  // A current layer without objects writes nothing.
+  set = EditableLayers(*document);
+  set->AddLayer("Empty");
+  document->SetAnnotation(kMeasureLayers, set, "layer");
+  QFile::remove(path);
+  RunCommand("measure.exportxlsx");
+  EXPECT_TRUE(dialogs.IsDone()) << "no file is asked for";
+  EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(ResultExportCommandsTest, TheExportsStandInTheMeasurementsMenu) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "viewer/base/qt_bytes.h"
+#include "viewer/measure/model/custom_measurements.h"
 
 namespace skylarq {
 namespace {
@@ -13,9 +14,28 @@ constexpr size_t kClipboardMarkerSize = sizeof kClipboardMarker;
 /// Records on the clipboard are read as the version that first put them there wrote them.
 constexpr int kClipboardVersion = 21;
 
+/// The definitions that the set's objects are shown with; null when it has none.
+const Definitions* DefinitionsOf(const LayerSet& set) { return set.Display().definitions.get(); }
+
+/// Blocks name a group's custom measurement type by its name, as every copy of the viewer finds it; the set holds its
+/// id. A type that the definitions do not know keeps what the group holds.
+std::string StoredTypeName(const ObjectGroup& group, const Definitions* definitions) {
+  const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
+  return type ? type->name.toStdString() : group.typeName;
+}
+
+/// The id of the first custom measurement type of that name; a name that none has is kept, to be written again.
+std::string HeldTypeName(const std::string& stored, const Definitions* definitions) {
+  if (!definitions || stored.empty()) return stored;
+  const QString name = QString::fromStdString(stored);
+  const auto found = std::ranges::find(definitions->customTypes, name, &CustomMeaType::name);
+  return found == definitions->customTypes.end() ? stored : found->id;
+}
+
 /// The members as positions among `written`, -1 for one that is not there.
-BlockGroup StoredGroup(const ObjectGroup& group, const std::vector<ObjectHandle>& written) {
-  BlockGroup stored{.typeName = group.typeName,
+BlockGroup StoredGroup(const ObjectGroup& group, const std::vector<ObjectHandle>& written,
+                       const Definitions* definitions) {
+  BlockGroup stored{.typeName = StoredTypeName(group, definitions),
                     .name = group.name,
                     .memberLabels = group.memberLabels,
                     .labelOffset = group.labelOffset,
@@ -29,8 +49,9 @@ BlockGroup StoredGroup(const ObjectGroup& group, const std::vector<ObjectHandle>
 }
 
 /// A group over objects read; null when a member names none of them.
-std::optional<ObjectGroup> GroupOver(const BlockGroup& stored, const std::vector<ObjectHandle>& read) {
-  ObjectGroup group{.typeName = stored.typeName,
+std::optional<ObjectGroup> GroupOver(const BlockGroup& stored, const std::vector<ObjectHandle>& read,
+                                     const Definitions* definitions) {
+  ObjectGroup group{.typeName = HeldTypeName(stored.typeName, definitions),
                     .memberLabels = stored.memberLabels,
                     .name = stored.name,
                     .labelOffset = stored.labelOffset,
@@ -52,7 +73,8 @@ std::unique_ptr<Mobj> ObjectOf(const QByteArray& record, int version, Layer& lay
 
 }  // namespace
 
-MeasureBlock BlockOfLayerSet(const LayerSet& set, bool withLayers) {
+MeasureBlock BlockOfLayerSet(const LayerSet& set, bool withLayers, const Definitions* definitions) {
+  if (!definitions) definitions = DefinitionsOf(set);
   MeasureBlock block{.currentIndex = set.CurrentIndex(),
                      .reserved = set.Reserved(),
                      .resolution = set.Resolution(),
@@ -71,7 +93,7 @@ MeasureBlock BlockOfLayerSet(const LayerSet& set, bool withLayers) {
     for (const ObjectGroup& group : layer.Groups()) {
       // A custom measurement under way is no measurement yet: read back, it would be taken for a whole one. Its
       // objects are kept.
-      if (group.finished) stored.groups.push_back(StoredGroup(group, written));
+      if (group.finished) stored.groups.push_back(StoredGroup(group, written, definitions));
     }
     block.layers.push_back(std::move(stored));
   }
@@ -82,13 +104,15 @@ QByteArray WriteLayerSetBlock(const LayerSet& set, bool withLayers) {
   return WriteMeasureBlock(BlockOfLayerSet(set, withLayers));
 }
 
-LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect, uint32_t labelColour) {
+LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect, uint32_t labelColour,
+                                     std::shared_ptr<const Definitions> definitions) {
   const BlockReadResult read = ReadMeasureBlock(bytes);
   if (read.error != BlockError::None) return {.error = read.error};
   auto set = std::make_shared<LayerSet>();
   set->SetImageRect(imageRect);
   MeasureDisplay display;
   display.labelColour = labelColour;
+  display.definitions = std::move(definitions);
   set->SetDisplay(std::move(display));
   set->SetReserved(read.block.reserved);
   set->SetResolution(read.block.resolution);
@@ -103,7 +127,9 @@ LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect,
       handles.push_back(set->AddToCurrentLayer(object));
     }
     for (const BlockGroup& group : stored.groups) {
-      if (std::optional<ObjectGroup> over = GroupOver(group, handles)) layer.AddGroup(std::move(*over));
+      if (std::optional<ObjectGroup> over = GroupOver(group, handles, DefinitionsOf(*set))) {
+        layer.AddGroup(std::move(*over));
+      }
     }
     if (!stored.visible) {
       set->SetCurrentLayer(-1);
@@ -115,9 +141,11 @@ LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect,
   return {.set = std::move(set), .droppedGroups = read.droppedGroups};
 }
 
-BlockError ReadBlockInto(LayerSet& set, QByteArrayView block) {
-  LayerSetReadResult read = ReadLayerSetBlock(block, set.ImageRect(), set.Display().labelColour);
+BlockError ReadBlockInto(LayerSet& set, QByteArrayView block, bool* droppedGroups) {
+  LayerSetReadResult read =
+      ReadLayerSetBlock(block, set.ImageRect(), set.Display().labelColour, set.Display().definitions);
   if (!read.set) return read.error;
+  if (droppedGroups) *droppedGroups = read.droppedGroups;
   const ViewState view = set.View();
   const MeasureDisplay display = set.Display();
   set = *read.set;
@@ -145,7 +173,7 @@ QByteArray WriteClipboardBlock(const LayerSet& set) {
   out.Le<int32_t>(static_cast<int32_t>(written.size()));
   for (ObjectHandle object : written) out.Append(WriteMobjRecord(*set.Find(object)));
   out.Le<int32_t>(static_cast<int32_t>(groups.size()));
-  for (const ObjectGroup* group : groups) WriteGroupRecord(out, StoredGroup(*group, written));
+  for (const ObjectGroup* group : groups) WriteGroupRecord(out, StoredGroup(*group, written, DefinitionsOf(set)));
   return ToByteArray(out.View());
 }
 
@@ -189,7 +217,9 @@ int PasteClipboardBlock(LayerSet& set, QByteArrayView block) {
     ++pasted;
   }
   for (const BlockGroup& group : groups) {
-    if (std::optional<ObjectGroup> over = GroupOver(group, handles)) layer.AddGroup(std::move(*over));
+    if (std::optional<ObjectGroup> over = GroupOver(group, handles, DefinitionsOf(set))) {
+      layer.AddGroup(std::move(*over));
+    }
   }
   set.SelectObjects(handles, true);
   return pasted;

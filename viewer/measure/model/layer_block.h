@@ -13,8 +13,9 @@ namespace skylarq {
 inline constexpr char kMeasureObjectsMimeType[] = "application/x-skylarq-measure-objects";
 
 /// The block of a set, in the newest version. An object that a tool is still creating is left out; without layers
-/// only the calibration is written.
-MeasureBlock BlockOfLayerSet(const LayerSet& set, bool withLayers = true);
+/// only the calibration is written. A group's custom measurement type is written by its name in the definitions that
+/// the set is shown with (here and on the clipboard), or in `definitions` when given.
+MeasureBlock BlockOfLayerSet(const LayerSet& set, bool withLayers = true, const Definitions* definitions = nullptr);
 QByteArray WriteLayerSetBlock(const LayerSet& set, bool withLayers = true);
 
 struct LayerSetReadResult {
@@ -25,12 +26,14 @@ struct LayerSetReadResult {
 
 /// Reads a block into a new set of an image of `imageRect`, which objects of older versions need to read their sizes;
 /// records from before labels kept their colour take `labelColour`, the one of the display they are read for. A block
-/// with an object record that cannot be read is refused whole as damaged.
+/// with an object record that cannot be read is refused whole as damaged. Blocks name the custom measurement types of
+/// groups by their names: the set is shown with `definitions`, whose types the groups then hold by id.
 LayerSetReadResult ReadLayerSetBlock(QByteArrayView block, const Box& imageRect,
-                                     uint32_t labelColour = MeasureDisplay{}.labelColour);
+                                     uint32_t labelColour = MeasureDisplay{}.labelColour,
+                                     std::shared_ptr<const Definitions> definitions = nullptr);
 /// Replaces the layers of `set` with those of the block, keeping its image, view and listener; on failure `set` is
-/// left as it was.
-BlockError ReadBlockInto(LayerSet& set, QByteArrayView block);
+/// left as it was. `droppedGroups`, when given, tells whether groups that could not be read were left out.
+BlockError ReadBlockInto(LayerSet& set, QByteArrayView block, bool* droppedGroups = nullptr);
 
 /// The selected objects and the groups whose first member is among them; empty when nothing is selected.
 QByteArray WriteClipboardBlock(const LayerSet& set);

@@ -70,7 +70,7 @@ QByteArray ResultsHtml(const std::vector<ExportColumn>& columns, const ResultTab
 
 QString WorkbookTitle(const ExportColumn& column, const TitleUnits& units, bool calibrated) {
   QString unit;
-  switch (UnitOfColumn(column.column)) {
+  switch (column.column.IsUser() ? column.unit : UnitOfColumn(column.column)) {
     case ColumnUnit::Length: unit = calibrated ? units.length : QString(); break;
     case ColumnUnit::Area: unit = calibrated ? units.area : QString(); break;
     case ColumnUnit::Angle: unit = units.angle; break;

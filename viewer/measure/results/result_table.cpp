@@ -47,6 +47,18 @@ std::optional<double> Radius(const Mobj& object) {
   return object.Radius();
 }
 
+/// An angle as its cell shows it, in the angle unit of the display.
+std::optional<double> InAngleUnit(const Mobj& object, std::optional<double> radians) {
+  return radians ? Finite(DisplayAngle(*radians, object.Display())) : std::nullopt;
+}
+
+/// The number of a cell that shows a count; none when it shows nothing.
+std::optional<double> CountShown(const QString& text) {
+  bool number = false;
+  const double count = text.toDouble(&number);
+  return number ? std::optional(count) : std::nullopt;
+}
+
 std::optional<double> MeanIntensity(const Mobj& object) {
   if (!object.View().image) return std::nullopt;
   const auto stats = object.RegionStatistics();
@@ -91,14 +103,19 @@ const std::array<ColumnRow, kBuiltInColumns> kColumns{{
     {"ids_width", ColumnUnit::Length, FormatWidth, [](const Mobj& o) { return Finite(o.Width()); }},
     {"ids_height", ColumnUnit::Length, FormatHeight, [](const Mobj& o) { return Finite(o.Height()); }},
     {"ids_ecce", ColumnUnit::None, FormatEccentricity, [](const Mobj& o) { return Finite(o.Eccentricity()); }},
-    {"ids_avgang", ColumnUnit::Angle, FormatMeanSegmentAngle, nullptr},
-    {"ids_avglength", ColumnUnit::Length, FormatMeanSegmentLength, nullptr},
+    {"ids_avgang", ColumnUnit::Angle, FormatMeanSegmentAngle,
+     [](const Mobj& o) { return InAngleUnit(o, o.SegmentMean2()); }},
+    {"ids_avglength", ColumnUnit::Length, FormatMeanSegmentLength,
+     [](const Mobj& o) { return Finite(o.SegmentMean()); }},
     {"ids_starddev", ColumnUnit::None,
      [](const Mobj& o) {
        const QString length = FormatSegmentLengthDeviation(o);
        return length.isEmpty() ? FormatSegmentAngleDeviation(o) : length;
      },
-     nullptr},
+     [](const Mobj& o) {
+       const auto length = Finite(o.SegmentStdDev());
+       return length ? length : InAngleUnit(o, o.SegmentStdDev2());
+     }},
     {"ids_radius", ColumnUnit::Length, FormatRadius, [](const Mobj& o) { return Finite(Radius(o)); }},
     {"ids_hollowness", ColumnUnit::None,
      [](const Mobj& o) {
@@ -118,8 +135,9 @@ const std::array<ColumnRow, kBuiltInColumns> kColumns{{
      [](const Mobj& o) { return IsOneOf(o.GetKind(), kOutlines) ? Finite(o.Length()) : std::nullopt; }},
     {"ids_ttllength", ColumnUnit::Length, [](const Mobj& o) { return ForKinds<FormatPerimeter>(o, kOpenLines); },
      [](const Mobj& o) { return IsOneOf(o.GetKind(), kOpenLines) ? Finite(o.Length()) : std::nullopt; }},
-    {"ids_segts", ColumnUnit::None, FormatSegmentCount, nullptr},
-    {"ids_edges", ColumnUnit::None, FormatPointCount, nullptr},
+    {"ids_segts", ColumnUnit::None, FormatSegmentCount,
+     [](const Mobj& o) { return CountShown(FormatSegmentCount(o)); }},
+    {"ids_edges", ColumnUnit::None, FormatPointCount, [](const Mobj& o) { return CountShown(FormatPointCount(o)); }},
     {"ids_meanintensity", ColumnUnit::None,
      [](const Mobj& o) { return o.View().image ? FormatMeanIntensity(o) : QString(); }, MeanIntensity},
     {"ids_ncr", ColumnUnit::None,
@@ -189,6 +207,20 @@ const char* ColumnTitleKey(const ColumnKey& column) {
 
 ColumnUnit UnitOfColumn(const ColumnKey& column) {
   return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].unit : ColumnUnit::None;
+}
+
+ColumnUnit UnitOfColumn(const ColumnKey& column, const Definitions& definitions) {
+  if (!column.IsUser()) return UnitOfColumn(column);
+  const auto first = std::ranges::find_if(definitions.scripts, [&column](const ScriptDefinition& script) {
+    return script.column == kScriptUserColumn && script.columnId == column.user;
+  });
+  if (first == definitions.scripts.end()) return ColumnUnit::None;
+  switch (first->kind) {
+    case ValueKind::Length: return ColumnUnit::Length;
+    case ValueKind::Area: return ColumnUnit::Area;
+    case ValueKind::Angle: return ColumnUnit::Angle;
+    default: return ColumnUnit::None;
+  }
 }
 
 QString ObjectCellText(const Mobj& object, const ColumnKey& column) {
@@ -326,7 +358,10 @@ std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns, const Defini
     const ColumnKey& column = columns.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (!columns.visible[position]) continue;
-    shown.push_back({.position = position, .column = column, .title = ColumnTitle(column, definitions)});
+    shown.push_back({.position = position,
+                     .column = column,
+                     .title = ColumnTitle(column, definitions),
+                     .unit = UnitOfColumn(column, definitions)});
   }
   return shown;
 }

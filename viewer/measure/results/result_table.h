@@ -44,7 +44,10 @@ inline constexpr uint32_t kMeanIntensityColumn = 24;
 const char* ColumnTitleKey(const ColumnKey& column);
 /// Whether the column's value is a length, an area or an angle: what its title's unit is.
 enum class ColumnUnit { None, Length, Area, Angle };
+/// Of a built-in column; none for a user column.
 ColumnUnit UnitOfColumn(const ColumnKey& column);
+/// Of any column: a user column's is the kind of value of the first script that fills it.
+ColumnUnit UnitOfColumn(const ColumnKey& column, const Definitions& definitions);
 
 /// What a cell shows, and the number that the statistics of its column take from it.
 struct Cell {
@@ -101,6 +104,7 @@ struct ExportColumn {
   int position = 0;  ///< in the layout, and in `RowTexts::cells`
   ColumnKey column;
   QString title;
+  ColumnUnit unit = ColumnUnit::None;  ///< what its value is, which a workbook's title tells
 };
 /// A column's title: a built-in column's translated caption, a user column's name, as the list shows them.
 QString ColumnTitle(const ColumnKey& column, const Definitions& definitions);

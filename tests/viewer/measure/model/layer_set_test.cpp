@@ -615,6 +615,49 @@ TEST_F(LayerBlockTest, PastedObjectsKeepTheirCoordinatesAndBecomeTheSelection) {
   }
 }
 
+TEST_F(LayerBlockTest, BlocksAndTheClipboardNameACustomMeasurementsTypeByItsName) {
+  auto definitions = std::make_shared<Definitions>();
+  definitions->customTypes = {
+      {.id = "1f0c5a7e-0000-4000-8000-000000000001", .name = "Cell", .steps = {MeaType::Point}},
+      {.id = "1f0c5a7e-0000-4000-8000-000000000002", .name = "Pore", .steps = {MeaType::Point}}};
+  MeasureDisplay display;
+  display.definitions = definitions;
+  set.SetDisplay(display);
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(3);
+  Group({p[0]}, definitions->customTypes[1].id);
+  Group({p[1]}, "Gone");  // a type that is not defined here keeps its name
+  Group({p[2]});
+
+  const QByteArray written = WriteLayerSetBlock(set);
+  const std::vector<BlockGroup> stored = ReadMeasureBlock(written).block.layers.at(0).groups;
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].typeName, "Pore");
+  EXPECT_EQ(stored[1].typeName, "Gone");
+  EXPECT_EQ(stored[2].typeName, "abc");
+  // 20 bytes, a member and the name: the record of the newest version.
+  orvex::ByteWriter record;
+  WriteGroupRecord(record, stored[0]);
+  EXPECT_EQ(record.Size(), 20u + 4 + 4);
+
+  const LayerSetReadResult read = ReadLayerSetBlock(written, {0, 0, 640, 480}, 0xff, definitions);
+  ASSERT_TRUE(read.set);
+  const auto& groups = read.set->LayerAt(0).Groups();
+  EXPECT_EQ(groups[0].typeName, definitions->customTypes[1].id);
+  EXPECT_EQ(groups[1].typeName, "Gone");
+  EXPECT_EQ(WriteLayerSetBlock(*read.set), written);
+  // Read without the definitions, the names stay and are written again as they are.
+  EXPECT_EQ(WriteLayerSetBlock(Read(written)), written);
+
+  SelectOnly({p[0]});
+  const QByteArray copied = WriteClipboardBlock(set);
+  EXPECT_NE(copied.indexOf("Pore"), -1);
+  LayerSet target;
+  target.SetDisplay(display);
+  ASSERT_EQ(PasteClipboardBlock(target, copied), 1);
+  EXPECT_EQ(target.CurrentLayer()->Groups().at(0).typeName, definitions->customTypes[1].id);
+}
+
 TEST_F(LayerBlockTest, ABlockThatIsNotOursOrIsCutShortPastesNothing) {
   set.AddLayer();
   const std::vector<ObjectHandle> p = AddPoints(2);

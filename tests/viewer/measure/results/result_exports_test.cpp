@@ -156,6 +156,30 @@ TEST(WorkbookTitle, CarriesTheUnitOfItsColumn) {
   }
 }
 
+TEST(WorkbookTitle, OfAUserColumnCarriesTheUnitOfTheFirstScriptThatFillsIt) {
+  const TitleUnits units{.length = "mm", .area = "mm²", .angle = "°"};
+  const std::tuple<ValueKind, bool, const char*> cases[] = {
+      {ValueKind::Length, true, "Seven(mm)"}, {ValueKind::Length, false, "Seven"},
+      {ValueKind::Area, true, "Seven(mm²)"},  {ValueKind::Angle, false, "Seven(°)"},
+      {ValueKind::Percent, true, "Seven"},    {ValueKind::Real, true, "Seven"},
+  };
+  for (const auto& [kind, calibrated, title] : cases) {
+    Definitions definitions;
+    definitions.columns = {{.id = "c1", .name = "Seven"}};
+    definitions.scripts = {
+        {.kind = ValueKind::Area, .id = "s0", .script = "x", .column = 4, .objectType = MeaType::Rect2},
+        {.kind = kind, .id = "s1", .script = "x", .objectType = MeaType::Rect2, .columnId = "c1"},
+        {.kind = ValueKind::Area, .id = "s2", .script = "x", .objectType = MeaType::Line, .columnId = "c1"},
+    };
+    const std::vector<std::string> userColumns{"c1"};
+    const ColumnLayout layout = FitUserColumns(BuiltInColumnLayout(), userColumns, true);
+    const std::vector<ExportColumn> shown = ShownColumns(layout, definitions);
+    const auto user = std::ranges::find_if(shown, [](const ExportColumn& column) { return column.column.IsUser(); });
+    ASSERT_NE(user, shown.end());
+    EXPECT_EQ(WorkbookTitle(*user, units, calibrated), title) << static_cast<int>(kind);
+  }
+}
+
 TEST(WorkbookWriter, SaysWhyAFileCannotBeWritten) {
   EXPECT_NE(WriteSegmentValuesWorkbook("/nonexistent/folder/points.xlsx", {"1.00"}), "");
   EXPECT_EQ(SegmentValuesCsv({}), "");

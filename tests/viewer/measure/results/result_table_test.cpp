@@ -15,15 +15,19 @@ namespace {
 /// An open line of many segments, as the line kinds that list their segments are.
 class SegmentedLine final : public Mobj {
  public:
-  explicit SegmentedLine(std::vector<double> lengths) : Mobj(MobjKind::Polyline), lengths_(std::move(lengths)) {}
+  explicit SegmentedLine(std::vector<double> lengths, std::vector<double> angles = {})
+      : Mobj(MobjKind::Polyline), lengths_(std::move(lengths)), angles_(std::move(angles)) {}
   std::unique_ptr<Mobj> Clone() const override { return std::make_unique<SegmentedLine>(*this); }
   MeaType GetMeaType() const override { return MeaType::LineMulti; }
   void Draw(QPainter&, DrawOptions) const override {}
   uint32_t SegmentCount() const override { return static_cast<uint32_t>(lengths_.size()); }
   std::optional<double> SegmentValue(uint32_t index) const override { return lengths_[index]; }
+  uint32_t SegmentCount2() const override { return static_cast<uint32_t>(angles_.size()); }
+  std::optional<double> SegmentValue2(uint32_t index) const override { return angles_[index]; }
 
  private:
   std::vector<double> lengths_;
+  std::vector<double> angles_;  ///< radians
 };
 
 class ResultTableTest : public ResultsTest {
@@ -88,6 +92,27 @@ TEST_F(ResultTableTest, StatisticRowsFollowTheRowsAndNeedValues) {
   set.DeleteObject(Current().HandleAt(0));
   Add(std::make_unique<TextMobj>());
   EXPECT_EQ(ResultRowCount(RowEntries(Current(), true), options), 0);  // no rows: no statistics either
+}
+
+TEST_F(ResultTableTest, TheSegmentColumnsHaveStatisticsOfWhatTheirCellsShow) {
+  constexpr double kPi = 3.141592653589793;
+  Add(std::make_unique<SegmentedLine>(std::vector<double>{2, 4}, std::vector<double>{kPi / 2}));
+  Add(std::make_unique<SegmentedLine>(std::vector<double>{6, 8, 10}, std::vector<double>{kPi / 4, kPi / 4}));
+  const ResultOptions options{.statistics = {StatisticRow::Count, StatisticRow::Mean, StatisticRow::Maximum}};
+  const auto entries = RowEntries(Current(), true);
+  // The mean segment angle, the mean segment length, the deviation of the lengths, the number of segments: the two
+  // lines' cells, then the count, the mean and the maximum of them.
+  const std::pair<uint32_t, std::array<const char*, 5>> cases[] = {
+      {13, {"90.00", "45.00", "2", "67.50", "90.00"}},
+      {14, {"3.00", "8.00", "2", "5.50", "8.00"}},
+      {15, {"1.41", "2.00", "2", "1.71", "2.00"}},
+      {22, {"2", "3", "2", "2.50", "3.00"}},
+  };
+  for (const auto& [column, texts] : cases) {
+    for (int row = 0; row < 5; ++row) {
+      EXPECT_EQ(ResultCell(Current(), entries, options, row, column), texts[row]) << column << " " << row;
+    }
+  }
 }
 
 TEST_F(ResultTableTest, TheMeanIntensityNeedsAPictureAndItsStatisticConvertsAsItsCellsDo) {
