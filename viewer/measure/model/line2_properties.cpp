@@ -57,18 +57,17 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     }
     if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio) {
       ValueRows(items, *this).Angles();
-      const auto slope = [decimals](QPoint a, QPoint b) -> QString {
-        if (a.x() == b.x()) return {};
-        if (a.y() == b.y()) return FormatNumber(0, decimals);
-        return FormatNumber(-double(a.y() - b.y()) / (a.x() - b.x()), decimals);
-      };
       if ((lineType == L::Vertical4 || lineType == L::Vertical3) && pointCount == 4) {
+        const auto slope = [decimals](QPoint a, QPoint b) -> QString {
+          if (a.y() == b.y()) return FormatNumber(0, decimals);
+          return FormatNumber(-double(a.y() - b.y()) / (a.x() - b.x()), decimals);
+        };
         const QString first = points[0].x() == points[1].x() ? QStringLiteral("NA") : slope(points[0], points[1]);
         const QString second = points[2].x() == points[3].x() ? Tr("ids_na") : slope(points[2], points[3]);
         items.AddNameValue(Tr("ids_slope"), first + ", " + second, 3);
       } else if (IsList() || pointCount >= 2) {
         const QPoint a = IsList() ? pointList[0] : points[0], b = IsList() ? pointList[1] : points[1];
-        AddValueRow(items, "ids_slope", slope(a, b), 3);
+        ValueRows(items, *this).Slope(b - a);
       }
     }
   }
@@ -76,7 +75,9 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     if (IsList()) {
       items.AddPointList(pointList);
     } else {
-      for (int index = 0; index < pointCount; ++index) {
+      // Four parallels name their points by segment, and a segment is offered once both of its ends are placed.
+      const int offered = lineType == L::Parallel4 ? pointCount & ~1 : pointCount;
+      for (int index = 0; index < offered; ++index) {
         const bool foot = lineType == L::Vertical3 && index == 3;
         const QString caption =
             foot ? Tr("ids_foot")

@@ -95,6 +95,40 @@ TEST_F(Line2Test, APerpendicularsFootSlidesAlongTheBaseAndCarriesItsPointAlong) 
   EXPECT_EQ(sloped->points[3], QPoint(14, 19)) << "moving the base moves the foot to (14.52, 19.36)";
 }
 
+TEST_F(Line2Test, APerpendicularIsOneWholeWithItsBaseForCtrlDrags) {
+  const auto perpendicular = Pressed(Line2Kind::Vertical3, {{100, 100}, {300, 100}, {150, 200}});
+  EXPECT_EQ(perpendicular->HitTestPart({200, 100}), 0) << "the base is a part of its own";
+  EXPECT_TRUE(perpendicular->HitTest({150, 150}));
+  EXPECT_EQ(perpendicular->HitTestPart({150, 150}), -1) << "the perpendicular hangs on the base and moves with it";
+  const auto crossing = Pressed(Line2Kind::Vertical4, {{100, 300}, {300, 300}, {200, 200}, {200, 400}});
+  EXPECT_EQ(crossing->HitTestPart({200, 250}), 1);
+}
+
+TEST_F(Line2Test, SlopesOfLinesWithoutLengthReadLevel) {
+  const auto slopeOf = [](const Line2Mobj& object) {
+    ResultItems items{.request = ResultItems::kValues};
+    object.AddResultItems(items, false);
+    for (const ValueRow& row : items.values) {
+      if (row.id == 3) return row.value;
+    }
+    return QString();
+  };
+  EXPECT_EQ(slopeOf(*Pressed(Line2Kind::Parallel2, {{100, 100}, {100, 100}})), "0.00");
+  EXPECT_EQ(slopeOf(*Pressed(Line2Kind::Parallel2, {{100, 100}, {100, 200}})), Tr("ids_na"));
+  EXPECT_EQ(slopeOf(*Pressed(Line2Kind::Parallel2, {{100, 100}, {300, 200}})), "-0.50");
+}
+
+TEST_F(Line2Test, FourParallelsOfferOnlyTheSegmentsWithBothEndsPlaced) {
+  auto parallels = Pressed(Line2Kind::Parallel4, {{0, 0}, {100, 0}, {0, 10}, {100, 10}});
+  ASSERT_EQ(parallels->pointCount, 5) << "the fifth point follows the pointer";
+  ResultItems items{.request = ResultItems::kPoints};
+  parallels->AddResultItems(items, false);
+  std::vector<QString> captions;
+  for (const PointRow& row : items.points) captions.push_back(row.caption);
+  const QString start = Tr("ids_sheet7"), end = Tr("ids_sheet8");
+  EXPECT_EQ(captions, (std::vector<QString>{start + ".1", end + ".1", start + ".2", end + ".2"}));
+}
+
 TEST_F(Line2Test, ParallelsMeasureFromTheirNeighbourUnlessCumulative) {
   auto any = Pressed(Line2Kind::ParallelAny, {{0, 0}, {100, 0}, {50, 10}, {50, 25}});
   ASSERT_TRUE(any->EndList()) << "the point that followed the pointer goes, three stay";
