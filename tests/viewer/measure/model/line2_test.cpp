@@ -104,6 +104,26 @@ TEST_F(Line2Test, APerpendicularIsOneWholeWithItsBaseForCtrlDrags) {
   EXPECT_EQ(crossing->HitTestPart({200, 250}), 1);
 }
 
+TEST_F(Line2Test, ATypedFootCoordinateSlidesTheFootAlongASlopedBase) {
+  // A shallow base and a steep one, so that either typed coordinate is the one the base does not follow fastest.
+  auto shallow = Pressed(Line2Kind::Vertical3, {{0, 0}, {100, 50}, {40, 70}});
+  ASSERT_EQ(shallow->points[3], QPoint(60, 30));
+  EXPECT_TRUE(shallow->ApplyPointEdit(3, {60, 41}));
+  EXPECT_EQ(shallow->points[3], QPoint(82, 41)) << "y is taken and x = 82 found on the base";
+  EXPECT_EQ(shallow->points[2], QPoint(62, 81)) << "the point moves with its foot";
+  auto steep = Pressed(Line2Kind::Vertical3, {{0, 0}, {50, 100}, {70, 40}});
+  ASSERT_EQ(steep->points[3], QPoint(30, 60));
+  EXPECT_TRUE(steep->ApplyPointEdit(3, {41, 60}));
+  EXPECT_EQ(steep->points[3], QPoint(41, 82));
+  EXPECT_EQ(steep->points[2], QPoint(81, 62));
+  auto upright = Pressed(Line2Kind::Vertical3, {{10, 0}, {10, 100}, {60, 40}});
+  EXPECT_TRUE(upright->ApplyPointEdit(3, {30, 40}));
+  EXPECT_EQ(upright->points[3], QPoint(10, 40)) << "a foot cannot leave an upright base sideways";
+  EXPECT_TRUE(upright->ApplyPointEdit(3, {10, 55}));
+  EXPECT_EQ(upright->points[3], QPoint(10, 55));
+  EXPECT_EQ(upright->points[2], QPoint(60, 55));
+}
+
 TEST_F(Line2Test, SlopesOfLinesWithoutLengthReadLevel) {
   const auto slopeOf = [](const Line2Mobj& object) {
     ResultItems items{.request = ResultItems::kValues};
