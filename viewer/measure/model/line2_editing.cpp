@@ -115,7 +115,7 @@ int Line2Mobj::HitTestPart(QPointF point) const {
     }
     return -1;
   }
-  if (lineType == L::Parallel3 || pointCount < 3) return -1;
+  if (pointCount < 3) return -1;
   if (hits(points[0], points[1])) return 0;
   // A perpendicular hangs on its base: it is no part to be dragged alone.
   if (pointCount == 4 && lineType != L::Vertical3 && hits(points[2], points[3])) return 1;

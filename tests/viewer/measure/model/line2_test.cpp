@@ -95,13 +95,21 @@ TEST_F(Line2Test, APerpendicularsFootSlidesAlongTheBaseAndCarriesItsPointAlong) 
   EXPECT_EQ(sloped->points[3], QPoint(14, 19)) << "moving the base moves the foot to (14.52, 19.36)";
 }
 
-TEST_F(Line2Test, APerpendicularIsOneWholeWithItsBaseForCtrlDrags) {
+TEST_F(Line2Test, CtrlDragsTakeTheSegmentsThatArePartsOfTheirOwn) {
   const auto perpendicular = Pressed(Line2Kind::Vertical3, {{100, 100}, {300, 100}, {150, 200}});
   EXPECT_EQ(perpendicular->HitTestPart({200, 100}), 0) << "the base is a part of its own";
   EXPECT_TRUE(perpendicular->HitTest({150, 150}));
   EXPECT_EQ(perpendicular->HitTestPart({150, 150}), -1) << "the perpendicular hangs on the base and moves with it";
   const auto crossing = Pressed(Line2Kind::Vertical4, {{100, 300}, {300, 300}, {200, 200}, {200, 400}});
   EXPECT_EQ(crossing->HitTestPart({200, 250}), 1);
+
+  // The base of a point's parallel is a part too: it moves alone, and the distance with it.
+  auto parallel = Pressed(Line2Kind::Parallel3, {{100, 100}, {300, 100}, {200, 150}});
+  ASSERT_EQ(parallel->HitTestPart({200, 100}), 0);
+  parallel->MovePart(0, {0, 20}, 0);
+  EXPECT_EQ(parallel->points[0], QPoint(100, 120));
+  EXPECT_EQ(parallel->points[2], QPoint(200, 150));
+  EXPECT_EQ(FormatDistance(*parallel), "30.00");
 }
 
 TEST_F(Line2Test, ATypedFootCoordinateSlidesTheFootAlongASlopedBase) {
@@ -144,6 +152,7 @@ TEST_F(Line2Test, FourParallelsOfferOnlyTheSegmentsWithBothEndsPlaced) {
   ResultItems items{.request = ResultItems::kPoints};
   parallels->AddResultItems(items, false);
   std::vector<QString> captions;
+  captions.reserve(items.points.size());
   for (const PointRow& row : items.points) captions.push_back(row.caption);
   const QString start = Tr("ids_sheet7"), end = Tr("ids_sheet8");
   EXPECT_EQ(captions, (std::vector<QString>{start + ".1", end + ".1", start + ".2", end + ".2"}));
