@@ -101,6 +101,19 @@ TEST_F(AngleTest, AFourPointAngleTakesFourPressesAndReportsWhereItsLinesCross) {
   EXPECT_EQ(anchor, QPointF(10, 10)) << "lines that never cross are labelled at their first point";
 }
 
+TEST_F(AngleTest, ACrossingAPartOfAPixelBeyondTheEdgeIsOutsideThePicture) {
+  // The lines cross at (-0.2, 100), which rounds to a pixel on the edge but lies outside the picture.
+  const auto angle = Pressed(AngleMobj::Form::FourPoint, {{10, 100}, {100, 100}, {0, 150}, {-1, -100}});
+  ASSERT_NEAR(angle->Crossing()->x(), -0.2, 1e-9);
+  ResultItems items{.request = ResultItems::kValues};
+  angle->AddResultItems(items, false);
+  ASSERT_EQ(items.values.size(), 2u);
+  EXPECT_EQ(items.values[1].value, Tr("ids_na"));
+  QPointF anchor;
+  EXPECT_EQ(angle->LabelAnchor(anchor), LabelAnchorMode::BottomLeft);
+  EXPECT_EQ(anchor, QPointF(10, 100)) << "at the end of the first line nearer to the crossing";
+}
+
 TEST_F(AngleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
   host.display.allAngleUnits = true;
   auto angle = Pressed(AngleMobj::Form::ThreePoint, {{300, 100}, {100, 100}, {100, 300}});
