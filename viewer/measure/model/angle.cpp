@@ -125,7 +125,7 @@ LabelAnchorMode AngleMobj::LabelAnchor(QPointF& anchor) const {
   };
   if (IsFour() && pointCount == 4) {
     const auto crossing = Crossing();
-    if (crossing && View().imageRect.Contains(crossing->toPoint())) {
+    if (crossing && View().imageRect.Contains(*crossing)) {
       const QPointF at = ZoomPoint(*crossing + QPointF(labelOffset), zoom);
       anchor = QPointF(std::trunc(at.x() + 0.5), std::trunc(at.y() + 0.5));
     } else if (crossing) {
@@ -428,7 +428,7 @@ void AngleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     ValueRows(items, *this).Angles();
     if (IsFour() && pointCount == 4) {
       const auto crossing = Crossing();
-      const bool inside = crossing && View().imageRect.Contains(crossing->toPoint());
+      const bool inside = crossing && View().imageRect.Contains(*crossing);
       AddValueRow(items, "ids_intersection",
                   inside ? FormatPointValue(*crossing / UnitScale(), Display().decimals) : QString(), 13);
     }

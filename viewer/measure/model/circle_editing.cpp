@@ -117,8 +117,7 @@ bool CircleMobj::HitPolyline(std::span<const QPoint> points, QPointF point) cons
 }
 
 bool CircleMobj::HitTest(QPointF point) const {
-  const Box image = View().imageRect.Normalised();
-  if (point.x() < image.x1 || point.x() > image.x2 || point.y() < image.y1 || point.y() > image.y2) return false;
+  if (!View().imageRect.Contains(point)) return false;
   const auto firstPlaced = std::span(points1.data(), static_cast<size_t>(std::clamp(pointCount, 0, 3)));
   switch (circleKind) {
     case K::Arc: {

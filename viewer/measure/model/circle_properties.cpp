@@ -67,7 +67,7 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
         numbered("ids_radius", 2, number(radius(second, 1)), 7);
         numbered("ids_sheet4", 1, number(area(first)), 1);
         numbered("ids_sheet4", 2, number(area(second)), 1);
-        AddValueRow(items, "ids_hollowness", FormatHollowness(*this), 18);
+        AddValueRow(items, "ids_hollowness", FormatHollowness(*this), 26);
       } else {
         const auto centre = [&](const std::optional<CircleShape>& c) {
           return c ? FormatPointValue(c->centre / s, decimals) : QString();

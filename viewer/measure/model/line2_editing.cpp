@@ -92,7 +92,10 @@ bool Line2Mobj::HitTest(QPointF point) const {
     return hits(ParallelThrough(points[0], points[1], points[2])) ||
            hits({points[2], FootOfPerpendicular(points[0], points[1], points[2])});
   }
-  return HitTestPart(point) >= 0;
+  if (lineType == L::Parallel4) return HitTestPart(point) >= 0;
+  if (pointCount < 3) return false;
+  return HitSegmentD(*this, points[0], points[1], point) ||
+         (pointCount == 4 && HitSegmentD(*this, points[2], points[3], point));
 }
 
 int Line2Mobj::HitTestPart(QPointF point) const {
@@ -112,9 +115,10 @@ int Line2Mobj::HitTestPart(QPointF point) const {
     }
     return -1;
   }
-  if (lineType == L::Parallel3 || pointCount < 3) return -1;
+  if (pointCount < 3) return -1;
   if (hits(points[0], points[1])) return 0;
-  if (pointCount == 4 && hits(points[2], points[3])) return lineType == L::Vertical3 ? 0 : 1;
+  // A perpendicular hangs on its base: it is no part to be dragged alone.
+  if (pointCount == 4 && lineType != L::Vertical3 && hits(points[2], points[3])) return 1;
   return -1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/line2_parts.h"
 #include "viewer/measure/model/value_rows.h"
@@ -57,18 +58,17 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     }
     if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio) {
       ValueRows(items, *this).Angles();
-      const auto slope = [decimals](QPoint a, QPoint b) -> QString {
-        if (a.x() == b.x()) return {};
-        if (a.y() == b.y()) return FormatNumber(0, decimals);
-        return FormatNumber(-double(a.y() - b.y()) / (a.x() - b.x()), decimals);
-      };
       if ((lineType == L::Vertical4 || lineType == L::Vertical3) && pointCount == 4) {
+        const auto slope = [decimals](QPoint a, QPoint b) -> QString {
+          if (a.y() == b.y()) return FormatNumber(0, decimals);
+          return FormatNumber(-double(a.y() - b.y()) / (a.x() - b.x()), decimals);
+        };
         const QString first = points[0].x() == points[1].x() ? QStringLiteral("NA") : slope(points[0], points[1]);
         const QString second = points[2].x() == points[3].x() ? Tr("ids_na") : slope(points[2], points[3]);
         items.AddNameValue(Tr("ids_slope"), first + ", " + second, 3);
       } else if (IsList() || pointCount >= 2) {
         const QPoint a = IsList() ? pointList[0] : points[0], b = IsList() ? pointList[1] : points[1];
-        AddValueRow(items, "ids_slope", slope(a, b), 3);
+        ValueRows(items, *this).Slope(b - a);
       }
     }
   }
@@ -76,7 +76,9 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     if (IsList()) {
       items.AddPointList(pointList);
     } else {
-      for (int index = 0; index < pointCount; ++index) {
+      // Four parallels name their points by segment, and a segment is offered once both of its ends are placed.
+      const int offered = lineType == L::Parallel4 ? pointCount & ~1 : pointCount;
+      for (int index = 0; index < offered; ++index) {
         const bool foot = lineType == L::Vertical3 && index == 3;
         const QString caption =
             foot ? Tr("ids_foot")
@@ -96,10 +98,18 @@ bool Line2Mobj::ApplyPointEdit(int index, QPoint point) {
   if (index < 0 || index >= pointCount || !complete) return false;
   if (points[index] == point) return true;
   if (lineType == L::Vertical3 && index == 3) {
-    // The typed coordinate is taken, and the other one found on the base.
-    const QPoint typed =
-        point.x() != points[3].x() ? QPoint(point.x(), points[3].y()) : QPoint(points[3].x(), point.y());
-    SlideFoot(ProjectOntoLine(points[0], points[1], typed));
+    // The typed coordinate is taken and the other one found on the base, whichever way the base runs; a foot cannot
+    // leave an upright base sideways nor a level one upwards.
+    const QPoint a = points[0], b = points[1];
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const auto whole = [](double value) { return static_cast<int>(RoundAs(value, Rounding::Half)); };
+    QPoint foot = points[3];
+    if (point.x() != foot.x() && dx != 0) {
+      foot = {point.x(), dy == 0 ? a.y() : whole(a.y() + (point.x() - a.x()) * dy / dx)};
+    } else if (point.x() == foot.x() && dy != 0) {
+      foot = {dx == 0 ? a.x() : whole(a.x() + (point.y() - a.y()) * dx / dy), point.y()};
+    }
+    SlideFoot(foot);
   } else if (lineType == L::Parallel2 || lineType == L::Vertical4 || lineType == L::Parallel4) {
     // The typed coordinate is taken and the other one follows the constraint line through the segment's partner.
     const int reference = index < 2 ? 2 : 0;

@@ -32,7 +32,9 @@ const MeasureDisplay kLoneDisplay{};
 
 Box Box::Normalised() const { return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}; }
 
-bool Box::Contains(QPoint point) const {
+bool Box::Contains(QPoint point) const { return Contains(QPointF(point)); }
+
+bool Box::Contains(QPointF point) const {
   const Box box = Normalised();
   return point.x() >= box.x1 && point.x() <= box.x2 && point.y() >= box.y1 && point.y() <= box.y2;
 }

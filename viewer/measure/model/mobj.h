@@ -47,7 +47,8 @@ struct Box {
   Box Normalised() const;
   int32_t Width() const { return x2 > x1 ? x2 - x1 : x1 - x2; }
   int32_t Height() const { return y2 > y1 ? y2 - y1 : y1 - y2; }
-  bool Contains(QPoint point) const;  ///< of the normalised box, edges included
+  bool Contains(QPoint point) const;   ///< of the normalised box, edges included
+  bool Contains(QPointF point) const;  ///< the same for a point between pixels
   bool operator==(const Box&) const = default;
 };
 

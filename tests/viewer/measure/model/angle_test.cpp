@@ -30,6 +30,21 @@ class AngleTest : public ModelTest {
     return angle;
   }
 
+  /// What a four-point angle shows of its crossing: the intersection row, and where its label stands.
+  struct Crossing {
+    QString row;
+    QPointF anchor;
+  };
+  static Crossing Shown(const AngleMobj& angle) {
+    ResultItems items{.request = ResultItems::kValues};
+    angle.AddResultItems(items, false);
+    Crossing shown;
+    EXPECT_EQ(items.values.size(), 2u) << "the angle, then the intersection";
+    if (items.values.size() == 2) shown.row = items.values[1].value;
+    EXPECT_EQ(angle.LabelAnchor(shown.anchor), LabelAnchorMode::BottomLeft);
+    return shown;
+  }
+
   QImage Drawn(const AngleMobj& angle) {
     QImage image(400, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -92,13 +107,18 @@ TEST_F(AngleTest, AFourPointAngleTakesFourPressesAndReportsWhereItsLinesCross) {
 
   auto parallel = Pressed(AngleMobj::Form::FourPoint, {{10, 10}, {100, 10}, {10, 50}, {100, 50}});
   EXPECT_FALSE(parallel->Crossing());
-  ResultItems items{.request = ResultItems::kValues};
-  parallel->AddResultItems(items, false);
-  ASSERT_EQ(items.values.size(), 2u);
-  EXPECT_EQ(items.values[1].value, Tr("ids_na"));
-  QPointF anchor;
-  EXPECT_EQ(parallel->LabelAnchor(anchor), LabelAnchorMode::BottomLeft);
-  EXPECT_EQ(anchor, QPointF(10, 10)) << "lines that never cross are labelled at their first point";
+  const Crossing shown = Shown(*parallel);
+  EXPECT_EQ(shown.row, Tr("ids_na"));
+  EXPECT_EQ(shown.anchor, QPointF(10, 10)) << "lines that never cross are labelled at their first point";
+}
+
+TEST_F(AngleTest, ACrossingAPartOfAPixelBeyondTheEdgeIsOutsideThePicture) {
+  // The lines cross at (-0.2, 100), which rounds to a pixel on the edge but lies outside the picture.
+  const auto angle = Pressed(AngleMobj::Form::FourPoint, {{10, 100}, {100, 100}, {0, 150}, {-1, -100}});
+  ASSERT_NEAR(angle->Crossing()->x(), -0.2, 1e-9);
+  const Crossing shown = Shown(*angle);
+  EXPECT_EQ(shown.row, Tr("ids_na"));
+  EXPECT_EQ(shown.anchor, QPointF(10, 100)) << "at the end of the first line nearer to the crossing";
 }
 
 TEST_F(AngleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {

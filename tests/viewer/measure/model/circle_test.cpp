@@ -97,6 +97,16 @@ TEST_F(CircleTest, ValuesOfTheFigures) {
   EXPECT_EQ(FormatHollowness(*hollow), "25.00");
 }
 
+TEST_F(CircleTest, TheHollownessRowIsTheSameRowAsAPolygonsHollowness) {
+  const auto hollow = Made(CircleKind::Hollowness, {{-10, 0}, {0, 10}, {10, 0}, {95, 100}, {100, 105}, {105, 100}});
+  ResultItems items{.request = ResultItems::kValues};
+  hollow->AddResultItems(items, false);
+  ASSERT_FALSE(items.values.empty());
+  EXPECT_EQ(items.values.back().name, Tr("ids_hollowness"));
+  EXPECT_EQ(items.values.back().value, "25.00");
+  EXPECT_EQ(items.values.back().id, 26);
+}
+
 TEST_F(CircleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
   host.display.allAngleUnits = true;
   const auto angles = [](const CircleMobj& figure) {

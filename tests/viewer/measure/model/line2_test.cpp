@@ -95,6 +95,69 @@ TEST_F(Line2Test, APerpendicularsFootSlidesAlongTheBaseAndCarriesItsPointAlong) 
   EXPECT_EQ(sloped->points[3], QPoint(14, 19)) << "moving the base moves the foot to (14.52, 19.36)";
 }
 
+TEST_F(Line2Test, CtrlDragsTakeTheSegmentsThatArePartsOfTheirOwn) {
+  const auto perpendicular = Pressed(Line2Kind::Vertical3, {{100, 100}, {300, 100}, {150, 200}});
+  EXPECT_EQ(perpendicular->HitTestPart({200, 100}), 0) << "the base is a part of its own";
+  EXPECT_TRUE(perpendicular->HitTest({150, 150}));
+  EXPECT_EQ(perpendicular->HitTestPart({150, 150}), -1) << "the perpendicular hangs on the base and moves with it";
+  const auto crossing = Pressed(Line2Kind::Vertical4, {{100, 300}, {300, 300}, {200, 200}, {200, 400}});
+  EXPECT_EQ(crossing->HitTestPart({200, 250}), 1);
+
+  // The base of a point's parallel is a part too: it moves alone, and the distance with it.
+  auto parallel = Pressed(Line2Kind::Parallel3, {{100, 100}, {300, 100}, {200, 150}});
+  ASSERT_EQ(parallel->HitTestPart({200, 100}), 0);
+  parallel->MovePart(0, {0, 20}, 0);
+  EXPECT_EQ(parallel->points[0], QPoint(100, 120));
+  EXPECT_EQ(parallel->points[2], QPoint(200, 150));
+  EXPECT_EQ(FormatDistance(*parallel), "30.00");
+}
+
+TEST_F(Line2Test, ATypedFootCoordinateSlidesTheFootAlongASlopedBase) {
+  // A shallow base and a steep one, so that either typed coordinate is the one the base does not follow fastest.
+  auto shallow = Pressed(Line2Kind::Vertical3, {{0, 0}, {100, 50}, {40, 70}});
+  ASSERT_EQ(shallow->points[3], QPoint(60, 30));
+  EXPECT_TRUE(shallow->ApplyPointEdit(3, {60, 41}));
+  EXPECT_EQ(shallow->points[3], QPoint(82, 41)) << "y is taken and x = 82 found on the base";
+  EXPECT_EQ(shallow->points[2], QPoint(62, 81)) << "the point moves with its foot";
+  auto steep = Pressed(Line2Kind::Vertical3, {{0, 0}, {50, 100}, {70, 40}});
+  ASSERT_EQ(steep->points[3], QPoint(30, 60));
+  EXPECT_TRUE(steep->ApplyPointEdit(3, {41, 60}));
+  EXPECT_EQ(steep->points[3], QPoint(41, 82));
+  EXPECT_EQ(steep->points[2], QPoint(81, 62));
+  auto upright = Pressed(Line2Kind::Vertical3, {{10, 0}, {10, 100}, {60, 40}});
+  EXPECT_TRUE(upright->ApplyPointEdit(3, {30, 40}));
+  EXPECT_EQ(upright->points[3], QPoint(10, 40)) << "a foot cannot leave an upright base sideways";
+  EXPECT_TRUE(upright->ApplyPointEdit(3, {10, 55}));
+  EXPECT_EQ(upright->points[3], QPoint(10, 55));
+  EXPECT_EQ(upright->points[2], QPoint(60, 55));
+}
+
+TEST_F(Line2Test, SlopesOfLinesWithoutLengthReadLevel) {
+  const auto slopeOf = [](const Line2Mobj& object) {
+    ResultItems items{.request = ResultItems::kValues};
+    object.AddResultItems(items, false);
+    for (const ValueRow& row : items.values) {
+      if (row.id == 3) return row.value;
+    }
+    return QString();
+  };
+  EXPECT_EQ(slopeOf(*Pressed(Line2Kind::Parallel2, {{100, 100}, {100, 100}})), "0.00");
+  EXPECT_EQ(slopeOf(*Pressed(Line2Kind::Parallel2, {{100, 100}, {100, 200}})), Tr("ids_na"));
+  EXPECT_EQ(slopeOf(*Pressed(Line2Kind::Parallel2, {{100, 100}, {300, 200}})), "-0.50");
+}
+
+TEST_F(Line2Test, FourParallelsOfferOnlyTheSegmentsWithBothEndsPlaced) {
+  auto parallels = Pressed(Line2Kind::Parallel4, {{0, 0}, {100, 0}, {0, 10}, {100, 10}});
+  ASSERT_EQ(parallels->pointCount, 5) << "the fifth point follows the pointer";
+  ResultItems items{.request = ResultItems::kPoints};
+  parallels->AddResultItems(items, false);
+  std::vector<QString> captions;
+  captions.reserve(items.points.size());
+  for (const PointRow& row : items.points) captions.push_back(row.caption);
+  const QString start = Tr("ids_sheet7"), end = Tr("ids_sheet8");
+  EXPECT_EQ(captions, (std::vector<QString>{start + ".1", end + ".1", start + ".2", end + ".2"}));
+}
+
 TEST_F(Line2Test, ParallelsMeasureFromTheirNeighbourUnlessCumulative) {
   auto any = Pressed(Line2Kind::ParallelAny, {{0, 0}, {100, 0}, {50, 10}, {50, 25}});
   ASSERT_TRUE(any->EndList()) << "the point that followed the pointer goes, three stay";
