@@ -98,8 +98,8 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
         Qt::QueuedConnection);
   });
   if (withInset_) {
-    inset_ = std::make_shared<LiveInset>(static_cast<LiveInset::Corner>(kInsetCorner.Get()),
-                                         LiveInset::WidthPercent(kInsetSize.Get()));
+    inset_ =
+        std::make_shared<LiveInset>(LiveInset::CornerOf(kInsetCorner.Get()), LiveInset::WidthPercent(kInsetSize.Get()));
   }
   // The hook only hands the frame over; the engine drops it when it is busy. Letting go of the hook waits for it, so
   // that `this` outlives every call.

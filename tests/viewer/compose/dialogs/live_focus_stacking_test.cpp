@@ -43,9 +43,12 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   const QSize size = NextFrame().image->Size();
   constexpr double kResolution = 2500;  // pixels per metre
   shell->Service<LiveVideo>().Window()->Document()->SetResolution(kResolution);
+  SettingsStore::Current().SetValue("Edf/Pos", "-1");
   RunCommand("image.edf");
   LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
   ASSERT_TRUE(live.On());
+  ASSERT_NE(live.Inset(), nullptr);
+  EXPECT_EQ(live.Inset()->CurrentCorner(), LiveInset::Corner::TopRight) << "a negative corner is one above 4";
   EXPECT_TRUE(session.IsDoing(Activity::Edf));
   ASSERT_NE(live.Document(), nullptr) << "the window opens at once, on the frame it starts from";
   EXPECT_EQ(live.Document()->Image(), session.CurrentFrame().image);
@@ -86,6 +89,7 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
 
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+  EXPECT_EQ(SettingsStore::Current().Value("Edf/Pos").toString(), "4") << "the corner is kept for the next run";
   EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), nullptr);
   EXPECT_EQ(fused->Kind(), FrameKind::Image);
   EXPECT_TRUE(fused->NeedsSave());
@@ -117,6 +121,18 @@ TEST(LiveInset, LiesInItsCornerOfWhatIsVisible) {
   EXPECT_EQ(LiveInset::WidthPercent(0), 40);
   EXPECT_EQ(LiveInset::WidthPercent(6), 10);
   EXPECT_EQ(LiveInset::WidthPercent(9), 25);
+  // A quarter of 1000 is 250 wide; a 1280 x 960 video then makes it 187.5 high, rounded to the nearer pixel.
+  EXPECT_EQ(LiveInset::Place(Corner::BottomLeft, {0, 0, 1000, 600}, {1280, 960}, 25), QRect(0, 412, 250, 188));
+}
+
+TEST(LiveInset, TakesTheCornerOfAnyStoredCode) {
+  using Corner = LiveInset::Corner;
+  const struct {
+    int64_t code;
+    Corner corner;
+  } cases[] = {{0, Corner::BottomLeft}, {1, Corner::BottomLeft}, {2, Corner::BottomRight}, {3, Corner::TopLeft},
+               {4, Corner::TopRight},   {7, Corner::TopRight},   {-1, Corner::TopRight}};
+  for (const auto& c : cases) EXPECT_EQ(LiveInset::CornerOf(c.code), c.corner) << c.code;
 }
 
 TEST(LiveInset, DragsIntoAnotherCornerAndPaintsNothingIntoACopy) {
