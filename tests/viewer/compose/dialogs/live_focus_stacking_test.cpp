@@ -1,7 +1,10 @@
 #include "viewer/compose/live_composition.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
@@ -104,6 +107,61 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
 }
 
 SharedImage Frame(int width, int height) { return Share(ImageDib::Create(width, height, {24})); }
+
+// While the question about saving is open no frame is fused, so that the picture asked about is the one that is kept:
+// Cancel goes on fusing, No closes the window unsaved, Yes stops, saves and closes. Each asks once.
+TEST_F(LiveFocusStackingTest, ClosingItsWindowWhileItRunsHoldsThePictureAskedAbout) {
+  for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(testing::Message() << "answer " << answer);
+    StartLiveShell({RegisterCompose});
+    LiveSession& session = OpenCamera();
+    const QSize size = NextFrame().image->Size();
+    RunCommand("image.edf");
+    LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
+    ASSERT_TRUE(live.On());
+    const DocumentPtr fused = live.Document();
+    ASSERT_NE(fused, nullptr);
+    const SharedImage opening = fused->Image();
+    ASSERT_TRUE(WaitFor([&] {
+      Fake().Deliver(FocusedFrame(size, 0));
+      return fused->Image() != opening;
+    }));
+    QTest::qWait(300);  // for a frame that was on its way before
+    std::optional<SharedImage> saved;
+    shell->Hooks().saveModified = [&](ImageDocument& document) {
+      saved = document.Image();
+      document.MarkSaved("fused.png");
+      return true;
+    };
+    DocumentWindow* window = shell->Windows().back();
+    QStringList questions;
+    SharedImage asked;
+    dialogs.Then([&](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      ASSERT_NE(box, nullptr);
+      questions << box->text();
+      asked = fused->Image();
+      EXPECT_TRUE(live.Frozen());
+      for (int band = 1; band < 4; ++band) Fake().Deliver(FocusedFrame(size, band));
+      QTest::qWait(300);
+      EXPECT_EQ(fused->Image().get(), asked.get()) << "nothing is fused while the user makes up their mind";
+      box->button(answer)->click();
+    });
+    EXPECT_EQ(shell->CloseWindow(*window), answer != QMessageBox::Cancel);
+    EXPECT_EQ(questions.size(), 1) << questions.join(" | ").toStdString();
+    EXPECT_EQ(live.On(), answer == QMessageBox::Cancel);
+    EXPECT_EQ(saved.has_value(), answer == QMessageBox::Yes);
+    if (saved) {
+      EXPECT_EQ(saved->get(), asked.get()) << "the picture asked about";
+    }
+    if (answer == QMessageBox::Cancel) {
+      EXPECT_FALSE(live.Frozen()) << "it fuses frames again";
+      live.Stop();
+    }
+    static_cast<void>(session);
+    for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
+  }
+}
 
 TEST(LiveInset, LiesInItsCornerOfWhatIsVisible) {
   using Corner = LiveInset::Corner;
