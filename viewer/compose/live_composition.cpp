@@ -98,8 +98,8 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
         Qt::QueuedConnection);
   });
   if (withInset_) {
-    inset_ = std::make_shared<LiveInset>(static_cast<LiveInset::Corner>(kInsetCorner.Get()),
-                                         LiveInset::WidthPercent(kInsetSize.Get()));
+    inset_ =
+        std::make_shared<LiveInset>(LiveInset::CornerOf(kInsetCorner.Get()), LiveInset::WidthPercent(kInsetSize.Get()));
   }
   // The hook only hands the frame over; the engine drops it when it is busy. Letting go of the hook waits for it, so
   // that `this` outlives every call.
@@ -155,6 +155,30 @@ void LiveComposition::StopForClosing() {
   Stop();
 }
 
+bool LiveComposition::AskBeforeClosing(ImageWindow& window, const DocumentPtr& running) {
+  // No frame is taken while the user makes up their mind, so that the picture asked about is the one kept.
+  const bool frozen = Frozen();
+  SetFrozen(true);
+  shell_.ActivateWindow(window);
+  const auto answer =
+      Ask(Tr("ids_saveimage", running->Title()), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::No) {
+    // The camera may have stopped it meanwhile, which leaves a picture to save: the user has said no to that too.
+    if (Document() == running) StopForClosing();
+    running->SetModified(false);
+    return true;
+  }
+  if (answer != QMessageBox::Yes) {
+    SetFrozen(frozen);
+    return false;
+  }
+  Stop();
+  // Without a picture the window has closed already.
+  if (!shell_.Windows().contains(&window)) return true;
+  const ShellHooks& hooks = shell_.Hooks();
+  return hooks.saveModified && hooks.saveModified(*running);
+}
+
 std::shared_ptr<LiveFrameOverlay> LiveComposition::FrameOverlay() const { return inset_; }
 
 void LiveComposition::Update(ImageWindow* /*window*/, ImageDocument& document, const SharedImage& picture) {
@@ -193,6 +217,16 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   });
 }
 
+void LiveFocusStacking::Opened(ImageWindow& window) {
+  // Closing while it runs asks about the picture with the frames held, so that it cannot change under the question;
+  // a window that the user discards goes unasked, and stops as it closes.
+  window.mayClose = [this, &window, document = std::weak_ptr(window.Document())](SavePrompt prompt) {
+    const DocumentPtr running = Document();
+    if (!running || running != document.lock() || prompt == SavePrompt::Skip || !running->NeedsSave()) return true;
+    return AskBeforeClosing(window, running);
+  };
+}
+
 LiveStitching::LiveStitching(Shell& shell)
     : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching, "Stitch", "ids_stitch") {}
 
@@ -218,30 +252,7 @@ void LiveStitching::Opened(ImageWindow& window) {
       StopForClosing();
       return true;
     }
-    // No frame is taken while the user makes up their mind.
-    const bool frozen = Frozen();
-    SetFrozen(true);
-    GetShell().ActivateWindow(window);
-    const auto answer =
-        Ask(Tr("ids_saveimage", running->Title()), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::No) {
-      // The camera may have stopped it meanwhile, which leaves a picture to save: the user has said no to that too.
-      if (Document() == running) {
-        StopForClosing();
-      } else {
-        running->SetModified(false);
-      }
-      return true;
-    }
-    if (answer != QMessageBox::Yes) {
-      SetFrozen(frozen);
-      return false;
-    }
-    Stop();
-    // Without a panorama the window has closed already.
-    if (!GetShell().Windows().contains(&window)) return true;
-    const ShellHooks& hooks = GetShell().Hooks();
-    return hooks.saveModified && hooks.saveModified(*running);
+    return AskBeforeClosing(window, running);
   };
   if (!canvas_) return;
   window.Canvas().AddOverlay(canvas_, OverlayLevel::Picture);

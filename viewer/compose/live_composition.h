@@ -74,6 +74,10 @@ class LiveComposition : public QObject {
   Shell& GetShell() const { return shell_; }
   /// Stops, and leaves the window and its document alone: the window is going, and keeps nothing.
   void StopForClosing();
+  /// Asks whether to save `running`, the document of `window`, before the window closes, while no frame is taken:
+  /// Cancel goes on composing and keeps the window, No stops and lets the window go unsaved, Yes stops and saves.
+  /// Whether the window may close.
+  bool AskBeforeClosing(ImageWindow& window, const DocumentPtr& running);
 
  private:
   void Show(SharedImage picture, const StatusValue& quality, unsigned run);
@@ -115,6 +119,9 @@ class LiveFocusStacking : public LiveComposition {
  public:
   explicit LiveFocusStacking(Shell& shell)
       : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, "Edf", "ids_edfname", true) {}
+
+ protected:
+  void Opened(ImageWindow& window) override;
 };
 
 /// Live stitching: the picture grows wider as the stage moves. While it runs, the window scrolls over the picture's

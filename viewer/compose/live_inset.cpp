@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/base/image_convert.h"
+#include "viewer/base/mul_div.h"
 
 namespace skylarq {
 namespace {
@@ -17,10 +18,17 @@ int LiveInset::WidthPercent(int sizeCode) {
   return kWidthPercents[static_cast<size_t>(sizeCode)];
 }
 
+LiveInset::Corner LiveInset::CornerOf(int64_t code) {
+  if (code == 0) return Corner::BottomLeft;
+  if (code < 0 || code > static_cast<int64_t>(Corner::TopRight)) return Corner::TopRight;
+  return static_cast<Corner>(code);
+}
+
 QRect LiveInset::Place(Corner corner, const QRect& visible, QSize frame, int widthPercent) {
   if (frame.isEmpty()) return {};
   const int width = visible.width() * widthPercent / 100;
-  const int height = static_cast<int>(static_cast<int64_t>(frame.height()) * width / frame.width());
+  // Rounded to the nearest pixel, so that the inset keeps the video's shape as closely as whole pixels can.
+  const int height = static_cast<int>(MulDiv(frame.height(), width, frame.width()));
   const bool right = corner == Corner::BottomRight || corner == Corner::TopRight;
   const bool top = corner == Corner::TopLeft || corner == Corner::TopRight;
   return {right ? visible.right() + 1 - width : visible.left(), top ? visible.top() : visible.bottom() + 1 - height,

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "viewer/compose/live_frame_overlay.h"
@@ -17,6 +18,10 @@ class LiveInset : public LiveFrameOverlay {
 
   /// `widthPercent` of the view's width.
   LiveInset(Corner corner, int widthPercent) : corner_(corner), widthPercent_(widthPercent) {}
+
+  /// The corner that a stored code names: 1 to 4 as they are, 0 the first, and any other (taken as unsigned, so
+  /// negative codes too) the last.
+  static Corner CornerOf(int64_t code);
 
   /// How many sizes the preferences offer.
   static constexpr int kSizeCodes = 7;

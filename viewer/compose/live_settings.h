@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "viewer/base/settings.h"
 
 namespace skylarq {
@@ -12,7 +14,8 @@ class MiscOptions;
 inline const Setting<int> kFocusMethod{"Edf/Method", 0, 0, 2};
 /// The inset's width, as a code of `LiveInset::WidthPercent`; a code that it does not know gives the usual quarter.
 inline const Setting<int> kInsetSize{"Edf/Size", 3};
-inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
+/// The inset's corner, as a code of `LiveInset::CornerOf`.
+inline const Setting<int64_t> kInsetCorner{"Edf/Pos", 1};
 inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
 inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
 inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};

@@ -123,11 +123,14 @@ int64_t TurnScore(const cv::Mat& a, const cv::Mat& b, const Candidate& c, RowPoo
   const int stepY = std::max(2, h / 1000);
   const int right = std::min((cx + r) * 17 / 16, n - 1);
   const int bottom = std::min((cy + r) * 17 / 16, h - 1);
-  return SumRows(pool, cy - r, cy + r + 1, stepY, [&](int y) {
+  // On sides below 16 the circle reaches one row and one column past the plane, which are not sampled.
+  const int lastRow = std::min(cy + r, h - 1);
+  const int lastColumn = std::min(cx + r, n - 1);
+  return SumRows(pool, cy - r, lastRow + 1, stepY, [&](int y) {
     const uchar* pa = a.ptr<uchar>(std::clamp(Mapped(y, c.dy, c.scale, h), 2, bottom));
     const uchar* pb = b.ptr<uchar>(y);
     int64_t sum = 0;
-    for (int x = cx - r; x <= cx + r; x += stepX) {
+    for (int x = cx - r; x <= lastColumn; x += stepX) {
       if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
       sum += Difference(pa + 3 * std::clamp(Mapped(x, c.dx, c.scale, n), 2, right), pb + 3 * x);
     }

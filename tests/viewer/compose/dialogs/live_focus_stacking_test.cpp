@@ -1,7 +1,10 @@
 #include "viewer/compose/live_composition.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
@@ -43,9 +46,12 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   const QSize size = NextFrame().image->Size();
   constexpr double kResolution = 2500;  // pixels per metre
   shell->Service<LiveVideo>().Window()->Document()->SetResolution(kResolution);
+  SettingsStore::Current().SetValue("Edf/Pos", "-1");
   RunCommand("image.edf");
   LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
   ASSERT_TRUE(live.On());
+  ASSERT_NE(live.Inset(), nullptr);
+  EXPECT_EQ(live.Inset()->CurrentCorner(), LiveInset::Corner::TopRight) << "a negative corner is one above 4";
   EXPECT_TRUE(session.IsDoing(Activity::Edf));
   ASSERT_NE(live.Document(), nullptr) << "the window opens at once, on the frame it starts from";
   EXPECT_EQ(live.Document()->Image(), session.CurrentFrame().image);
@@ -86,6 +92,7 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
 
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+  EXPECT_EQ(SettingsStore::Current().Value("Edf/Pos").toString(), "4") << "the corner is kept for the next run";
   EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), nullptr);
   EXPECT_EQ(fused->Kind(), FrameKind::Image);
   EXPECT_TRUE(fused->NeedsSave());
@@ -100,6 +107,61 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
 }
 
 SharedImage Frame(int width, int height) { return Share(ImageDib::Create(width, height, {24})); }
+
+// While the question about saving is open no frame is fused, so that the picture asked about is the one that is kept:
+// Cancel goes on fusing, No closes the window unsaved, Yes stops, saves and closes. Each asks once.
+TEST_F(LiveFocusStackingTest, ClosingItsWindowWhileItRunsHoldsThePictureAskedAbout) {
+  for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(testing::Message() << "answer " << answer);
+    StartLiveShell({RegisterCompose});
+    LiveSession& session = OpenCamera();
+    const QSize size = NextFrame().image->Size();
+    RunCommand("image.edf");
+    LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
+    ASSERT_TRUE(live.On());
+    const DocumentPtr fused = live.Document();
+    ASSERT_NE(fused, nullptr);
+    const SharedImage opening = fused->Image();
+    ASSERT_TRUE(WaitFor([&] {
+      Fake().Deliver(FocusedFrame(size, 0));
+      return fused->Image() != opening;
+    }));
+    QTest::qWait(300);  // for a frame that was on its way before
+    std::optional<SharedImage> saved;
+    shell->Hooks().saveModified = [&](ImageDocument& document) {
+      saved = document.Image();
+      document.MarkSaved("fused.png");
+      return true;
+    };
+    DocumentWindow* window = shell->Windows().back();
+    QStringList questions;
+    SharedImage asked;
+    dialogs.Then([&](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      ASSERT_NE(box, nullptr);
+      questions << box->text();
+      asked = fused->Image();
+      EXPECT_TRUE(live.Frozen());
+      for (int band = 1; band < 4; ++band) Fake().Deliver(FocusedFrame(size, band));
+      QTest::qWait(300);
+      EXPECT_EQ(fused->Image().get(), asked.get()) << "nothing is fused while the user makes up their mind";
+      box->button(answer)->click();
+    });
+    EXPECT_EQ(shell->CloseWindow(*window), answer != QMessageBox::Cancel);
+    EXPECT_EQ(questions.size(), 1) << questions.join(" | ").toStdString();
+    EXPECT_EQ(live.On(), answer == QMessageBox::Cancel);
+    EXPECT_EQ(saved.has_value(), answer == QMessageBox::Yes);
+    if (saved) {
+      EXPECT_EQ(saved->get(), asked.get()) << "the picture asked about";
+    }
+    if (answer == QMessageBox::Cancel) {
+      EXPECT_FALSE(live.Frozen()) << "it fuses frames again";
+      live.Stop();
+    }
+    static_cast<void>(session);
+    for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
+  }
+}
 
 TEST(LiveInset, LiesInItsCornerOfWhatIsVisible) {
   using Corner = LiveInset::Corner;
@@ -117,6 +179,18 @@ TEST(LiveInset, LiesInItsCornerOfWhatIsVisible) {
   EXPECT_EQ(LiveInset::WidthPercent(0), 40);
   EXPECT_EQ(LiveInset::WidthPercent(6), 10);
   EXPECT_EQ(LiveInset::WidthPercent(9), 25);
+  // A quarter of 1000 is 250 wide; a 1280 x 960 video then makes it 187.5 high, rounded to the nearer pixel.
+  EXPECT_EQ(LiveInset::Place(Corner::BottomLeft, {0, 0, 1000, 600}, {1280, 960}, 25), QRect(0, 412, 250, 188));
+}
+
+TEST(LiveInset, TakesTheCornerOfAnyStoredCode) {
+  using Corner = LiveInset::Corner;
+  const struct {
+    int64_t code;
+    Corner corner;
+  } cases[] = {{0, Corner::BottomLeft}, {1, Corner::BottomLeft}, {2, Corner::BottomRight}, {3, Corner::TopLeft},
+               {4, Corner::TopRight},   {7, Corner::TopRight},   {-1, Corner::TopRight}};
+  for (const auto& c : cases) EXPECT_EQ(LiveInset::CornerOf(c.code), c.corner) << c.code;
 }
 
 TEST(LiveInset, DragsIntoAnotherCornerAndPaintsNothingIntoACopy) {

@@ -99,6 +99,23 @@ TEST(StackAlignment, TurnsAPictureBackOntoTheLast) {
   EXPECT_LT(cv::mean(difference)[0], cv::mean(unaligned)[0] / 3);
 }
 
+TEST(StackAlignment, ScoresATurnWithinAPlaneOfFewerThanSixteenCellsASide) {
+  // On sides below 16 the circle of the turned score would reach one row and one column past the plane: what lies
+  // beyond it, here the rest of a larger picture, must not sway the search.
+  cv::Mat content(12, 12, CV_8UC3);
+  cv::RNG random(11);
+  random.fill(content, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
+  std::vector<std::optional<StackStep>> found;
+  for (const double beyond : {0.0, 255.0}) {
+    cv::Mat larger(13, 13, CV_8UC3, cv::Scalar::all(beyond));
+    const cv::Mat plane = larger(cv::Rect(0, 0, 12, 12));
+    content.copyTo(plane);
+    found.push_back(FindStep(plane, plane, true, 10, kRun));
+    ASSERT_TRUE(found.back());
+  }
+  EXPECT_EQ(*found[0], *found[1]);
+}
+
 TEST(StackAlignment, StopsWhenTheRunIsCancelled) {
   const cv::Mat scene = test::Specimen(128, 96, 5);
   std::vector<cv::Mat> stack{scene, Moved(scene, 2, 0)};
