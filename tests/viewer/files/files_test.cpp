@@ -137,6 +137,18 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   EXPECT_FALSE(settings::kRemindSaveNotQsf.Get());
 }
 
+TEST_F(FilesTest, TheReminderOffersEveryFormatThatKeepsTheBlock) {
+  // A sensor image chosen for RAW can keep its calibration as DNG, which opens again with it.
+  const DocumentPtr document = Capture({12, BayerCode::Rggb}, 2e6);
+  AnswerSaveDialog("a.raw");
+  dialogs.Press("Reselect");
+  AnswerSaveDialog("a.dng");
+  RunCommand("file.saveas");
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("DNG (*.dng)"));
+  EXPECT_FALSE(QFile::exists(TempPath("a.raw")));
+  EXPECT_EQ(LoadImageFile(TempPath("a.dng")).metadata.resolution, 2e6);
+}
+
 TEST_F(FilesTest, FailuresAreToldAndChangeNothing) {
   dialogs.Press("OK");
   shell->OpenPath(WriteTempFile("cut.png", "\x89PNG\r\n"));
