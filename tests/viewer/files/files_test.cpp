@@ -185,6 +185,16 @@ TEST_F(FilesTest, TheSaveDialogKeepsNameAndOptionsInStepWithTheType) {
   EXPECT_EQ(SaveOptions::Load().raw.header, kDefaultRawHeader);
 }
 
+TEST_F(FilesTest, TheSaveDialogProposesTheTypeLastSavedInLowerCase) {
+  Setting<QString>("titleext/save").Set(" PNG jpg");
+  Capture();
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_TRUE(NameOf(dialog).text().endsWith(".png")) << NameOf(dialog).text().toStdString();
+    dialog.reject();
+  });
+  RunCommand("file.saveas");
+}
+
 TEST_F(FilesTest, TheOpenDialogPreviewsDeepFiles) {
   EXPECT_EQ(FitPreview({320, 200}, {150, 100}), QRect(1, 3, 148, 93));
   EXPECT_EQ(FitPreview({200, 320}, {150, 100}), QRect(44, 1, 62, 98));
