@@ -13,7 +13,7 @@ namespace skylarq {
 ReminderAnswer RemindOfMeasurements(QWidget* parent, qsizetype blockSize) {
   QString text = Tr("ids_qsftext") + '\n';
   for (const FormatInfo& info : FileFormatTable()) {
-    if (!info.canOpen || !CanEmbedMeasureBlock(info.extensions.front(), blockSize)) continue;
+    if (!CanEmbedMeasureBlock(info.extensions.front(), blockSize)) continue;
     text += QString("\n    %1 (%2)").arg(info.name, info.Patterns().join(';'));
   }
 

@@ -59,8 +59,9 @@ QString ProposeExtension(const ImageDocument& document, const QByteArray& block)
   const bool isRaw = document.Image()->Form() == ImageForm::Raw;
   const QString usualRaw = AstronomyMode() ? "fit" : "dng";
   const QString usual = AstronomyMode() ? "fit" : "tif";
-  for (const QString& extension : {QFileInfo(document.Title()).suffix(), isRaw ? kLastRawExtension.Get() : QString(),
-                                   isRaw ? usualRaw : kLastExtension.Get().trimmed().section(' ', 0, 0), usual}) {
+  for (const QString& extension :
+       {QFileInfo(document.Title()).suffix(), isRaw ? kLastRawExtension.Get() : QString(),
+        isRaw ? usualRaw : kLastExtension.Get().trimmed().section(' ', 0, 0).toLower(), usual}) {
     const FormatInfo& info = InfoOf(FormatOfName(extension));
     if (IsCurrentMode(info.modes) && CanSaveAs(info.format, *document.Image()) &&
         !WouldLoseMeasurements(document, block, extension)) {

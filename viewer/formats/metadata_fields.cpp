@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "viewer/base/settings.h"
 
@@ -36,6 +37,9 @@ void WriteEntries(const Setting<QByteArray>& setting, const QList<QStringList>& 
 
 QString FlagText(bool flag) { return flag ? "1" : "0"; }
 
+/// A flag as stored: set when the number at the start of the text is not 0; text without a number is 0.
+bool IsFlagSet(const QString& text) { return std::strtol(text.toLatin1().constData(), nullptr, 10) != 0; }
+
 const char* TypeName(FieldType type) {
   if (type == FieldType::Integer) return "int";
   return type == FieldType::Real ? "real" : "str";
@@ -68,14 +72,14 @@ MetadataFieldStore MetadataFieldStore::Load() {
   for (const QStringList& parts : ReadEntries(kBuiltinFields, 3)) {
     for (MetadataField& field : store.builtins_) {
       if (parts[0] != QLatin1String(field.id)) continue;
-      if (parts[1] == "en") field.enabled = parts[2].toInt() != 0;
+      if (parts[1] == "en") field.enabled = IsFlagSet(parts[2]);
       if (parts[1] == "val") store.SetFieldValue(field.id, Unescape(parts[2]));
     }
   }
   // A list kept from before names were compared without case stays as it was: the file writer keeps the first of
   // two keywords that differ only in case.
   for (const QStringList& parts : ReadEntries(kCustomFields, 4)) {
-    store.AddField({parts[0], Unescape(parts[3]), TypeOfName(parts[2]), parts[1].toInt() != 0}, Qt::CaseSensitive);
+    store.AddField({parts[0], Unescape(parts[3]), TypeOfName(parts[2]), IsFlagSet(parts[1])}, Qt::CaseSensitive);
   }
   return store;
 }

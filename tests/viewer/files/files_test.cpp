@@ -137,6 +137,18 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   EXPECT_FALSE(settings::kRemindSaveNotQsf.Get());
 }
 
+TEST_F(FilesTest, TheReminderOffersEveryFormatThatKeepsTheBlock) {
+  // A sensor image chosen for RAW can keep its calibration as DNG, which opens again with it.
+  const DocumentPtr document = Capture({12, BayerCode::Rggb}, 2e6);
+  AnswerSaveDialog("a.raw");
+  dialogs.Press("Reselect");
+  AnswerSaveDialog("a.dng");
+  RunCommand("file.saveas");
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("DNG (*.dng)"));
+  EXPECT_FALSE(QFile::exists(TempPath("a.raw")));
+  EXPECT_EQ(LoadImageFile(TempPath("a.dng")).metadata.resolution, 2e6);
+}
+
 TEST_F(FilesTest, FailuresAreToldAndChangeNothing) {
   dialogs.Press("OK");
   shell->OpenPath(WriteTempFile("cut.png", "\x89PNG\r\n"));
@@ -171,6 +183,16 @@ TEST_F(FilesTest, TheSaveDialogKeepsNameAndOptionsInStepWithTheType) {
   RunCommand("file.save");
   EXPECT_EQ(QFileInfo(TempPath("m 2.5x.raw")).size(), 4 + 8 * 8 * 2);
   EXPECT_EQ(SaveOptions::Load().raw.header, kDefaultRawHeader);
+}
+
+TEST_F(FilesTest, TheSaveDialogProposesTheTypeLastSavedInLowerCase) {
+  Setting<QString>("titleext/save").Set(" PNG jpg");
+  Capture();
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_TRUE(NameOf(dialog).text().endsWith(".png")) << NameOf(dialog).text().toStdString();
+    dialog.reject();
+  });
+  RunCommand("file.saveas");
 }
 
 TEST_F(FilesTest, TheOpenDialogPreviewsDeepFiles) {

@@ -26,6 +26,22 @@ TEST_F(MetadataFieldsTest, SurviveARestartInTheirStoredForm) {
   EXPECT_FALSE(loaded.CustomFields()[0].enabled);
 }
 
+TEST_F(MetadataFieldsTest, TakeAFlagFromTheNumberThatItsTextBeginsWith) {
+  const auto store = [](const char* key, const QString& text) {
+    Setting<QByteArray>(key).Set(QByteArray(reinterpret_cast<const char*>(text.utf16()), 2 * text.size()));
+  };
+  store("Metadata/save", "copyright=en=0;observer=en=2x;comment=en= 1;timestamp=en=1;");
+  store("Metadata/save2", "ONE=1st=str=a;TWO=x=str=b;");
+  const MetadataFieldStore loaded = MetadataFieldStore::Load();
+  EXPECT_FALSE(loaded.FindBuiltinField("copyright").enabled);
+  EXPECT_TRUE(loaded.FindBuiltinField("observer").enabled);
+  EXPECT_TRUE(loaded.FindBuiltinField("comment").enabled);
+  EXPECT_TRUE(loaded.FindBuiltinField("timestamp").enabled);
+  ASSERT_EQ(loaded.CustomFields().size(), 2);
+  EXPECT_TRUE(loaded.CustomFields()[0].enabled);
+  EXPECT_FALSE(loaded.CustomFields()[1].enabled);
+}
+
 TEST_F(MetadataFieldsTest, RefuseKeywordsThatWouldHarmAFile) {
   MetadataFieldStore store;
   EXPECT_TRUE(store.AddCustomField({"frames"}));
