@@ -538,6 +538,9 @@ void RegisterCameraPane(Shell& shell) {
         [spec](bool on) { Shown(spec).Set(on); });
     row.enabled = !fixed;
     row.rank = 1;
+    // Live stacking is astronomy's alone; black balance is listed in microscopy only.
+    if (spec.id == GroupId::LiveStack) row.modes = Modes::Astronomy;
+    if (spec.id == GroupId::BlackBalance) row.modes = Modes::Microscopy;
     options.Add(std::move(row));
   }
   shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
