@@ -531,6 +531,13 @@ void RegisterCameraPane(Shell& shell) {
   button.modes = Modes::Microscopy;
   button.rank = 1;
   options.Add(std::move(button));
+  // A nosepiece's group leads the pane whenever one is defined, and cannot be hidden.
+  MiscOption nosepiece = CheckOption(
+      "ids_shsidebar", NosepieceGroup().caption, [] { return true; }, [](bool) {});
+  nosepiece.enabled = false;
+  nosepiece.rank = 1;
+  nosepiece.modes = Modes::Microscopy;
+  options.Add(std::move(nosepiece));
   for (const GroupSpec& spec : AllGroups()) {
     const bool fixed = IsFixedInPreferences(spec);
     MiscOption row = CheckOption(

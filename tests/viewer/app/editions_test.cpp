@@ -77,6 +77,7 @@ TEST_P(EditionTest, TheSettingsTreeOffersWhatTriggeredFramesAndCsvFilesRead) {
   // The camera sidebar lists black balance in microscopy only, and live stacking, which only astronomy has, there.
   EXPECT_EQ(shown.contains("ids_blackbalance"), !AstronomyMode());
   EXPECT_EQ(shown.contains("ids_livestack"), AstronomyMode());
+  EXPECT_EQ(shown.contains("ids_nosep"), !AstronomyMode()) << "always there, as a nosepiece's group cannot be hidden";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EditionTest, testing::Values("Skylarq", "Astrelle"));
