@@ -34,7 +34,8 @@ DigestFileStatus ReadTargetFile(QByteArrayView bytes, QStringList& targets) {
     if (!name) return DigestFileStatus::Damaged;
     result.append(std::move(*name));
   }
-  if (!file.TakeDigest() || !file.AtEnd()) return DigestFileStatus::Damaged;
+  // The digest ends what is read: a hand-made file may have more behind it, as a line end.
+  if (!file.TakeDigest()) return DigestFileStatus::Damaged;
   targets = std::move(result);
   return DigestFileStatus::Loaded;
 }

@@ -531,6 +531,13 @@ void RegisterCameraPane(Shell& shell) {
   button.modes = Modes::Microscopy;
   button.rank = 1;
   options.Add(std::move(button));
+  // A nosepiece's group leads the pane whenever one is defined, and cannot be hidden.
+  MiscOption nosepiece = CheckOption(
+      "ids_shsidebar", NosepieceGroup().caption, [] { return true; }, [](bool) {});
+  nosepiece.enabled = false;
+  nosepiece.rank = 1;
+  nosepiece.modes = Modes::Microscopy;
+  options.Add(std::move(nosepiece));
   for (const GroupSpec& spec : AllGroups()) {
     const bool fixed = IsFixedInPreferences(spec);
     MiscOption row = CheckOption(
@@ -538,6 +545,9 @@ void RegisterCameraPane(Shell& shell) {
         [spec](bool on) { Shown(spec).Set(on); });
     row.enabled = !fixed;
     row.rank = 1;
+    // Live stacking is astronomy's alone; black balance is listed in microscopy only.
+    if (spec.id == GroupId::LiveStack) row.modes = Modes::Astronomy;
+    if (spec.id == GroupId::BlackBalance) row.modes = Modes::Microscopy;
     options.Add(std::move(row));
   }
   shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {

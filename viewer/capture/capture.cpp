@@ -31,7 +31,6 @@ namespace {
 constexpr uint64_t kSnapTag = 0x534E4150;
 constexpr uint64_t kQuickSaveTag = 0x51534156;
 constexpr int64_t kMegabyte = 1 << 20;
-constexpr int kMaxBatchInterval = 36000;
 constexpr int32_t kMillisecondsPerSecond = 1000;
 
 QString Created(const QString& folder) {
@@ -128,10 +127,19 @@ bool FitContainer(LiveSession& session, RecordRequest& request) {
 
 }  // namespace
 
-int BatchIntervalSeconds() {
-  const auto stored = static_cast<unsigned>(settings::kBatchInterval.Get());
-  return static_cast<int>(std::min(stored, static_cast<unsigned>(kMaxBatchInterval)));
+namespace {
+
+/// A number of the profile read as the unsigned number it was written as, within `minimum` and `maximum`.
+int StoredUnsigned(const Setting<int>& setting, int minimum, int maximum) {
+  const auto stored = static_cast<unsigned>(setting.Get());
+  return static_cast<int>(std::clamp(stored, static_cast<unsigned>(minimum), static_cast<unsigned>(maximum)));
 }
+
+}  // namespace
+
+int BatchNumber() { return StoredUnsigned(settings::kBatchNumber, kMinBatchNumber, kMaxBatchNumber); }
+
+int BatchIntervalSeconds() { return StoredUnsigned(settings::kBatchInterval, 0, kMaxBatchInterval); }
 
 Capture::Capture(Shell& shell)
     : shell_(shell),
@@ -562,7 +570,7 @@ void Capture::ToggleBatchRecord() {
     return;
   }
   droppedShown_ = false;
-  batch_.emplace(capture::BatchPlan{.number = settings::kBatchNumber.Get(), .interval = BatchIntervalSeconds()});
+  batch_.emplace(capture::BatchPlan{.number = BatchNumber(), .interval = BatchIntervalSeconds()});
   if (!StartRecording(false)) batch_.reset();
 }
 

@@ -46,12 +46,19 @@ inline const Setting<QString> kAutoFolder{"Auto/Path"};
 inline const Setting<int> kSequenceStart{"Auto/SeqStart", 1};
 inline const Setting<bool> kSequenceEnable{"Auto/SeqEnable", false};
 
-inline const Setting<int> kBatchNumber{"BatchRecord/Number", 10, 2, 10000};
+/// Read through `BatchNumber`, which limits it as the number of videos of a batch.
+inline const Setting<int> kBatchNumber{"BatchRecord/Number", 10};
 inline const Setting<int> kBatchInterval{"BatchRecord/Inteval", 10};
 /// How much memory stills that wait to be written may take, in megabytes.
 inline const Setting<int> kSaveQueueMegabytes{"Capture/QueueMB", 512, 16, 65536};
 }  // namespace settings
 
+inline constexpr int kMinBatchNumber = 2;
+inline constexpr int kMaxBatchNumber = 10000;
+inline constexpr int kMaxBatchInterval = 36000;
+
+/// The number of videos of a batch as stored, limited to 2 to 10000, negative numbers taken as large ones.
+int BatchNumber();
 /// The batch interval as stored: anything beyond 36000 seconds, negative numbers taken as large ones, is 36000.
 int BatchIntervalSeconds();
 

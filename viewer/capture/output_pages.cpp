@@ -95,11 +95,15 @@ QWidget* RecordPage(QWidget* parent) {
 QWidget* BatchRecordPage(QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* form = new QFormLayout(page);
-  auto* number = NumberBox(settings::kBatchNumber);
-  auto* interval = NumberBox(0, 36000, BatchIntervalSeconds());
-  CheckTypedNumber(*interval);
-  QObject::connect(interval, &QSpinBox::valueChanged, interval,
-                   [interval](int value) { WriteSetting(*interval, settings::kBatchInterval, value); });
+  // Both are read as the unsigned numbers they are stored as.
+  auto* number = NumberBox(kMinBatchNumber, kMaxBatchNumber, BatchNumber());
+  auto* interval = NumberBox(0, kMaxBatchInterval, BatchIntervalSeconds());
+  for (const auto& [box, setting] :
+       {std::pair{number, &settings::kBatchNumber}, {interval, &settings::kBatchInterval}}) {
+    CheckTypedNumber(*box);
+    QObject::connect(box, &QSpinBox::valueChanged, box,
+                     [box, setting](int value) { WriteSetting(*box, *setting, value); });
+  }
   form->addRow(Tr("ids_numvideos"), number);
   form->addRow(Tr("ids_videointerval"), interval);
   return page;

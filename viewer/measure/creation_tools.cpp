@@ -31,6 +31,7 @@
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
 
@@ -370,6 +371,11 @@ void RegisterMeasureCanvas(Shell& shell) {
            return nullptr;
          }});
   }
+  // The pointer that the creation tools show over the picture.
+  MiscOption cursor = ChoiceOption("ids_cursor", "ids_type", kCreationCursor,
+                                   {"ids_cursorcross", "ids_cursorcrosshair", "ids_cursorpoint", "ids_cursornull"});
+  cursor.modes = Modes::Microscopy;
+  shell.Service<MiscOptions>().Add(std::move(cursor));
   RegisterObjectSelection(shell);
   RegisterLayerPane(shell);
   RegisterResultsPane(shell);

@@ -74,6 +74,10 @@ TEST_P(EditionTest, TheSettingsTreeOffersWhatTriggeredFramesAndCsvFilesRead) {
   }
   EXPECT_TRUE(shown.contains("ids_triggerseqnew"));
   EXPECT_EQ(shown.contains("ids_csvutf8"), !AstronomyMode());
+  // The camera sidebar lists black balance in microscopy only, and live stacking, which only astronomy has, there.
+  EXPECT_EQ(shown.contains("ids_blackbalance"), !AstronomyMode());
+  EXPECT_EQ(shown.contains("ids_livestack"), AstronomyMode());
+  EXPECT_EQ(shown.contains("ids_nosep"), !AstronomyMode()) << "always there, as a nosepiece's group cannot be hidden";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EditionTest, testing::Values("Skylarq", "Astrelle"));

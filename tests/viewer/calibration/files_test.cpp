@@ -197,6 +197,9 @@ TEST_F(OptionFilesTest, TargetFilesMatchTheirLayout) {
   EXPECT_EQ(targets, (QStringList{"M31", "Sun"}));
   ASSERT_EQ(ReadTargetFile(empty, targets), DigestFileStatus::Loaded);
   EXPECT_TRUE(targets.isEmpty());
+  // The names end at the digest: what a hand-made file has behind it is not read.
+  ASSERT_EQ(ReadTargetFile(file + "\r\n", targets), DigestFileStatus::Loaded);
+  EXPECT_EQ(targets, (QStringList{"M31", "Sun"}));
 }
 
 TEST_F(OptionFilesTest, GridFilesOfBothLayouts) {

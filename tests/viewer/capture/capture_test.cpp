@@ -1610,6 +1610,25 @@ TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShow
   EXPECT_TRUE(dialogs.IsDone());
 }
 
+TEST_F(AstroCaptureTest, TheBatchPageReadsItsStoredNumbersAsUnsignedAndLimitsThem) {
+  // As a hand-edited profile may hold them: a negative number is a large one.
+  const struct {
+    int number, interval;
+    const char *shownNumber, *shownInterval;
+  } cases[] = {{1, 50000, "2", "36000"}, {20000, -5, "10000", "36000"}, {-1, 7, "10000", "7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    Setting<int>("BatchRecord/Number", 0).Set(c.number);
+    Setting<int>("BatchRecord/Inteval", 0).Set(c.interval);
+    const std::unique_ptr<QWidget> page = CreatePage(*shell, "batchrecord");
+    const QList<QSpinBox*> boxes = page->findChildren<QSpinBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0]->text(), c.shownNumber);
+    EXPECT_EQ(boxes[1]->text(), c.shownInterval);
+    EXPECT_EQ(QString::number(BatchNumber()), c.shownNumber) << "as a batch records them";
+  }
+}
+
 TEST_F(AstroCaptureTest, OnTheSheetAFieldSwitchedOffIsNotChecked) {
   settings::kAstroEveryFrame.Set(false);
   settings::kAstroInterval.Set(6);

@@ -25,6 +25,7 @@
 #include "viewer/measure/property_pane.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/misc_options.h"
 
 namespace skylarq {
 namespace {
@@ -425,6 +426,23 @@ TEST_F(SelectToolTest, TheCreationToolsShowTheChosenPointerOverThePictureAndTheA
     EXPECT_EQ(tool.Hover(At(window, {640, 480}))->shape(), c.shape) << "the far corner is inside";
     EXPECT_EQ(tool.Hover(At(window, {641, 20}))->shape(), Qt::ArrowCursor);
   }
+}
+
+TEST_F(SelectToolTest, ThePointerIsChosenAmongTheGeneralSettings) {
+  ImageWindow& window = Still({1, 1});
+  const std::vector<MiscOption>& options = shell->Service<MiscOptions>().Options();
+  const auto row = std::ranges::find_if(
+      options, [](const MiscOption& option) { return QByteArrayView(option.group) == "ids_cursor"; });
+  ASSERT_NE(row, options.end());
+  EXPECT_EQ(QByteArrayView(row->caption), "ids_type");
+  EXPECT_EQ(row->modes, Modes::Microscopy);
+  ASSERT_EQ(row->choices.size(), 4u);
+  EXPECT_EQ(QByteArrayView(row->choices[2]), "ids_cursorpoint");
+  EXPECT_EQ(row->get(), 0) << "the cross at first";
+  row->set(2);
+  EXPECT_EQ(kCreationCursor.Get(), 2);
+  shell->ChooseTool("line");
+  EXPECT_EQ(window.Canvas().Tool()->Hover(At(window, {320, 240}))->shape(), Qt::BitmapCursor) << "a point, at once";
 }
 
 TEST_F(SelectToolTest, DeleteOrTheRightButtonDropsAHalfMadeObjectAndLeavesTheOthers) {
