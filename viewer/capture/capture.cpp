@@ -125,10 +125,6 @@ bool FitContainer(LiveSession& session, RecordRequest& request) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 /// A number of the profile read as the unsigned number it was written as, within `minimum` and `maximum`.
 int StoredUnsigned(const Setting<int>& setting, int minimum, int maximum) {
   const auto stored = static_cast<unsigned>(setting.Get());
