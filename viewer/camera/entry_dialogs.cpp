@@ -102,7 +102,7 @@ class EntryDialog final : public QDialog {
 
 void ShowTimeOutOfRange(QWidget* field, uint32_t minimum, uint32_t maximum) {
   field->setFocus();
-  ShowInformation(Tr("ids_outofrangevalues", FormatExposureTime(minimum), FormatExposureTime(maximum)));
+  ShowInformation(Tr("ids_exptimeoutofrange", FormatExposureTime(minimum), FormatExposureTime(maximum)));
 }
 
 std::optional<uint32_t> Run(EntryDialog& dialog);

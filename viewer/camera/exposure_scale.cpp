@@ -45,9 +45,11 @@ QString FormatExposureTime(uint32_t t) {
 }
 
 ExposureScale::ExposureScale(uint32_t minimum, uint32_t maximum)
-    : minimum_(minimum), maximum_(std::max({maximum, minimum, kSmallestMaximum})) {
-  top_ = static_cast<int>(std::floor(maximum_ / kUsPerPosition));
-  const double product = static_cast<double>(minimum_) * maximum_ * maximum_;
+    : minimum_(minimum), maximum_(std::max(maximum, minimum)) {
+  // The scale is laid out as if the camera reached further, but its times never go beyond what it takes.
+  const uint32_t reach = std::max(maximum_, kSmallestMaximum);
+  top_ = static_cast<int>(std::floor(reach / kUsPerPosition));
+  const double product = static_cast<double>(minimum_) * reach * reach;
   // The power 1/3 and not cbrt: the bottom position must agree with the one that stored settings were made with.
   bottom_ = std::min(static_cast<int>(std::floor(std::pow(product, 1.0 / 3) / kUsPerPosition + 1)), top_);
 }

@@ -33,10 +33,12 @@ TEST(ExposureScale, GivesTheCamerasOwnLimitsAtBothEndsAndACubeBetween) {
   EXPECT_EQ(scale.ToPosition(50), 74);
   EXPECT_EQ(scale.ToPosition(UINT32_MAX), 2000);
 
-  // A camera whose longest time is under a millisecond still gets a slider that divides by nothing.
+  // A camera whose longest time is under a millisecond still gets a slider that divides by nothing, and its top
+  // asks for no more than the camera takes.
   const ExposureScale tiny(10, 500);
   EXPECT_LE(tiny.Bottom(), tiny.Top());
   EXPECT_EQ(tiny.ToTime(tiny.Bottom()), 10);
+  EXPECT_EQ(tiny.ToTime(tiny.Top()), 500);
 }
 
 TEST(GainText, IsShownAgainstTheLeastGainAndItsDecibelsAreTenTimesTheNaturalLogarithm) {

@@ -1624,18 +1624,19 @@ TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
         QTest::keyClick(arrows, Qt::Key_Up);
         EXPECT_EQ(edit->text(), "2.001");
       }
-      for (const char* typed : {"", "12ms", "1.2345"}) {
+      for (const char* typed : {"", "12ms", "0.005", "1.2345"}) {
         edit->setText(typed);
         EXPECT_TRUE(ClickButton(dialog, "OK"));
       }
     });
-    dialogs.Press("OK");
-    dialogs.Press("OK");
+    for (int message = 0; message < 3; ++message) dialogs.Press("OK");
     EXPECT_EQ(ask(shell->MainWindow(), 10, 1'500'000, 2000), result);
     EXPECT_TRUE(dialogs.IsDone());
   }
-  EXPECT_EQ(dialogs.Messages(), (QStringList{"Enter an exposure time.", "The exposure time is not valid.",
-                                             "Enter an exposure time.", "The exposure time is not valid."}));
+  // A time outside the range names both limits as the exposure rows show times.
+  const QString outside = QStringLiteral("The exposure time must lie between 0.01ms and 1s500ms.");
+  EXPECT_EQ(dialogs.Messages(), (QStringList{"Enter an exposure time.", "The exposure time is not valid.", outside,
+                                             "Enter an exposure time.", "The exposure time is not valid.", outside}));
 
   // From 10 s on in three parts, through the time of triggered frames, which goes that far where video stops at 5 s.
   Camera().put_AutoExpoEnable(0);
