@@ -92,7 +92,7 @@ std::optional<SequenceRefusal> CheckSequence(SequenceMode mode, const std::vecto
     if (step.exposureUs != 0 && (step.exposureUs < limits.minExposureUs || step.exposureUs > limits.maxExposureUs)) {
       return SequenceRefusal{index, Field::Exposure, "ids_outofrange"};
     }
-    if (index == 1 && step.exposureUs == 0) return SequenceRefusal{index, Field::Exposure, "ids_secondstepexposure"};
+    if (index == 1 && step.exposureUs == 0) return SequenceRefusal{index, Field::Exposure, "ids_exptimeempty"};
     if (!gain) continue;
     if (step.gain != 0 && (step.gain < limits.minGain || step.gain > limits.maxGain)) {
       return SequenceRefusal{index, Field::Gain, "ids_outofrange"};

@@ -252,9 +252,10 @@ class SequencePage final : public TriggerPage {
   void Save() {
     std::vector<CaptureSequence> saved = LoadSavedSequences();
     if (saved.size() >= kMaxSavedSequences) return;
+    // A sequence kept under a name has at least one step.
     if (steps_.empty()) {
       count_->setFocus();
-      return ShowInformation(Tr("ids_inputv"));
+      return ShowInformation(Tr("ids_outofrange"));
     }
     if (!Check()) return;
     const std::optional<QString> name = AskSequenceName(this, saved, {});

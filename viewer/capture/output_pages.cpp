@@ -12,7 +12,9 @@
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
@@ -347,8 +349,20 @@ QString CheckOutputDirectory(const QString& text) {
   const QString stored = CaptureFolder(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder);
   const QString base = QDir::isAbsolutePath(stored) ? stored : DefaultCaptureFolder();
   QString folder = QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(base).filePath(trimmed));
+  // Rights that the user lacks are a matter of choosing another folder; any other reason is the system's to tell,
+  // such as a file in the way of a folder or a name too long.
+  std::error_code error;
+  std::filesystem::create_directories(ToStdPath(folder), error);
+  if (error) {
+    if (error == std::errc::permission_denied || error == std::errc::read_only_file_system) {
+      ShowWarning(Tr("ids_writabledir"));
+    } else {
+      ShowSystemErrorMessage(error.value());
+    }
+    return {};
+  }
   QTemporaryFile probe(QDir(folder).filePath("XXXXXX.probe"));
-  if (!QDir().mkpath(folder) || !probe.open()) {
+  if (!probe.open()) {
     ShowWarning(Tr("ids_writabledir"));
     return {};
   }

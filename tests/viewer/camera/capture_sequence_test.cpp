@@ -68,7 +68,7 @@ TEST(CaptureSequence, ARunningSequenceNeedsASecondStepWithValuesInRange) {
        SequenceMode::Planned,
        {{}, {0, 200, 0}},
        limits,
-       SequenceRefusal{1, Field::Exposure, "ids_secondstepexposure"}},
+       SequenceRefusal{1, Field::Exposure, "ids_exptimeempty"}},
       {"no gain in step 2",
        SequenceMode::Hardware,
        {{}, {500, 0, 0}},

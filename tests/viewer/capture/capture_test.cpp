@@ -1905,6 +1905,18 @@ TEST_F(OutputLocationTest, AFolderMustBeFullAndWritable) {
   // A relative folder goes under the edition's own capture folder.
   settings::kAutoFolder.Set(TempPath("auto"));
   EXPECT_EQ(CheckOutputDirectory("caps"), TempPath("auto/caps"));
+
+  // A file in the way of the folder is the system's to tell, not a matter of rights.
+  QFile blocker(TempPath("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  for (const char* folder : {"blocker", "blocker/sub"}) {
+    const qsizetype before = dialogs.Messages().size();
+    dialogs.Press("OK");
+    EXPECT_EQ(CheckOutputDirectory(TempPath(folder)), "") << folder;
+    EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr("Not a directory")) << folder;
+  }
+  EXPECT_TRUE(QFileInfo(TempPath("blocker")).isFile());
 }
 
 }  // namespace

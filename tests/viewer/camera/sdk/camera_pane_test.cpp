@@ -689,7 +689,7 @@ TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
   });
   dialogs.Press("OK");
   options->click();
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_secondstepexposure")});
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_exptimeempty")});
   EXPECT_TRUE(button("&Multiple")) << "Cancel keeps things as they were";
 
   dialogs.Then([&](QDialog& dialog) {

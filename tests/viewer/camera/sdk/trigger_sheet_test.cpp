@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -211,6 +212,12 @@ TEST_F(TriggerSheetTest, ACountTheBoxCannotTakeIsToldOnReturnAndKeepsTheSteps) {
         tabs.setCurrentWidget(&sequence);
         auto* count = sequence.findChild<QSpinBox*>();
         auto* steps = sequence.findChild<QTableWidget*>();
+        // No step is no sequence to keep under a name.
+        count->setValue(0);
+        auto* preset = sequence.findChild<QMenu*>();
+        emit preset->aboutToShow();
+        preset->actions().front()->trigger();
+        EXPECT_TRUE(LoadSavedSequences().empty());
         count->setValue(3);
         for (const char* typed : {"256", "", "4"}) {
           count->selectAll();
@@ -232,8 +239,9 @@ TEST_F(TriggerSheetTest, ACountTheBoxCannotTakeIsToldOnReturnAndKeepsTheSteps) {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(ClickButton(dialog, "Cancel"));
       },
-      3);
-  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_integerinvalid"), Tr("ids_outofrange")}));
+      4);
+  EXPECT_EQ(dialogs.Messages(),
+            (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_integerinvalid"), Tr("ids_outofrange")}));
 }
 
 TEST_F(TriggerSheetTest, AnExposureBeyondTheCamerasRangeIsRefusedWithTheRange) {
