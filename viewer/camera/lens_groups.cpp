@@ -230,18 +230,21 @@ class FocusGroup final : public CameraGroup {
 
   void TypePosition() {
     running_ = false;
-    if (!span_) return;
+    if (!span_ || drive_->PositionLocked()) return;
     const std::optional<int> position = AskMotorSteps(this, span_->lowest, span_->highest, focus_->Position());
     if (position && *position != focus_->Position()) WritePosition(*position);
   }
 
   void TypeDistance() {
     running_ = false;
-    if (!span_ || !travel_.HasDistances()) return;
+    if (!span_ || !travel_.HasDistances() || drive_->PositionLocked()) return;
     const auto [low, high] = std::minmax(travel_.distanceAtLowest, travel_.distanceAtHighest);
-    const int now = static_cast<int>(travel_.DistanceAt(focus_->Position()));
-    const std::optional<int> distance = AskLensDistance(this, low, high, std::clamp(now, low, high));
-    if (distance && *distance != now) WritePosition(travel_.PositionOf(*distance));
+    const int now = std::clamp(travel_.DistanceOf(focus_->Position()), low, high);
+    const std::optional<int> distance = AskLensDistance(this, low, high, now);
+    if (!distance) return;
+    if (*distance != now) WritePosition(travel_.PositionOf(*distance));
+    // The distance stays as typed; the position is the nearest that the motor has.
+    distance_->setText(FormatMillimetres(*distance));
   }
 
   void WriteZoom(int tenths) {
