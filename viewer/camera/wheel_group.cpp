@@ -9,7 +9,9 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <vector>
@@ -39,6 +41,21 @@ constexpr HRESULT kBadCommand = ORVEX_RESULT(0x80070016);
 
 const Setting<bool> kOneWayTurns{"Fw/Dir", true};
 
+/// The longest name that a slot's button takes.
+constexpr int kLongestSlotName = 32;
+
+/// Edits a slot's name on a line that takes no more than a slot may have.
+class SlotNameDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(kLongestSlotName);
+    return editor;
+  }
+};
+
 Setting<QString> SlotName(int slot) { return Setting<QString>(QStringLiteral("Fw/Name%1").arg(slot)); }
 
 QString Status(const char* key) { return QStringLiteral("%1: %2").arg(Tr("ids_st"), Tr(key)); }
@@ -63,6 +80,7 @@ class WheelDialog final : public QDialog {
     names_->setColumnCount(1);
     names_->setHorizontalHeaderLabels({Tr("ids_name")});
     names_->horizontalHeader()->setStretchLastSection(true);
+    names_->setItemDelegate(new SlotNameDelegate(names_));
     layout->addWidget(names_);
     layout->addWidget(MakeDialogButtons(*this));
     connect(count_, &QComboBox::currentIndexChanged, this, &WheelDialog::ShowRows);
