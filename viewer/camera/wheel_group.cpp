@@ -199,6 +199,8 @@ class WheelGroup final : public CameraGroup {
   }
 
   void Move(int slot) {
+    // The click checked the button; the mark stays where the wheel last stood until it reports the new slot.
+    Mark(marked_);
     Report(Put(ORVEX_OPTION_FILTERWHEEL_POSITION, slot + (oneWay_->isChecked() ? kOneWay : 0)));
     ShowState();
   }
@@ -235,7 +237,11 @@ class WheelGroup final : public CameraGroup {
       return status_->setText(Status("ids_error"));
     }
     status_->setText(Status(slot == kMoving ? "ids_motion" : "ids_idle"));
-    if (slot == kMoving) return;
+    if (slot != kMoving) Mark(slot);
+  }
+
+  void Mark(int slot) {
+    marked_ = slot;
     slots_.setExclusive(false);
     for (QAbstractButton* button : slots_.buttons()) button->setChecked(slots_.id(button) == slot);
     slots_.setExclusive(true);
@@ -248,6 +254,7 @@ class WheelGroup final : public CameraGroup {
   QPushButton* define_;
   QPushButton* calibrate_;
   QTimer poll_;
+  int marked_ = kMoving;  ///< the slot that the wheel last reported, or none
 };
 
 }  // namespace

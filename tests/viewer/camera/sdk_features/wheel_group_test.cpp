@@ -51,9 +51,15 @@ TEST_F(WheelGroupTest, NamesMovesAndCalibratesTheSlotsAndLetsGoOnUnplug) {
   EXPECT_EQ(Slots(group)[2]->text(), "3");
 
   group.findChild<QCheckBox*>()->setChecked(false);
+  const int before = Marked(group);
   Slots(group)[2]->click();
+  // While the wheel turns no mark moves.
+  auto* status = group.findChild<QLabel*>();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), "Status: Moving");
+  EXPECT_EQ(Marked(group), before);
   ASSERT_TRUE(WaitFor([&] { return Marked(group) == 2; }));
-  EXPECT_TRUE(group.findChild<QLabel*>() != nullptr);
+  EXPECT_EQ(status->text(), "Status: Idle");
 
   // The group is made anew with the pane, and keeps the wheel that is open.
   orvex::ICam* opened = wheel.Current();
