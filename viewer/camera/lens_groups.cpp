@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "include/orvex/options.h"
 #include "viewer/base/settings.h"
@@ -465,12 +467,18 @@ class LensGroup final : public CameraGroup {
       if (shown_) ShowAperture(shown_->aperture);
     });
     if (context.sdk) {
-      // A new size or binning ends automatic focus in the SDK: the lens goes over to manual.
-      connect(&context.session, &LiveSession::GeometryChanged, this, [this] {
-        if (!known_) return;
-        Check(LensState::Manual);
-        WriteMode(LensState::Manual);
-      });
+      // A new resolution or binning in the sensor ends automatic focus in the SDK: the lens goes over to manual.
+      // Mirroring, turning or cutting the picture leaves it as it is.
+      const auto sizeOf = [](const kavrel::VideoGeometry& geometry) {
+        return std::tuple{geometry.resolutionIndex, geometry.sensor, geometry.sampling};
+      };
+      connect(&context.session, &LiveSession::GeometryChanged, this,
+              [this, &session = context.session, sizeOf, size = sizeOf(context.session.Geometry())]() mutable {
+                const auto before = std::exchange(size, sizeOf(session.Geometry()));
+                if (before == size || !known_) return;
+                Check(LensState::Manual);
+                WriteMode(LensState::Manual);
+              });
     }
     poll_.setInterval(kLensPollMs);
     connect(&poll_, &QTimer::timeout, this, &LensGroup::Poll);
