@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "include/orvex/options.h"
 #include "viewer/base/settings.h"
@@ -230,18 +232,21 @@ class FocusGroup final : public CameraGroup {
 
   void TypePosition() {
     running_ = false;
-    if (!span_) return;
+    if (!span_ || drive_->PositionLocked()) return;
     const std::optional<int> position = AskMotorSteps(this, span_->lowest, span_->highest, focus_->Position());
     if (position && *position != focus_->Position()) WritePosition(*position);
   }
 
   void TypeDistance() {
     running_ = false;
-    if (!span_ || !travel_.HasDistances()) return;
+    if (!span_ || !travel_.HasDistances() || drive_->PositionLocked()) return;
     const auto [low, high] = std::minmax(travel_.distanceAtLowest, travel_.distanceAtHighest);
-    const int now = static_cast<int>(travel_.DistanceAt(focus_->Position()));
-    const std::optional<int> distance = AskLensDistance(this, low, high, std::clamp(now, low, high));
-    if (distance && *distance != now) WritePosition(travel_.PositionOf(*distance));
+    const int now = std::clamp(travel_.DistanceOf(focus_->Position()), low, high);
+    const std::optional<int> distance = AskLensDistance(this, low, high, now);
+    if (!distance) return;
+    if (*distance != now) WritePosition(travel_.PositionOf(*distance));
+    // The distance stays as typed; the position is the nearest that the motor has.
+    distance_->setText(FormatMillimetres(*distance));
   }
 
   void WriteZoom(int tenths) {
@@ -462,12 +467,18 @@ class LensGroup final : public CameraGroup {
       if (shown_) ShowAperture(shown_->aperture);
     });
     if (context.sdk) {
-      // A new size or binning ends automatic focus in the SDK: the lens goes over to manual.
-      connect(&context.session, &LiveSession::GeometryChanged, this, [this] {
-        if (!known_) return;
-        Check(LensState::Manual);
-        WriteMode(LensState::Manual);
-      });
+      // A new resolution or binning in the sensor ends automatic focus in the SDK: the lens goes over to manual.
+      // Mirroring, turning or cutting the picture leaves it as it is.
+      const auto sizeOf = [](const kavrel::VideoGeometry& geometry) {
+        return std::tuple{geometry.resolutionIndex, geometry.sensor, geometry.sampling};
+      };
+      connect(&context.session, &LiveSession::GeometryChanged, this,
+              [this, &session = context.session, sizeOf, size = sizeOf(context.session.Geometry())]() mutable {
+                const auto before = std::exchange(size, sizeOf(session.Geometry()));
+                if (before == size || !known_) return;
+                Check(LensState::Manual);
+                WriteMode(LensState::Manual);
+              });
     }
     poll_.setInterval(kLensPollMs);
     connect(&poll_, &QTimer::timeout, this, &LensGroup::Poll);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "viewer/base/fixed_number.h"
+#include "viewer/base/mul_div.h"
 
 namespace skylarq::camera {
 namespace {
@@ -67,11 +68,18 @@ double FocusTravel::DistanceAt(int position) const {
          distanceAtLowest;
 }
 
+int FocusTravel::DistanceOf(int position) const {
+  if (position <= lowest) return distanceAtLowest;
+  if (position >= highest) return distanceAtHighest;
+  return static_cast<int>(MulDiv(position - lowest, distanceAtHighest - distanceAtLowest, highest - lowest) +
+                          distanceAtLowest);
+}
+
 int FocusTravel::PositionOf(int64_t distance) const {
   if (!HasDistances()) return lowest;
-  const double share = static_cast<double>(distance - distanceAtLowest) / (distanceAtHighest - distanceAtLowest);
-  const double position = std::trunc(share * (highest - lowest)) + lowest;
-  return static_cast<int>(std::clamp(position, static_cast<double>(lowest), static_cast<double>(highest)));
+  const int64_t position =
+      MulDiv(distance - distanceAtLowest, highest - lowest, distanceAtHighest - distanceAtLowest) + lowest;
+  return static_cast<int>(std::clamp<int64_t>(position, lowest, highest));
 }
 
 QString Apertures::FNumber(int step) const {

@@ -32,7 +32,10 @@ struct FocusTravel {
   bool HasDistances() const { return highest > lowest && distanceAtHighest != distanceAtLowest; }
   /// The lens distance of a position, along the line between the two ends.
   double DistanceAt(int position) const;
-  /// The position whose distance is nearest below `distance`, kept within the travel.
+  /// The same in whole micrometres, rounded to the nearest, and the distance of the nearer end beyond the travel: what
+  /// the distance is typed against.
+  int DistanceOf(int position) const;
+  /// The position whose distance is nearest to `distance`, kept within the travel.
   int PositionOf(int64_t distance) const;
 };
 

@@ -57,10 +57,12 @@ class PseudoColourGroup final : public CameraGroup {
       camera_.put_Option(ORVEX_OPTION_PSEUDO_COLOR_ENABLE, map);
       Refresh();
     });
-    for (ColorButton* button : {start_, end_}) {
+    // A colour chosen goes alone: the other end stays as the camera has it.
+    for (const auto& [button, option] :
+         {std::pair{start_, ORVEX_OPTION_PSEUDO_COLOR_START}, std::pair{end_, ORVEX_OPTION_PSEUDO_COLOR_END}}) {
       button->MarkAutomatic();
-      connect(button, &ColorButton::ColorChosen, this, [this] {
-        SendColours();
+      connect(button, &ColorButton::ColorChosen, this, [this, button, option] {
+        SendColour(option, *button);
         Refresh();
       });
     }
@@ -92,9 +94,13 @@ class PseudoColourGroup final : public CameraGroup {
   }
 
  private:
+  void SendColour(unsigned option, const ColorButton& button) {
+    camera_.put_Option(option, static_cast<int>(ToColorRef(button.Color())));
+  }
+
   void SendColours() {
-    camera_.put_Option(ORVEX_OPTION_PSEUDO_COLOR_START, static_cast<int>(ToColorRef(start_->Color())));
-    camera_.put_Option(ORVEX_OPTION_PSEUDO_COLOR_END, static_cast<int>(ToColorRef(end_->Color())));
+    SendColour(ORVEX_OPTION_PSEUDO_COLOR_START, *start_);
+    SendColour(ORVEX_OPTION_PSEUDO_COLOR_END, *end_);
   }
 
   orvex::ICam& camera_;

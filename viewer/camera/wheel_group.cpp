@@ -9,7 +9,9 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <vector>
@@ -39,6 +41,21 @@ constexpr HRESULT kBadCommand = ORVEX_RESULT(0x80070016);
 
 const Setting<bool> kOneWayTurns{"Fw/Dir", true};
 
+/// The longest name that a slot's button takes.
+constexpr int kLongestSlotName = 32;
+
+/// Edits a slot's name on a line that takes no more than a slot may have.
+class SlotNameDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(kLongestSlotName);
+    return editor;
+  }
+};
+
 Setting<QString> SlotName(int slot) { return Setting<QString>(QStringLiteral("Fw/Name%1").arg(slot)); }
 
 QString Status(const char* key) { return QStringLiteral("%1: %2").arg(Tr("ids_st"), Tr(key)); }
@@ -63,6 +80,7 @@ class WheelDialog final : public QDialog {
     names_->setColumnCount(1);
     names_->setHorizontalHeaderLabels({Tr("ids_name")});
     names_->horizontalHeader()->setStretchLastSection(true);
+    names_->setItemDelegate(new SlotNameDelegate(names_));
     layout->addWidget(names_);
     layout->addWidget(MakeDialogButtons(*this));
     connect(count_, &QComboBox::currentIndexChanged, this, &WheelDialog::ShowRows);
@@ -181,6 +199,8 @@ class WheelGroup final : public CameraGroup {
   }
 
   void Move(int slot) {
+    // The click checked the button; the mark stays where the wheel last stood until it reports the new slot.
+    Mark(marked_);
     Report(Put(ORVEX_OPTION_FILTERWHEEL_POSITION, slot + (oneWay_->isChecked() ? kOneWay : 0)));
     ShowState();
   }
@@ -217,7 +237,11 @@ class WheelGroup final : public CameraGroup {
       return status_->setText(Status("ids_error"));
     }
     status_->setText(Status(slot == kMoving ? "ids_motion" : "ids_idle"));
-    if (slot == kMoving) return;
+    if (slot != kMoving) Mark(slot);
+  }
+
+  void Mark(int slot) {
+    marked_ = slot;
     slots_.setExclusive(false);
     for (QAbstractButton* button : slots_.buttons()) button->setChecked(slots_.id(button) == slot);
     slots_.setExclusive(true);
@@ -230,6 +254,7 @@ class WheelGroup final : public CameraGroup {
   QPushButton* define_;
   QPushButton* calibrate_;
   QTimer poll_;
+  int marked_ = kMoving;  ///< the slot that the wheel last reported, or none
 };
 
 }  // namespace

@@ -58,6 +58,14 @@ TEST(FocusTravel, RunsFromTheLowestPositionAndNeverDividesByAnEmptySpan) {
   EXPECT_EQ(offset.PositionOf(200'000), 600);
   EXPECT_EQ(offset.PositionOf(900'000), 1100);
   EXPECT_EQ(offset.PositionOf(0), 100);
+  // Typed distances and the distances they are typed against are rounded to the nearest, not cut.
+  EXPECT_EQ(fromZero.PositionOf(200'150), 501);
+  EXPECT_EQ(fromZero.PositionOf(199'850), 499);
+  const FocusTravel thirds{0, 3, 0, 100};
+  EXPECT_EQ(thirds.DistanceOf(2), 67);
+  EXPECT_EQ(thirds.DistanceOf(-1), 0);
+  EXPECT_EQ(thirds.DistanceOf(4), 100);
+  EXPECT_EQ(offset.DistanceOf(600), 200'000);
   for (const FocusTravel& empty : {FocusTravel{5, 5, 100, 300}, FocusTravel{0, 1000, 200, 200}}) {
     EXPECT_FALSE(empty.HasDistances());
     EXPECT_TRUE(std::isfinite(empty.DistanceAt(5)));
@@ -164,7 +172,7 @@ TEST_F(LensGroupTest, TheDistanceIsTypedInMillimetresAndMovesTheFocusToIt) {
   dialogs.Then([](QDialog& dialog) {
     auto* edit = dialog.findChild<QLineEdit*>();
     EXPECT_EQ(edit->text(), "200.00");
-    for (const char* typed : {"250mm", "99.9", "250"}) {
+    for (const char* typed : {"250mm", "99.9", "250.15"}) {
       edit->setText(typed);
       ClickButton(dialog, "OK");
     }
@@ -174,8 +182,10 @@ TEST_F(LensGroupTest, TheDistanceIsTypedInMillimetresAndMovesTheFocusToIt) {
   ASSERT_TRUE(ClickButton(Lens(), "200.00mm"));
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages(), (QStringList{"Enter a valid value.", "The value is out of range."}));
-  EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kPosition, 750}}));
-  EXPECT_EQ(Axis("Focus:").Value().text(), "750");
+  // 250.15mm lies three quarters of a step beyond 750: the nearest position is sent, and the distance stays as typed.
+  EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kPosition, 751}}));
+  EXPECT_EQ(Axis("Focus:").Value().text(), "751");
+  EXPECT_TRUE(HasButton("250.15mm"));
 }
 
 TEST_F(LensGroupTest, AZoomHandsTheFocusToTheCameraAndAResetWaitsUntilTheFocusIsHome) {

@@ -2,6 +2,7 @@
 // and a light source.
 
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSlider>
 
 #include "include/orvex/options.h"
@@ -77,6 +78,34 @@ TEST_F(LensCameraTest, AnElectronicLensIsReadAfterItsCalibrationAndMovedByItsGro
     return Camera().get_LensInfo(&lens) >= 0 && lens.curFocusPos >= from + Sdk().FocusStep() / 2;
   })) << from
       << " " << lens.curFocusPos << " " << lens.maxFocusPos;
+}
+
+TEST_F(LensCameraTest, OnlyANewSizeOfTheFramesEndsAutomaticFocus) {
+  LiveSession& session = [&]() -> LiveSession& {
+    OpenNetwork("Net-lens");
+    return *Live().Session();
+  }();
+  GroupSection& group = Group(GroupId::Focus);
+  QRadioButton* automatic = nullptr;
+  for (QRadioButton* radio : group.findChildren<QRadioButton*>()) {
+    if (radio->text() == "Auto") automatic = radio;
+  }
+  ASSERT_TRUE(automatic);
+  ASSERT_TRUE(WaitFor([&] { return automatic->isEnabled(); }));
+  automatic->click();
+  const auto mode = [&] {
+    OrvexAfState state{};
+    return Camera().get_AFState(&state) >= 0 ? static_cast<int>(state.mode) : -1;
+  };
+  ASSERT_TRUE(WaitFor([&] { return mode() == 3; }));
+  // A mirrored picture has the size it had.
+  ASSERT_GE(session.SetFlip(true, false), 0);
+  EXPECT_EQ(mode(), 3);
+  EXPECT_TRUE(automatic->isChecked());
+  // Another resolution ends it in the SDK, and the lens goes over to manual focus.
+  ASSERT_GE(session.SetResolution(1), 0);
+  EXPECT_EQ(mode(), 1);
+  EXPECT_FALSE(automatic->isChecked());
 }
 
 }  // namespace

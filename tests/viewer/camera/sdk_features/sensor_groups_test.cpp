@@ -305,9 +305,11 @@ TEST_F(SensorGroupsTest, PseudoColourTakesAMapOrAGradientOfTwoColours) {
     EXPECT_TRUE(button->IsAutomatic());
     EXPECT_EQ(button->text(), Tr("ids_default"));
   }
-  // A colour of the camera's own that is not the automatic one shows as that colour alone.
+  // A colour of the camera's own that is not the automatic one shows as that colour alone; choosing the other end
+  // leaves it as it is.
   ASSERT_GE(Camera().put_Option(ORVEX_OPTION_PSEUDO_COLOR_END, 0x00FF00), 0);
-  group.Body().Refresh();
+  colours[0]->menu()->actions().value(0)->trigger();
+  EXPECT_EQ(Option(ORVEX_OPTION_PSEUDO_COLOR_END), 0x00FF00);
   EXPECT_FALSE(colours[1]->IsAutomatic());
   EXPECT_TRUE(colours[1]->text().isEmpty());
   EXPECT_EQ(colours[0]->text(), Tr("ids_default"));

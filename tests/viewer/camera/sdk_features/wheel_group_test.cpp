@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -50,22 +51,38 @@ TEST_F(WheelGroupTest, NamesMovesAndCalibratesTheSlotsAndLetsGoOnUnplug) {
   EXPECT_EQ(Slots(group)[2]->text(), "3");
 
   group.findChild<QCheckBox*>()->setChecked(false);
+  const int before = Marked(group);
   Slots(group)[2]->click();
+  // While the wheel turns no mark moves.
+  auto* status = group.findChild<QLabel*>();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), "Status: Moving");
+  EXPECT_EQ(Marked(group), before);
   ASSERT_TRUE(WaitFor([&] { return Marked(group) == 2; }));
-  EXPECT_TRUE(group.findChild<QLabel*>() != nullptr);
+  EXPECT_EQ(status->text(), "Status: Idle");
 
   // The group is made anew with the pane, and keeps the wheel that is open.
   orvex::ICam* opened = wheel.Current();
   shell->MainWindow()->findChild<CameraPane*>()->ReloadAll();
   EXPECT_EQ(wheel.Current(), opened);
 
-  dialogs.Then([](QDialog& dialog) {
+  // A name is typed in place, and takes no more than 32 characters.
+  const QString longName(40, QChar('x'));
+  dialogs.Then([&longName](QDialog& dialog) {
     auto* names = dialog.findChild<QTableWidget*>();
     names->item(1, 0)->setText("Red");
+    names->setCurrentCell(3, 0);
+    names->editItem(names->item(3, 0));
+    auto* editor = names->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, longName);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the name is taken once the key is handled
     dialog.accept();
   });
   ASSERT_TRUE(ClickButton(group, "Define"));
   EXPECT_EQ(Slots(group)[1]->text(), "Red");
+  EXPECT_EQ(Slots(group)[3]->text(), longName.left(32));
 
   ASSERT_TRUE(ClickButton(group, "Calibrate"));
   ASSERT_TRUE(WaitFor([&] { return Marked(group) == 0; }));
