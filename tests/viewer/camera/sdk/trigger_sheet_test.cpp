@@ -471,6 +471,36 @@ TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCam
   EXPECT_EQ(read, 20000) << "what came before the refusal stays sent";
 }
 
+TEST_F(TriggerSheetTest, TheIoBoxesTakeTheirLengthsAndACounterOutOfRangeLeavesTheSourcesUnsent) {
+  Open();
+  int source = -1;
+  Camera().IoControl(0, ORVEX_IO_GET_COUNTER_SOURCE, 0, &source);
+  ASSERT_EQ(source, 0);
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        QWidget& io = Page(tabs, "ids_ioctrl");
+        const auto edit = [&io](const char* label) {
+          auto* row = Field<QWidget>(io, label);
+          return row ? row->findChild<QLineEdit*>() : nullptr;
+        };
+        const struct {
+          const char* label;
+          int chars;
+        } kBoxes[] = {{"ids_ioctrldebouncer", 5},   {"ids_ioctrldelay", 8},        {"ids_ioctrlstrobeduration", 8},
+                      {"ids_ioctrlstrobedelay", 8}, {"ids_ioctrlcountervalue", 4}, {"ids_ioctrluservalue", 1}};
+        for (const auto& [label, chars] : kBoxes) EXPECT_EQ(edit(label)->maxLength(), chars) << label;
+        Field<QComboBox>(io, "ids_ioctrlcountersource")->setCurrentIndex(2);
+        edit("ids_ioctrlcountervalue")->setText("1024");
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+      },
+      1);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_outofrange")});
+  Camera().IoControl(0, ORVEX_IO_GET_COUNTER_SOURCE, 0, &source);
+  EXPECT_EQ(source, 0) << "the sources follow the counter's value";
+}
+
 TEST_F(TriggerSheetTest, TheSerialPortActsAtOnceLoopsABackAndIsSetAgainAfterARestart) {
   Open();
   const auto read = [&](unsigned type) {
