@@ -581,9 +581,10 @@ TEST_F(TriggerSheetTest, OnTheNetworkCameraTheExposureSignalWindowAndTheLowPower
     Camera().IoControl(0, type, 0, &value);
     return value;
   };
+  // The caption names the unit in parentheses right after the words.
   const auto lowPower = [](QWidget& page) {
     for (QLabel* label : page.findChildren<QLabel*>()) {
-      if (label->text().startsWith(Tr("ids_lowpc"))) return qobject_cast<QLineEdit*>(label->buddy());
+      if (label->text() == Tr("ids_lowpc") + '(' + Tr("ids_us") + "):") return qobject_cast<QLineEdit*>(label->buddy());
     }
     return static_cast<QLineEdit*>(nullptr);
   };
