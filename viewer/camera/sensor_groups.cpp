@@ -322,9 +322,15 @@ constexpr OptionRow kHdrRows[] = {{Kind::Slider, "ids_hdrk", HdrK, Hundredths},
                                   {Kind::Slider, "ids_hdrthreshold", HdrThreshold}};
 constexpr OptionRow kHardwareDefectRows[] = {{Kind::Check, "ids_enable", HardwareDefect}};
 constexpr OptionRow kLaneRows[] = {{Kind::Choice, "ids_lane", Lane, nullptr, Lanes}};
+/// A camera without a mechanical shutter shows it greyed and open, as it lets the light through.
+constexpr OptionRow kMechanicalShutterRow{.kind = Kind::Choice,
+                                          .caption = "ids_mechshutter",
+                                          .make = MechanicalShutter,
+                                          .choices = OpenOrClosed,
+                                          .shownWhenMissing = 0};
 constexpr OptionRow kShutterRows[] = {{Kind::Check, "ids_antishutter", AntiShutter},
                                       {Kind::Choice, "ids_shuttermode", GlobalReset, nullptr, ShutterModes},
-                                      {Kind::Choice, "ids_mechshutter", MechanicalShutter, nullptr, OpenOrClosed}};
+                                      kMechanicalShutterRow};
 constexpr OptionRow kSharpenRows[] = {{Kind::Slider, "ids_usmstrength", SharpenStrength},
                                       {Kind::Slider, "ids_usmradius", SharpenRadius},
                                       {Kind::Slider, "ids_usmthreshold", SharpenThreshold}};

@@ -190,6 +190,9 @@ TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
   ASSERT_TRUE(flags & ORVEX_FLAG_GLOBAL_SHUTTER);
   EXPECT_EQ(mode.currentText(), "Global shutter");
   EXPECT_FALSE(mode.isEnabled());
+  ASSERT_EQ(Camera().get_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, nullptr), ORVEX_E_NOTIMPL);
+  EXPECT_EQ(lists[1]->currentText(), Tr("ids_open")) << "no shutter lets the light through";
+  EXPECT_FALSE(lists[1]->isEnabled());
 }
 
 TEST_F(SensorGroupsTest, TheLevelsShowTheirEndsAndTheMainsFrequencySaysWhatItLimits) {
