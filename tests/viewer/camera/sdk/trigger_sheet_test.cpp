@@ -67,6 +67,12 @@ class TriggerSheetTest : public LiveTest {
 
   CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
   orvex::ICam& Camera() { return *Live().Session()->Camera(); }
+  /// What the camera answers for one line and one IO type.
+  int ReadIo(unsigned line, unsigned type) {
+    int value = -1;
+    EXPECT_GE(Camera().IoControl(line, type, 0, &value), 0) << type;
+    return value;
+  }
   int Option(unsigned id) {
     int value = -1;
     EXPECT_GE(Camera().get_Option(id, &value), 0) << std::hex << id;
@@ -110,6 +116,12 @@ class TriggerSheetTest : public LiveTest {
     }
     ADD_FAILURE() << "no field " << label;
     return nullptr;
+  }
+
+  /// The text box in the row of a form whose label has this text.
+  static QLineEdit* Box(QWidget& page, const char* label) {
+    auto* row = Field<QWidget>(page, label);
+    return row ? row->findChild<QLineEdit*>() : nullptr;
   }
 
   /// Chooses where the triggered frames go.
@@ -407,10 +419,7 @@ INSTANTIATE_TEST_SUITE_P(BothEditions, DeepTriggerSheetTest, testing::Bool());
 TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCameraCannotTake) {
   Open();
   const auto combo = [](QWidget& page, const char* label) { return Field<QComboBox>(page, label); };
-  const auto edit = [](QWidget& page, const char* label) {
-    auto* row = Field<QWidget>(page, label);
-    return row ? row->findChild<QLineEdit*>() : nullptr;
-  };
+  const auto edit = &TriggerSheetTest::Box;
   Options([&](QDialog& dialog, QTabWidget& tabs) {
     QWidget& io = Page(tabs, "ids_ioctrl");
     tabs.setCurrentWidget(&io);
@@ -473,16 +482,11 @@ TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCam
 
 TEST_F(TriggerSheetTest, TheIoBoxesTakeTheirLengthsAndACounterOutOfRangeLeavesTheSourcesUnsent) {
   Open();
-  int source = -1;
-  Camera().IoControl(0, ORVEX_IO_GET_COUNTER_SOURCE, 0, &source);
-  ASSERT_EQ(source, 0);
+  ASSERT_EQ(ReadIo(0, ORVEX_IO_GET_COUNTER_SOURCE), 0);
   Options(
       [&](QDialog& dialog, QTabWidget& tabs) {
         QWidget& io = Page(tabs, "ids_ioctrl");
-        const auto edit = [&io](const char* label) {
-          auto* row = Field<QWidget>(io, label);
-          return row ? row->findChild<QLineEdit*>() : nullptr;
-        };
+        const auto edit = [&io](const char* label) { return Box(io, label); };
         const struct {
           const char* label;
           int chars;
@@ -497,8 +501,7 @@ TEST_F(TriggerSheetTest, TheIoBoxesTakeTheirLengthsAndACounterOutOfRangeLeavesTh
       },
       1);
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_outofrange")});
-  Camera().IoControl(0, ORVEX_IO_GET_COUNTER_SOURCE, 0, &source);
-  EXPECT_EQ(source, 0) << "the sources follow the counter's value";
+  EXPECT_EQ(ReadIo(0, ORVEX_IO_GET_COUNTER_SOURCE), 0) << "the sources follow the counter's value";
 }
 
 TEST_F(TriggerSheetTest, TheSerialPortActsAtOnceLoopsABackAndIsSetAgainAfterARestart) {
