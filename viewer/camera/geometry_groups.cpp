@@ -71,7 +71,10 @@ class DigitalBinGroup final : public CameraGroup {
     auto* row = new QHBoxLayout;
     method_->addItem(Tr("ids_sk"));
     method_->addItem(Tr("ids_avg"));
-    for (int n = 1; n <= kMaxBinning; ++n) factor_->addItem(QStringLiteral("%1%2%1").arg(n).arg(Tr("ids_mul")), n);
+    // Not "%1%2%1": with the factor in, "%2" and the digit after it would read as one marker, "%21".
+    for (int n = 1; n <= kMaxBinning; ++n) {
+      factor_->addItem(QStringLiteral("%1%2%3").arg(n).arg(Tr("ids_mul")).arg(n), n);
+    }
     row->addWidget(method_, 1);
     row->addWidget(factor_, 1);
     layout->addLayout(row);

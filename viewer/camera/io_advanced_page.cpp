@@ -70,7 +70,7 @@ class AdvancedPage final : public TriggerPage {
 
     auto* power = new QFormLayout;
     lowPower_ = new QLineEdit;
-    power->addRow(QStringLiteral("%1 (%2):").arg(Tr("ids_lowpc"), Tr("ids_us")), lowPower_);
+    power->addRow(QStringLiteral("%1(%2):").arg(Tr("ids_lowpc"), Tr("ids_us")), lowPower_);
     column->addLayout(power);
     column->addStretch();
 

@@ -30,6 +30,7 @@ enum class Applies { Input, Output, Strobe, User, Always };
 struct NumberRange {
   unsigned minimum = 0;
   unsigned maximum = 0;
+  int chars = 0;      ///< what the box takes
   bool micro = true;  ///< in microseconds
 };
 
@@ -49,35 +50,39 @@ constexpr std::array kOutputModes{"ids_ioctrlft", "ids_ioctrlea", "ids_ioctrlsb"
                                   "ids_ioctrluo", "ids_ioctrlct", "ids_ioctrlto"};
 constexpr std::array kStrobeModes{"ids_ioctrlpd", "ids_ioctrldl"};
 constexpr unsigned kLongestDelayUs = 5'000'000;
+/// One more than the longest delay has, so that a delay beyond it can be typed and is refused with the range.
+constexpr int kDelayChars = 8;
 
 /// The fields of a line and of the camera, in the order that they are shown and applied.
 const std::array<IoField, 12> kIoFields{{
     {"ids_ioctrlactivation", ORVEX_IO_GET_INPUT_ACTIVATION, ORVEX_IO_SET_INPUT_ACTIVATION, LineRule::Selected,
      Applies::Input, kActivation},
     {"ids_ioctrldebouncer", ORVEX_IO_GET_DEBOUNCER_TIME, ORVEX_IO_SET_DEBOUNCER_TIME, LineRule::Selected,
-     Applies::Input, NumberRange{0, 20'000}},
+     Applies::Input, NumberRange{0, 20'000, 5}},
     {"ids_ioctrldelay", ORVEX_IO_GET_TRIGGER_DELAY, ORVEX_IO_SET_TRIGGER_DELAY, LineRule::Selected, Applies::Input,
-     NumberRange{0, kLongestDelayUs}},
+     NumberRange{0, kLongestDelayUs, kDelayChars}},
     {"ids_ioctrlinverter", ORVEX_IO_GET_OUTPUT_INVERTER, ORVEX_IO_SET_OUTPUT_INVERTER, LineRule::Selected,
      Applies::Output, kInverter},
     {"ids_ioctrloutputmode", ORVEX_IO_GET_OUTPUT_MODE, ORVEX_IO_SET_OUTPUT_MODE, LineRule::Selected, Applies::Output,
      kOutputModes},
     {"ids_ioctrlstrobeduration", ORVEX_IO_GET_STROBE_DURATION, ORVEX_IO_SET_STROBE_DURATION, LineRule::ReadSelected,
-     Applies::Strobe, NumberRange{0, kLongestDelayUs}},
+     Applies::Strobe, NumberRange{0, kLongestDelayUs, kDelayChars}},
     {"ids_ioctrlstrobedelay", ORVEX_IO_GET_STROBE_DELAY_TIME, ORVEX_IO_SET_STROBE_DELAY_TIME, LineRule::ReadSelected,
-     Applies::Strobe, NumberRange{0, kLongestDelayUs}},
+     Applies::Strobe, NumberRange{0, kLongestDelayUs, kDelayChars}},
     {"ids_ioctrlstrobemode", ORVEX_IO_GET_STROBE_DELAY_MODE, ORVEX_IO_SET_STROBE_DELAY_MODE, LineRule::ReadSelected,
      Applies::Strobe, kStrobeModes},
     {"ids_ioctrluservalue", ORVEX_IO_GET_USER_VALUE, ORVEX_IO_SET_USER_VALUE, LineRule::ReadSelected, Applies::User,
-     NumberRange{0, 7, false}},
+     NumberRange{0, 7, 1, false}},
     {"ids_ioctrlcountersource", ORVEX_IO_GET_COUNTER_SOURCE, ORVEX_IO_SET_COUNTER_SOURCE, LineRule::WriteSelected,
      Applies::Always, kSources},
     {"ids_ioctrlcountervalue", ORVEX_IO_GET_COUNTER_VALUE, ORVEX_IO_SET_COUNTER_VALUE, LineRule::Camera,
-     Applies::Always, NumberRange{1, 1023, false}},
+     Applies::Always, NumberRange{1, 1023, 4, false}},
     {"ids_ioctrlpwmsource", ORVEX_IO_GET_PWM_SOURCE, ORVEX_IO_SET_PWM_SOURCE, LineRule::WriteSelected, Applies::Always,
      kSources},
 }};
 constexpr size_t kOutputModeField = 4;
+/// Apply writes the counter's value before both sources, so that a value out of range leaves the sources unsent.
+constexpr std::array<size_t, kIoFields.size()> kApplyOrder{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 9};
 
 constexpr int kOutputModeStrobe = 2, kOutputModeUser = 3, kOutputModeTimer = 5;
 constexpr int kCanInput = 1, kCanOutput = 2;
@@ -111,7 +116,7 @@ class IoControlPage final : public TriggerPage {
       } else {
         const auto range = std::get<NumberRange>(field.values);
         widgets.edit = new QLineEdit;
-        widgets.edit->setMaxLength(static_cast<int>(QString::number(range.maximum).size()));
+        widgets.edit->setMaxLength(range.chars);
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins({});
@@ -149,7 +154,7 @@ class IoControlPage final : public TriggerPage {
     if ((directions & (kCanInput | kCanOutput)) == (kCanInput | kCanOutput)) {
       if (!Write(line, ORVEX_IO_SET_GPIO_DIR, gpio_->currentIndex() != 0 ? 1 : 0, gpio_)) return false;
     }
-    for (size_t index = 0; index < kIoFields.size(); ++index) {
+    for (const size_t index : kApplyOrder) {
       const IoField& field = kIoFields[index];
       if (!Applying(field.applies)) continue;
       const Widgets& widgets = widgets_[index];

@@ -65,6 +65,8 @@ struct OptionGroupSpec {
   bool blankWhenDisabled = false;
   /// The boxes that the camera lacks stand greyed, where the group always offers the same settings.
   bool greyMissingBoxes = false;
+  /// The key of a text under the rows that says what they do.
+  const char* hint = nullptr;
 };
 
 int Option(ICam& camera, unsigned id, int fallback = 0) {
@@ -304,13 +306,15 @@ using Kind = OptionRow::Kind;
 
 /// Ends that show the values there.
 void ValueEnds(SliderRow& row) { row.SetEndLabels({}, {}); }
-/// The lowest denoise is none.
-void DenoiseEnds(SliderRow& row) { row.SetEndLabels(QStringLiteral("0 (%1)").arg(Tr("ids_dis")), {}); }
+/// The lowest level is none: the setting is off there.
+void OffAtZeroEnds(SliderRow& row) { row.SetEndLabels(QStringLiteral("0 (%1)").arg(Tr("ids_dis")), {}); }
 
 constexpr OptionRow kBlackLevelRows[] = {{Kind::Slider, "ids_bl", BlackLevel, nullptr, nullptr, nullptr, ValueEnds}};
-constexpr OptionRow kCdsRows[] = {{Kind::Slider, "ids_cdslevel", Cds}};
-constexpr OptionRow kAntiBloomingRows[] = {{Kind::Slider, "ids_antiblooming", AntiBlooming}};
-constexpr OptionRow kVoltageBiasRows[] = {{Kind::Slider, "ids_vbias", VoltageBias}};
+constexpr OptionRow kCdsRows[] = {{Kind::Slider, "ids_cdslevel", Cds, nullptr, nullptr, nullptr, OffAtZeroEnds}};
+constexpr OptionRow kAntiBloomingRows[] = {
+    {Kind::Slider, "ids_antiblooming", AntiBlooming, nullptr, nullptr, nullptr, OffAtZeroEnds}};
+constexpr OptionRow kVoltageBiasRows[] = {
+    {Kind::Slider, "ids_vbias", VoltageBias, nullptr, nullptr, nullptr, ValueEnds}};
 constexpr OptionRow kDynamicDefectRows[] = {{Kind::Slider, "ids_deadthreshold", DeadThreshold, Hundredths},
                                             {Kind::Slider, "ids_hotthreshold", HotThreshold, Hundredths}};
 constexpr OptionRow kHdrRows[] = {{Kind::Slider, "ids_hdrk", HdrK, Hundredths},
@@ -318,13 +322,19 @@ constexpr OptionRow kHdrRows[] = {{Kind::Slider, "ids_hdrk", HdrK, Hundredths},
                                   {Kind::Slider, "ids_hdrthreshold", HdrThreshold}};
 constexpr OptionRow kHardwareDefectRows[] = {{Kind::Check, "ids_enable", HardwareDefect}};
 constexpr OptionRow kLaneRows[] = {{Kind::Choice, "ids_lane", Lane, nullptr, Lanes}};
+/// A camera without a mechanical shutter shows it greyed and open, as it lets the light through.
+constexpr OptionRow kMechanicalShutterRow{.kind = Kind::Choice,
+                                          .caption = "ids_mechshutter",
+                                          .make = MechanicalShutter,
+                                          .choices = OpenOrClosed,
+                                          .shownWhenMissing = 0};
 constexpr OptionRow kShutterRows[] = {{Kind::Check, "ids_antishutter", AntiShutter},
                                       {Kind::Choice, "ids_shuttermode", GlobalReset, nullptr, ShutterModes},
-                                      {Kind::Choice, "ids_mechshutter", MechanicalShutter, nullptr, OpenOrClosed}};
+                                      kMechanicalShutterRow};
 constexpr OptionRow kSharpenRows[] = {{Kind::Slider, "ids_usmstrength", SharpenStrength},
                                       {Kind::Slider, "ids_usmradius", SharpenRadius},
                                       {Kind::Slider, "ids_usmthreshold", SharpenThreshold}};
-constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise, nullptr, nullptr, nullptr, DenoiseEnds}};
+constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise, nullptr, nullptr, nullptr, OffAtZeroEnds}};
 constexpr OptionRow kOverclockRows[] = {{Kind::Slider, "ids_oclock", Overclock}};
 constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater, nullptr, nullptr, nullptr, ShowOffToHighEnds}};
 constexpr OptionRow kPowerRows[] = {
@@ -396,6 +406,11 @@ class OptionGroup final : public CameraGroup {
           break;
         }
       }
+    }
+    if (spec.hint) {
+      auto* hint = new QLabel(Tr(spec.hint));
+      hint->setWordWrap(true);
+      layout->addWidget(hint);
     }
     QPushButton* defaults = spec.defaults ? Button("ids_default", this) : nullptr;
     QPushButton* disable = spec.disable ? Button("ids_disable", this) : nullptr;
@@ -495,7 +510,7 @@ const OptionGroupSpec kSharpen{kSharpenRows,
 const OptionGroupSpec kDenoise{kDenoiseRows};
 const OptionGroupSpec kOverclock{.rows = kOverclockRows, .limitsFrameRate = true};
 const OptionGroupSpec kHeat{kHeatRows};
-const OptionGroupSpec kPower{kPowerRows};
+const OptionGroupSpec kPower{.rows = kPowerRows, .hint = "ids_powerhint"};
 const OptionGroupSpec kColourMode{kColourModeRows};
 const OptionGroupSpec kSampling{.rows = kSamplingRows, .limitsFrameRate = true};
 const OptionGroupSpec kReadout{kReadoutRows};

@@ -522,7 +522,7 @@ TEST_F(UvcPaneTest, ThePowerFrequencyIsChosenFromTheDriversMenu) {
   CameraPane& pane = OpenDevice();
   ASSERT_TRUE(pane.Section(GroupId::Power));
   auto* choice = pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
-  EXPECT_EQ(choice->currentText(), "AC 50 Hz");
+  EXPECT_EQ(choice->currentText(), "AC (50 Hz)");
   choice->setCurrentIndex(2);
   emit choice->activated(2);
   EXPECT_EQ(device.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_DISABLED);

@@ -68,6 +68,12 @@ class TriggerSheetTest : public LiveTest {
 
   CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
   orvex::ICam& Camera() { return *Live().Session()->Camera(); }
+  /// What the camera answers for one line and one IO type.
+  int ReadIo(unsigned line, unsigned type) {
+    int value = -1;
+    EXPECT_GE(Camera().IoControl(line, type, 0, &value), 0) << type;
+    return value;
+  }
   int Option(unsigned id) {
     int value = -1;
     EXPECT_GE(Camera().get_Option(id, &value), 0) << std::hex << id;
@@ -111,6 +117,12 @@ class TriggerSheetTest : public LiveTest {
     }
     ADD_FAILURE() << "no field " << label;
     return nullptr;
+  }
+
+  /// The text box in the row of a form whose label has this text.
+  static QLineEdit* Box(QWidget& page, const char* label) {
+    auto* row = Field<QWidget>(page, label);
+    return row ? row->findChild<QLineEdit*>() : nullptr;
   }
 
   /// Chooses where the triggered frames go.
@@ -415,10 +427,7 @@ INSTANTIATE_TEST_SUITE_P(BothEditions, DeepTriggerSheetTest, testing::Bool());
 TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCameraCannotTake) {
   Open();
   const auto combo = [](QWidget& page, const char* label) { return Field<QComboBox>(page, label); };
-  const auto edit = [](QWidget& page, const char* label) {
-    auto* row = Field<QWidget>(page, label);
-    return row ? row->findChild<QLineEdit*>() : nullptr;
-  };
+  const auto edit = &TriggerSheetTest::Box;
   Options([&](QDialog& dialog, QTabWidget& tabs) {
     QWidget& io = Page(tabs, "ids_ioctrl");
     tabs.setCurrentWidget(&io);
@@ -477,6 +486,30 @@ TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCam
   EXPECT_EQ(dialogs.Messages().size(), 3);
   Camera().IoControl(0, ORVEX_IO_GET_DEBOUNCER_TIME, 0, &read);
   EXPECT_EQ(read, 20000) << "what came before the refusal stays sent";
+}
+
+TEST_F(TriggerSheetTest, TheIoBoxesTakeTheirLengthsAndACounterOutOfRangeLeavesTheSourcesUnsent) {
+  Open();
+  ASSERT_EQ(ReadIo(0, ORVEX_IO_GET_COUNTER_SOURCE), 0);
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        QWidget& io = Page(tabs, "ids_ioctrl");
+        const auto edit = [&io](const char* label) { return Box(io, label); };
+        const struct {
+          const char* label;
+          int chars;
+        } kBoxes[] = {{"ids_ioctrldebouncer", 5},   {"ids_ioctrldelay", 8},        {"ids_ioctrlstrobeduration", 8},
+                      {"ids_ioctrlstrobedelay", 8}, {"ids_ioctrlcountervalue", 4}, {"ids_ioctrluservalue", 1}};
+        for (const auto& [label, chars] : kBoxes) EXPECT_EQ(edit(label)->maxLength(), chars) << label;
+        Field<QComboBox>(io, "ids_ioctrlcountersource")->setCurrentIndex(2);
+        edit("ids_ioctrlcountervalue")->setText("1024");
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+      },
+      1);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_outofrange")});
+  EXPECT_EQ(ReadIo(0, ORVEX_IO_GET_COUNTER_SOURCE), 0) << "the sources follow the counter's value";
 }
 
 TEST_F(TriggerSheetTest, TheSerialPortActsAtOnceLoopsABackAndIsSetAgainAfterARestart) {
@@ -559,9 +592,10 @@ TEST_F(TriggerSheetTest, OnTheNetworkCameraTheExposureSignalWindowAndTheLowPower
     Camera().IoControl(0, type, 0, &value);
     return value;
   };
+  // The caption names the unit in parentheses right after the words.
   const auto lowPower = [](QWidget& page) {
     for (QLabel* label : page.findChildren<QLabel*>()) {
-      if (label->text().startsWith(Tr("ids_lowpc"))) return qobject_cast<QLineEdit*>(label->buddy());
+      if (label->text() == Tr("ids_lowpc") + '(' + Tr("ids_us") + "):") return qobject_cast<QLineEdit*>(label->buddy());
     }
     return static_cast<QLineEdit*>(nullptr);
   };

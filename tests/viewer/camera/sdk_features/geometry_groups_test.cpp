@@ -44,6 +44,10 @@ TEST_F(GeometryGroupsTest, RotationAndBinningChangeTheFrameSizeAndWaitWhileRecor
   EXPECT_EQ(session.Geometry().FrameSize(), QSize(3072, 2048));
 
   auto [method, factor] = Binning();
+  ASSERT_EQ(factor->count(), 8);
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(factor->itemText(n - 1), QStringLiteral("%1×%1").arg(n));
+  EXPECT_EQ(method->itemText(0), "Add");
+  EXPECT_EQ(method->itemText(1), "Average");
   Choose(*method, 1);  // average
   Choose(*factor, 1);  // 2 x 2
   int value = 0;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <functional>
 #include <tuple>
@@ -189,6 +190,34 @@ TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
   ASSERT_TRUE(flags & ORVEX_FLAG_GLOBAL_SHUTTER);
   EXPECT_EQ(mode.currentText(), "Global shutter");
   EXPECT_FALSE(mode.isEnabled());
+  ASSERT_EQ(Camera().get_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, nullptr), ORVEX_E_NOTIMPL);
+  EXPECT_EQ(lists[1]->currentText(), Tr("ids_open")) << "no shutter lets the light through";
+  EXPECT_FALSE(lists[1]->isEnabled());
+}
+
+TEST_F(SensorGroupsTest, TheLevelsShowTheirEndsAndTheMainsFrequencySaysWhatItLimits) {
+  Open("Orvex M68");
+  const QString off = QStringLiteral("0 (%1)").arg(Tr("ids_dis"));
+  EXPECT_EQ(Row(GroupId::Cds, "Level").EndTexts(),
+            (std::pair<QString, QString>{off, QString::number(Option(ORVEX_OPTION_CDS_MAX))}));
+  SliderRow& bias = Row(GroupId::VoltageBias, "Voltage Bias");
+  EXPECT_EQ(bias.EndTexts(), (std::pair<QString, QString>{"2800", "3200"}));
+  ASSERT_TRUE(ClickButton(Group(GroupId::VoltageBias), "Default"));
+  EXPECT_EQ(Option(ORVEX_OPTION_VOLTAGE_BIAS), 3000);
+  EXPECT_EQ(bias.ValueText().text(), "3000");
+
+  QStringList texts;
+  for (QLabel* label : Group(GroupId::Power).findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(
+      "The anti-flicker function can remove side-effects that caused by the power-frequency of illumination used "
+      "during imaging, including the flicker-bar exhibited by rolling shutter sensor, and blinking issue for global "
+      "shutter sensor. Exposure time will be limited only to multiples of 10ms for 50HZ, and multiples of (1000/120) "
+      "ms for 60HZ."))
+      << texts.join('|').toStdString();
+  ChoiceRow& power = Choice(GroupId::Power);
+  QStringList items;
+  for (int i = 0; i < power.count(); ++i) items << power.itemText(i);
+  EXPECT_EQ(items, (QStringList{"AC (60 Hz)", "AC (50 Hz)", "DC"}));
 }
 
 TEST_F(SensorGroupsTest, ListsReadBackWhatTheyWrite) {
