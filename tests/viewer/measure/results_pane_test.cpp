@@ -429,6 +429,11 @@ TEST_F(ResultsPaneTest, ACustomMeasurementsRowShowsTheValuesOfItsTypesScripts) {
   const int row = 2;  // after its members
   ASSERT_FALSE(Model().EntryAt(row)->object);
   EXPECT_EQ(Cell(row, ColumnKey::User("c1")), "30.00");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1")).mid(0, 2), QStringList({"1", "30.00"})) << "its number is counted";
+  auto moved = EditableLayers(*shell->ActiveDocument());
+  moved->Find(lines[0])->MoveHandle(2, {40, 20}, 0);  // 30 long now
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(moved), "move");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "50.00") << "and follows its members";
 }
 
 TEST_F(ResultsPaneTest, EveryPageOfTheMeasurementOptionsFitsTheDialogAtItsFirstSize) {
