@@ -46,9 +46,10 @@ GroupIndex IndexGroups(const Layer& layer) {
   GroupIndex index;
   const std::vector<ObjectGroup>& groups = layer.Groups();
   for (int g = 0; g < std::ssize(groups); ++g) {
-    if (!IsRow(groups[g])) continue;
+    // One still being drawn has no row yet, but its members are already its own.
+    if (groups[g].typeName.empty()) continue;
     for (const ObjectHandle member : groups[g].members) index.holder.try_emplace(member, g);
-    index.endingAt.emplace(groups[g].members.back(), g);
+    if (IsRow(groups[g])) index.endingAt.emplace(groups[g].members.back(), g);
   }
   return index;
 }

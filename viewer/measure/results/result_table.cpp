@@ -180,9 +180,10 @@ std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
   std::unordered_map<ObjectHandle, int> firstGroup;           // the first custom measurement that lists the object
   std::unordered_map<ObjectHandle, std::vector<int>> endsAt;  // the custom measurements whose last member it is
   for (size_t g = 0; g < groups.size(); ++g) {
-    if (!IsCustomMeasurement(groups[g])) continue;
+    // One still being drawn has no row yet, but its members are already its own.
+    if (groups[g].typeName.empty()) continue;
     for (const ObjectHandle member : groups[g].members) firstGroup.try_emplace(member, static_cast<int>(g));
-    endsAt[groups[g].members.back()].push_back(static_cast<int>(g));
+    if (IsCustomMeasurement(groups[g])) endsAt[groups[g].members.back()].push_back(static_cast<int>(g));
   }
   std::vector<RowEntry> entries;
   entries.reserve(layer.Count());
@@ -199,7 +200,7 @@ std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
     const auto found = firstGroup.find(object);
     if (found == firstGroup.end()) {
       entries.push_back({.object = object});
-    } else if (groups[found->second].members.back() == object) {
+    } else if (IsCustomMeasurement(groups[found->second]) && groups[found->second].members.back() == object) {
       entries.push_back({.group = found->second});
     }
   }

@@ -60,6 +60,15 @@ TEST_F(ResultTableTest, RowsFollowTheListWithoutAnnotationsAndACustomMeasurement
   EXPECT_EQ(ResultCell(Current(), entries, options, 3, kNameColumn), "Cell");
   EXPECT_EQ(ResultCell(Current(), entries, options, 3, 4), "");
   EXPECT_EQ(ResultCell(Current(), entries, options, 5, 4), "4");  // the group has no area of its own
+
+  // One being drawn has no row; without members shown, its members have none either until it is finished.
+  const ObjectHandle drawn = AddRect({0, 0, 50, 10});
+  ObjectGroup drawing{.typeName = "T", .finished = false};
+  drawing.members = {drawn};
+  set.CurrentLayer()->AddGroup(drawing);
+  EXPECT_EQ(RowEntries(Current(), true).back(), RowEntry{.object = drawn});
+  EXPECT_EQ(RowEntries(Current(), false), (std::vector<RowEntry>{{.group = 0}, {.object = alone}}));
+  EXPECT_EQ(Current().GroupRowNumber(5, false), std::nullopt);
 }
 
 TEST_F(ResultTableTest, StatisticRowsFollowTheRowsAndNeedValues) {
