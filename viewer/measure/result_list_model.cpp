@@ -113,8 +113,8 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
     const bool changed = row < std::ssize(entries_) && (revisions_[row] != revisions[row] || renamed);
     if (changed) {
       for (ColumnValues& column : cache_) {
-        if (!column.values || !objects_[row]) continue;
-        const auto value = ObjectValue(*objects_[row], columns_[&column - cache_.data()]);
+        if (!column.values) continue;
+        const auto value = RowValue(*layer_, entries_[row], columns_[&column - cache_.data()]);
         if (value == (*column.values)[row]) continue;
         (*column.values)[row] = value;
         column.statistics.reset();
@@ -169,10 +169,8 @@ const std::vector<std::optional<double>>& ResultListModel::ValuesOf(int column) 
   ColumnValues& cached = cache_[column];
   if (!cached.values) {
     cached.values.emplace(entries_.size());
-    for (size_t row = 0; row < entries_.size(); ++row) {
-      // A custom measurement's values come from its definitions' scripts alone.
-      if (objects_[row]) (*cached.values)[row] = ObjectValue(*objects_[row], columns_[column]);
-    }
+    for (size_t row = 0; row < entries_.size(); ++row)
+      (*cached.values)[row] = RowValue(*layer_, entries_[row], columns_[column]);
   }
   return *cached.values;
 }

@@ -82,6 +82,8 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
     const char* tip;
     std::function<void()> run;
     std::function<bool()> checked;
+    const char* exportCommand = nullptr;  ///< enabled only while this command is
+    bool separated = false;               ///< a gap before it sets it apart from the buttons above
   };
   const auto command = [this](const char* id) {
     return [this, id] {
@@ -90,24 +92,28 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
     };
   };
   const Button buttons[] = {
-      {"export", "ids_exportcsv", command("measure.exportcsv"), nullptr},
-      {"file", "ids_exportexcel", command("measure.exportxlsx"), nullptr},
-      {"globe", "ids_toolbarhtml", command("measure.exporthtml"), nullptr},
-      {"record", "ids_csvplus", command("measure.csvappend"), [this] { return shell_.Service<CsvAppend>().IsOn(); }},
+      {"file", "ids_exportexcel", command("measure.exportxlsx"), nullptr, "measure.exportxlsx"},
+      {"export", "ids_exportcsv", command("measure.exportcsv"), nullptr, "measure.exportcsv"},
+      {"globe", "ids_toolbarhtml", command("measure.exporthtml"), nullptr, "measure.exporthtml"},
+      {"record", "ids_csvplus", command("measure.csvappend"), [this] { return shell_.Service<CsvAppend>().IsOn(); },
+       nullptr, true},
       {"layers", "ids_showsub",
        [this] {
          kShowGroupMembers.Set(!kShowGroupMembers.Get());
          shell_.Service<ToolDefaults>().Load();
          ApplySettings();
        },
-       [] { return kShowGroupMembers.Get(); }},
+       [] { return kShowGroupMembers.Get(); }, nullptr, true},
       {"preferences", "ids_settings", [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); },
-       nullptr},
+       nullptr, nullptr, true},
   };
+  constexpr int kSeparatorHeight = 8;
   auto* bar = new QVBoxLayout;
   bar->setSpacing(0);
   for (const Button& button : buttons) {
+    if (button.separated) bar->addSpacing(kSeparatorHeight);
     auto* made = new QToolButton(this);
+    if (button.exportCommand) exportButtons_.emplace_back(made, button.exportCommand);
     made->setIcon(Icon(button.icon));
     made->setToolTip(PlainText(Tr(button.tip)));
     made->setAutoRaise(true);
@@ -322,6 +328,8 @@ void ResultsPane::Refresh(bool all) {
   model_.SetLayers(Document() ? ResultLayers(*Document(), shell_) : nullptr);
   if (all) model_.Invalidate();
   ShowSelection();
+  // The exports have nothing to write until the picture has an object in some layer.
+  for (const auto& [button, id] : exportButtons_) button->setEnabled(shell_.Commands().IsEnabled(id));
 }
 
 void ResultsPane::ShowSelection() {

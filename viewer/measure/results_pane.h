@@ -1,11 +1,15 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "viewer/base/settings.h"
 #include "viewer/measure/model/column_presets.h"
 #include "viewer/measure/result_list_model.h"
 #include "viewer/view/document_pane.h"
 
 class QTableView;
+class QToolButton;
 class QVBoxLayout;
 
 namespace skylarq {
@@ -66,6 +70,8 @@ class ResultsPane final : public DocumentPane {
   bool showingSelection_ = false;
   bool applyingSettings_ = false;     ///< the columns are being set up, not resized by the user
   std::vector<ColumnKey> userSized_;  ///< the columns whose widths the user dragged
+  /// The buttons of the exports, with the commands that say whether there is anything to export.
+  std::vector<std::pair<QToolButton*, const char*>> exportButtons_;
 };
 
 /// Whether the results come forward when a measurement is added or selected.

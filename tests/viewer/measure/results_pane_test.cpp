@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 
@@ -429,6 +430,11 @@ TEST_F(ResultsPaneTest, ACustomMeasurementsRowShowsTheValuesOfItsTypesScripts) {
   const int row = 2;  // after its members
   ASSERT_FALSE(Model().EntryAt(row)->object);
   EXPECT_EQ(Cell(row, ColumnKey::User("c1")), "30.00");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1")).mid(0, 2), QStringList({"1", "30.00"})) << "its number is counted";
+  auto moved = EditableLayers(*shell->ActiveDocument());
+  moved->Find(lines[0])->MoveHandle(2, {40, 20}, 0);  // 30 long now
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(moved), "move");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "50.00") << "and follows its members";
 }
 
 TEST_F(ResultsPaneTest, EveryPageOfTheMeasurementOptionsFitsTheDialogAtItsFirstSize) {
@@ -817,6 +823,37 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   SaveColumnLayout(BuiltInColumnLayout());
   refused(*ReadWholeFile(path));
   EXPECT_EQ(dialogs.Messages().size(), 3) << "compiled scripts never come in";
+}
+
+TEST_F(ResultsPaneTest, TheButtonsStandInTheirOrderAndTheExportsWaitForAnObject) {
+  RegisterResultExports(*shell);
+  pane->ApplySettings();
+  QStringList tips;
+  std::vector<QToolButton*> buttons;
+  for (QToolButton* button : pane->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    tips << button->toolTip();
+    buttons.push_back(button);
+  }
+  QStringList expected;
+  for (const char* key :
+       {"ids_exportexcel", "ids_exportcsv", "ids_toolbarhtml", "ids_csvplus", "ids_showsub", "ids_settings"}) {
+    expected << PlainText(Tr(key));
+  }
+  ASSERT_EQ(tips, expected);
+  // The exports, then one gap before each of the three buttons after them.
+  EXPECT_LT(buttons[1]->y() - buttons[0]->y(), buttons[3]->y() - buttons[2]->y());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(buttons[i]->isEnabled()) << tips[i] << " with lines";
+
+  shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer();
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, set, "add");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(buttons[i]->isEnabled()) << tips[i] << " with an empty layer";
+  for (int i = 3; i < 6; ++i) EXPECT_TRUE(buttons[i]->isEnabled()) << tips[i];
+  set = EditableLayers(*shell->ActiveDocument());
+  AddLine(*set, 10);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(buttons[i]->isEnabled()) << tips[i] << " with a line";
 }
 
 TEST_F(ResultsPaneTest, OnlyLayersWithObjectsCanBeExportedOrMerged) {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/lua_bridge.h"
 #include "viewer/measure/model/script_columns.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/model/values.h"
 
 namespace skylarq {
 namespace {
@@ -43,9 +46,10 @@ GroupIndex IndexGroups(const Layer& layer) {
   GroupIndex index;
   const std::vector<ObjectGroup>& groups = layer.Groups();
   for (int g = 0; g < std::ssize(groups); ++g) {
-    if (!IsRow(groups[g])) continue;
+    // One still being drawn has no row yet, but its members are already its own.
+    if (groups[g].typeName.empty()) continue;
     for (const ObjectHandle member : groups[g].members) index.holder.try_emplace(member, g);
-    index.endingAt.emplace(groups[g].members.back(), g);
+    if (IsRow(groups[g])) index.endingAt.emplace(groups[g].members.back(), g);
   }
   return index;
 }
@@ -94,7 +98,8 @@ std::optional<int> Layer::GroupRowNumber(int position, bool showMembers) const {
   return row < 0 ? std::nullopt : std::optional(row);
 }
 
-QString Layer::CachedScriptText(int owner, const std::vector<int>& positions, const ScriptDefinition& script) const {
+std::pair<QString, std::optional<double>> Layer::CachedScriptRun(int owner, const std::vector<int>& positions,
+                                                                 const ScriptDefinition& script) const {
   if (positions.empty()) return {};
   const std::vector<int> told = ObjectGroupRows(*this);
   ScriptRun key{.owner = owner,
@@ -111,7 +116,7 @@ QString Layer::CachedScriptText(int owner, const std::vector<int>& positions, co
   auto kept = std::ranges::find_if(scriptRuns_, same);
   if (kept != scriptRuns_.end() && kept->revisions == key.revisions && kept->groups == key.groups &&
       kept->definitions == key.definitions && kept->units == key.units) {
-    return kept->text;
+    return {kept->text, kept->number};
   }
   ScriptContext context = ScriptContextOf(*objects.front());
   context.groupNumber = [this, &told](const Mobj& object) -> std::optional<int> {
@@ -119,14 +124,17 @@ QString Layer::CachedScriptText(int owner, const std::vector<int>& positions, co
     return position >= 0 && told[position] >= 0 ? std::optional(told[position]) : std::nullopt;
   };
   const ScriptAnswer answer = RunScript(objects, script, context, key.units);
-  key.text = FormatScriptValue(answer.value, Display(), script.kind == ValueKind::Angle);
-  if (answer.outOfTime) return key.text;
+  const bool isAngle = script.kind == ValueKind::Angle;
+  key.text = FormatScriptValue(answer.value, Display(), isAngle);
+  if (const auto* raw = std::get_if<double>(&answer.value)) key.number = isAngle ? DisplayAngle(*raw, Display()) : *raw;
+  std::pair<QString, std::optional<double>> result{key.text, key.number};
+  if (answer.outOfTime) return result;
   if (kept == scriptRuns_.end()) {
     scriptRuns_.push_back(std::move(key));
-    return scriptRuns_.back().text;
+  } else {
+    *kept = std::move(key);
   }
-  *kept = std::move(key);
-  return kept->text;
+  return result;
 }
 
 ScriptAnswer Layer::RunScript(std::span<const Mobj* const> objects, const ScriptDefinition& script,
@@ -252,7 +260,10 @@ std::vector<std::string> KnownGroupKeys(const ObjectGroup& group, const Definiti
   return keys;
 }
 
-QString GroupScriptText(const Layer& layer, const ObjectGroup& group, const ScriptDefinition& script) {
+namespace {
+
+std::pair<QString, std::optional<double>> GroupScriptRun(const Layer& layer, const ObjectGroup& group,
+                                                         const ScriptDefinition& script) {
   if (!group.finished) return {};
   std::vector<int> members;
   for (const ObjectHandle member : group.members) {
@@ -263,7 +274,25 @@ QString GroupScriptText(const Layer& layer, const ObjectGroup& group, const Scri
   // Runs are kept by the group's place in its layer; a group from elsewhere shares one place, told apart by members.
   const std::ptrdiff_t index = &group - layer.Groups().data();
   const bool inLayer = index >= 0 && index < std::ssize(layer.Groups());
-  return layer.CachedScriptText(inLayer ? static_cast<int>(index) : -2, members, script);
+  return layer.CachedScriptRun(inLayer ? static_cast<int>(index) : -2, members, script);
+}
+
+/// The script of the group's custom type that fills a column; null when there is none.
+const ScriptDefinition* GroupCellScript(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn) {
+  const Definitions* definitions = layer.Display().definitions.get();
+  const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
+  if (!type) return nullptr;
+  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
+    return script.objectType == MeaType::MeaObj && script.customTypeId == type->id &&
+           ScriptFillsColumn(script, layoutColumn);
+  });
+  return found == definitions->scripts.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+QString GroupScriptText(const Layer& layer, const ObjectGroup& group, const ScriptDefinition& script) {
+  return GroupScriptRun(layer, group, script).first;
 }
 
 QString LayerScriptText(const Layer& layer, const ScriptDefinition& script) {
@@ -271,22 +300,22 @@ QString LayerScriptText(const Layer& layer, const ScriptDefinition& script) {
   for (int index = 0; index < layer.Count(); ++index) {
     if (IsMeasured(layer.At(index))) objects.push_back(index);
   }
-  return layer.CachedScriptText(-1, objects, script);
+  return layer.CachedScriptRun(-1, objects, script).first;
 }
 
 QString GroupCellText(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn) {
   constexpr uint32_t kNameColumn = 1;
   const Definitions* definitions = layer.Display().definitions.get();
   if (layoutColumn == kNameColumn) return definitions ? GroupName(layer, group, *definitions) : group.name;
-  const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
-  if (!type) return {};
-  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
-    return script.objectType == MeaType::MeaObj && script.customTypeId == type->id &&
-           ScriptFillsColumn(script, layoutColumn);
-  });
-  if (found == definitions->scripts.end()) return {};
-  const QString text = GroupScriptText(layer, group, *found);
+  const ScriptDefinition* script = GroupCellScript(layer, group, layoutColumn);
+  if (!script) return {};
+  const QString text = GroupScriptText(layer, group, *script);
   return text.isEmpty() ? Tr("ids_na") : text;
+}
+
+std::optional<double> GroupCellNumber(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn) {
+  const ScriptDefinition* script = GroupCellScript(layer, group, layoutColumn);
+  return script && !group.members.empty() ? GroupScriptRun(layer, group, *script).second : std::nullopt;
 }
 
 namespace {

@@ -36,6 +36,10 @@ QString LayerScriptText(const Layer& layer, const ScriptDefinition& script);
 /// name column, else the text of its type's script for the column; empty when there is none.
 QString GroupCellText(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn);
 
+/// The number behind a custom measurement's cell in a column: what its type's script gave there; none when it gave
+/// no number or no script fills the column.
+std::optional<double> GroupCellNumber(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn);
+
 /// The rows of a custom measurement in the property pane: its name, the choices of its label, the label's colour
 /// (the user's label colour as the automatic one) and whether its members show labels of their own.
 void AddGroupResultItems(const Layer& layer, int group, ResultItems& items);

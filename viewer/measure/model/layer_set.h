@@ -97,10 +97,12 @@ class Layer final : public MobjHost {
   /// The result-list row of the custom measurement that holds the object at a position of the list, counted as the
   /// list counts its rows; none when it is in no finished custom measurement.
   std::optional<int> GroupRowNumber(int position, bool showMembers) const;
-  /// The text of a script over the objects at positions of this layer, run again only when one of them, their order,
-  /// the custom measurements they are told of, the definitions or the units changed. `owner` keeps the runs apart: the
-  /// index of a group, or -1 for the whole layer.
-  QString CachedScriptText(int owner, const std::vector<int>& positions, const ScriptDefinition& script) const;
+  /// The text of a script over the objects at positions of this layer, and the number behind it converted as the
+  /// text is (an angle into the display's angle unit; none when the script gave no number), run again only when one
+  /// of them, their order, the custom measurements they are told of, the definitions or the units changed. `owner`
+  /// keeps the runs apart: the index of a group, or -1 for the whole layer.
+  std::pair<QString, std::optional<double>> CachedScriptRun(int owner, const std::vector<int>& positions,
+                                                            const ScriptDefinition& script) const;
   /// Runs a script over objects of this layer in the units `units` stands for. A script that the time limit ended is
   /// not run again, for any objects, while its definitions and those units hold and neither the objects of that run
   /// nor the layer's list changed, an object being dragged counting as unchanged until the drag ends unless the script
@@ -154,6 +156,7 @@ class Layer final : public MobjHost {
     std::shared_ptr<const Definitions> definitions;
     QString units;
     QString text;
+    std::optional<double> number;
   };
   mutable std::vector<ScriptRun> scriptRuns_;
   /// A run that the time limit ended, with what it was made of. Shared with the copies of the layer, whose objects

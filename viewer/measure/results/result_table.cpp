@@ -148,20 +148,25 @@ const std::array<ColumnRow, kBuiltInColumns> kColumns{{
     {"ids_type", ColumnUnit::None, [](const Mobj& o) { return FormatTypeName(o.GetMeaType()); }, nullptr},
 }};
 
+/// The objects that a column's statistics pass over, whatever their cells show: the length of the parallels and the
+/// perpendiculars is no perimeter, and only outlines have one, only open lines a total length.
+bool LeftOut(const Mobj& object, const ColumnKey& column) {
+  switch (column.BuiltIn()) {
+    case 5: return IsOneOf(object.GetKind(), {K::Parallel, K::Vertical, K::Parallel4});
+    case 20: return !IsOneOf(object.GetKind(), kOutlines);
+    case 21: return !IsOneOf(object.GetKind(), kOpenLines);
+    default: return false;
+  }
+}
+
 bool IsCustomMeasurement(const ObjectGroup& group) {
   return !group.typeName.empty() && group.finished && !group.members.empty();
 }
 
 std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column) {
   std::vector<double> values;
-  if (column == kIndexColumn) return values;
   for (const RowEntry& entry : entries) {
-    // A custom measurement's values come from its definitions' scripts alone.
-    if (entry.object == kNoObject) continue;
-    if (const Mobj* object = layer.Find(entry.object)) {
-      // The statistic takes the number of what the cell shows, a script's included.
-      if (const auto value = ObjectValue(*object, column)) values.push_back(*value);
-    }
+    if (const auto value = RowValue(layer, entry, column)) values.push_back(*value);
   }
   return values;
 }
@@ -175,9 +180,10 @@ std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
   std::unordered_map<ObjectHandle, int> firstGroup;           // the first custom measurement that lists the object
   std::unordered_map<ObjectHandle, std::vector<int>> endsAt;  // the custom measurements whose last member it is
   for (size_t g = 0; g < groups.size(); ++g) {
-    if (!IsCustomMeasurement(groups[g])) continue;
+    // One still being drawn has no row yet, but its members are already its own.
+    if (groups[g].typeName.empty()) continue;
     for (const ObjectHandle member : groups[g].members) firstGroup.try_emplace(member, static_cast<int>(g));
-    endsAt[groups[g].members.back()].push_back(static_cast<int>(g));
+    if (IsCustomMeasurement(groups[g])) endsAt[groups[g].members.back()].push_back(static_cast<int>(g));
   }
   std::vector<RowEntry> entries;
   entries.reserve(layer.Count());
@@ -194,7 +200,7 @@ std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
     const auto found = firstGroup.find(object);
     if (found == firstGroup.end()) {
       entries.push_back({.object = object});
-    } else if (groups[found->second].members.back() == object) {
+    } else if (IsCustomMeasurement(groups[found->second]) && groups[found->second].members.back() == object) {
       entries.push_back({.group = found->second});
     }
   }
@@ -231,12 +237,26 @@ QString ObjectCellText(const Mobj& object, const ColumnKey& column) {
 }
 
 std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column) {
-  if (column == kIndexColumn) return std::nullopt;
+  if (column == kIndexColumn || LeftOut(object, column)) return std::nullopt;
   if (column.BuiltIn() < kColumns.size() && kColumns[column.builtIn].value) {
     if (auto value = kColumns[column.builtIn].value(object)) return value;
   }
   // A script may give the column a value, a user column's or one of a kind that has none of its own.
   return ScriptCellNumber(object, column);
+}
+
+std::optional<double> RowValue(const Layer& layer, const RowEntry& entry, const ColumnKey& column) {
+  // Without a picture there are no intensities, and a script's numbers do not stand in for them.
+  if (column == kIndexColumn || (column == kMeanIntensityColumn && !layer.View().image)) return std::nullopt;
+  if (entry.object == kNoObject) {
+    // A custom measurement's values come from its definitions' scripts alone.
+    return entry.group >= 0 && entry.group < std::ssize(layer.Groups())
+               ? GroupCellNumber(layer, layer.Groups()[entry.group], column)
+               : std::nullopt;
+  }
+  // The statistic takes the number of what the cell shows, a script's included.
+  const Mobj* object = layer.Find(entry.object);
+  return object ? ObjectValue(*object, column) : std::nullopt;
 }
 
 bool ColumnHasValues(const ColumnKey& column) {

@@ -60,6 +60,9 @@ QString ObjectCellText(const Mobj& object, const ColumnKey& column);
 
 /// The number that the statistics of a column take from an object; none when the object has none there.
 std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column);
+/// The number that the statistics of a column take from a row: an object's, or what a custom measurement's script
+/// gave; none for the mean intensity while the set has no picture.
+std::optional<double> RowValue(const Layer& layer, const RowEntry& entry, const ColumnKey& column);
 /// Whether the statistics of a column may take anything from its cells: any but the row number's, as a script may
 /// give a value to a column that has none of its own.
 bool ColumnHasValues(const ColumnKey& column);

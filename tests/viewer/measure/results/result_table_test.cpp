@@ -60,6 +60,15 @@ TEST_F(ResultTableTest, RowsFollowTheListWithoutAnnotationsAndACustomMeasurement
   EXPECT_EQ(ResultCell(Current(), entries, options, 3, kNameColumn), "Cell");
   EXPECT_EQ(ResultCell(Current(), entries, options, 3, 4), "");
   EXPECT_EQ(ResultCell(Current(), entries, options, 5, 4), "4");  // the group has no area of its own
+
+  // One being drawn has no row; without members shown, its members have none either until it is finished.
+  const ObjectHandle drawn = AddRect({0, 0, 50, 10});
+  ObjectGroup drawing{.typeName = "T", .finished = false};
+  drawing.members = {drawn};
+  set.CurrentLayer()->AddGroup(drawing);
+  EXPECT_EQ(RowEntries(Current(), true).back(), RowEntry{.object = drawn});
+  EXPECT_EQ(RowEntries(Current(), false), (std::vector<RowEntry>{{.group = 0}, {.object = alone}}));
+  EXPECT_EQ(Current().GroupRowNumber(5, false), std::nullopt);
 }
 
 TEST_F(ResultTableTest, StatisticRowsFollowTheRowsAndNeedValues) {
@@ -221,6 +230,48 @@ TEST_F(ResultTableTest, ACustomMeasurementsRowTakesItsNameAndItsTypesScripts) {
   EXPECT_EQ(ResultCell(Current(), entries, options, 0, kNameColumn), "LC1");
   EXPECT_EQ(ResultCell(Current(), entries, options, 0, ColumnKey::User(kTotal)), "350.00");
   EXPECT_EQ(ResultCell(Current(), entries, options, 0, 4), "");  // no script of the type fills it
+
+  // Its number enters the statistics of the column beside its members, which have none there.
+  const auto shown = RowEntries(Current(), true);
+  const ResultOptions statistics{.statistics = {StatisticRow::Count, StatisticRow::Mean}};
+  EXPECT_EQ(ResultCell(Current(), shown, statistics, 3, ColumnKey::User(kTotal)), "1");
+  EXPECT_EQ(ResultCell(Current(), shown, statistics, 4, ColumnKey::User(kTotal)), "350.00");
+}
+
+TEST_F(ResultTableTest, AScriptsNumberStandsInOnlyWhereTheColumnTakesTheKindAtAll) {
+  // A line has no perimeter, no total length and, without a picture, no mean intensity: a script that gives it one
+  // fills its cell, but the statistics of those columns pass over it.
+  Definitions definitions;
+  for (const uint32_t column : {20u, 21u, 24u, 9u}) {
+    definitions.scripts.push_back({.id = "s" + std::to_string(column),
+                                   .script = "function main(o,u) return 7 end",
+                                   .column = static_cast<int32_t>(column),
+                                   .objectType = MeaType::Line});
+  }
+  MeasureDisplay display = set.Display();
+  display.definitions = std::make_shared<const Definitions>(std::move(definitions));
+  set.SetDisplay(display);
+  auto line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(0, 0));
+  line->box = Box::Of({0, 0}, {30, 40});
+  Add(std::move(line));
+  const auto entries = RowEntries(Current(), true);
+  const ResultOptions options{.statistics = {StatisticRow::Count, StatisticRow::Mean}};
+  struct Case {
+    uint32_t column;
+    QString cell, count, mean;
+  };
+  const Case cases[] = {
+      {20, "7.00", "", ""},
+      {21, "7.00", "", ""},
+      {24, "7.00", "", ""},
+      {9, "7.00", "1", "7.00"},  // a line has no distance of its own: the script's stands in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(ResultCell(Current(), entries, options, 0, c.column), c.cell);
+    EXPECT_EQ(ResultCell(Current(), entries, options, 1, c.column), c.count);
+    EXPECT_EQ(ResultCell(Current(), entries, options, 2, c.column), c.mean);
+  }
 }
 
 TEST(StatisticsRow, ShowsCountsAndExtremesWholeAndTheRestInTheDecimals) {
