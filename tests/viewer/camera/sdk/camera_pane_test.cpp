@@ -223,6 +223,37 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   }
 }
 
+TEST_F(CameraPaneTest, BlackOffsetsFollowTheBitDepthThatTheUserChooses) {
+  Open(false);
+  ASSERT_EQ(Camera().get_MaxBitDepth(), 12);
+  // Open before the depth changes, as the user sees it.
+  SliderRow& red = Row(GroupId::BlackBalance, "Red");
+  ASSERT_EQ(red.Slider().maximum(), 255);
+  GroupSection& depth = *Pane().Section(GroupId::BitDepth);
+  depth.SetCollapsed(false);
+  auto* list = depth.findChild<QComboBox*>();
+  const auto choose = [list](int deep) {
+    const int at = list->findData(deep);
+    list->setCurrentIndex(at);
+    emit list->activated(at);
+  };
+  choose(1);
+  int deep = 0;
+  Camera().get_Option(ORVEX_OPTION_BITDEPTH, &deep);
+  ASSERT_EQ(deep, 1);
+  // No camera change and no reload: the group follows the new depth by itself, with rows of that range.
+  SliderRow& deepRed = Row(GroupId::BlackBalance, "Red");
+  EXPECT_EQ(deepRed.Slider().maximum(), 4095);
+  deepRed.Slider().setValue(4000);
+  std::array<unsigned short, 3> offsets{};
+  Camera().get_BlackBalance(offsets.data());
+  EXPECT_EQ(offsets[0], 4000);
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::BlackBalance), "Default"));
+  choose(0);
+  EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 255);
+  EXPECT_EQ(Row(GroupId::BlackBalance, "Red").ValueText().text(), "0");
+}
+
 TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposureMovesTheSlider) {
   Open(false);
   Camera().put_AutoExpoEnable(0);
