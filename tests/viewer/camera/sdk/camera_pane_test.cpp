@@ -1346,16 +1346,27 @@ TEST_F(CameraPaneTest, ContinuousWhiteBalanceRunsAtTheIntervalOfItsOptions) {
   dialogs.Then([](QDialog& dialog) {
     auto* edit = dialog.findChild<QLineEdit*>();
     EXPECT_EQ(edit->text(), "100");
-    for (const char* typed : {"99", "600001", "ten"}) {
+    // The arrows step within the range.
+    auto* arrows = dialog.findChild<QAbstractSpinBox*>();
+    ASSERT_TRUE(arrows);
+    arrows->stepBy(-1);
+    EXPECT_EQ(edit->text(), "100");
+    arrows->stepBy(1);
+    EXPECT_EQ(edit->text(), "101");
+    edit->setText("600000");
+    arrows->stepBy(1);
+    EXPECT_EQ(edit->text(), "600000");
+    for (const char* typed : {"99", "600001", "ten", ""}) {
       edit->setText(typed);
       EXPECT_TRUE(ClickButton(dialog, "OK"));
     }
     edit->setText("2500");
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });
-  for (int refused = 0; refused < 3; ++refused) dialogs.Press("OK");
+  for (int refused = 0; refused < 4; ++refused) dialogs.Press("OK");
   ASSERT_TRUE(ClickButton(group, "Options"));
-  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_inputv")}));
+  EXPECT_EQ(dialogs.Messages(),
+            (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_inputv"), Tr("ids_inputv")}));
   EXPECT_EQ(interval(), 2500);
   EXPECT_EQ(SettingsStore::Current().Value("CameraWB/AwbContinous").toInt(), 2500);
 
