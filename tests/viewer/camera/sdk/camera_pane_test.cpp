@@ -1313,14 +1313,13 @@ TEST_F(CameraPaneTest, TheQuickSaveButtonThatTheProfileChoosesSavesQuickly) {
 
 TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
   Open(false);
-  SliderRow& temperature = Row(GroupId::WhiteBalance, "Temperature");
+  SliderRow& temperature = Row(GroupId::WhiteBalance, "Color Temperature");
   temperature.Slider().setValue(2000);
   int kelvin = 0, tint = 0;
   Camera().get_TempTint(&kelvin, &tint);
   ASSERT_EQ(kelvin, 2000);
   NextFrame();
-  // The group's caption reads the same; the button is the push button.
-  Pane().Section(GroupId::WhiteBalance)->findChildren<QPushButton*>().first()->click();
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::WhiteBalance), "Once"));
   const bool done = WaitFor([&] { return temperature.ValueText().text().toInt() > 4000; });
   Camera().get_TempTint(&kelvin, &tint);
   EXPECT_TRUE(done) << kelvin << " " << temperature.ValueText().text().toStdString();
@@ -1383,6 +1382,40 @@ TEST_F(CameraPaneTest, ContinuousWhiteBalanceRunsAtTheIntervalOfItsOptions) {
   ASSERT_TRUE(ClickButton(group, "Default"));
   EXPECT_EQ(interval(), 0);
   EXPECT_FALSE(continuous.isChecked());
+}
+
+TEST_F(CameraPaneTest, WhiteBalanceInGainsSendsAllThreeAndDefaultsToNeutral) {
+  settings::kRgbGain.Set(true);
+  Open(false);
+  settings::kRgbGain.Reset();
+  GroupSection& group = *Pane().Section(GroupId::WhiteBalance);
+  group.SetCollapsed(false);
+  const auto gains = [this] {
+    std::array<int, 3> sent{};
+    Camera().get_WhiteBalanceGain(sent.data());
+    return sent;
+  };
+  for (const char* caption : {"Red", "Green", "Blue"}) {
+    SliderRow& row = Row(GroupId::WhiteBalance, caption);
+    EXPECT_EQ(row.Slider().minimum(), -127) << caption;
+    EXPECT_EQ(row.Slider().maximum(), 127) << caption;
+    EXPECT_TRUE(row.isEnabled()) << caption;
+  }
+  Row(GroupId::WhiteBalance, "Red").Slider().setValue(50);
+  Row(GroupId::WhiteBalance, "Blue").Slider().setValue(-127);
+  EXPECT_EQ(gains(), (std::array{50, 0, -127}));
+  EXPECT_EQ(Row(GroupId::WhiteBalance, "Blue").ValueText().text(), "-127");
+  QCheckBox& continuous = *group.findChild<QCheckBox*>();
+  continuous.setChecked(true);
+  ASSERT_TRUE(ClickButton(group, "Default"));
+  EXPECT_EQ(gains(), (std::array{0, 0, 0}));
+  int interval = -1;
+  Camera().get_Option(ORVEX_OPTION_AWB_CONTINUOUS, &interval);
+  EXPECT_EQ(interval, 0);
+  EXPECT_FALSE(continuous.isChecked());
+  for (const char* caption : {"Red", "Green", "Blue"}) {
+    EXPECT_EQ(Row(GroupId::WhiteBalance, caption).ValueText().text(), "0") << caption;
+  }
 }
 
 TEST_F(CameraPaneTest, GammaShowsHundredthsUpToTheLargestThatTheUserAllows) {
