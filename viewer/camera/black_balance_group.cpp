@@ -72,6 +72,8 @@ class BlackBalanceGroup final : public CameraGroup {
       camera_.put_BlackBalance(zero.data());
       Refresh();
     });
+    // The bit-depth and pixel-format groups change the output's depth through the session, not by a camera event.
+    connect(&context.session, &LiveSession::GeometryChanged, this, &BlackBalanceGroup::Refresh);
     Refresh();
   }
 

@@ -68,7 +68,7 @@ class WhiteBalanceGroup final : public SliderGroup {
                                  : std::initializer_list<Row>{{SdkSetting::Temperature, "ids_temperature"},
                                                               {SdkSetting::Tint, "ids_tint"}}),
         camera_(*context.sdk) {
-    auto* once = Button("ids_whitebalanceonce", this);
+    auto* once = Button("ids_wbonce", this);
     const bool gains = context.traits.rgbGain;
     // The result comes back as a camera event, which refreshes the sliders.
     connect(once, &QPushButton::clicked, this, [this, gains] {

@@ -228,12 +228,14 @@ std::optional<uint32_t> AskDelay(QWidget* parent, uint32_t valueMs) {
 std::optional<uint32_t> AskInterval(QWidget* parent, const QString& title, uint32_t minimum, uint32_t maximum,
                                     uint32_t value) {
   EntryDialog dialog(parent, title, Tr("ids_rangeof", QString::number(minimum), QString::number(maximum)));
-  QLineEdit* edit = dialog.AddField(Tr("ids_interval"), QString::number(value), kTimePartChars);
+  QLineEdit* edit =
+      dialog.AddField(Tr("ids_interval"), QString::number(value), kTimePartChars, WholeSteps(minimum, maximum, value));
   edit->setAlignment(Qt::AlignRight);
   dialog.read = [&]() -> std::optional<int64_t> {
     const Entry entry = ReadWholeNumber(edit->text(), minimum, maximum);
     if (entry) return entry.value;
-    ShowRefusal(edit, entry.error);
+    // Nothing typed is no number either.
+    ShowRefusal(edit, entry.error == EntryError::Empty ? EntryError::NotANumber : entry.error);
     return std::nullopt;
   };
   return Run(dialog);

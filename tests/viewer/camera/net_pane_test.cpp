@@ -150,7 +150,7 @@ TEST_F(NetPaneTest, TemperatureAndTintAreTheUsersOnlyTogetherAndWhileTheCameraLe
     SCOPED_TRACE(test.what);
     CameraPane& pane = OpenCamera(0, test.parameters);
     GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
-    EXPECT_EQ(Row(pane, "Temperature").isEnabled(), test.temperature);
+    EXPECT_EQ(Row(pane, "Color Temperature").isEnabled(), test.temperature);
     const auto enabled = [&balance](const QString& text) {
       for (QPushButton* button : balance.Body().findChildren<QPushButton*>()) {
         if (button->text().remove('&') == text) return button->isEnabled();
@@ -167,7 +167,7 @@ TEST_F(NetPaneTest, TemperatureAndTintAreTheUsersOnlyTogetherAndWhileTheCameraLe
 TEST_F(NetPaneTest, TemperatureAndTintSpanTheWholeBalanceWhateverTheRecordSays) {
   CameraPane& pane =
       OpenCamera(0, {{QUINTEL_PARA_TEMPERATURE, {0, 2500, 10000, 5000}}, {QUINTEL_PARA_TINT, {0, 500, 1500, 900}}});
-  SliderRow& temperature = Row(pane, "Temperature");
+  SliderRow& temperature = Row(pane, "Color Temperature");
   SliderRow& tint = Row(pane, "Tint");
   EXPECT_EQ(temperature.Slider().minimum(), 2000);
   EXPECT_EQ(temperature.Slider().maximum(), 15000);
@@ -245,7 +245,7 @@ TEST_F(NetPaneTest, AUvcStyleCameraBalancesByTemperatureWithASwitch) {
   auto* automatic = balance.Body().findChild<QCheckBox*>();
   ASSERT_NE(automatic, nullptr);
   EXPECT_TRUE(automatic->isChecked());
-  SliderRow& temperature = Row(pane, "Temperature");
+  SliderRow& temperature = Row(pane, "Color Temperature");
   EXPECT_FALSE(temperature.isEnabled());
   automatic->click();
   EXPECT_EQ(camera->values[QUINTEL_PARA_AWB], 0);
@@ -263,7 +263,7 @@ TEST_F(NetPaneTest, AUvcStyleCameraWhoseBalanceIsHeldOnKeepsItsTemperature) {
   CameraPane& pane =
       OpenCamera(QUINTEL_FLAG_UVC, {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_AWB, {1, 0, 1, 1}}});
   ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
-  EXPECT_FALSE(Row(pane, "Temperature").isEnabled()) << "the camera balances by itself for good";
+  EXPECT_FALSE(Row(pane, "Color Temperature").isEnabled()) << "the camera balances by itself for good";
 }
 
 TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHueAndShowsItsWhiteBalanceGreyed) {
@@ -502,7 +502,7 @@ TEST_F(NetPaneTest, BalanceSwitchesAndValuesThatTheCameraHoldsStayInSight) {
        {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_AWB, {1, 0, 1, 0}}},
        false,
        false,
-       "Temperature",
+       "Color Temperature",
        true,
        nullptr},
       {"a held tint takes the switch too",
@@ -510,7 +510,7 @@ TEST_F(NetPaneTest, BalanceSwitchesAndValuesThatTheCameraHoldsStayInSight) {
        {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kFixed}},
        false,
        false,
-       "Temperature",
+       "Color Temperature",
        false,
        "Tint"},
   };
@@ -518,7 +518,7 @@ TEST_F(NetPaneTest, BalanceSwitchesAndValuesThatTheCameraHoldsStayInSight) {
     SCOPED_TRACE(test.what);
     CameraPane& pane = OpenCamera(test.flags, test.parameters);
     ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
-    QCheckBox& automatic = Box(*pane.Section(GroupId::WhiteBalance), "Automatic white balance");
+    QCheckBox& automatic = Box(*pane.Section(GroupId::WhiteBalance), "Auto White Balance");
     EXPECT_EQ(automatic.isEnabled(), test.switchEnabled);
     EXPECT_EQ(automatic.isChecked(), test.switchChecked);
     EXPECT_EQ(Row(pane, test.row).isEnabled(), test.rowEnabled);
@@ -548,7 +548,7 @@ TEST_F(NetPaneTest, TheStyleOfBalanceGoesByTheFlagsInTheirOrder) {
     const char* row;  // the first value of the group
     bool mode;        // a choice of modes rather than a switch
   } kCases[] = {
-      {QUINTEL_FLAG_UVC | QUINTEL_FLAG_WB_GAINS, "Temperature", false},
+      {QUINTEL_FLAG_UVC | QUINTEL_FLAG_WB_GAINS, "Color Temperature", false},
       {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_SWITCH | QUINTEL_FLAG_AWB_MODES, "Red", false},
       {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_MODES, "Red", true},
       {QUINTEL_FLAG_AWB_MODES, "Red", true},

@@ -301,7 +301,7 @@ TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
     CameraPane& pane = OpenDevice();
     ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
     GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
-    SliderRow& temperature = *Row(pane, "Temperature");
+    SliderRow& temperature = *Row(pane, "Color Temperature");
     auto* automatic = balance.Body().findChild<QCheckBox*>();
     ASSERT_TRUE(automatic);
     EXPECT_EQ(automatic->isVisibleTo(&balance.Body()), test.automatic) << "shown only where the device has it";
@@ -332,7 +332,7 @@ TEST_F(UvcPaneTest, ATemperatureThatOnlyTheDeviceSetsIsShownButNotOffered) {
   device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
   CameraPane& pane = OpenDevice();
   GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
-  SliderRow& temperature = *Row(pane, "Temperature");
+  SliderRow& temperature = *Row(pane, "Color Temperature");
   EXPECT_EQ(temperature.ValueText().text(), "4600");
   EXPECT_FALSE(temperature.isEnabled());
   EXPECT_FALSE(balance.Body().findChild<QCheckBox*>()->isEnabled());
@@ -365,8 +365,8 @@ TEST_F(UvcPaneTest, ADeviceThatBalancesOnlyByItselfShowsANeutralTemperature) {
   device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
   CameraPane& pane = OpenDevice();
   ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
-  ASSERT_TRUE(Row(pane, "Temperature"));
-  SliderRow& temperature = *Row(pane, "Temperature");
+  ASSERT_TRUE(Row(pane, "Color Temperature"));
+  SliderRow& temperature = *Row(pane, "Color Temperature");
   EXPECT_FALSE(temperature.isEnabled());
   EXPECT_EQ(temperature.Slider().minimum(), 2000);
   EXPECT_EQ(temperature.Slider().maximum(), 15000);

@@ -223,6 +223,37 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   }
 }
 
+TEST_F(CameraPaneTest, BlackOffsetsFollowTheBitDepthThatTheUserChooses) {
+  Open(false);
+  ASSERT_EQ(Camera().get_MaxBitDepth(), 12);
+  // Open before the depth changes, as the user sees it.
+  SliderRow& red = Row(GroupId::BlackBalance, "Red");
+  ASSERT_EQ(red.Slider().maximum(), 255);
+  GroupSection& depth = *Pane().Section(GroupId::BitDepth);
+  depth.SetCollapsed(false);
+  auto* list = depth.findChild<QComboBox*>();
+  const auto choose = [list](int deep) {
+    const int at = list->findData(deep);
+    list->setCurrentIndex(at);
+    emit list->activated(at);
+  };
+  choose(1);
+  int deep = 0;
+  Camera().get_Option(ORVEX_OPTION_BITDEPTH, &deep);
+  ASSERT_EQ(deep, 1);
+  // No camera change and no reload: the group follows the new depth by itself, with rows of that range.
+  SliderRow& deepRed = Row(GroupId::BlackBalance, "Red");
+  EXPECT_EQ(deepRed.Slider().maximum(), 4095);
+  deepRed.Slider().setValue(4000);
+  std::array<unsigned short, 3> offsets{};
+  Camera().get_BlackBalance(offsets.data());
+  EXPECT_EQ(offsets[0], 4000);
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::BlackBalance), "Default"));
+  choose(0);
+  EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 255);
+  EXPECT_EQ(Row(GroupId::BlackBalance, "Red").ValueText().text(), "0");
+}
+
 TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposureMovesTheSlider) {
   Open(false);
   Camera().put_AutoExpoEnable(0);
@@ -1282,14 +1313,13 @@ TEST_F(CameraPaneTest, TheQuickSaveButtonThatTheProfileChoosesSavesQuickly) {
 
 TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
   Open(false);
-  SliderRow& temperature = Row(GroupId::WhiteBalance, "Temperature");
+  SliderRow& temperature = Row(GroupId::WhiteBalance, "Color Temperature");
   temperature.Slider().setValue(2000);
   int kelvin = 0, tint = 0;
   Camera().get_TempTint(&kelvin, &tint);
   ASSERT_EQ(kelvin, 2000);
   NextFrame();
-  // The group's caption reads the same; the button is the push button.
-  Pane().Section(GroupId::WhiteBalance)->findChildren<QPushButton*>().first()->click();
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::WhiteBalance), "Once"));
   const bool done = WaitFor([&] { return temperature.ValueText().text().toInt() > 4000; });
   Camera().get_TempTint(&kelvin, &tint);
   EXPECT_TRUE(done) << kelvin << " " << temperature.ValueText().text().toStdString();
@@ -1315,16 +1345,27 @@ TEST_F(CameraPaneTest, ContinuousWhiteBalanceRunsAtTheIntervalOfItsOptions) {
   dialogs.Then([](QDialog& dialog) {
     auto* edit = dialog.findChild<QLineEdit*>();
     EXPECT_EQ(edit->text(), "100");
-    for (const char* typed : {"99", "600001", "ten"}) {
+    // The arrows step within the range.
+    auto* arrows = dialog.findChild<QAbstractSpinBox*>();
+    ASSERT_TRUE(arrows);
+    arrows->stepBy(-1);
+    EXPECT_EQ(edit->text(), "100");
+    arrows->stepBy(1);
+    EXPECT_EQ(edit->text(), "101");
+    edit->setText("600000");
+    arrows->stepBy(1);
+    EXPECT_EQ(edit->text(), "600000");
+    for (const char* typed : {"99", "600001", "ten", ""}) {
       edit->setText(typed);
       EXPECT_TRUE(ClickButton(dialog, "OK"));
     }
     edit->setText("2500");
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });
-  for (int refused = 0; refused < 3; ++refused) dialogs.Press("OK");
+  for (int refused = 0; refused < 4; ++refused) dialogs.Press("OK");
   ASSERT_TRUE(ClickButton(group, "Options"));
-  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_inputv")}));
+  EXPECT_EQ(dialogs.Messages(),
+            (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_inputv"), Tr("ids_inputv")}));
   EXPECT_EQ(interval(), 2500);
   EXPECT_EQ(SettingsStore::Current().Value("CameraWB/AwbContinous").toInt(), 2500);
 
@@ -1341,6 +1382,40 @@ TEST_F(CameraPaneTest, ContinuousWhiteBalanceRunsAtTheIntervalOfItsOptions) {
   ASSERT_TRUE(ClickButton(group, "Default"));
   EXPECT_EQ(interval(), 0);
   EXPECT_FALSE(continuous.isChecked());
+}
+
+TEST_F(CameraPaneTest, WhiteBalanceInGainsSendsAllThreeAndDefaultsToNeutral) {
+  settings::kRgbGain.Set(true);
+  Open(false);
+  settings::kRgbGain.Reset();
+  GroupSection& group = *Pane().Section(GroupId::WhiteBalance);
+  group.SetCollapsed(false);
+  const auto gains = [this] {
+    std::array<int, 3> sent{};
+    Camera().get_WhiteBalanceGain(sent.data());
+    return sent;
+  };
+  for (const char* caption : {"Red", "Green", "Blue"}) {
+    SliderRow& row = Row(GroupId::WhiteBalance, caption);
+    EXPECT_EQ(row.Slider().minimum(), -127) << caption;
+    EXPECT_EQ(row.Slider().maximum(), 127) << caption;
+    EXPECT_TRUE(row.isEnabled()) << caption;
+  }
+  Row(GroupId::WhiteBalance, "Red").Slider().setValue(50);
+  Row(GroupId::WhiteBalance, "Blue").Slider().setValue(-127);
+  EXPECT_EQ(gains(), (std::array{50, 0, -127}));
+  EXPECT_EQ(Row(GroupId::WhiteBalance, "Blue").ValueText().text(), "-127");
+  QCheckBox& continuous = *group.findChild<QCheckBox*>();
+  continuous.setChecked(true);
+  ASSERT_TRUE(ClickButton(group, "Default"));
+  EXPECT_EQ(gains(), (std::array{0, 0, 0}));
+  int interval = -1;
+  Camera().get_Option(ORVEX_OPTION_AWB_CONTINUOUS, &interval);
+  EXPECT_EQ(interval, 0);
+  EXPECT_FALSE(continuous.isChecked());
+  for (const char* caption : {"Red", "Green", "Blue"}) {
+    EXPECT_EQ(Row(GroupId::WhiteBalance, caption).ValueText().text(), "0") << caption;
+  }
 }
 
 TEST_F(CameraPaneTest, GammaShowsHundredthsUpToTheLargestThatTheUserAllows) {
