@@ -384,6 +384,9 @@ void CameraPane::UpdateAreas() {
   window->ShowArea(kavrel::Area::Exposure, open(exposure) && UsesAutomaticExposure());
   window->ShowArea(kavrel::Area::WhiteBalance, open(GroupId::WhiteBalance) && traits_.colour && BalancesByItself());
   window->ShowArea(kavrel::Area::BlackBalance, open(GroupId::BlackBalance));
+  // An SDK camera's electronic lens focuses by itself on a part of the picture, which the user drags there.
+  const bool focusesOnArea = session_->Camera() && traits_.lens == CameraTraits::Lens::Electronic;
+  window->ShowArea(kavrel::Area::Focus, open(GroupId::Focus) && focusesOnArea);
 }
 
 QSize CameraPane::minimumSizeHint() const {
@@ -411,7 +414,8 @@ void CameraPane::Detach() {
     session_->SetStillRule({});
   }
   if (LiveWindow* window = shell_.Service<LiveVideo>().Window(); session_ && window && window->Session() == session_) {
-    for (const kavrel::Area area : {kavrel::Area::Exposure, kavrel::Area::WhiteBalance, kavrel::Area::BlackBalance}) {
+    for (const kavrel::Area area :
+         {kavrel::Area::Exposure, kavrel::Area::WhiteBalance, kavrel::Area::BlackBalance, kavrel::Area::Focus}) {
       window->ShowArea(area, false);
     }
   }

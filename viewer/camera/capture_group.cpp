@@ -82,9 +82,18 @@ class CaptureGroup final : public CameraGroup {
     if (context.traits.trigger) AddTrigger(*layout, *form, context);
     connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
     connect(&session_, &LiveSession::ActivityChanged, this, &CaptureGroup::EnableLists);
-    // The factory settings forget which video size stood in for the still.
+    // The factory settings put a trigger camera back to video, and forget which video size stood in for the still.
     connect(&session_, &LiveSession::CameraEvent, this, [this](unsigned code) {
-      if (code != ORVEX_EVENT_FACTORY || !singleStill_) return;
+      if (code != ORVEX_EVENT_FACTORY) return;
+      // The group follows the camera, or its runs would trigger a camera that takes no triggers. The news may come
+      // after the user chose a mode again, so what the camera says decides.
+      int cameraMode = ORVEX_TRIGGERMODE_VIDEO;
+      camera_.get_Option(ORVEX_OPTION_TRIGGER, &cameraMode);
+      if (run_ && run_->Mode() != TriggerMode::Video && cameraMode == ORVEX_TRIGGERMODE_VIDEO) {
+        mode_->setCurrentIndex(0);
+        ApplyMode();
+      }
+      if (!singleStill_) return;
       rememberedStill_.reset();
       FillStills();
       UpdatePreviewButtons();

@@ -2,7 +2,9 @@
 
 #include <QtEndian>
 #include <array>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "common/preset_codec.h"
 #include "viewer/base/json_number.h"
@@ -32,6 +34,16 @@ QByteArray NameField(const QString& model) {
   return field;
 }
 
+/// An edge or the default mark: any JSON number or a boolean. A whole number that int32 cannot hold is refused as a
+/// fraction is, rather than cut to 32 bits, where it could wrap into a region that fits.
+int32_t ReadField(const nlohmann::json& value) {
+  const bool beyond = value.is_number_unsigned()
+                          ? value.get<uint64_t>() > uint64_t{std::numeric_limits<int32_t>::max()}
+                          : value.is_number_integer() && !std::in_range<int32_t>(value.get<int64_t>());
+  if (beyond) throw nlohmann::json::out_of_range::create(406, "number out of range", &value);
+  return WholeNumber<int32_t>(value);  // a boolean is taken as 0 or 1
+}
+
 std::optional<RoiPresets> ReadList(const QByteArray& text) {
   try {
     const nlohmann::json items = nlohmann::json::parse(text.toStdString());
@@ -48,7 +60,7 @@ std::optional<RoiPresets> ReadList(const QByteArray& text) {
       for (const auto& [name, field] : fields) {
         const auto found = item.find(name);
         if (found == item.end()) return std::nullopt;
-        *field = WholeNumber<int32_t>(*found);  // a boolean is taken as 0 or 1
+        *field = ReadField(*found);
       }
       const auto name = item.find("name");
       if (name == item.end() || !name->is_string()) return std::nullopt;

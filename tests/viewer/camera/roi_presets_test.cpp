@@ -45,6 +45,11 @@ TEST(RoiPresetBlock, ReadsBackWhatItWroteAndRefusesOtherModelsAndResolutions) {
        kBadFormat},
       {"an edge beyond 32 bits", header + R"([{"left":0,"top":0,"right":3e9,"bottom":64,"def":0,"name":"x"}])",
        kBadFormat},
+      // Whole numbers that would wrap into a region that fits.
+      {"a whole edge beyond 32 bits",
+       header + R"([{"left":0,"top":0,"right":4294967360,"bottom":64,"def":0,"name":"x"}])", kBadFormat},
+      {"a whole edge below 32 bits",
+       header + R"([{"left":-4294967296,"top":0,"right":64,"bottom":64,"def":0,"name":"x"}])", kBadFormat},
   };
   for (const Case& entry : kCases) {
     RoiPresets untouched = kept;

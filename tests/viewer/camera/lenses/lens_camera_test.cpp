@@ -108,5 +108,22 @@ TEST_F(LensCameraTest, OnlyANewSizeOfTheFramesEndsAutomaticFocus) {
   EXPECT_FALSE(automatic->isChecked());
 }
 
+TEST_F(LensCameraTest, TheRegionThatAnElectronicLensFocusesOnIsShownWhileItsGroupIsOpen) {
+  OpenNetwork("Net-lens");
+  LiveWindow& window = *Live().Window();
+  GroupSection& group = Group(GroupId::Focus);
+  EXPECT_TRUE(window.IsAreaShown(kavrel::Area::Focus));
+  group.SetCollapsed(true);
+  EXPECT_FALSE(window.IsAreaShown(kavrel::Area::Focus));
+  group.SetCollapsed(false);
+  EXPECT_TRUE(window.IsAreaShown(kavrel::Area::Focus));
+}
+
+TEST_F(LensCameraTest, AFocusMotorHasNoRegionToFocusOn) {
+  OpenNetwork("Net-rich");
+  Group(GroupId::Focus);
+  EXPECT_FALSE(Live().Window()->IsAreaShown(kavrel::Area::Focus));
+}
+
 }  // namespace
 }  // namespace skylarq::camera

@@ -2001,6 +2001,32 @@ TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
   EXPECT_NE(session.GetCaptureFormat(), kavrel::CaptureFormat::Raw);
 }
 
+TEST_F(CameraPaneTest, TheFactorySettingsReturnATriggerCameraAndItsGroupToVideo) {
+  Open(false);
+  ChooseInCapture({"Trigger", "Software"});
+  int mode = -1;
+  ASSERT_GE(Camera().get_Option(ORVEX_OPTION_TRIGGER, &mode), 0);
+  ASSERT_EQ(mode, ORVEX_TRIGGERMODE_SOFTWARE);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  ASSERT_TRUE(ShownButton(capture, "&Single"));
+  GroupSection& presets = *Pane().Section(GroupId::Preset);
+  presets.SetCollapsed(false);
+  presets.findChild<QComboBox*>()->setCurrentIndex(0);
+  ASSERT_TRUE(ClickButton(presets, "Load"));
+  QCoreApplication::processEvents();
+  ASSERT_GE(Camera().get_Option(ORVEX_OPTION_TRIGGER, &mode), 0);
+  EXPECT_EQ(mode, ORVEX_TRIGGERMODE_VIDEO);
+  QComboBox* trigger = nullptr;
+  for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+    if (box->findText("Trigger") >= 0) trigger = box;
+  }
+  ASSERT_TRUE(trigger);
+  EXPECT_TRUE(WaitFor([&] { return trigger->currentIndex() == 0; })) << "the group says what the camera does";
+  EXPECT_FALSE(ShownButton(capture, "&Single"));
+  EXPECT_TRUE(ShownButton(capture, "Snap"));
+  EXPECT_TRUE(Pane().Section(kExposure)->findChild<QCheckBox*>()->isEnabled()) << "automatic exposure is for video";
+}
+
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
   Open(false);
   Order("unplug");
