@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 
 namespace skylarq {
 namespace {
@@ -92,11 +91,9 @@ bool ImageDib::Reshape(int64_t width, int64_t height, ImageFormat format) {
 }
 
 void ImageDib::FlipRows() {
-  std::vector<uint8_t> held(Stride());
+  // Rows are exchanged in place: a long row needs no buffer, which could fail.
   for (int top = 0, bottom = Height() - 1; top < bottom; ++top, --bottom) {
-    std::memcpy(held.data(), Row(top), Stride());
-    std::memcpy(Row(top), Row(bottom), Stride());
-    std::memcpy(Row(bottom), held.data(), Stride());
+    std::swap_ranges(Row(top), Row(top) + Stride(), Row(bottom));
   }
 }
 

@@ -72,7 +72,8 @@ class ImageDib {
   /// The palette becomes the grey ramp and the density unknown. False, with nothing changed, when the layout is
   /// refused or needs more bytes than the image was made with.
   bool Reshape(int64_t width, int64_t height, ImageFormat format);
-  /// Turns the rows over, the last becoming the first.
+  /// Turns the rows over, the last becoming the first. A raw image keeps its code: pass `FlipBayerRows` of the
+  /// source's when creating it.
   void FlipRows();
 
   bool IsNull() const { return !pixels_; }

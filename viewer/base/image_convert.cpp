@@ -106,12 +106,6 @@ ImageDib CropDib(const ImageDib& image, const QRect& area) {
   return result;
 }
 
-void FlipDibRows(ImageDib& image) {
-  for (int top = 0, bottom = image.Height() - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(image.Row(top), image.Row(top) + image.Stride(), image.Row(bottom));
-  }
-}
-
 QImage ToQImage(const SharedImage& image) {
   if (!image || image->IsNull()) return {};
   const bool isGrey = IsGrey8Dib(*image) || (image->Form() == ImageForm::Raw && image->BitCount() == 8);

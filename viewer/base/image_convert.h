@@ -14,9 +14,6 @@ ImageDib CropDibTo32(const ImageDib& image, const QRect& area);
 /// The pixels of `area` in the image's own form. Null for fewer than eight bits per pixel.
 ImageDib CropDib(const ImageDib& image, const QRect& area);
 
-/// Turns the image upside down. A raw image keeps its code: pass `FlipBayerRows` of the source's when creating it.
-void FlipDibRows(ImageDib& image);
-
 /// An 8-bit picture for painting or the clipboard. It shares the pixels wherever Qt knows the form.
 QImage ToQImage(const SharedImage& image);
 /// Grey and 16-bit pictures keep their depth, transparency is laid over white, and the rest becomes 24-bit colour.

@@ -49,7 +49,7 @@ QString CaptionOf(const ImageDocument& document) {
 ThumbnailWindow::ThumbnailWindow(Shell& shell)
     : DocumentWindow(WindowKind::Thumbnail),
       shell_(shell),
-      view_(new TileView(this, {.dragSelection = false, .renumberOnSelectAll = false})) {
+      view_(new TileView(this, {.dragSelection = false, .openUnderPointer = true, .renumberOnSelectAll = false})) {
   setWindowTitle(Tr("ids_thumbnails").remove(u'&'));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -292,7 +292,7 @@ void RegisterThumbnails(Shell& shell) {
                         }});
   shell.AddCommand(
       {.id = "thumbnails.compare",
-       .text = "ids_cmdcompare",
+       .text = "ids_cmdcomparetiles",
        .run =
            [&shell] {
              std::vector<DocumentWindow*> sources = CompareList(shell, ActiveThumbnails(shell)->SelectedWindows());
@@ -384,7 +384,7 @@ void RegisterThumbnails(Shell& shell) {
   };
   const auto hasPath = [selectedPath] { return !selectedPath().isEmpty(); };
   shell.AddCommand({.id = "thumbnails.properties",
-                    .text = "ids_cmdbrowseproperties",
+                    .text = "ids_cmdfileproperties",
                     .icon = "properties",
                     .run =
                         [&shell, selectedPath] {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace skylarq {
@@ -212,8 +213,10 @@ void TileView::PaintTile(QPainter& painter, int index) const {
   const QString text = painter.fontMetrics().elidedText(item.caption, Qt::ElideRight, caption.width());
   painter.drawText(caption, (large ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, text);
   if (!picture.isNull()) {
+    // Centred on whole pixels: half a pixel would blur the thumbnail, or move it by one as the painter rounds.
     const QSizeF size = picture.deviceIndependentSize();
-    const QPointF at(r.left() + m + (box - size.width()) / 2, r.top() + m + (box - size.height()) / 2);
+    const QPointF at(r.left() + m + std::floor((box - size.width()) / 2),
+                     r.top() + m + std::floor((box - size.height()) / 2));
     painter.drawImage(QRectF(at, size), picture);
   }
 }
@@ -248,11 +251,11 @@ void TileView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  if (hit >= 0 && tiles_[static_cast<size_t>(hit)].selected) {
+  if (hit >= 0 && tiles_[static_cast<size_t>(hit)].selected && (ctrl || rules_.dragSelection)) {
     if (ctrl) {
       Deselect(hit);
       emit SelectionChanged();
-    } else if (rules_.dragSelection) {
+    } else {
       // The drag starts only once the pointer moves: started at the press, a mere click would drop the selection
       // where it was, and an ignored drop there reaches the main window, which opens every file.
       dragFrom_ = point;
@@ -260,12 +263,11 @@ void TileView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (hit >= 0) {
-    if (!ctrl) {
-      for (size_t i = 0; i < tiles_.size(); ++i) {
-        if (tiles_[i].selected) Deselect(static_cast<int>(i));
-      }
+    // The tile under the pointer keeps its place in the order of selection when it has one.
+    for (size_t i = 0; i < tiles_.size() && !ctrl; ++i) {
+      if (tiles_[i].selected && static_cast<int>(i) != hit) Deselect(static_cast<int>(i));
     }
-    Select(hit);
+    if (!tiles_[static_cast<size_t>(hit)].selected) Select(hit);
     emit SelectionChanged();
   }
   banding_ = true;
@@ -336,12 +338,23 @@ void TileView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TileView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && SelectedCount() == 1) emit Activated(Selected().front());
+  if (event->button() != Qt::LeftButton) return;
+  if (rules_.openUnderPointer) {
+    if (const int hit = HitTest(ToView(event->position().toPoint())); hit >= 0) emit Activated(hit);
+  } else if (SelectedCount() == 1) {
+    emit Activated(Selected().front());
+  }
 }
 
 void TileView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
     emit DeletePressed(event->modifiers() & Qt::ShiftModifier);
+    return;
+  }
+  // A page is one row of tiles.
+  if ((event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) && event->modifiers() == Qt::NoModifier) {
+    const int rows = event->key() == Qt::Key_PageUp ? -1 : 1;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + rows * geometry_.tile.height());
     return;
   }
   // Home and End move sideways in a view narrower than a tile, else to the first and the last row.

@@ -41,10 +41,13 @@ struct TileGrid {
   QRect TileRect(int index, QSize tile) const;
 };
 
-/// What a press does on a tile that is already selected: the browser starts a drag of the selection, the window of
-/// open images does the same.
+/// What a press does on a tile that is already selected: the browser starts a drag of the selection; the window of
+/// open images, which drags nothing out, keeps that tile alone as a click on any other tile does.
 struct TileClickRules {
   bool dragSelection = true;
+  /// A double click opens the tile under the pointer, as in the window of open images; the browser opens the one tile
+  /// selected.
+  bool openUnderPointer = false;
   /// Select All numbers the tiles selected already again, as the browser does; the window of open images keeps their
   /// place in the order of selection.
   bool renumberOnSelectAll = true;

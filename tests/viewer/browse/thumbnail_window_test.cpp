@@ -70,6 +70,16 @@ TEST_F(ThumbnailWindowTest, ShowsEachPictureInATileOf128Pixels) {
   EXPECT_EQ(tiles.View().Geometry().tile.width(), 128 + 2 * 4);
 }
 
+TEST_F(ThumbnailWindowTest, NamesItsCommandsInTheWordsOfItsMenu) {
+  Open("A");
+  Tiles();
+  const std::pair<const char*, const char*> kTexts[] = {{"thumbnails.closeothers", "Close Ot&hers"},
+                                                        {"thumbnails.properties", "&File Properties..."},
+                                                        {"thumbnails.compare", "Co&mpare"},
+                                                        {"edit.selectnone", "Select &None"}};
+  for (const auto& [id, text] : kTexts) EXPECT_EQ(shell->Commands().Action(id)->text(), text) << id;
+}
+
 TEST_F(ThumbnailWindowTest, JoinsThePicturesOfTheFirstDepthInTileOrder) {
   const DocumentPtr a = Open("A");
   shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {16})), .name = "B"});  // no depth to join

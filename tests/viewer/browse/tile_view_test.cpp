@@ -1,6 +1,7 @@
 #include "viewer/browse/tile_view.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,7 +12,7 @@ namespace {
 
 class TileViewTest : public ViewerTest {
  protected:
-  TileViewTest() {
+  explicit TileViewTest(TileClickRules rules = {}) : view(nullptr, rules) {
     view.resize(400, 300);
     view.Tiles().resize(10);
     for (size_t i = 0; i < view.Tiles().size(); ++i) view.Tiles()[i].caption = QString("tile %1").arg(i);
@@ -27,6 +28,12 @@ class TileViewTest : public ViewerTest {
   std::vector<int> Selected(bool inOrder = false) const { return view.Selected(inOrder); }
 
   TileView view;
+};
+
+/// The rules of the window of open images.
+class WindowTilesTest : public TileViewTest {
+ protected:
+  WindowTilesTest() : TileViewTest({.dragSelection = false, .openUnderPointer = true, .renumberOnSelectAll = false}) {}
 };
 
 TEST(TileGeometry, HasTheTileSizesOfEachMode) {
@@ -115,6 +122,51 @@ TEST_F(TileViewTest, RightClickKeepsASelectionItFallsOn) {
   QTest::mouseClick(view.viewport(), Qt::RightButton, {}, Centre(7));
   EXPECT_EQ(Selected(), std::vector<int>{7});
   EXPECT_EQ(menus.count(), 2);
+}
+
+TEST_F(TileViewTest, CentresAPictureOnWholePixelsAndPagesByOneRowOfTiles) {
+  QImage picture(33, 33, QImage::Format_RGB888);
+  picture.fill(Qt::red);
+  view.Tiles()[0].large = picture;
+  view.viewport()->update();
+  const QImage shown = view.viewport()->grab().toImage();
+  const int margin = view.Geometry().margin;
+  const int offset = (view.Geometry().box - 33) / 2;
+  EXPECT_EQ(shown.pixelColor(margin + offset, margin + offset + 16), QColor(Qt::red));
+  EXPECT_NE(shown.pixelColor(margin + offset - 1, margin + offset + 16), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(margin + offset + 32, margin + offset + 32), QColor(Qt::red));
+  EXPECT_NE(shown.pixelColor(margin + offset + 33, margin + offset + 16), QColor(Qt::red));
+
+  ASSERT_GT(view.verticalScrollBar()->maximum(), view.Geometry().tile.height());
+  QTest::keyClick(&view, Qt::Key_PageDown);
+  EXPECT_EQ(view.verticalScrollBar()->value(), view.Geometry().tile.height());
+  QTest::keyClick(&view, Qt::Key_PageUp);
+  EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(WindowTilesTest, AClickOnTheSelectionKeepsThatTileAloneAndADoubleClickOpensTheTileUnderThePointer) {
+  Click(1);
+  Click(4, Qt::ControlModifier);
+  Click(6, Qt::ControlModifier);
+  ASSERT_EQ(Selected(), (std::vector<int>{1, 4, 6}));
+  Click(4);
+  EXPECT_EQ(Selected(), std::vector<int>{4});
+
+  // A band may start on a selected tile.
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, Centre(4));
+  const QPoint to = Centre(5) + QPoint(0, 10);
+  QMouseEvent move(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view.viewport(), &move);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(Selected(), (std::vector<int>{4, 5}));
+
+  // The first press of a double click with Ctrl takes tile 5 out of the selection; the tile opened is still 5.
+  QSignalSpy opened(&view, &TileView::Activated);
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(5));
+  ASSERT_EQ(opened.count(), 1);
+  EXPECT_EQ(opened[0][0].toInt(), 5);
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.HitRect(9).topLeft() + QPoint(200, 40));
+  EXPECT_EQ(opened.count(), 1) << "empty space opens nothing";
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ LoadedImage DecodeTiff(orvex::ByteSpan file) {
   const bool isPlain = layout.IsPlain() && (isUpright || layout.bits > 8);
   LoadedImage loaded = isPlain ? ReadPlain(stream, layout) : ReadConverted(stream, layout);
   if (!loaded) return loaded;
-  if (isPlain && stream.Field<uint16_t>(TIFFTAG_ORIENTATION) == ORIENTATION_BOTLEFT) FlipDibRows(loaded.image);
+  if (isPlain && stream.Field<uint16_t>(TIFFTAG_ORIENTATION) == ORIENTATION_BOTLEFT) loaded.image.FlipRows();
 
   loaded.image.SetDensity(ReadDensity(stream));
   DecodeExif(file, loaded.metadata.info);
