@@ -67,7 +67,7 @@ TEST(MosaicLayout, PicturesAreScaledWithoutBlending) {
     EXPECT_TRUE(value == 0 || value == 255) << x << ": " << int{value};
     dark += value == 0 ? 1 : 0;
   }
-  EXPECT_NEAR(dark, cellWidth / 2, 1);
+  EXPECT_NEAR(dark, cellWidth / 2.0, 1);
 }
 
 TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {
