@@ -41,8 +41,12 @@ QList<OpenPicture> MosaicPictures(const Shell& shell) {
 
 QFont PageFont(const std::optional<QFont>& chosen) {
   if (chosen) return *chosen;
+  // 16 pixels from the top of a line to the top of the next, which the title band and the captions are measured by.
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPixelSize(kFontPixels);
+  for (int pixels = kFontPixels; pixels > 1; --pixels) {
+    font.setPixelSize(pixels);
+    if (QFontMetrics(font).height() <= kFontPixels) break;
+  }
   return font;
 }
 

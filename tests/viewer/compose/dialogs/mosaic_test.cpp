@@ -70,6 +70,20 @@ TEST(MosaicLayout, PicturesAreScaledWithoutBlending) {
   EXPECT_NEAR(dark, cellWidth / 2.0, 1);
 }
 
+TEST(MosaicLayout, TheSystemFontsLinesAre16PixelsHighAndThePictureSitsInItsArea) {
+  const MosaicPages pages = RenderMosaic({}, {OpenPicture{.name = "p", .image = Black(400, 300)}});
+  ASSERT_EQ(pages.pages.size(), 1U);
+  const ImageDib& page = pages.pages[0];
+  ASSERT_EQ(page.Size(), QSize(1024, 1280));
+  // Two columns of (1024 - 3 x 10) / 2 = 497; the cell is 1280 - 2 x 16 - 20 - 2 x 10 = 1208 high from 16 + 10 + 10 =
+  // 36, its picture area 1208 - 16 = 1192. The picture is 497 wide and 300 / (400 / 497) = 372 high, (1192 - 372) / 2
+  // = 410 below the area's top: rows 446 to 817, columns 10 to 506.
+  const auto pixel = [&page](int x, int y) { return int{page.Row(y)[3 * x]}; };
+  const std::tuple<int, int, int> expected[] = {{10, 446, 0},    {506, 817, 0},  {9, 446, 255},
+                                                {507, 446, 255}, {10, 445, 255}, {10, 818, 255}};
+  for (const auto& [x, y, value] : expected) EXPECT_EQ(pixel(x, y), value) << x << ", " << y;
+}
+
 TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {
   for (const MosaicLayout& layout : {MosaicLayout{.automatic = false, .columns = 200, .rows = 1},
                                      MosaicLayout{.automatic = false, .columns = 100000, .rows = 100000},
