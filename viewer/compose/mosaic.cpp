@@ -41,8 +41,12 @@ QList<OpenPicture> MosaicPictures(const Shell& shell) {
 
 QFont PageFont(const std::optional<QFont>& chosen) {
   if (chosen) return *chosen;
+  // 16 pixels from the top of a line to the top of the next, which the title band and the captions are measured by.
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPixelSize(kFontPixels);
+  for (int pixels = kFontPixels; pixels > 1; --pixels) {
+    font.setPixelSize(pixels);
+    if (QFontMetrics(font).height() <= kFontPixels) break;
+  }
   return font;
 }
 
@@ -139,8 +143,8 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
     for (const QRect& cell : (*cells)[static_cast<size_t>(k)]) {
       const OpenPicture& picture = pictures[next++];
       const QRect area = cell.adjusted(0, 0, 0, -metrics.height());
+      // Each page pixel takes the nearest picture pixel, without blending neighbours.
       if (picture.image) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(FitInto(picture.image->Size(), area), ToQImage(picture.image));
       }
       painter.drawText(cell, Qt::AlignHCenter | Qt::AlignBottom, picture.name);
@@ -187,13 +191,13 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
   footer_->setMaxLength(kMosaicTextLimit);
   form->addRow(Tr("ids_mosaictitle"), title_);
   form->addRow(Tr("ids_mosaicfooter"), footer_);
-  automatic_->setChecked(layout.automatic);
+  // The grid is not kept: each use starts with Auto and one cell.
+  automatic_->setChecked(true);
   form->addRow(QString(), automatic_);
-  for (auto [spin, value, caption] :
-       {std::tuple{columns_, layout.columns, "ids_mosaiccolumns"}, std::tuple{rows_, layout.rows, "ids_mosaicrows"}}) {
+  for (auto [spin, caption] : {std::pair{columns_, "ids_mosaiccolumns"}, std::pair{rows_, "ids_mosaicrows"}}) {
     spin->setRange(1, kMosaicGridLimit);
-    spin->setValue(value);
-    spin->setEnabled(!layout.automatic);
+    spin->setValue(1);
+    spin->setEnabled(false);
     connect(automatic_, &QCheckBox::toggled, spin, &QWidget::setDisabled);
     form->addRow(Tr(caption), spin);
   }
@@ -369,7 +373,10 @@ void RegisterMosaic(Shell& shell) {
                             return false;
                           };
                           MosaicDialog dialog(pictures, kept, render, shell.MainWindow());
-                          if (dialog.exec() == QDialog::Accepted) kept = dialog.Layout();
+                          // The page, spacing, title and footer stay as last typed, also when the dialog is
+                          // cancelled.
+                          dialog.exec();
+                          kept = dialog.Layout();
                         },
                     .enabled = [&shell] { return !MosaicPictures(shell).isEmpty(); }});
 }

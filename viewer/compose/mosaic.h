@@ -25,7 +25,8 @@ class Shell;
 /// The page of "Default Size", in pixels.
 inline constexpr QSize kMosaicDefaultPage{1024, 1280};
 
-/// How pictures are laid out on mosaic pages. It lasts for the program's run.
+/// How pictures are laid out on mosaic pages. It lasts for the program's run; each use of the dialog starts again
+/// with Auto and one cell.
 struct MosaicLayout {
   QSize page = kMosaicDefaultPage;
   bool automatic = true;  ///< one page, with a grid that the number of pictures decides

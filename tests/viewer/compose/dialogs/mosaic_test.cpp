@@ -50,6 +50,40 @@ TEST(MosaicLayout, GridsAndCells) {
   EXPECT_EQ(FitInto({10, 20000}, {0, 0, 300, 300}), QRect(149, 0, 1, 300));
 }
 
+TEST(MosaicLayout, PicturesAreScaledWithoutBlending) {
+  // Black on the left, white on the right: enlarged, each page pixel is one or the other, never grey.
+  ImageDib halves = ImageDib::Create(2, 1, {24});
+  std::ranges::copy(std::initializer_list<uint8_t>{0, 0, 0, 255, 255, 255}, halves.Row(0));
+  const MosaicLayout layout{.title = {}};
+  const MosaicPages pages = RenderMosaic(layout, {OpenPicture{.name = {}, .image = Share(std::move(halves))}});
+  ASSERT_EQ(pages.pages.size(), 1U);
+  const ImageDib& page = pages.pages[0];
+  const int cellWidth = (1024 - 3 * 10) / 2;
+  // The picture takes the cell's width and is centred on its height; its middle row is well inside it.
+  const int y = page.Size().height() / 2;
+  int dark = 0;
+  for (int x = 10; x < 10 + cellWidth; ++x) {
+    const uint8_t value = page.Row(y)[3 * x];
+    EXPECT_TRUE(value == 0 || value == 255) << x << ": " << int{value};
+    dark += value == 0 ? 1 : 0;
+  }
+  EXPECT_NEAR(dark, cellWidth / 2.0, 1);
+}
+
+TEST(MosaicLayout, TheSystemFontsLinesAre16PixelsHighAndThePictureSitsInItsArea) {
+  const MosaicPages pages = RenderMosaic({}, {OpenPicture{.name = "p", .image = Black(400, 300)}});
+  ASSERT_EQ(pages.pages.size(), 1U);
+  const ImageDib& page = pages.pages[0];
+  ASSERT_EQ(page.Size(), QSize(1024, 1280));
+  // Two columns of (1024 - 3 x 10) / 2 = 497; the cell is 1280 - 2 x 16 - 20 - 2 x 10 = 1208 high from 16 + 10 + 10 =
+  // 36, its picture area 1208 - 16 = 1192. The picture is 497 wide and 300 / (400 / 497) = 372 high, (1192 - 372) / 2
+  // = 410 below the area's top: rows 446 to 817, columns 10 to 506.
+  const auto pixel = [&page](int x, int y) { return int{page.Row(y)[3 * x]}; };
+  const std::tuple<int, int, int> expected[] = {{10, 446, 0},    {506, 817, 0},  {9, 446, 255},
+                                                {507, 446, 255}, {10, 445, 255}, {10, 818, 255}};
+  for (const auto& [x, y, value] : expected) EXPECT_EQ(pixel(x, y), value) << x << ", " << y;
+}
+
 TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {
   for (const MosaicLayout& layout : {MosaicLayout{.automatic = false, .columns = 200, .rows = 1},
                                      MosaicLayout{.automatic = false, .columns = 100000, .rows = 100000},
@@ -163,6 +197,40 @@ TEST_F(MosaicTest, ApplyMakesThePagesAfterAChangeAndKeepsTheDialogOpen) {
   RunCommand("image.mosaic");
   EXPECT_EQ(shell->Windows().size(), 3) << "OK makes the pages that Apply would";
   EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST_F(MosaicTest, EachUseStartsWithAutoAndKeepsTheTextsSpacingAndPageAlsoOnCancel) {
+  StartShell({RegisterImageView, RegisterCompose});
+  shell->OpenImageWindow({.image = Black(200, 100), .name = "p"});
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QCheckBox*>()->setChecked(false);
+    const QList<QSpinBox*> spins = dialog.findChildren<QSpinBox*>();
+    spins[0]->setValue(3);
+    spins[1]->setValue(4);
+    spins[2]->setValue(25);
+    spins[3]->setValue(30);
+    dialog.findChildren<QRadioButton*>()[0]->setChecked(true);
+    spins[4]->setValue(800);
+    spins[5]->setValue(600);
+    dialog.findChildren<QLineEdit*>()[0]->setText("Slides");
+    dialog.findChildren<QLineEdit*>()[1]->setText("Lab 2");
+    dialog.reject();
+  });
+  RunCommand("image.mosaic");
+  dialogs.Then([](QDialog& dialog) {
+    const MosaicLayout layout = dynamic_cast<MosaicDialog&>(dialog).Layout();
+    EXPECT_TRUE(layout.automatic) << "Auto is on at each use";
+    EXPECT_EQ((MosaicGrid{layout.columns, layout.rows}), (MosaicGrid{1, 1}));
+    EXPECT_FALSE(dialog.findChildren<QSpinBox*>()[0]->isEnabled());
+    EXPECT_EQ(layout.columnSpacing, 25);
+    EXPECT_EQ(layout.rowSpacing, 30);
+    EXPECT_EQ(layout.page, QSize(800, 600));
+    EXPECT_EQ(layout.title, "Slides");
+    EXPECT_EQ(layout.footer, "Lab 2");
+    dialog.reject();
+  });
+  RunCommand("image.mosaic");
+  EXPECT_EQ(shell->Windows().size(), 1);
 }
 
 TEST(MosaicLayout, PagesFromPaper) {
