@@ -121,7 +121,8 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   }
   if (const ObjectHandle hit = set.HitTestObjects(event.image)) {
     const Layer* layer = set.LayerOf(hit);
-    if ((event.modifiers & Qt::ControlModifier) && layer) {
+    const bool ctrl = (event.modifiers & Qt::ControlModifier) && layer;
+    if (ctrl) {
       // Ctrl on a member of a group takes that member alone, without the rest of its group, to move it.
       const bool member = layer->FindGroup(hit) != nullptr;
       // Ctrl on a part of an object, such as one pair of a four-point angle, takes the object alone to move that part.
@@ -133,8 +134,13 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
         return true;
       }
     }
-    // A press on a selected object keeps the selection, so that the selected objects move together.
-    if (!set.IsSelected(hit)) set.Select(hit, true, add, true);
+    // Ctrl takes any other object alone, to move it whole. Without it a press on a selected object keeps the
+    // selection, so that the selected objects move together.
+    if (ctrl) {
+      set.Select(hit, true, false, true);
+    } else if (!set.IsSelected(hit)) {
+      set.Select(hit, true, add, true);
+    }
     drag_ = Gesture::Objects;
     last_ = at;
     Repaint();

@@ -490,6 +490,21 @@ TEST_F(SelectToolTest, APressOnASelectedObjectWithShiftOrWithoutMovesTheWholeSel
   }
 }
 
+TEST_F(SelectToolTest, CtrlOnAnObjectWithoutPartsTakesAndMovesItAlone) {
+  // With both rectangles selected, and with only the other one.
+  for (const bool bothSelected : {true, false}) {
+    SCOPED_TRACE(bothSelected);
+    ImageWindow& window = Still({1, 1});
+    const auto handle = [&](int index) { return Layers(window)->LayerAt(0).HandleAt(index); };
+    Drag(window, {325, 300}, {325, 300});
+    if (bothSelected) Drag(window, {125, 100}, {125, 100}, Qt::ShiftModifier);
+    Drag(window, {125, 100}, {135, 110}, Qt::ControlModifier);
+    EXPECT_EQ(Layers(window)->Selection(), (std::vector{handle(0)}));
+    EXPECT_EQ(BoxAt(window, 0), (Box{110, 110, 210, 160}));
+    EXPECT_EQ(BoxAt(window, 1), (Box{300, 300, 400, 350})) << "the other rectangle stays";
+  }
+}
+
 TEST_F(SelectToolTest, AnObjectOverAnotherObjectsLabelIsHitBeforeTheLabel) {
   ImageWindow& window = Still({1, 1});
   shell->ChooseTool("line");
