@@ -32,6 +32,9 @@ inline const Setting<bool> kEnableLight{"3DDlg/EnableLight", false};
 constexpr float kViewportWidth = 8192;
 constexpr float kPanelGrey = 0.46875f;
 constexpr float kTickGrey = 0.90625f;
+/// The relief is drawn at the viewport's fixed scale whatever the size of the view, so the view is at least as large
+/// as the one that scale was chosen for: in a smaller one the numbers of the front axis are cut off.
+constexpr QSize kLeastViewSize(591, 496);
 
 /// A lighting slider: a coefficient shown to two decimals, or a coordinate of the light.
 struct LightControl {
@@ -76,7 +79,7 @@ QSurfaceFormat CompatibilityFormat() {
 SurfaceView::SurfaceView(SharedImage image, QWidget* parent)
     : QOpenGLWidget(parent), image_(std::move(image)), stats_(ComputeSurfaceStats(*image_)) {
   setFormat(CompatibilityFormat());
-  setMinimumSize(560, 420);
+  setMinimumSize(kLeastViewSize);
   Reset();
 }
 

@@ -21,6 +21,7 @@ struct TickRow {
 constexpr TickRow kTickSteps[] = {{1, 10000}, {2, 5000}, {5, 2000}, {10, 1000}, {20, 500}, {50, 200},
                                   {100, 100}, {200, 50}, {500, 20}, {1000, 10}, {2000, 5}, {5000, 2}};
 constexpr int kFinestStep = 1;
+constexpr int64_t kLongestTableRange = 32767;
 constexpr int kPixelsPerStep = 100;
 constexpr int kReferenceDpi = 96;
 /// Narrower plots get no ticks.
@@ -115,7 +116,8 @@ int GraphTickStep(int64_t pixels, int64_t range, int dpi) {
   if (pixels <= 0 || range <= 0 || dpi <= 0) return -1;
   const int64_t scaled = pixels * MulDiv(kPixelsPerStep, kReferenceDpi, dpi);
   const int64_t density = scaled / range;
-  if (density >= 1) {
+  // Within the ranges of 16-bit profiles the table holds throughout, its coarsest step included.
+  if (density >= 1 || range <= kLongestTableRange) {
     const auto row =
         std::ranges::find_if(kTickSteps, [density](const TickRow& candidate) { return density <= candidate.upTo; });
     return row == std::end(kTickSteps) ? kFinestStep : row->step;

@@ -68,6 +68,25 @@ TEST(SurfaceMesh, ShadesFromAboveInEveryModeAndLiesFlatWhenUniform) {
   EXPECT_TRUE(std::isfinite(SurfaceHeightScale(stats, SurfaceSettings::Defaults(flat, stats))));
 }
 
+TEST(SurfaceMesh, ShadesAsWorkedByHand) {
+  // Grey 100 with one peak of 200 at column 10 of the bottom row. The light and the eye sit at (10, 200, 5).
+  const ImageDib peak = Picture(21, 11, [](int x, int y) { return x == 10 && y == 10 ? 200 : 100; });
+  SurfaceSettings settings = SurfaceSettings::Defaults(peak, ComputeSurfaceStats(peak));
+  settings.lighting = true;
+  const SurfaceMesh mesh = BuildSurfaceMesh(peak, settings);
+  ASSERT_GE(mesh.strips[0].size(), 2u);
+  const SurfaceVertex& corner = mesh.strips[0][0];
+  const SurfaceVertex& top = mesh.strips[0][1];
+  ASSERT_EQ(QVector3D(corner.x, corner.y, corner.z), QVector3D(0, 100, 0));
+  ASSERT_EQ(QVector3D(top.x, top.y, top.z), QVector3D(10, 200, 0));
+  // The corner: N = (-2000, 400, 0) / 2039.608, kd = 0.097451 and no highlight; 100/255 x 100/255 x (0.8 kd + 1).
+  EXPECT_NEAR(corner.colour.x(), 0.165776f, 1e-5f);
+  // The peak: N = (0, 400, -2000) / 2039.608 faces away from the light (kd = 0) and mirrors it to the eye
+  // (ks = 0.923077); 200/255 x (200/255 + 200/255 x 0.923077).
+  EXPECT_NEAR(top.colour.x(), 1.182977f, 1e-5f);
+  EXPECT_EQ(top.colour.y(), top.colour.x());
+}
+
 TEST(SurfaceMesh, ZoomsByTheWheelWithinItsLimits) {
   const ImageDib image = Picture(10, 10, [](int, int) { return 0; });
   SurfaceSettings settings = SurfaceSettings::Defaults(image, ComputeSurfaceStats(image));

@@ -50,6 +50,8 @@ TEST_F(ProfileGraphTest, TicksComeFromTheOneTwoFiveSeriesAboutAHundredPixelsApar
       {200, 65535, 96, 20000},
       {500, 524287, 96, 100000},
       {1, 10000, 96, 10000},
+      {100, 20000, 96, 10000},  // under a hundredth of a pixel for each index: still the table's coarsest step
+      {300, 32767, 96, 10000},
       {0, 100, 96, -1},
       {100, 0, 96, -1}};
   for (const auto& [pixels, range, dpi, step] : cases)

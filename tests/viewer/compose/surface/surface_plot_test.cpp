@@ -180,6 +180,26 @@ TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
   EXPECT_GT(Painted(Frame(plot.View())), 100);
 }
 
+TEST_F(SurfacePlotTest, TheReliefAndItsAxisLabelsFitTheViewAsItOpens) {
+  // The picture is drawn at a fixed scale, whatever the size of the view: one smaller than the dialog's cuts off the
+  // numbers of the front axis.
+  SurfacePlotDialog plot(Plateau(200, 150), nullptr);
+  plot.View().Settings().showAxes = true;
+  plot.show();
+  const QImage frame = Frame(plot.View());
+  const auto blank = [&frame](QRect edge) {
+    for (int y = edge.top(); y <= edge.bottom(); ++y)
+      for (int x = edge.left(); x <= edge.right(); ++x)
+        if (frame.pixel(x, y) != qRgb(255, 255, 255)) return false;
+    return true;
+  };
+  EXPECT_GT(Painted(frame), 1000);
+  EXPECT_TRUE(blank({0, frame.height() - 4, frame.width(), 4})) << "bottom";
+  EXPECT_TRUE(blank({0, 0, frame.width(), 4})) << "top";
+  EXPECT_TRUE(blank({0, 0, 4, frame.height()})) << "left";
+  EXPECT_TRUE(blank({frame.width() - 4, 0, 4, frame.height()})) << "right";
+}
+
 TEST_F(SurfacePlotTest, EveryAxisGlyphShowsWholeInItsBox) {
   const auto ink = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).value() > 64; };
   for (const GlyphMetrics& metrics : kAxisGlyphs) {
