@@ -18,15 +18,21 @@ class FitsTest : public FormatsTest {
     return values;
   }
 
-  /// A 2 x 2 file whose samples all have one value.
-  LoadedImage LoadHandMade(int bitpix, const QStringList& extraCards, uint16_t sample) const {
-    QByteArray file;
-    const QStringList first = {"SIMPLE=T", "BITPIX=" + QString::number(bitpix), "NAXIS=2", "NAXIS1=2", "NAXIS2=2"};
+  /// The header of a picture of one plane, in one block.
+  static QByteArray HandMadeHeader(int bitpix, QSize size, const QStringList& extraCards) {
+    QByteArray header;
+    const QStringList first = {"SIMPLE=T", "BITPIX=" + QString::number(bitpix), "NAXIS=2",
+                               "NAXIS1=" + QString::number(size.width()), "NAXIS2=" + QString::number(size.height())};
     for (const QString& card : first + extraCards) {
       const QString line = card.section('=', 0, 0).leftJustified(8) + "= " + card.section('=', 1).rightJustified(20);
-      file += line.leftJustified(80).toLatin1();
+      header += line.leftJustified(80).toLatin1();
     }
-    file = (file + "END").leftJustified(2880, ' ');
+    return (header + "END").leftJustified(2880, ' ');
+  }
+
+  /// A 2 x 2 file whose samples all have one value.
+  LoadedImage LoadHandMade(int bitpix, const QStringList& extraCards, uint16_t sample) const {
+    QByteArray file = HandMadeHeader(bitpix, {2, 2}, extraCards);
     for (int i = 0; i < 1440; ++i) file.append(char(sample >> 8)).append(char(sample));
     return LoadImageFile(WriteTempFile("made.fit", file));
   }
@@ -191,6 +197,44 @@ TEST_F(FitsTest, AnyClaimedDepthGivesALegalImage) {
     EXPECT_EQ(ColourAt(loaded.image, 1, 1), (Colour{shown, shown, shown})) << depth;
   }
   EXPECT_EQ(LoadHandMade(-32, {}, 0).status.error, FileError::Unsupported);
+}
+
+TEST_F(FitsTest, AGreyPlaneIsShownInThreeEqualChannelsAndSavedBackAsTheOnePlaneItWas) {
+  // 3 x 2, the top row first: the samples that a reader sees, stored unsigned, with an offset, or signed.
+  const struct {
+    int bitpix;
+    int offset;
+    std::array<int, 6> samples;
+  } cases[] = {{8, 0, {0, 7, 255, 128, 1, 200}},
+               {16, 32768, {0, 1, 65535, 40000, 123, 32768}},
+               {16, 0, {0, 1, 32767, 300, 2, 1000}}};
+  for (const auto& [bitpix, offset, samples] : cases) {
+    SCOPED_TRACE(testing::Message() << bitpix << " bits, offset " << offset);
+    const auto data = [&samples, bitpix](int stored) {
+      QByteArray bytes;
+      for (const int sample : samples) {
+        if (bitpix == 16) bytes.append(char((sample - stored) >> 8));
+        bytes.append(char(sample - stored));
+      }
+      return bytes.leftJustified(2880, '\0');
+    };
+    const QStringList zero = offset != 0 ? QStringList{"BZERO=32768"} : QStringList{};
+    const LoadedImage loaded =
+        LoadImageFile(WriteTempFile("grey.fits", HandMadeHeader(bitpix, {3, 2}, zero) + data(offset)));
+    ASSERT_TRUE(Succeeds(loaded.status));
+    EXPECT_EQ(loaded.image.BitCount(), bitpix == 8 ? 24 : 48);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(ColourAt(loaded.image, i % 3, i / 3), (Colour{samples[i], samples[i], samples[i]})) << i;
+    }
+
+    // One plane again, of unsigned samples: those of 16 bits with the offset of 32768, whatever the file had.
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("back.fit"), loaded.image, loaded.metadata)));
+    const auto keywords = Keywords("back.fit");
+    EXPECT_EQ(keywords["NAXIS"] + keywords["BITPIX"] + keywords.value("BZERO", "-"), bitpix == 8 ? "28-" : "21632768");
+    const QByteArray saved = Contents("back.fit");
+    EXPECT_EQ(saved.size(), 2 * 2880);
+    EXPECT_EQ(saved.mid(2880), data(bitpix == 16 ? 32768 : 0));
+  }
 }
 
 TEST_F(FitsTest, AMosaicTooSmallToDevelopIsRefusedNotShownBlack) {
