@@ -80,6 +80,68 @@ TEST_P(EditionTest, TheSettingsTreeOffersWhatTriggeredFramesAndCsvFilesRead) {
   EXPECT_EQ(shown.contains("ids_nosep"), !AstronomyMode()) << "always there, as a nosepiece's group cannot be hidden";
 }
 
+// What a new user finds in the settings tree, row by row: the values that the program takes while nothing is stored.
+TEST_P(EditionTest, TheSettingsTreeShowsTheBuiltInValuesOnANewProfile) {
+  struct Row {
+    const char* group;
+    const char* caption;
+    int value;  ///< a check box's 0 or 1, a number, or a choice's value
+    Modes modes = Modes::Both;
+  };
+  const Row rows[] = {
+      {"ids_miscgeneral", "ids_miscsplash", 1},
+      {"ids_miscgeneral", "ids_triggerseqnew", 0},
+      {"ids_miscgeneral", "ids_fnew", 1, Modes::Astronomy},
+      {"ids_whitebalance", "ids_whitebalance", 0, Modes::Microscopy},
+      {"ids_coloradjust", "ids_maxgamma", 180, Modes::Microscopy},
+      {"ids_cool", "ids_mintectarget", 0, Modes::Microscopy},
+      {"ids_cool", "ids_usrv", -50, Modes::Microscopy},
+      {"ids_cool", "ids_tecfan", 1, Modes::Microscopy},
+      {"ids_tempunit", "ids_tempunit", 0},  // the first button, Celsius
+      {"ids_aeo", "ids_aeo", 1},
+      {"ids_miscsidebar", "ids_miscsidebarmeasurement", 1, Modes::Microscopy},
+      {"ids_miscbrowse", "ids_miscautofolderspane", 1},
+      {"ids_miscbrowse", "ids_miscdblclickfolders", 1},
+      {"ids_miscsidebar", "ids_miscsidebarcamerastartup", 1},
+      {"ids_deqdepth", "ids_fend", 4},
+      {"ids_deqdepth", "ids_bend", 3},
+      {"ids_stitch", "ids_stitchautocrop", 1},
+      {"ids_stitch", "ids_stitchexpdis", 1},
+      {"ids_stitch", "ids_stitchres", 1},
+      {"ids_stitch", "ids_precs", 2},
+      {"ids_stitch", "ids_threshold", 2},
+      {"ids_stitch", "ids_lbkclr", 0},
+      {"ids_stitch", "ids_stitchscroll", 1},
+      {"ids_edf", "ids_edfexpdis", 1, Modes::Microscopy},
+      {"ids_edf", "ids_edfres", 1, Modes::Microscopy},
+      {"ids_edf", "ids_edfmethod", 0, Modes::Microscopy},
+      {"ids_edf", "ids_edfsize", 3, Modes::Microscopy},
+      {"ids_exportmea", "ids_exportshowdlg", 1, Modes::Microscopy},
+      {"ids_fscr", "ids_fstbar", 1},
+      {"ids_fscr", "ids_fsamd", 0},
+      {"ids_zoom", "ids_zoom", 1},
+      {"ids_miscvkf", "ids_miscvkfremind", 1, Modes::Microscopy},
+      {"ids_miscvkf", "ids_miscbmp", 0, Modes::Microscopy},
+      {"ids_miscvkf", "ids_csvutf8", 0, Modes::Microscopy},
+      {"ids_cursor", "ids_type", 0, Modes::Microscopy},
+      {"ids_misclang", "ids_misclang", 0},
+      {"ids_miscprivacy", "ids_miscrecent", 4},
+      {"ids_miscprivacy", "ids_miscclear", 0},
+      {"ids_miscprivacy", "ids_miscrestore", 1},
+  };
+  const std::vector<MiscOption>& options = shell->Service<MiscOptions>().Options();
+  for (const Row& row : rows) {
+    const auto option = std::ranges::find_if(options, [&row](const MiscOption& shown) {
+      return IsCurrentMode(shown.modes) && QByteArrayView(shown.group) == row.group &&
+             QByteArrayView(shown.caption) == row.caption;
+    });
+    ASSERT_EQ(option != options.end(), IsCurrentMode(row.modes)) << row.group << ' ' << row.caption;
+    if (option != options.end()) {
+      EXPECT_EQ(option->get(), row.value) << row.group << ' ' << row.caption;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, EditionTest, testing::Values("Skylarq", "Astrelle"));
 
 using StartUpTest = ViewerTest;
