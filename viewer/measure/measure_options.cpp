@@ -149,7 +149,7 @@ class GeneralPage final : public MeasureOptionsPage {
   QCheckBox* hideMoving_;
   Values shown_{};  ///< what the page showed when it was made or last applied
   std::vector<std::pair<QSpinBox*, std::function<QString()>>> typed_;  ///< why a number typed there is refused
-  mutable QSpinBox* objecting_ = nullptr;  ///< the box of the last objection
+  mutable QSpinBox* objecting_ = nullptr;                              ///< the box of the last objection
 };
 
 /// A dialog of the options shown as a page: its own buttons go, the dialog's serve.

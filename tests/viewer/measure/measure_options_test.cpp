@@ -295,8 +295,7 @@ TEST_F(MeasureOptionsTest, TheGeneralPageRefusesANumberTypedOutOfRangeAndKeepsNo
     EXPECT_FALSE(options.Apply());
     EXPECT_EQ(dialogs.Messages().value(told++), Tr(c.message));
     EXPECT_EQ(c.box->findChild<QLineEdit*>()->text(), c.typed) << "shown again";
-    EXPECT_FALSE(kFreehandSpacing.IsStored() || kLabelFontSize.IsStored() || kUnitInLabel.IsStored())
-        << "nothing kept";
+    EXPECT_FALSE(kFreehandSpacing.IsStored() || kLabelFontSize.IsStored() || kUnitInLabel.IsStored()) << "nothing kept";
     c.box->selectAll();
     QTest::keyClicks(c.box, c.box == spacing ? "4" : "11");  // as it was
   }
