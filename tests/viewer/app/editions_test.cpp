@@ -5,6 +5,8 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/app/features.h"
 #include "viewer/app/frame/command_layout.h"
+#include "viewer/base/settings_store.h"
+#include "viewer/capture/external_app.h"
 #include "viewer/view/misc_options.h"
 
 namespace skylarq {
@@ -142,7 +144,89 @@ TEST_P(EditionTest, TheSettingsTreeShowsTheBuiltInValuesOnANewProfile) {
   }
 }
 
+// Each row keeps its value under the name that the profile has always had, which other versions read.
+TEST_P(EditionTest, TheSettingsTreeKeepsEachValueUnderItsOwnName) {
+  struct Row {
+    const char* group;
+    const char* caption;
+    const char* key;
+    Modes modes = Modes::Both;
+  };
+  const Row rows[] = {
+      {"ids_miscgeneral", "ids_miscsplash", "Settings/SplashWnd"},
+      {"ids_miscgeneral", "ids_triggerseqnew", "Settings/TriggerSeqNew"},
+      {"ids_miscgeneral", "ids_fnew", "Settings/FousNew", Modes::Astronomy},
+      {"ids_miscgeneral", "ids_miscexternal", "Settings/External"},
+      {"ids_whitebalance", "ids_whitebalance", "Settings/RGBGain", Modes::Microscopy},
+      {"ids_coloradjust", "ids_maxgamma", "Settings/MaxGamma", Modes::Microscopy},
+      {"ids_cool", "ids_mintectarget", "Settings/TEC", Modes::Microscopy},
+      {"ids_cool", "ids_usrv", "Settings/TECMIN", Modes::Microscopy},
+      {"ids_cool", "ids_tecfan", "Settings/TecFan", Modes::Microscopy},
+      {"ids_tempunit", "ids_tempunit", "Settings/Centigrade"},
+      {"ids_aeo", "ids_aeo", "Settings/AeSheet"},
+      {"ids_miscsidebar", "ids_miscsidebarmeasurement", "Settings/AutoMeasurePane", Modes::Microscopy},
+      {"ids_miscbrowse", "ids_miscautofolderspane", "Settings/AutoFoldersPane"},
+      {"ids_miscbrowse", "ids_miscdblclickfolders", "Settings/DblclickFolders"},
+      {"ids_miscsidebar", "ids_miscsidebarcamerastartup", "Settings/StartupCameraPane"},
+      {"ids_interp", "ids_video", "Settings/videoInterp"},
+      {"ids_interp", "ids_imag", "Settings/imageInterp"},
+      {"ids_deqdepth", "ids_fend", "Settings/FrontEnd"},
+      {"ids_deqdepth", "ids_bend", "Settings/BackEnd"},
+      {"ids_stitch", "ids_stitchautocrop", "Stitch/AutoCrop"},
+      {"ids_stitch", "ids_stitchexpdis", "Stitch/DisableAutoExpo"},
+      {"ids_stitch", "ids_stitchres", "Stitch/Res"},
+      {"ids_stitch", "ids_precs", "Stitch/Precision"},
+      {"ids_stitch", "ids_threshold", "Stitch/Threshold"},
+      {"ids_stitch", "ids_lbkclr", "Stitch/Background"},
+      {"ids_stitch", "ids_stitchscroll", "Stitch/ScrollMode"},
+      {"ids_edf", "ids_edfexpdis", "EDF/DisableAutoExpo", Modes::Microscopy},
+      {"ids_edf", "ids_edfres", "EDF/Res", Modes::Microscopy},
+      {"ids_edf", "ids_edfmethod", "EDF/Method", Modes::Microscopy},
+      {"ids_edf", "ids_edfsize", "EDF/Size", Modes::Microscopy},
+      {"ids_exportmea", "ids_exportshowdlg", "ExportOptions/ShowDlg", Modes::Microscopy},
+      {"ids_fscr", "ids_fstbar", "Settings/FullScreenToolbar"},
+      {"ids_fscr", "ids_fsamd", "Settings/FullScreenFitWindow"},
+      {"ids_zoom", "ids_zoom", "Settings/CtrlZoom"},
+      {"ids_miscvkf", "ids_miscvkfremind", "Settings/RemindSaveNotQsf", Modes::Microscopy},
+      {"ids_miscvkf", "ids_miscbmp", "Auto/BMP", Modes::Microscopy},
+      {"ids_miscvkf", "ids_csvutf8", "Settings/CSVUTF8", Modes::Microscopy},
+      {"ids_cursor", "ids_type", "layerdll/Cursor", Modes::Microscopy},
+      {"ids_shsidebar", "ids_camsidebarbtn", "CameraSidebar/button", Modes::Microscopy},
+      {"ids_shsidebar", "ids_focus", "CameraSidebar/27"},
+      {"ids_shsidebar", "ids_hwdefect", "CameraSidebar/46"},
+      {"ids_miscuistyle", "ids_miscuistyle", "Settings/UIStyle"},
+      {"ids_misclang", "ids_misclang", "Settings/LanguageName"},
+      {"ids_miscprivacy", "ids_miscrecent", "Settings/MaxRecentFiles"},
+      {"ids_miscprivacy", "ids_miscclear", "Settings/ClearRecentFiles"},
+      {"ids_miscprivacy", "ids_miscrestore", "Settings/SaveCurrentDirectory"},
+  };
+  const std::vector<MiscOption>& options = shell->Service<MiscOptions>().Options();
+  for (const Row& row : rows) {
+    if (!IsCurrentMode(row.modes)) continue;
+    const auto option = std::ranges::find_if(options, [&row](const MiscOption& shown) {
+      return IsCurrentMode(shown.modes) && QByteArrayView(shown.group) == row.group &&
+             QByteArrayView(shown.caption) == row.caption;
+    });
+    ASSERT_NE(option, options.end()) << row.caption;
+    SettingsStore::Current().Remove(row.key);
+    if (option->kind == MiscOption::Kind::Path) {
+      option->setText("/usr/bin/true");
+    } else {
+      option->set(option->get() == option->minimum ? option->minimum + 1 : option->minimum);
+    }
+    EXPECT_TRUE(SettingsStore::Current().Value(row.key).isValid()) << row.caption << " under " << row.key;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, EditionTest, testing::Values("Skylarq", "Astrelle"));
+
+using EarlierProfileTest = ShellTest;
+
+TEST_F(EarlierProfileTest, TheExternalProgramKeptByAnEarlierVersionIsTakenOver) {
+  Setting<QString>("Settings/ExternalApp").Set("/usr/bin/true");
+  StartShell({RegisterFeatures});
+  EXPECT_EQ(settings::kExternalApp.Get(), "/usr/bin/true");
+}
 
 using StartUpTest = ViewerTest;
 
