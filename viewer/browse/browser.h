@@ -14,7 +14,7 @@ class BrowserWindow;
 
 inline const Setting<QString> kBrowseFolder{"titleext/bdir"};
 inline const Setting<bool> kDoubleClickFolders{"Settings/DblclickFolders", true};
-inline const Setting<bool> kAutoFoldersPane{"Settings/AutoFoldersPane", false};
+inline const Setting<bool> kAutoFoldersPane{"Settings/AutoFoldersPane", true};
 
 /// The one browser of the program: its window, the folder it shows and the way there.
 class Browser : public QObject {

@@ -47,8 +47,8 @@ inline const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
 /// What becomes of a triggered frame besides being shown: nothing, a window of its own, or a file.
 enum class TriggerOutput { Video = 0, NewWindow = 1, Disk = 2 };
 inline const Setting<int> kTriggerOutput{"Auto/seqmode", 0, 0, 2};
-/// Whether triggered frames may open windows of their own.
-inline const Setting<bool> kTriggerNewWindow{"Settings/TriggerSeqNew", true};
+/// Whether triggered frames may open windows of their own: not until the user allows it in the settings tree.
+inline const Setting<bool> kTriggerNewWindow{"Settings/TriggerSeqNew", false};
 /// The running number that saved triggered frames start from, when numbered from one of the user's choice.
 inline const Setting<int> kTriggerFirstNumber{"Sequence/SeqStart", 1, 0, std::numeric_limits<int>::max()};
 inline const Setting<bool> kTriggerNumbered{"Sequence/SeqEnable", false};

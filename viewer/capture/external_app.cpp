@@ -37,6 +37,9 @@ bool StartExternalApp(const QString& file) {
 }
 
 void AddExternalAppCommand(Shell& shell) {
+  // Earlier versions kept the program under a name of their own: the user's choice is taken over, not lost.
+  const Setting<QString> earlier{"Settings/ExternalApp"};
+  if (!settings::kExternalApp.IsStored() && earlier.IsStored()) settings::kExternalApp.Set(earlier.Get());
   shell.AddCommand({.id = "file.external",
                     .text = "ids_cmdexternal",
                     .run = [&shell] { OpenInExternalApp(shell, shell.ActiveDocument()); },

@@ -7,7 +7,7 @@ namespace skylarq {
 
 namespace settings {
 /// The program that pictures are handed to; empty for none.
-inline const Setting<QString> kExternalApp{"Settings/ExternalApp"};
+inline const Setting<QString> kExternalApp{"Settings/External"};
 }  // namespace settings
 
 bool HasExternalApp();

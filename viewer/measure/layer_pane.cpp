@@ -219,9 +219,12 @@ void LayerPane::RenameLayer() {
   if (!Document() || layer < 0) return;
   std::shared_ptr<LayerSet> set = Editable();
   if (layer >= set->LayerCount()) return;
-  const std::optional<QString> name = AskName(
-      this,
-      {.title = PlainText(Tr("ids_renamelayer")), .name = LayerDisplayName(*set, layer), .maxLength = kMaxLayerName});
+  // The layer's own name, not the number a layer without one shows: OK on that would fix the number as its name. An
+  // emptied name numbers the layer again.
+  const std::optional<QString> name = AskName(this, {.title = PlainText(Tr("ids_renamelayer")),
+                                                     .name = set->LayerAt(layer).Name(),
+                                                     .maxLength = kMaxLayerName,
+                                                     .required = false});
   if (!name || *name == set->LayerAt(layer).Name() || NameTaken(*set, *name, layer) ||
       !set->RenameLayer(layer, *name)) {
     return;

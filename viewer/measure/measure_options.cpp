@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -89,6 +91,21 @@ class GeneralPage final : public MeasureOptionsPage {
     form->addRow(Tr("ids_labelcolor"), colour_);
     for (QCheckBox* box : {unit_, space_, autoName_, hideMoving_}) form->addRow(box);
     shown_ = Shown();
+    // A box puts its last number back when it loses the focus, which would forget what the user typed.
+    for (QSpinBox* box : {fontSize_, spacing_}) typed_.push_back({box, TypedNumberObjection(*box)});
+  }
+
+  QString Objection() const override {
+    for (const auto& [box, objection] : typed_) {
+      if (QString why = objection(); !why.isEmpty()) {
+        objecting_ = box;
+        return why;
+      }
+    }
+    return {};
+  }
+  void FocusObjection() override {
+    if (objecting_) objecting_->setFocus();
   }
 
   void Apply() override {
@@ -131,6 +148,8 @@ class GeneralPage final : public MeasureOptionsPage {
   QCheckBox* autoName_;
   QCheckBox* hideMoving_;
   Values shown_{};  ///< what the page showed when it was made or last applied
+  std::vector<std::pair<QSpinBox*, std::function<QString()>>> typed_;  ///< why a number typed there is refused
+  mutable QSpinBox* objecting_ = nullptr;                              ///< the box of the last objection
 };
 
 /// A dialog of the options shown as a page: its own buttons go, the dialog's serve.
@@ -467,6 +486,7 @@ bool MeasureOptionsDialog::Apply() {
     if (objection.isEmpty()) continue;
     ShowPage(static_cast<Page>(page));
     ShowWarning(objection);
+    pages_[page]->FocusObjection();
     return false;
   }
   applying_ = true;

@@ -21,6 +21,8 @@ class MeasureOptionsPage : public QWidget {
 
   /// Why the page's values cannot be kept, as a text for the user; empty when they can.
   virtual QString Objection() const { return {}; }
+  /// Puts the focus on the field of the last objection, once the user has been told it.
+  virtual void FocusObjection() {}
   /// Keeps the page's values.
   virtual void Apply() = 0;
   /// The user's definitions changed while the dialog was open, by another page.

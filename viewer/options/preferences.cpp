@@ -30,6 +30,7 @@ namespace skylarq {
 namespace {
 
 constexpr int kOptionRole = Qt::UserRole;
+constexpr int kMostRecentFilesOffered = 8;
 constexpr int kChoiceRole = Qt::UserRole + 1;
 
 QString Caption(const char* caption, const char* hint) {
@@ -285,7 +286,10 @@ void AddShellOptions(MiscOptions& options) {
   options.Add(CheckOption("ids_fscr", "ids_fstbar", kFullScreenToolbar));
   options.Add(CheckOption("ids_fscr", "ids_fsamd", kFullScreenFitWindow));
   options.Add(ChoiceOption("ids_zoom", "ids_zoom", kCtrlZoom, "ids_zoomnoctrl", "ids_zoomctrl"));
-  options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kMaxRecentFiles));
+  // The file menu has always listed eight at most; a larger count kept by an older version is still read as it is.
+  MiscOption recent = NumberOption("ids_miscprivacy", "ids_miscrecent", kMaxRecentFiles);
+  recent.maximum = kMostRecentFilesOffered;
+  options.Add(std::move(recent));
   options.Add(CheckOption("ids_miscprivacy", "ids_miscclear", kClearRecentFiles));
   options.Add(CheckOption("ids_miscprivacy", "ids_miscrestore", kSaveCurrentDirectory));
   MiscOption focus = CheckOption("ids_miscgeneral", "ids_fnew", kFocusNewCapture);

@@ -73,42 +73,66 @@ void WriteChange(const QWidget& control, const void* key, bool unchanged, std::f
 
 namespace {
 
-/// `isNumber` tells a text that is a number, only not one that the box takes, from one that is none.
+/// Follows what the user types into `box`. The check gives, while the user's last text is not one of the box's
+/// numbers, why it is refused (`isNumber` tells a text that is a number, only not one that the box takes, from one that
+/// is none), with the box showing that text again; an empty text otherwise. A disabled box is not asked.
 template <typename Box>
-void WatchTypedNumber(Box& box, const char* notNumber, const std::function<bool(const QString&)>& isNumber) {
+std::function<QString()> FollowTypedNumber(Box& box, const char* notNumber,
+                                           const std::function<bool(const QString&)>& isNumber) {
   auto* edit = box.template findChild<QLineEdit*>();
-  if (!edit) return;
+  if (!edit) return [] { return QString(); };
   // What the user typed last, while the box does not take it.
   auto refused = std::make_shared<std::optional<QString>>();
   QObject::connect(&box, &Box::valueChanged, &box, [refused] { refused->reset(); });
-  QObject::connect(edit, &QLineEdit::textEdited, &box, [&box, edit, refused, notNumber, isNumber](const QString& text) {
+  QObject::connect(edit, &QLineEdit::textEdited, &box, [&box, refused](const QString& text) {
     QString checked = text;
     int position = 0;
     if (static_cast<const QAbstractSpinBox&>(box).validate(checked, position) == QValidator::Acceptable) {
       refused->reset();
-      return;
+    } else {
+      *refused = text;
     }
-    *refused = text;
+  });
+  return [&box, edit, refused, notNumber, isNumber] {
+    if (!*refused || !box.isEnabled()) return QString();
+    const QString typed = **refused;
+    edit->setText(typed);
+    return Tr(isNumber(typed.trimmed()) ? "ids_outofrange" : notNumber);
+  };
+}
+
+template <typename Box>
+void WatchTypedNumber(Box& box, const char* notNumber, const std::function<bool(const QString&)>& isNumber) {
+  auto* edit = box.template findChild<QLineEdit*>();
+  if (!edit) return;
+  const std::function<QString()> objection = FollowTypedNumber(box, notNumber, isNumber);
+  // Connected after the box's own following, so that this sees what the user typed.
+  QObject::connect(edit, &QLineEdit::textEdited, &box, [&box, objection] {
     PendingChanges* pending = PendingChanges::Of(box);
     if (!pending) return;
-    pending->Check(&box, [&box, edit, refused, notNumber, isNumber]() -> QWidget* {
-      if (!*refused || !box.isEnabled()) return nullptr;
-      const QString typed = **refused;
-      ShowInformation(Tr(isNumber(typed.trimmed()) ? "ids_outofrange" : notNumber));
-      edit->setText(typed);
+    pending->Check(&box, [&box, objection]() -> QWidget* {
+      const QString why = objection();
+      if (why.isEmpty()) return nullptr;
+      ShowInformation(why);
       return &box;
     });
   });
 }
 
+bool IsWholeNumber(const QSpinBox& box, const QString& text) {
+  bool number = false;
+  (void)box.locale().toLongLong(text, &number);
+  return number;
+}
+
 }  // namespace
 
 void CheckTypedNumber(QSpinBox& box) {
-  WatchTypedNumber(box, "ids_integerinvalid", [&box](const QString& text) {
-    bool number = false;
-    (void)box.locale().toLongLong(text, &number);
-    return number;
-  });
+  WatchTypedNumber(box, "ids_integerinvalid", [&box](const QString& text) { return IsWholeNumber(box, text); });
+}
+
+std::function<QString()> TypedNumberObjection(QSpinBox& box) {
+  return FollowTypedNumber(box, "ids_integerinvalid", [&box](const QString& text) { return IsWholeNumber(box, text); });
 }
 
 void CheckTypedNumber(QDoubleSpinBox& box) {

@@ -80,5 +80,8 @@ void WriteSetting(const QWidget& control, const Setting<T>& setting, const std::
 /// what the user typed. A disabled box is not asked.
 void CheckTypedNumber(QSpinBox& box);
 void CheckTypedNumber(QDoubleSpinBox& box);
+/// The same for a dialog that asks its pages before it keeps anything: the objection to the user's last text in `box`,
+/// with the box showing that text again; empty while there is none.
+std::function<QString()> TypedNumberObjection(QSpinBox& box);
 
 }  // namespace skylarq

@@ -1,6 +1,7 @@
 #include "viewer/measure/layer_pane.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -132,6 +133,43 @@ TEST_F(LayerPaneTest, ANewLayerLeftWithoutANameShowsItsNumberAsTheLayersAroundIt
   EXPECT_EQ(RowOf(0).data().toString(), Tr("ids_layernumber", 1)) << "numbered by its place";
   EXPECT_EQ(RowOf(1).data().toString(), Tr("ids_layernumber", 2));
   EXPECT_TRUE(dialogs.IsDone()) << "no question of a name taken";
+}
+
+// Renaming offers the layer's own name, so that OK on a numbered layer leaves it numbered, and an emptied name
+// numbers it again.
+TEST_F(LayerPaneTest, RenamingStartsFromTheLayersOwnNameAndMayClearIt) {
+  ASSERT_TRUE(pane);
+  Answer("");
+  pane->AddLayer();
+  Choose(0);
+  const auto pressOk = [this](const QString& typed) {
+    dialogs.Then([typed](QDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>();
+      if (typed != "=") edit->setText(typed);
+      QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+      EXPECT_TRUE(ok->isEnabled()) << "with \"" << edit->text().toStdString() << "\"";
+      if (ok->isEnabled()) return ok->click();
+      dialog.reject();
+    });
+  };
+  QString offered = "?";
+  dialogs.Then([&offered](QDialog& dialog) {
+    offered = dialog.findChild<QLineEdit*>()->text();
+    dialog.reject();
+  });
+  pane->RenameLayer();
+  EXPECT_EQ(offered, "") << "its own name, not its number";
+  pressOk("=");
+  pane->RenameLayer();
+  EXPECT_TRUE(Layers()->LayerAt(0).Name().isEmpty()) << "OK on what was offered changes nothing";
+  pressOk("A");
+  pane->RenameLayer();
+  EXPECT_EQ(Layers()->LayerAt(0).Name(), "A");
+  pressOk("");
+  pane->RenameLayer();
+  EXPECT_TRUE(Layers()->LayerAt(0).Name().isEmpty());
+  EXPECT_EQ(RowOf(0).data().toString(), Tr("ids_layernumber", 1)) << "numbered again";
+  EXPECT_TRUE(dialogs.IsDone()) << "no question for an empty name";
 }
 
 TEST_F(LayerPaneTest, TheLayerMenuActsOnTheLayerItsDialogChooses) {

@@ -264,6 +264,49 @@ TEST_F(MeasureOptionsTest, TheGeneralPageShowsAndKeepsTheFreehandSpacingAsItIsSt
   EXPECT_EQ(shell->Service<ToolDefaults>().FreehandSpacingSquared(), 49);
 }
 
+// A box puts back its last number when it loses the focus: what the user typed out of range is refused and shown
+// again instead of being forgotten while the dialog closes.
+TEST_F(MeasureOptionsTest, TheGeneralPageRefusesANumberTypedOutOfRangeAndKeepsNothing) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::General);
+  const MeasureOptionsPage& page = options.PageAt(MeasureOptionsDialog::Page::General);
+  auto* spacing = page.findChild<QSpinBox*>("freehandSpacing");
+  auto* font = page.findChild<QSpinBox*>("labelFontSize");
+  ASSERT_TRUE(spacing && font);
+  options.show();
+  page.findChild<QCheckBox*>()->setChecked(!page.findChild<QCheckBox*>()->isChecked());
+  struct Case {
+    QSpinBox* box;
+    const char* typed;
+    const char* message;
+  };
+  qsizetype told = 0;
+  for (const Case& c : {Case{spacing, "2", "ids_outofrange"}, Case{font, "3", "ids_outofrange"},
+                        Case{spacing, "", "ids_integerinvalid"}}) {
+    SCOPED_TRACE(c.typed);
+    c.box->setFocus();
+    c.box->selectAll();
+    if (*c.typed) {
+      QTest::keyClicks(c.box, c.typed);
+    } else {
+      QTest::keyClick(c.box, Qt::Key_Backspace);
+    }
+    options.findChild<QPushButton*>("apply")->setFocus();  // the box puts its last number back
+    dialogs.Press("OK");
+    EXPECT_FALSE(options.Apply());
+    EXPECT_EQ(dialogs.Messages().value(told++), Tr(c.message));
+    EXPECT_EQ(c.box->findChild<QLineEdit*>()->text(), c.typed) << "shown again";
+    EXPECT_FALSE(kFreehandSpacing.IsStored() || kLabelFontSize.IsStored() || kUnitInLabel.IsStored()) << "nothing kept";
+    c.box->selectAll();
+    QTest::keyClicks(c.box, c.box == spacing ? "4" : "11");  // as it was
+  }
+  spacing->setFocus();
+  spacing->selectAll();
+  QTest::keyClicks(spacing, "10");
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(kFreehandSpacing.Get(), 10);
+  EXPECT_EQ(shell->Service<ToolDefaults>().FreehandSpacingSquared(), 100);
+}
+
 TEST_F(MeasureOptionsTest, TheLabelsFontSizeFollowsTheMenuFontUntilOneIsStored) {
   struct MenuFontOf {
     explicit MenuFontOf(double points) {

@@ -1044,6 +1044,16 @@ TEST_F(OptionsShellTest, ShellRowsListTheirButtonsInTheirOwnOrder) {
   EXPECT_FALSE(settings::kCentigrade.Get());
 }
 
+TEST_F(OptionsShellTest, TheRecentFilesRowOffersNoMoreThanEight) {
+  MiscOptions options;
+  AddShellOptions(options);
+  const MiscOption& recent = ShellRow(options, "ids_miscrecent");
+  EXPECT_EQ(recent.minimum, 0);
+  EXPECT_EQ(recent.maximum, 8);
+  settings::kMaxRecentFiles.Set(12);
+  EXPECT_EQ(recent.get(), 12) << "a larger count kept before is read as it is";
+}
+
 inline const Setting<int> kTestGamma{"Test/Gamma", 180, 180, 400};
 
 TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {

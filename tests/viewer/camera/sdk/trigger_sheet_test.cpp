@@ -306,6 +306,7 @@ TEST_F(TriggerSheetTest, SavedFramesAreNumberedFromTheStartAcrossRunsAndNeverRep
 }
 
 TEST_F(TriggerSheetTest, FramesThatAreOnlyShownNeedNoWritableFolder) {
+  kTriggerNewWindow.Set(true);  // offered once the settings tree allows it
   WriteTempFile("file", "x");
   settings::kAutoFolder.Set(TempPath("file/below"));
   Open();
@@ -320,6 +321,7 @@ TEST_F(TriggerSheetTest, FramesThatAreOnlyShownNeedNoWritableFolder) {
 }
 
 TEST_F(TriggerSheetTest, NewWindowOpensEachFrameAndRawCapturesAreAlwaysSavedAsNegatives) {
+  kTriggerNewWindow.Set(true);  // offered once the settings tree allows it
   Open();
   Options([&](QDialog& dialog, QTabWidget& tabs) {
     ChooseOutput(*tabs.widget(0), "ids_triggernewwindow");
