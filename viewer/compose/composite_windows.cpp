@@ -49,7 +49,6 @@ void CompositeWindows::Publish(SharedImage canvas, double resolution, bool keepL
   DocumentWindow* const window = shell_.OpenImageWindow(
       {.image = std::move(canvas), .name = Tr("ids_comp"), .resolution = resolution, .captured = true});
   if (!window) return;
-  window->Document()->SetModified(true);
   result_ = window->Document();
   Mark(window->Document());
   KeepLiveActive(keepLiveActive);

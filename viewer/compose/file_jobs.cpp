@@ -91,7 +91,7 @@ void MergeExposureFiles(Shell& shell, const QStringList& paths) {
   if (failure == Failure::SizeMismatch) return ShowError(Tr("ids_imagesizemismatch"));
   if (failure == Failure::OtherDepth) return ShowError(Tr("ids_imagedepthmismatch"));
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  OpenComputedPicture(shell, {.image = Share(std::move(merged))});
+  shell.OpenImageWindow({.image = Share(std::move(merged)), .unsaved = true});
 }
 
 /// Whether panoramas and exposure merges take all of these pictures: they are joined at one depth.

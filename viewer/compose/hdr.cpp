@@ -45,9 +45,10 @@ void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& ima
       Cancellable::No);
   if (!finished) return;
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  OpenComputedPicture(shell, {.image = Share(std::move(merged)),
-                              .resolution = resolution,
-                              .magnificationName = resolution > 0 ? magnification : QString()});
+  shell.OpenImageWindow({.image = Share(std::move(merged)),
+                         .resolution = resolution,
+                         .magnificationName = resolution > 0 ? magnification : QString(),
+                         .unsaved = true});
 }
 
 void RegisterHdr(Shell& shell) {

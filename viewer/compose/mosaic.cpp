@@ -367,7 +367,7 @@ void RegisterMosaic(Shell& shell) {
                             kept = layout;
                             MosaicPages pages = RenderMosaic(layout, chosen);
                             for (ImageDib& page : pages.pages)
-                              OpenComputedPicture(shell, {.image = Share(std::move(page))});
+                              shell.OpenImageWindow({.image = Share(std::move(page)), .unsaved = true});
                             if (pages.failure.isEmpty()) return true;
                             ShowError(pages.failure);
                             return false;

@@ -48,12 +48,6 @@ std::vector<const ImageDib*> ImagesOf(const QList<OpenPicture>& pictures) {
   return images;
 }
 
-DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content) {
-  DocumentWindow* const window = shell.OpenImageWindow(std::move(content));
-  if (window && window->Document()) window->Document()->SetModified(true);
-  return window;
-}
-
 void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources) {
   double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
   QString magnification = sources.isEmpty() ? QString() : sources.front().magnification;
@@ -65,10 +59,11 @@ void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& 
   }
   // A magnification names a calibration; without one it names nothing.
   if (resolution <= 0) magnification.clear();
-  OpenComputedPicture(shell, {.image = Share(std::move(joined)),
-                              .resolution = resolution,
-                              .magnificationName = magnification,
-                              .captured = temporary});
+  shell.OpenImageWindow({.image = Share(std::move(joined)),
+                         .resolution = resolution,
+                         .magnificationName = magnification,
+                         .captured = temporary,
+                         .unsaved = true});
 }
 
 bool OneDepth::IsJoinable(const ImageDib& image) {

@@ -34,10 +34,6 @@ std::vector<const ImageDib*> ImagesOf(const QList<OpenPicture>& pictures);
 /// Whether the window is a still's with a document: one whose picture the compositions may take.
 bool IsStillWindow(const DocumentWindow* window);
 
-/// Opens a picture computed here in a new window, as one not yet saved: closing it asks first, since it exists nowhere
-/// else.
-DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content);
-
 /// Opens the picture made from `sources` in a new window: calibrated when every source had one calibration, named by
 /// the magnification they share, and temporary when every source was.
 void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources);

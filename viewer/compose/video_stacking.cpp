@@ -172,7 +172,7 @@ void StackVideoFile(Shell& shell, const QString& path) {
     if (!text.isEmpty()) ShowWarning(text);
     return;
   }
-  OpenComputedPicture(shell, {.image = Share(std::move(result.average))});
+  shell.OpenImageWindow({.image = Share(std::move(result.average)), .unsaved = true});
   // The average is there, but it is not of every frame: say how many stayed out.
   if (result.skipped > 0) {
     ShowInformation(Tr("ids_stackingskipped", result.skipped, result.stacked + result.skipped, result.stacked));

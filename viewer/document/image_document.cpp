@@ -28,7 +28,7 @@ double Calibrated(double resolution) {
 ImageDocument::ImageDocument(DocumentContent content) : content_(std::move(content)) {
   content_.resolution = Calibrated(content_.resolution);
   if (content_.path.isEmpty() && content_.name.isEmpty()) content_.name = FormatRunningNumber(NextRunningNumber());
-  SetModified(content_.captured && !HasFile());
+  SetModified((content_.captured || content_.unsaved) && !HasFile());
   if (IsStillKind(Kind())) history_.push_back(Snapshot(Tr("ids_open")));
   if (!imageModified_ && !history_.empty()) savedStep_ = 0;
 }

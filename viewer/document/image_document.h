@@ -42,6 +42,9 @@ struct DocumentContent {
   QString magnificationName{};
   Annotations annotations{};  ///< read from the file through `AnnotationCodecs::FromFileBlock`
   bool captured = false;      ///< taken or computed here, and so not yet saved
+  /// Made here, as a pasted picture or the result of a composition, and so held nowhere but in memory: it asks to be
+  /// saved, as a changed picture does, until it is. A capture is held so as well without saying it.
+  bool unsaved = false;
   FrameKind kind = FrameKind::Image;
 };
 

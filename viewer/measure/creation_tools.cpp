@@ -114,6 +114,8 @@ class CreationTool final : public CreationToolBase {
   bool Press(const PointerEvent& event) override {
     const auto layers = Layers();
     if (!layers) return false;
+    // The release of a refused press need not come: a dialog or another window may take the pointer meanwhile.
+    refusedPress_ = false;
     if (event.button == Qt::RightButton) return RightPress();
     if (event.button != Qt::LeftButton) return false;
     if (Busy()) {
@@ -141,6 +143,11 @@ class CreationTool final : public CreationToolBase {
   std::optional<QCursor> Hover(const PointerEvent& event) override {
     Track(event);
     return CreationToolBase::Hover(event);
+  }
+
+  void Cancel() override {
+    refusedPress_ = false;
+    CreationToolBase::Cancel();
   }
 
   void Release(const PointerEvent& event) override {

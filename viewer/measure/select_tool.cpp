@@ -148,7 +148,8 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   }
   int part = 0;
   if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
-    if (!set.IsSelected(labelled)) set.Select(labelled, true, add);
+    // Ctrl takes the object alone here, as it does on the object itself; Shift adds it.
+    if (!set.IsSelected(labelled)) set.Select(labelled, true, event.modifiers.testFlag(Qt::ShiftModifier));
     drag_ = Gesture::Label;
     handleOwner_ = labelled;
     label_ = part;

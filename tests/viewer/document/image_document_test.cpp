@@ -254,6 +254,25 @@ TEST_F(ImageDocumentTest, EveryAnnotationWithACodecTravelsTogether) {
   }
 }
 
+TEST_F(ImageDocumentTest, APictureMadeHereAsksToBeSavedUntilItIsAndAgainOnceChanged) {
+  ImageDocument made({.image = AnImage(), .unsaved = true});
+  EXPECT_TRUE(made.NeedsSave() && made.IsImageModified()) << "it is held nowhere but in memory";
+  EXPECT_FALSE(made.IsTemporary()) << "nor is it a capture";
+  made.ReplaceImage(AnImage(), "Sharpen");
+  made.Undo();
+  EXPECT_TRUE(made.NeedsSave()) << "the picture as it was made is in no file either";
+
+  made.MarkSaved("/a/made.png");
+  EXPECT_FALSE(made.NeedsSave());
+  made.Redo();
+  EXPECT_TRUE(made.NeedsSave());
+  made.Undo();
+  EXPECT_FALSE(made.NeedsSave());
+
+  EXPECT_FALSE(ImageDocument({.image = AnImage(), .name = "from the database"}).NeedsSave())
+      << "a picture kept elsewhere than in a file is not marked";
+}
+
 TEST_F(ImageDocumentTest, ACaptureIsTemporaryUntilItIsNamedOrSaved) {
   ImageDocument named({.image = AnImage(), .captured = true});
   ImageDocument saved({.image = AnImage(), .captured = true});

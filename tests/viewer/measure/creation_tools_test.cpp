@@ -382,6 +382,29 @@ TEST_F(CreationToolsTest, APressBeyondThePictureWhileAnObjectIsHalfMadePlacesNoP
   EXPECT_EQ(Layers(window)->LayerAt(0).At(0).box.Normalised(), (Box{100, 100, 640, 100}));
 }
 
+TEST_F(CreationToolsTest, APressRefusedBeyondThePictureWhoseReleaseNeverCameLeavesTheNextPressAlone) {
+  ImageWindow& window = Still();
+  shell->ChooseTool("line");
+  const PointerEvent beyond{.image = QPointF(700, 100), .zoom = {1, 1}, .button = Qt::LeftButton};
+  // The release of the refused press goes elsewhere: a dialog opened, or another window took the pointer. Then the
+  // half-made line is dropped, by Escape or by the right button.
+  for (const auto drop :
+       {+[](ImageWindow& w) { w.Canvas().CancelTools(); },
+        +[](ImageWindow& w) {
+          w.Canvas().Tool()->Press({.image = QPointF(50, 50), .zoom = {1, 1}, .button = Qt::RightButton});
+        }}) {
+    Click(window, {100, 100});
+    ASSERT_TRUE(window.Canvas().Tool()->Press(beyond));
+    drop(window);
+    ASSERT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+
+    Draw(window, {10, 20}, {110, 20});
+    ASSERT_TRUE(Layers(window));
+    EXPECT_EQ(Layers(window)->LayerAt(0).At(0).box.Normalised(), (Box{10, 20, 110, 20})) << "the drag made its line";
+    window.Document()->Undo();
+  }
+}
+
 TEST_F(CreationToolsTest, TheBurntCopyShowsTheObjects) {
   ImageWindow& window = Still();
   shell->ChooseTool("line");

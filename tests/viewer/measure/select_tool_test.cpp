@@ -608,6 +608,25 @@ TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderTheP
   EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset, lineBefore);
 }
 
+TEST_F(SelectToolTest, CtrlOnALabelTakesItsObjectAloneUnlessItIsSelectedAlready) {
+  ImageWindow& window = Still({1, 1});
+  const QRect label = DrawLine(window);
+  ASSERT_FALSE(label.isEmpty());
+  const QPoint onLabel = window.Canvas().View().ToImage(label.center());
+  const auto handle = [&](int index) { return Layers(window)->LayerAt(0).HandleAt(index); };
+
+  Drag(window, {100, 125}, {100, 125});
+  Drag(window, onLabel, onLabel, Qt::ControlModifier);
+  EXPECT_EQ(Layers(window)->Selection(), std::vector{handle(2)}) << "the rectangle is let go";
+
+  // Selected with the rectangle, the line keeps its company, and only its label moves.
+  Drag(window, {100, 125}, {100, 125}, Qt::ShiftModifier);
+  const QPoint from = Layers(window)->LayerAt(0).At(2).labelOffset;
+  Drag(window, onLabel, onLabel + QPoint(0, -20), Qt::ControlModifier);
+  EXPECT_EQ(Layers(window)->Selection(), (std::vector{handle(2), handle(0)}));
+  EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - from, QPoint(0, -20));
+}
+
 TEST_F(SelectToolTest, CombinedObjectsMakeAGroupWhoseLabelTakesTheUsersLabelColour) {
   ImageWindow& window = Still({1, 1});
   kLabelColour.Set(0x00c000);

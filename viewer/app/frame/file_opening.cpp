@@ -84,7 +84,7 @@ void OpenPicture(Shell& shell, const QImage& picture, const QByteArray& annotati
   if (!image) return ShowWarning(Tr("ids_errpicture"));
   // The picture comes without a calibration, and its annotations are read for it as it opens.
   Annotations read = shell.Service<AnnotationCodecs>().DecodeAll(annotations, {.imageSize = image->Size()});
-  shell.OpenImageWindow({.image = std::move(image), .annotations = std::move(read)});
+  shell.OpenImageWindow({.image = std::move(image), .annotations = std::move(read), .unsaved = true});
 }
 
 /// The types of one open command, then all of them together, then all files.

@@ -12,6 +12,7 @@
 #include "viewer/app/frame/recent_files.h"
 #include "viewer/app/frame/single_instance.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -97,6 +98,36 @@ TEST_F(OpeningTest, PastingOpensAPictureAndReportsADamagedOne) {
 
   QGuiApplication::clipboard()->setText("words");
   EXPECT_FALSE(shell->Commands().IsEnabled("edit.pasteasnew"));
+}
+
+TEST_F(OpeningTest, APastedPictureAsksBeforeItClosesUntilItIsSaved) {
+  QImage picture(5, 2, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(picture);
+  const auto paste = [&]() -> DocumentWindow* {
+    RunCommand("edit.pasteasnew");
+    return WaitFor([&] { return shell->Windows().size() == 1; }) ? shell->Windows().front() : nullptr;
+  };
+  DocumentWindow* pasted = paste();
+  ASSERT_TRUE(pasted);
+  const QString title = pasted->Document()->Title();
+  EXPECT_EQ(pasted->windowTitle(), title + "*");
+
+  dialogs.Press("Cancel");
+  EXPECT_FALSE(shell->CloseWindow(*pasted));
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_saveimage", title)});
+  EXPECT_EQ(Titles(), QStringList{title}) << "Cancel keeps it";
+  dialogs.Press("Yes");
+  EXPECT_TRUE(shell->CloseWindow(*pasted));
+  EXPECT_EQ(savedTitles, QStringList{title});
+
+  // Once saved it closes without a question, as any picture in a file does.
+  pasted = paste();
+  ASSERT_TRUE(pasted);
+  pasted->Document()->MarkSaved(QDir::temp().filePath("pasted.png"));
+  EXPECT_TRUE(shell->CloseWindow(*pasted));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().size(), 2) << "the question of each close of the first";
 }
 
 class PastingTest : public ShellTest {

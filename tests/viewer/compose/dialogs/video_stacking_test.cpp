@@ -122,6 +122,7 @@ TEST_F(VideoStackingTest, AShakyNoisyVideoAveragesToAThirdOfAFramesNoise) {
   ASSERT_EQ(average->Image()->BitCount(), 24);
   EXPECT_LT(NoiseAgainst(pixwerk::MatView(*average->Image()), scene), kNoise / 3);
   EXPECT_FALSE(average->IsCaptured());
+  EXPECT_TRUE(average->NeedsSave()) << "it exists nowhere else, so closing it asks first";
 }
 
 TEST_F(VideoStackingTest, AVideoOfLongThinFramesStacksAsItIs) {
