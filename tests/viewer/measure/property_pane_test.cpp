@@ -302,7 +302,7 @@ TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
   dialogs.Then([](QDialog& dialog) {
     auto* name = dialog.findChild<QLineEdit*>();
     ASSERT_TRUE(name);
-    EXPECT_EQ(name->maxLength(), 62);
+    EXPECT_EQ(name->maxLength(), 63) << "as long as an object's name may be";
     name->setText("Edge");
     dialog.accept();
   });
@@ -310,6 +310,21 @@ TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Line(0).name, "Edge");
   EXPECT_EQ(Row(G::Appearance, Tr("ids_name")).data().toString(), "Edge");
+
+  // The longest name an object keeps comes through the dialog whole: OK on it changes nothing.
+  const QString longest(63, u'n');
+  Model().setData(Row(G::Appearance, Tr("ids_name")), longest);
+  ASSERT_EQ(Line(0).name, longest);
+  pane->Tree().edit(Row(G::Appearance, Tr("ids_name")));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  button = pane->Tree().findChild<QToolButton*>();
+  ASSERT_TRUE(button);
+  const size_t named = Document().History().size();
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  button->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Line(0).name, longest);
+  EXPECT_EQ(Document().History().size(), named);
 }
 
 TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
