@@ -196,9 +196,9 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
       case C::YesNo: row.value = item.value1 != 0; break;
       case C::Colour:
         row.value = FromColorRef(static_cast<uint32_t>(item.value1));
-        // Only the label's colour gives an automatic one, the user's label colour; the others offer their own.
-        row.automatic = item.id == ResultItemId::LabelColour ? FromColorRef(static_cast<uint32_t>(item.value2))
-                                                             : row.value.value<QColor>();
+        // The colour that the row's Default choice takes: the user's label colour for the label line, the defaults
+        // of the object's family for the others.
+        row.automatic = FromColorRef(static_cast<uint32_t>(item.value2));
         break;
       case C::Choice:
         row.minimum = 0;

@@ -25,6 +25,7 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/scale_bar_dialogs.h"
@@ -205,6 +206,21 @@ TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
   EXPECT_EQ(Row(G::Appearance, Tr("ids_linecolor")).data(Qt::EditRole).value<QColor>(),
             FromColorRef(Line(0).pen.colour))
       << "the rows follow undo";
+}
+
+TEST_F(PropertyPaneTest, TheDefaultOfAColourIsTheOneOfTheObjectsFamily) {
+  const QColor blue(0, 0, 255);
+  shell->Service<ToolDefaults>().SetValue("LINE", DefaultProperty::Colour, static_cast<int>(ToColorRef(blue)));
+  Model().setData(Row(G::Appearance, Tr("ids_linecolor")), QColor(Qt::green));
+  ASSERT_EQ(Line(0).pen.colour, ToColorRef(QColor(Qt::green)));
+  const QModelIndex colour = Row(G::Appearance, Tr("ids_linecolor"));
+  EXPECT_EQ(colour.data(kAutomaticColourRole).value<QColor>(), blue) << "not the colour the line has now";
+  pane->Tree().edit(colour);
+  auto* button = pane->Tree().findChild<ColorButton*>();
+  ASSERT_TRUE(button);
+  button->SetColor(colour.data(kAutomaticColourRole).value<QColor>());
+  emit button->ColorChosen(button->Color());
+  EXPECT_EQ(Line(0).pen.colour, ToColorRef(blue)) << "Default gives the line its family's colour";
 }
 
 TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnlyUpdateThem) {
