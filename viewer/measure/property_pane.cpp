@@ -103,6 +103,8 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     }
     case PropertyRowClass::Labels: {
       auto* labels = new CheckComboBox(parent);
+      // The same text as the row shows while it is closed.
+      labels->SetNoneText(Tr("ids_none"));
       const QStringList options = index.data(kOptionsRole).toStringList();
       const qulonglong checked = index.data(Qt::EditRole).toULongLong();
       for (int i = 0; i < options.size(); ++i) labels->AddItem(options[i], (checked >> i) & 1);

@@ -30,6 +30,7 @@
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_commands.h"
+#include "viewer/widgets/check_combo_box.h"
 #include "viewer/widgets/color_button.h"
 
 namespace skylarq {
@@ -221,6 +222,25 @@ TEST_F(PropertyPaneTest, TheDefaultOfAColourIsTheOneOfTheObjectsFamily) {
   button->SetColor(colour.data(kAutomaticColourRole).value<QColor>());
   emit button->ColorChosen(button->Color());
   EXPECT_EQ(Line(0).pen.colour, ToColorRef(blue)) << "Default gives the line its family's colour";
+}
+
+TEST_F(PropertyPaneTest, TheOpenListOfLabelValuesSaysWhatTheRowSays) {
+  const QModelIndex labels = Row(G::Appearance, Tr("ids_labeltype"));
+  pane->Tree().edit(labels);
+  auto* list = pane->Tree().findChild<CheckComboBox*>();
+  ASSERT_TRUE(list);
+  ASSERT_GE(list->count(), 2);
+  for (const bool name : {true, false}) {
+    list->SetCheck(0, name);
+    list->SetCheck(1, name);
+    emit list->Toggled(1, name);
+    EXPECT_EQ(list->Summary(), labels.data().toString());
+  }
+  EXPECT_EQ(list->Summary(), Tr("ids_none"));
+  list->SetCheck(0, true);
+  list->SetCheck(1, true);
+  emit list->Toggled(1, true);
+  EXPECT_EQ(list->Summary(), list->itemText(0) + "; " + list->itemText(1));
 }
 
 TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnlyUpdateThem) {
