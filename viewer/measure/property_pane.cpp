@@ -324,8 +324,9 @@ void PropertyPane::OpenDialog(const QPersistentModelIndex& row) {
     const std::optional<LogFont> before = PropertyFontOf(row.data(Qt::EditRole).toByteArray());
     if (!before) return;
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, before->ToFont(1), window(), PlainText(Tr("ids_font")),
-                                              QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts);
+    // Fonts that scale, fixed-pitch ones among them.
+    const QFont chosen =
+        QFontDialog::getFont(&ok, before->ToFont(1), window(), PlainText(Tr("ids_font")), QFontDialog::ScalableFonts);
     if (!ok || !row.isValid()) return;
     // What the dialog does not offer stays as the record has it; the height keeps its sign.
     LogFont font = *before;

@@ -305,6 +305,10 @@ TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   dialogs.Then([&face](QDialog& dialog) {
     auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
     ASSERT_TRUE(fonts);
+    EXPECT_EQ(fonts->options() & (QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts |
+                                  QFontDialog::ProportionalFonts | QFontDialog::MonospacedFonts),
+              QFontDialog::ScalableFonts)
+        << "every font that scales, fixed-pitch ones too";
     QFont chosen = fonts->currentFont();
     face = chosen.family();
     chosen.setPointSize(20);
