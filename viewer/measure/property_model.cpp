@@ -75,6 +75,9 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
 const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", "ids_geometry", "ids_intensity",
                                                               "ids_coordinates"};
 
+/// The patch that shows a colour row's colour.
+constexpr QSize kSwatchSize{14, 14};
+
 /// The export choices that follow a segment row's values.
 constexpr std::array<const char*, 3> kSegmentExports{"ids_expseglen0", "ids_expseglen1", "ids_expseglen2"};
 
@@ -391,7 +394,8 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
       return row->rowClass == C::YesNo ? QVariant(row->value.toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DecorationRole:
       if (row->sample != PropertySample::None) return PropertySamplePixmap(row->sample, row->value.toInt());
-      return row->rowClass == C::Colour ? row->value : QVariant();
+      // In a thin frame, so that white shows on the white of the list.
+      return row->rowClass == C::Colour ? QVariant(ColorSwatch(row->value.value<QColor>(), kSwatchSize)) : QVariant();
     case kSampleRole: return static_cast<int>(row->sample);
     case kAutomaticColourRole: return row->automatic;
     case kItemDataRole: return row->word;

@@ -243,6 +243,15 @@ TEST_F(PropertyPaneTest, TheOpenListOfLabelValuesSaysWhatTheRowSays) {
   EXPECT_EQ(list->Summary(), list->itemText(0) + "; " + list->itemText(1));
 }
 
+TEST_F(PropertyPaneTest, AWhiteColourShowsOnTheWhiteList) {
+  Model().setData(Row(G::Appearance, Tr("ids_linecolor")), QColor(Qt::white));
+  const QIcon swatch = Row(G::Appearance, Tr("ids_linecolor")).data(Qt::DecorationRole).value<QIcon>();
+  ASSERT_FALSE(swatch.isNull());
+  const QImage patch = swatch.pixmap(QSize(14, 14)).toImage();
+  EXPECT_NE(patch.pixelColor(0, 0), QColor(Qt::white)) << "framed";
+  EXPECT_EQ(patch.pixelColor(7, 7), QColor(Qt::white));
+}
+
 TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnlyUpdateThem) {
   const int appearance = Rows(G::Appearance);
   QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
