@@ -75,6 +75,9 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
 const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", "ids_geometry", "ids_intensity",
                                                               "ids_coordinates"};
 
+/// The patch that shows a colour row's colour.
+constexpr QSize kSwatchSize{14, 14};
+
 /// The export choices that follow a segment row's values.
 constexpr std::array<const char*, 3> kSegmentExports{"ids_expseglen0", "ids_expseglen1", "ids_expseglen2"};
 
@@ -196,9 +199,9 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
       case C::YesNo: row.value = item.value1 != 0; break;
       case C::Colour:
         row.value = FromColorRef(static_cast<uint32_t>(item.value1));
-        // Only the label's colour gives an automatic one, the user's label colour; the others offer their own.
-        row.automatic = item.id == ResultItemId::LabelColour ? FromColorRef(static_cast<uint32_t>(item.value2))
-                                                             : row.value.value<QColor>();
+        // The colour that the row's Default choice takes: the user's label colour for the label line, the defaults
+        // of the object's family for the others.
+        row.automatic = FromColorRef(static_cast<uint32_t>(item.value2));
         break;
       case C::Choice:
         row.minimum = 0;
@@ -391,7 +394,8 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
       return row->rowClass == C::YesNo ? QVariant(row->value.toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DecorationRole:
       if (row->sample != PropertySample::None) return PropertySamplePixmap(row->sample, row->value.toInt());
-      return row->rowClass == C::Colour ? row->value : QVariant();
+      // In a thin frame, so that white shows on the white of the list.
+      return row->rowClass == C::Colour ? QVariant(ColorSwatch(row->value.value<QColor>(), kSwatchSize)) : QVariant();
     case kSampleRole: return static_cast<int>(row->sample);
     case kAutomaticColourRole: return row->automatic;
     case kItemDataRole: return row->word;

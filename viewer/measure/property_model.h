@@ -21,8 +21,8 @@ enum class PropertyGroup { Appearance, Geometry, Intensity, Coordinates };
 inline constexpr int kPropertyGroups = 4;
 /// A label row's ticks are a mask of this many bits, one an option; further options are not offered.
 inline constexpr int kLabelMaskBits = 64;
-/// The longest name an object or a custom measurement keeps.
-inline constexpr int kPropertyNameLength = 62;
+/// The longest name an object or a custom measurement keeps: 63 units, as an object's record holds it.
+inline constexpr int kPropertyNameLength = 63;
 
 /// How a row shows its value and how it is edited; the one delegate of the pane chooses its editor by it.
 enum class PropertyRowClass {

@@ -21,6 +21,7 @@
 #include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/pair_measures.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/object_edits.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/option_dialogs.h"
@@ -33,6 +34,24 @@ namespace {
 
 PropertyRowClass ClassOf(const QModelIndex& index) {
   return static_cast<PropertyRowClass>(index.data(kRowClassRole).toInt());
+}
+
+/// Gives each colour of an object the one its family's defaults give as the second value, which the row's Default
+/// choice takes; an object of no family offers its own colour there. The label line's default, the user's label
+/// colour, the object gives itself.
+void OfferDefaultColours(const Mobj& object, const ToolDefaults& defaults, ResultItems& items) {
+  using Id = ResultItemId;
+  constexpr std::array kColours{Id::PenColour, Id::FillColour, Id::TextColour, Id::AuxiliaryColour,
+                                Id::BackgroundColour};
+  const std::unique_ptr<Mobj> fresh = object.Clone();
+  ApplyToolDefaults(*fresh, defaults);
+  ResultItems own{.request = ResultItems::kProperties};
+  fresh->AddResultItems(own, false);
+  for (ResultItem& item : items.properties) {
+    if (std::ranges::find(kColours, item.id) == kColours.end()) continue;
+    const auto found = std::ranges::find(own.properties, item.id, &ResultItem::id);
+    item.value2 = found != own.properties.end() ? found->value1 : item.value1;
+  }
 }
 
 }  // namespace
@@ -84,6 +103,8 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     }
     case PropertyRowClass::Labels: {
       auto* labels = new CheckComboBox(parent);
+      // The same text as the row shows while it is closed.
+      labels->SetNoneText(Tr("ids_none"));
       const QStringList options = index.data(kOptionsRole).toStringList();
       const qulonglong checked = index.data(Qt::EditRole).toULongLong();
       for (int i = 0; i < options.size(); ++i) labels->AddItem(options[i], (checked >> i) & 1);
@@ -249,6 +270,7 @@ void PropertyPane::Refresh() {
   } else if (selected.size() == 1) {
     if (const Mobj* object = set->Find(selected.front())) {
       object->AddResultItems(items, false);
+      OfferDefaultColours(*object, shell_.Service<ToolDefaults>(), items);
       shown_ = selected.front();
       showing.objects = selected;
     }
@@ -302,8 +324,9 @@ void PropertyPane::OpenDialog(const QPersistentModelIndex& row) {
     const std::optional<LogFont> before = PropertyFontOf(row.data(Qt::EditRole).toByteArray());
     if (!before) return;
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, before->ToFont(1), window(), PlainText(Tr("ids_font")),
-                                              QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts);
+    // Fonts that scale, fixed-pitch ones among them.
+    const QFont chosen =
+        QFontDialog::getFont(&ok, before->ToFont(1), window(), PlainText(Tr("ids_font")), QFontDialog::ScalableFonts);
     if (!ok || !row.isValid()) return;
     // What the dialog does not offer stays as the record has it; the height keeps its sign.
     LogFont font = *before;

@@ -48,15 +48,19 @@ void CheckComboBox::Toggle(const QModelIndex& item) {
   emit Toggled(item.row(), IsChecked(item.row()));
 }
 
-void CheckComboBox::paintEvent(QPaintEvent* /*event*/) {
+QString CheckComboBox::Summary() const {
   QStringList ticked;
   for (int i = 0; i < count(); ++i) {
     if (IsChecked(i)) ticked << itemText(i);
   }
+  return ticked.isEmpty() ? noneText_ : ticked.join("; ");
+}
+
+void CheckComboBox::paintEvent(QPaintEvent* /*event*/) {
   QStyleOptionComboBox option;
   initStyleOption(&option);
   const QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-  option.currentText = fontMetrics().elidedText(ticked.join(", "), Qt::ElideRight, room.width());
+  option.currentText = fontMetrics().elidedText(Summary(), Qt::ElideRight, room.width());
   QStylePainter painter(this);
   painter.drawComplexControl(QStyle::CC_ComboBox, option);
   painter.drawControl(QStyle::CE_ComboBoxLabel, option);

@@ -15,6 +15,9 @@ class CheckComboBox : public QComboBox {
   void AddItem(const QString& text, bool checked);
   bool IsChecked(int index) const;
   void SetCheck(int index, bool checked);
+  /// What the closed box shows: the ticked texts joined by "; ", or the text for none.
+  QString Summary() const;
+  void SetNoneText(const QString& text) { noneText_ = text; }
 
  signals:
   /// By the user only.
@@ -26,6 +29,8 @@ class CheckComboBox : public QComboBox {
 
  private:
   void Toggle(const QModelIndex& item);
+
+  QString noneText_;
 };
 
 }  // namespace skylarq

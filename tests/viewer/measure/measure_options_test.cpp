@@ -1166,14 +1166,17 @@ TEST_F(MeasureOptionsTest, ThePagesAreListedByTheirCaptions) {
 TEST_F(MeasureOptionsTest, TheSetUpIsExportedUnderTheProgramsNameUnlessTheUserGivesAnother) {
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
   QString proposed;
-  dialogs.Then([&proposed](QDialog& files) {
+  QStringList filters;
+  dialogs.Then([&proposed, &filters](QDialog& files) {
     // The name field of the dialog, which the user may type over.
     if (const auto* name = files.findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
+    if (const auto* dialog = qobject_cast<QFileDialog*>(&files)) filters = dialog->nameFilters();
     files.reject();
   });
   options.findChild<QPushButton*>("exportBundle")->click();
   ASSERT_FALSE(Oem().app.isEmpty());
   EXPECT_EQ(proposed, Oem().app);
+  EXPECT_EQ(filters, QStringList("Measure Table File (*.jmt)"));
 }
 
 TEST_F(MeasureOptionsTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {

@@ -25,10 +25,12 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_commands.h"
+#include "viewer/widgets/check_combo_box.h"
 #include "viewer/widgets/color_button.h"
 
 namespace skylarq {
@@ -207,6 +209,49 @@ TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
       << "the rows follow undo";
 }
 
+TEST_F(PropertyPaneTest, TheDefaultOfAColourIsTheOneOfTheObjectsFamily) {
+  const QColor blue(0, 0, 255);
+  shell->Service<ToolDefaults>().SetValue("LINE", DefaultProperty::Colour, static_cast<int>(ToColorRef(blue)));
+  Model().setData(Row(G::Appearance, Tr("ids_linecolor")), QColor(Qt::green));
+  ASSERT_EQ(Line(0).pen.colour, ToColorRef(QColor(Qt::green)));
+  const QModelIndex colour = Row(G::Appearance, Tr("ids_linecolor"));
+  EXPECT_EQ(colour.data(kAutomaticColourRole).value<QColor>(), blue) << "not the colour the line has now";
+  pane->Tree().edit(colour);
+  auto* button = pane->Tree().findChild<ColorButton*>();
+  ASSERT_TRUE(button);
+  button->SetColor(colour.data(kAutomaticColourRole).value<QColor>());
+  emit button->ColorChosen(button->Color());
+  EXPECT_EQ(Line(0).pen.colour, ToColorRef(blue)) << "Default gives the line its family's colour";
+}
+
+TEST_F(PropertyPaneTest, TheOpenListOfLabelValuesSaysWhatTheRowSays) {
+  const QModelIndex labels = Row(G::Appearance, Tr("ids_labeltype"));
+  pane->Tree().edit(labels);
+  auto* list = pane->Tree().findChild<CheckComboBox*>();
+  ASSERT_TRUE(list);
+  ASSERT_GE(list->count(), 2);
+  for (const bool name : {true, false}) {
+    list->SetCheck(0, name);
+    list->SetCheck(1, name);
+    emit list->Toggled(1, name);
+    EXPECT_EQ(list->Summary(), labels.data().toString());
+  }
+  EXPECT_EQ(list->Summary(), Tr("ids_none"));
+  list->SetCheck(0, true);
+  list->SetCheck(1, true);
+  emit list->Toggled(1, true);
+  EXPECT_EQ(list->Summary(), list->itemText(0) + "; " + list->itemText(1));
+}
+
+TEST_F(PropertyPaneTest, AWhiteColourShowsOnTheWhiteList) {
+  Model().setData(Row(G::Appearance, Tr("ids_linecolor")), QColor(Qt::white));
+  const QIcon swatch = Row(G::Appearance, Tr("ids_linecolor")).data(Qt::DecorationRole).value<QIcon>();
+  ASSERT_FALSE(swatch.isNull());
+  const QImage patch = swatch.pixmap(QSize(14, 14)).toImage();
+  EXPECT_NE(patch.pixelColor(0, 0), QColor(Qt::white)) << "framed";
+  EXPECT_EQ(patch.pixelColor(7, 7), QColor(Qt::white));
+}
+
 TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnlyUpdateThem) {
   const int appearance = Rows(G::Appearance);
   QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
@@ -269,6 +314,10 @@ TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   dialogs.Then([&face](QDialog& dialog) {
     auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
     ASSERT_TRUE(fonts);
+    EXPECT_EQ(fonts->options() & (QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts |
+                                  QFontDialog::ProportionalFonts | QFontDialog::MonospacedFonts),
+              QFontDialog::ScalableFonts)
+        << "every font that scales, fixed-pitch ones too";
     QFont chosen = fonts->currentFont();
     face = chosen.family();
     chosen.setPointSize(20);
@@ -302,7 +351,7 @@ TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
   dialogs.Then([](QDialog& dialog) {
     auto* name = dialog.findChild<QLineEdit*>();
     ASSERT_TRUE(name);
-    EXPECT_EQ(name->maxLength(), 62);
+    EXPECT_EQ(name->maxLength(), 63) << "as long as an object's name may be";
     name->setText("Edge");
     dialog.accept();
   });
@@ -310,6 +359,21 @@ TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Line(0).name, "Edge");
   EXPECT_EQ(Row(G::Appearance, Tr("ids_name")).data().toString(), "Edge");
+
+  // The longest name an object keeps comes through the dialog whole: OK on it changes nothing.
+  const QString longest(63, u'n');
+  Model().setData(Row(G::Appearance, Tr("ids_name")), longest);
+  ASSERT_EQ(Line(0).name, longest);
+  pane->Tree().edit(Row(G::Appearance, Tr("ids_name")));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  button = pane->Tree().findChild<QToolButton*>();
+  ASSERT_TRUE(button);
+  const size_t named = Document().History().size();
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  button->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Line(0).name, longest);
+  EXPECT_EQ(Document().History().size(), named);
 }
 
 TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {

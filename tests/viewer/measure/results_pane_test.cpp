@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -871,6 +872,13 @@ TEST_F(ResultsPaneTest, OnlyLayersWithObjectsCanBeExportedOrMerged) {
   for (const char* id : {"measure.exportfile", "measure.mergetoimage"}) {
     EXPECT_TRUE(shell->Commands().IsEnabled(id)) << id << " with a line";
   }
+  QStringList filters;
+  dialogs.Then([&filters](QDialog& files) {
+    if (const auto* dialog = qobject_cast<QFileDialog*>(&files)) filters = dialog->nameFilters();
+    files.reject();
+  });
+  shell->Commands().Run("measure.exportfile");
+  EXPECT_EQ(filters, QStringList("Measurement File (*.msm)"));
 }
 
 TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCalibration) {

@@ -30,7 +30,7 @@ class LayerSet;
 using ObjectHandle = uint64_t;
 inline constexpr ObjectHandle kNoObject = 0;
 /// The longest name a group keeps, as an object.
-inline constexpr int kGroupNameLength = 62;
+inline constexpr int kGroupNameLength = 63;
 
 /// Objects of one layer taken together: a custom measurement whose members are drawn for it, or a group that the user
 /// made. Members belong to the group's layer; their order counts (first member, last member).

@@ -66,6 +66,27 @@ TEST_F(SettingsBundleTest, ABundleReadsBackWholeOrNotAtAll) {
   }
 }
 
+TEST_F(SettingsBundleTest, TheFileIsTheKindThenTheKeysInOrderWithWholeNumbersAndNoWhiteSpace) {
+  SettingsBundle bundle{.measureTypes = QByteArray("\x00\xff", 2)};
+  std::string order = "0", visible = "1", width = "0";
+  for (int k = 1; k < kColumnPositions; ++k) {
+    const bool used = k <= 27;
+    bundle.columns.order[k] = k < 27 ? k : k == 27 ? kUserColumn : 0;
+    bundle.columns.visible[k] = k <= 12 || k == 27;
+    bundle.columns.width[k] = used ? 96 + k : 0;
+    order += "," + std::to_string(bundle.columns.order[k]);
+    visible += bundle.columns.visible[k] ? ",1" : ",0";
+    width += "," + std::to_string(bundle.columns.width[k]);
+  }
+  bundle.columns.visible[0] = true;
+  const std::string json = R"({"colpreset":[],"coltype":[],"luaobj":[],"meatype":[0,255],"order":[)" + order +
+                           R"(],"rowtype":[],"visible":[)" + visible + R"(],"width":[)" + width + "]}";
+  EXPECT_EQ(WriteSettingsBundle(bundle),
+            QByteArray::fromHex("80a590162db6cc439a646f2b5330f766") + QByteArray::fromStdString(json));
+  ASSERT_NE(json.find(",2147483648,"), std::string::npos) << "a user column is a whole number, not an exponent";
+  EXPECT_EQ(ReadSettingsBundle(WriteSettingsBundle(bundle)).bundle, bundle);
+}
+
 TEST_F(SettingsBundleTest, AnOrderOfZerosGivesTheBuiltInColumns) {
   const QByteArray file =
       Changed(WriteSettingsBundle({.columns = TablesOfLayout(BuiltInColumnLayout(), {})}), [](QJsonObject& o) {
