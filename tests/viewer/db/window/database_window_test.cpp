@@ -422,6 +422,7 @@ class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParam
   /// The list of a records window over a new database whose one column of the user's, the text "Sample", holds these.
   QTableView* OpenSamples(const std::vector<std::string>& samples) {
     std::vector<std::vector<Param>> records;
+    records.reserve(samples.size());
     for (const std::string& sample : samples) records.push_back({sample});
     MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, records);
     StartShell({RegisterDatabase});
