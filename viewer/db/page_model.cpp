@@ -122,13 +122,18 @@ Stored StoreField(const std::shared_ptr<Session>& session, std::int64_t record, 
 
 // The fields entered while other statements ran, written in the order entered once those are over. They are what
 // the user typed: they are kept apart from the model, whose window may close before they are written, and are written
-// all the same then, a failure told by a warning of its own.
+// all the same then, a failure told by a warning of its own. The program's loop may end before that, as when the
+// program is told to end while the other statements run: they are written as it ends, and a failure told then.
 class HeldFields : public QObject {
  public:
   HeldFields(PageModel& model, std::shared_ptr<Session> session) : model_(&model), session_(std::move(session)) {
     timer_.setSingleShot(true);
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] { WriteAll(); });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+      ending_ = true;
+      WriteAll();
+    });
   }
 
   void Add(std::int64_t record, const DbColumn& column, const Param& value) {
@@ -162,7 +167,10 @@ class HeldFields : public QObject {
         Field field = std::move(fields_.front());
         fields_.erase(fields_.begin());
         const Stored stored = StoreField(session_, field.record, field.column, field.value);
-        if (model_ && stored.failure) {
+        if (ending_ && stored.failure) {
+          // Nothing the loop would show later is shown once it has ended.
+          ShowWarning(*stored.failure);
+        } else if (model_ && stored.failure) {
           model_->Warn(*stored.failure);
         } else if (model_) {
           model_->ShowStored(field.record, field.column, stored.now);
@@ -185,6 +193,7 @@ class HeldFields : public QObject {
   QTimer timer_;
   bool writing_ = false;
   bool released_ = false;
+  bool ending_ = false;  // the program's loop has ended
 };
 
 PageModel::PageModel(std::shared_ptr<Session> session)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <cerrno>
 #include <system_error>
@@ -65,11 +66,16 @@ QString ExplainCameraFailure(int32_t code) {
 
 QMessageBox::StandardButton Ask(const QString& question, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
                                 QMessageBox::StandardButton defaultButton) {
-  QMessageBox box(icon, Oem().app, question, buttons, QApplication::activeWindow());
-  box.setTextFormat(Qt::PlainText);
-  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-  TranslateButtons(box);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  // The window in front may go while the box is shown, as when the program is told to end, and takes the box along:
+  // it is made to be deleted, and a box gone so answers no button.
+  const QPointer<QMessageBox> box = new QMessageBox(icon, Oem().app, question, buttons, QApplication::activeWindow());
+  box->setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+  TranslateButtons(*box);
+  const int answer = box->exec();
+  if (!box) return QMessageBox::NoButton;
+  delete box.data();
+  return static_cast<QMessageBox::StandardButton>(answer);
 }
 
 void ShowInformation(const QString& text) { Ask(text, QMessageBox::Ok, QMessageBox::Information); }

@@ -21,7 +21,7 @@ bool Confirm(const QString& question);
 /// Yes or No for what cannot be had back, with No under Enter.
 bool ConfirmIrreversible(const QString& question);
 /// The button that the user chose. Escape counts as Cancel, or else as No. Enter gives `defaultButton`, or else the
-/// first button that accepts.
+/// first button that accepts. None when the window in front went while the question was shown, and took it along.
 QMessageBox::StandardButton Ask(const QString& question, QMessageBox::StandardButtons buttons,
                                 QMessageBox::Icon icon = QMessageBox::Question,
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

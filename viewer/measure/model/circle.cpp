@@ -69,8 +69,13 @@ std::optional<CircleKind> CircleMobj::KindOf(MeaType type) {
   return std::nullopt;
 }
 
-MobjKind CircleMobj::GetKind() const { return RowOf(circleKind).kind; }
-MeaType CircleMobj::GetMeaType() const { return RowOf(circleKind).type; }
+MobjKind CircleMobj::GetKind() const { return IsKnownKind() ? RowOf(circleKind).kind : MobjKind::Circle; }
+MeaType CircleMobj::GetMeaType() const { return IsKnownKind() ? RowOf(circleKind).type : MeaType::None; }
+
+bool CircleMobj::IsKnownKind() const {
+  const auto index = static_cast<size_t>(circleKind);
+  return index < std::size(kKinds);
+}
 
 bool CircleMobj::IsCircleKind() const {
   return circleKind == K::CenterRadius || circleKind == K::Diameter || circleKind == K::ThreePoint;
@@ -190,7 +195,9 @@ std::vector<QPoint> CircleMobj::DefiningPoints() const {
       take(points1, pointCount);
       if (pointCount >= 4) take(points2, 1);
       break;
-    default: take(points1, pointCount); break;
+    case K::ThreePoint:
+    case K::Arc:
+    case K::Annulus2: take(points1, pointCount); break;
   }
   return points;
 }
@@ -365,7 +372,7 @@ QString CircleMobj::BuildLabelText() const {
     line(LabelValueId::Angle, FormatAngle(*this), "ids_angle", AngleSuffix(display));
   } else if (circleKind == K::Hollowness) {
     line(LabelValueId::Hollowness, FormatHollowness(*this), "ids_hollowness", display.showUnit ? "%" : "");
-  } else {
+  } else if (IsPair()) {
     line(LabelValueId::Distance, FormatDistance(*this), "ids_sheet9", unit);
   }
   // Only discs and rings enclose pixels, so the other kinds find no statistics and show no line.
@@ -436,6 +443,7 @@ LabelAnchorMode CircleMobj::LabelAnchor(QPointF& anchor) const {
 // Drawing.
 
 void CircleMobj::Draw(QPainter& painter, DrawOptions options) const {
+  if (!IsKnownKind()) return;
   const ViewState& view = View();
   const double zoom = view.zoom.Factor();
   const QPen outline = MakePen(pen, ZoomedPenWidth());
@@ -545,10 +553,11 @@ bool CircleMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
   const int32_t stored = in.Le<int32_t>();
   for (QPoint& p : points1) p = point();
   pointCount = in.Le<int32_t>();
-  if (!in.Ok() || stored < 0 || stored >= static_cast<int32_t>(std::size(kKinds))) return false;
+  if (!in.Ok()) return false;
   circleKind = static_cast<CircleKind>(stored);
-  // The count picks points out of the fixed triples: one that the kind cannot have would reach beyond them.
-  const bool countsPoints = circleKind != K::CenterRadius && circleKind != K::Diameter;
+  // The count picks points out of the fixed triples: one that the kind cannot have would reach beyond them. A kind
+  // that this program does not know uses no point.
+  const bool countsPoints = IsKnownKind() && circleKind != K::CenterRadius && circleKind != K::Diameter;
   if (countsPoints && (pointCount < 2 || pointCount > RowOf(circleKind).points)) return false;
   points2 = {};
   extraLabelOffset1 = extraLabelOffset2 = {};

@@ -103,6 +103,9 @@ class CircleMobj : public Mobj {
     double startAngle = 0, endAngle = 0, sweep = 0;
   };
 
+  /// Whether the kind is one of the nine; a record of a newer program may hold another, which makes an object that
+  /// has no figure, values or handles and draws nothing, and is written back as it was read.
+  bool IsKnownKind() const;
   bool IsCircleKind() const;
   bool IsAnnulus() const { return circleKind == CircleKind::Annulus2 || circleKind == CircleKind::Annulus3; }
   bool IsPair() const;

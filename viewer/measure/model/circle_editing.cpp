@@ -36,8 +36,10 @@ int CircleMobj::HandleCount() const {
     case K::Hollowness:
       return (FirstCircle() ? 4 : std::min(pointCount, 3)) + (SecondCircle() ? 4 : std::max(pointCount - 3, 0));
     case K::Annulus3: return pointCount + (pointCount > 2 && Through(points1) ? 1 : 0);
-    default: return pointCount;
+    case K::Arc:
+    case K::Annulus2: return pointCount;
   }
+  return 0;
 }
 
 std::optional<QPointF> CircleMobj::HandlePos(int handle) const {
@@ -171,6 +173,7 @@ int CircleMobj::HitTestPart(QPointF point) const {
 }
 
 bool CircleMobj::IsInRect(const Box& rect) const {
+  if (!IsKnownKind()) return false;
   if (circleKind == K::TwoCircle2 && pointCount < 2) return true;
   if ((circleKind == K::TwoCircle3 || circleKind == K::Hollowness) && pointCount < 3) return true;
   return PointsInBox(DefiningPoints(), rect);
@@ -307,7 +310,10 @@ void CircleMobj::Move(QPoint offset, int keyFlags) {
       shift(points1, pointCount);
       if (pointCount > 3) shift(points2, 1);
       break;
-    default: shift(points1, pointCount); break;
+    case K::ThreePoint:
+    case K::Arc:
+    case K::Annulus2: shift(points1, pointCount); break;
+    default: return;
   }
   Changed(keyFlags);
 }

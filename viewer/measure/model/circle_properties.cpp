@@ -21,8 +21,8 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
   if (items.Wants(ResultItems::kProperties)) {
     AddNameItems(items);
     if (IsCircleKind()) items.AddValue(ResultItemId::LabelPosition, labelPos);
-    AddPenItems(items);
-    if (circleKind != K::Arc && circleKind != K::Hollowness) {
+    if (IsKnownKind()) AddPenItems(items);
+    if (IsKnownKind() && circleKind != K::Arc && circleKind != K::Hollowness) {
       items.AddValue(ResultItemId::FillOn, brushOn ? 1 : 0);
       items.AddValue(ResultItemId::FillColour, static_cast<int32_t>(brush.colour));
     }
@@ -50,7 +50,7 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
       } else {
         AddValueRow(items, "ids_sheet4", FormatArea(*this), 1);
       }
-    } else {
+    } else if (IsPair()) {
       const double s = UnitScale();
       const auto first = FirstCircle();
       const auto second = SecondCircle();
@@ -126,7 +126,7 @@ QPoint& CircleMobj::PointAt(int index) {
 }
 
 bool CircleMobj::ApplyPointEdit(int index, QPoint point) {
-  const int limit = circleKind == K::CenterRadius || circleKind == K::Diameter ? 2 : pointCount;
+  const int limit = !IsKnownKind() ? 0 : circleKind == K::CenterRadius || circleKind == K::Diameter ? 2 : pointCount;
   if (index < 0 || index >= limit) return false;
   return SetTypedPoint(*this, PointAt(index), point);
 }
@@ -141,7 +141,7 @@ bool CircleMobj::ApplyPropertyEdit(const ResultItem& item) {
     case ResultItemId::LabelPosition: return IsCircleKind() && Mobj::ApplyPropertyEdit(item);
     case ResultItemId::FillOn:
     case ResultItemId::FillColour: {
-      if (circleKind == K::Arc || circleKind == K::Hollowness) return false;
+      if (!IsKnownKind() || circleKind == K::Arc || circleKind == K::Hollowness) return false;
       const bool filled = brushOn;
       Mobj::ApplyPropertyEdit(item);
       // The fill decides whether an annulus measures its ring.

@@ -212,9 +212,10 @@ class DatabaseWindowTest : public ShellTest {
   }
   static QTableView& TableOf(DocumentWindow& window) { return *window.findChild<QTableView*>(); }
   /// Enters "quartz" for Sample in the record of `ConnectToTwoColumns` while a column is hidden, and closes the window
-  /// before the field is written, the database refusing it when `refused` is set. Waits until the database holds what
-  /// it is to hold, and gives the texts of the messages shown.
-  QStringList EnterAFieldHeldAndCloseItsWindow(bool refused) {
+  /// before the field is written, the database refusing it when `refused` is set. With `quit` the program's own loop
+  /// ends then too, as when it is told to end: nothing that waits for the loop comes after it. Waits until the
+  /// database holds what it is to hold, or with `quit` looks at once, and gives the texts of the messages shown.
+  QStringList EnterAFieldHeldAndCloseItsWindow(bool refused, bool quit = false) {
     DocumentWindow* window = ConnectToTwoColumns();
     EXPECT_NE(window, nullptr);
     if (!window) return {};
@@ -227,17 +228,27 @@ class DatabaseWindowTest : public ShellTest {
       hold.transaction.Commit();
       written = model->setData(model->index(0, kSample), "quartz");
       CloseNow(*window);
+      if (quit) QCoreApplication::exit();
     });
     if (refused) dialogs.Press("OK");
-    ChooseFromHeaderMenu(*TableOf(*window).horizontalHeader(), kOther, Tr("ids_dbhidecolumn"));
+    const auto hide = [&] {
+      ChooseFromHeaderMenu(*TableOf(*window).horizontalHeader(), kOther, Tr("ids_dbhidecolumn"));
+    };
+    if (quit) {
+      QTimer::singleShot(0, qApp, hide);
+      QApplication::exec();
+    } else {
+      hide();
+    }
+    const auto settled = [quit](const std::function<bool()>& done) { return quit ? done() : WaitFor(done); };
     EXPECT_EQ(written, std::optional(false));
     EXPECT_EQ(DatabaseWindow(), nullptr);
-    EXPECT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+    EXPECT_TRUE(settled([&] { return dialogs.IsDone(); }));
     const auto sample = [&] {
       Statement record = hold.connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
       return record.Fetch() ? record.Text(0) : std::nullopt;
     };
-    EXPECT_TRUE(WaitFor([&] { return sample() == (refused ? "glass" : "quartz"); }));
+    EXPECT_TRUE(settled([&] { return sample() == (refused ? "glass" : "quartz"); }));
     dialogs.OnProgress({});
     return dialogs.Messages();
   }
@@ -411,6 +422,7 @@ class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParam
   /// The list of a records window over a new database whose one column of the user's, the text "Sample", holds these.
   QTableView* OpenSamples(const std::vector<std::string>& samples) {
     std::vector<std::vector<Param>> records;
+    records.reserve(samples.size());
     for (const std::string& sample : samples) records.push_back({sample});
     MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, records);
     StartShell({RegisterDatabase});
@@ -2699,6 +2711,18 @@ TEST_P(RecordsWindowTest, AFieldHeldWhileOtherStatementsRunIsWrittenThoughItsWin
 }
 TEST_P(RecordsWindowTest, AFieldHeldWhoseWriteFailsAfterItsWindowClosedSaysSo) {
   const QStringList messages = EnterAFieldHeldAndCloseItsWindow(true);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("refused")) << messages[0].toStdString();
+}
+
+// The program's own loop may end before the other statements are over, and so before a field held until then is
+// written: it is written as the program ends, and a write that fails then says so before it has ended.
+TEST_P(RecordsWindowTest, AFieldHeldWhenTheProgramEndsIsWrittenFirst) {
+  const QStringList messages = EnterAFieldHeldAndCloseItsWindow(false, true);
+  EXPECT_TRUE(messages.isEmpty());
+}
+TEST_P(RecordsWindowTest, AFieldHeldWhoseWriteFailsAsTheProgramEndsSaysSo) {
+  const QStringList messages = EnterAFieldHeldAndCloseItsWindow(true, true);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("refused")) << messages[0].toStdString();
 }

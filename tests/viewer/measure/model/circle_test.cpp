@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <numbers>
 
 #include "tests/viewer/measure/model/fake_host.h"
@@ -192,12 +194,10 @@ TEST_F(CircleTest, TheHandlesOfTwoCirclesLeaveOutTheCentreOfOneThatCannotBeFound
 
 TEST_F(CircleTest, RecordsWithCountsTheFigureCannotHaveAreRefused) {
   const auto pair = Made(CircleKind::TwoCircle3, {{0, 0}, {10, 10}, {20, 0}, {50, 50}, {60, 60}, {70, 50}});
-  const size_t kindAt = kRecordHeadSize;
   const size_t countAt = kRecordHeadSize + 28;
   EXPECT_TRUE(ReadsPatched(*pair, countAt, 6));
   EXPECT_FALSE(ReadsPatched(*pair, countAt, 7)) << "two triples hold six points";
   EXPECT_FALSE(ReadsPatched(*pair, countAt, 0));
-  EXPECT_FALSE(ReadsPatched(*pair, kindAt, 9));
 
   // A record of version 3: the short head, then the kind, the first triple, the count and the second triple; the
   // label offsets and the flags came later and read as zero.
@@ -216,6 +216,52 @@ TEST_F(CircleTest, RecordsWithCountsTheFigureCannotHaveAreRefused) {
   EXPECT_EQ(read.points2, pair->points2);
   EXPECT_EQ(read.circleFlags, 0) << "not the default of new circles";
   EXPECT_EQ(read.GetMeaType(), MeaType::TwoCircle3);
+}
+
+// A record of a figure that a newer program added is kept as an object that does nothing, whatever its count says, and
+// is written back as it was read.
+TEST_F(CircleTest, AFigureOfAKindOfANewerProgramIsKeptAndDoesNothing) {
+  auto made = Made(CircleKind::ThreePoint, {{10, 10}, {60, 10}, {35, 40}});
+  made->points2 = {QPoint(100, 100), QPoint(120, 100), QPoint(110, 130)};
+  const orvex::Bytes sound = WriteMobjRecord(*made);
+  for (const auto& [kind, count] : {std::pair{9, 3}, {-1, 3}, {1000, 1000}, {0x7fffffff, -5}}) {
+    SCOPED_TRACE(kind);
+    orvex::Bytes bytes = sound;
+    orvex::StoreLe<int32_t>(bytes.data() + kRecordHeadSize, kind);
+    orvex::StoreLe<int32_t>(bytes.data() + kRecordHeadSize + 28, count);
+    orvex::ByteReader in(bytes);
+    std::unique_ptr<Mobj> object = CreateMobjFromRecord(in, kNewestRecordVersion);
+    ASSERT_TRUE(object);
+    object->SetHost(&host);
+    auto& read = dynamic_cast<CircleMobj&>(*object);
+    EXPECT_EQ(read.GetKind(), MobjKind::Circle);
+    EXPECT_EQ(read.GetMeaType(), MeaType::None);
+    EXPECT_FALSE(read.Center() || read.CenterPair() || read.Radius() || read.RadiusPair() || read.Length() ||
+                 read.Length2() || read.Area() || read.AreaPair() || read.Angle() || read.EndPoint() ||
+                 read.StartPoint() || read.Distance() || read.StatisticsRegion());
+    ShapeDesc shape;
+    read.DescribeShape(shape);
+    EXPECT_EQ(shape.code, MobjKind::None);
+    EXPECT_EQ(read.HandleCount(), 0);
+    EXPECT_FALSE(read.HandlePos(1));
+    EXPECT_TRUE(read.DefiningPoints().empty());
+    EXPECT_FALSE(read.HitTest({35, 10}));
+    EXPECT_FALSE(read.IsInRect({0, 0, 800, 600}));
+    EXPECT_FALSE(read.ApplyPointEdit(0, {1, 1}));
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QImage blank = image;
+    QPainter painter(&image);
+    read.Draw(painter, {});
+    painter.end();
+    EXPECT_EQ(image, blank);
+    ResultItems items;
+    read.AddResultItems(items, false);
+    EXPECT_TRUE(items.points.empty());
+    EXPECT_TRUE(ValueTexts(items).empty()) << ValueTexts(items).front().toStdString();
+    read.Move({5, 5}, 0);
+    EXPECT_EQ(WriteMobjRecord(read), bytes);
+  }
 }
 
 }  // namespace

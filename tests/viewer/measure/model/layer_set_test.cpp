@@ -6,6 +6,7 @@
 
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/point.h"
@@ -580,6 +581,33 @@ TEST_F(LayerBlockTest, ARefusedBlockLeavesTheLayersAsTheyWere) {
   set.ClearSelection(true);
   set.Select(set.LayerAt(0).HandleAt(0), true);
   EXPECT_FALSE(codes.empty()) << "the set read is still heard";
+}
+
+// A circle whose figure came with a newer program stays with the block as an object that does nothing: the objects
+// around it, their groups and the block as it was written all come through.
+TEST_F(LayerBlockTest, ACircleOfAKindOfANewerProgramDoesNotCostTheBlock) {
+  set.AddLayer("A");
+  const ObjectHandle first = AddPoint({1, 1});
+  std::unique_ptr<Mobj> circle = std::make_unique<CircleMobj>(CircleKind::CenterRadius, QPoint(50, 50));
+  dynamic_cast<CircleMobj&>(*circle).points1[1] = {60, 50};
+  circle->finished = true;
+  // After the 59-byte header, the layer's 136 bytes and the first point's record.
+  const size_t circleAt = 59 + 136 + WriteMobjRecord(*set.Find(first)).size();
+  set.AddToCurrentLayer(circle);
+  const ObjectHandle last = AddPoint({3, 3});
+  Group({first, last});
+  QByteArray block = WriteLayerSetBlock(set);
+  orvex::StoreLe<int32_t>(block.data() + circleAt + kRecordHeadSize, 9);
+  SealMeasureBlock(block);
+
+  const LayerSet read = Read(block);
+  ASSERT_EQ(read.CountObjects(), 3);
+  const Layer& layer = read.LayerAt(0);
+  EXPECT_EQ(layer.At(1).GetMeaType(), MeaType::None);
+  EXPECT_EQ(layer.At(1).HandleCount(), 0);
+  ASSERT_EQ(layer.Groups().size(), 1u);
+  EXPECT_EQ(layer.Groups()[0].members, (std::vector{layer.HandleAt(0), layer.HandleAt(2)}));
+  EXPECT_EQ(WriteLayerSetBlock(read), block);
 }
 
 TEST_F(LayerBlockTest, PastedObjectsKeepTheirCoordinatesAndBecomeTheSelection) {

@@ -8,7 +8,8 @@
 namespace skylarq {
 namespace {
 
-/// A sound block with an object of every class and a group, which the fuzzer's edits start from.
+/// A sound block with an object of every class but the polygon, circles of each family and a group, which the
+/// fuzzer's edits start from.
 QByteArray Seed() {
   LayerSet set;
   set.SetImageRect({0, 0, 640, 480});
@@ -23,6 +24,19 @@ QByteArray Seed() {
     object->box.x2 = 300;
     object->box.y2 = 200;
     object->name = "n";
+    object->finished = true;
+    handles.push_back(set.AddToCurrentLayer(object));
+  }
+  // The figures of points placed one by one, as their tools place them.
+  for (MeaType type : {MeaType::Angle3, MeaType::Parallel2, MeaType::Circle1, MeaType::Circle3, MeaType::TwoCircle3,
+                       MeaType::Annulus3}) {
+    std::unique_ptr<Mobj> object = MakeMobj(type, {100, 120});
+    if (!object) continue;
+    for (const QPoint point :
+         {QPoint(300, 120), QPoint(200, 260), QPoint(400, 300), QPoint(450, 360), QPoint(380, 420)}) {
+      object->TrackPoint(point, 0);
+      if (object->AddPoint(point, 0)) break;
+    }
     object->finished = true;
     handles.push_back(set.AddToCurrentLayer(object));
   }
