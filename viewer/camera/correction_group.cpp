@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/file_io.h"
 #include "include/orvex/options.h"
@@ -96,7 +97,15 @@ QString CorrectionStatus::Progress() const {
   return asked ? QStringLiteral("%1 / %2").arg(done).arg(asked) : QString();
 }
 
-Setting<int> CorrectionFrames(const char* key) { return {QString::fromLatin1(key), kDefaultFrames, 1, kMaxFrames}; }
+CorrectionFrames::CorrectionFrames(const char* key) : stored_(QString::fromLatin1(key), kDefaultFrames) {}
+
+int CorrectionFrames::Get() const {
+  const qlonglong stored = stored_.Get();
+  if (stored == 0) return 1;
+  return stored < 0 || stored > kMaxFrames ? kMaxFrames : static_cast<int>(stored);
+}
+
+void CorrectionFrames::Set(int frames) const { stored_.Set(std::clamp(frames, 1, kMaxFrames)); }
 
 namespace {
 
@@ -366,7 +375,7 @@ class CorrectionGroup final : public CameraGroup {
   std::function<void()> reloadAll_;
   std::unique_ptr<CorrectionBackend> backend_;
   FileFilter files_;
-  Setting<int> frames_;
+  CorrectionFrames frames_;
   QCheckBox* enable_;
   QSpinBox* count_;
   QLabel* progress_;
