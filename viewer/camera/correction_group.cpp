@@ -402,15 +402,16 @@ CameraGroup* MakeDarkFieldGroup(const GroupContext& context) {
 }
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context) {
   if (context.sdk) return SdkCorrectionGroup(context, kFlatField);
+  const FileFilter files{Tr(kFlatField.files), {QString::fromLatin1(kFlatField.extension)}};
   if (context.family && context.family->Family() == kavrel::UvcFamily::Sam) {
-    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family),
-                               {Tr(kFlatField.files), {QString::fromLatin1(kFlatField.extension)}});
+    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family), files);
   }
-  // The viewer takes the flat field of his devices itself, as it does their dark field.
+  // The viewer takes the flat field of his devices itself, as it does their dark field; its file is a bitmap, under
+  // the name of a flat field as a sam device's.
   return new CorrectionGroup(context, kFlatField,
                              std::make_unique<ViewerDarkField>(
                                  context.session, context.shell.Service<ViewerFlatFields>().For(context.session)),
-                             {Tr("ids_bmpfiles"), {QStringLiteral("*.bmp")}});
+                             files);
 }
 CameraGroup* MakeFixedPatternGroup(const GroupContext& context) { return SdkCorrectionGroup(context, kFixedPattern); }
 
