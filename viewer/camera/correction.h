@@ -22,6 +22,16 @@ struct CorrectionStatus {
 };
 
 /// The number of frames that one capture averages, 1 to 99, under this key.
-Setting<int> CorrectionFrames(const char* key);
+class CorrectionFrames {
+ public:
+  explicit CorrectionFrames(const char* key);
+  /// 5 while none is stored; a stored 0 reads as 1, and a number from 100 up as 99. It is read unsigned, as the
+  /// profile of earlier versions was, so a negative number is a huge one.
+  int Get() const;
+  void Set(int frames) const;
+
+ private:
+  Setting<qlonglong> stored_;
+};
 
 }  // namespace skylarq::camera

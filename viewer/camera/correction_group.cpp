@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/file_io.h"
 #include "include/orvex/options.h"
@@ -96,7 +97,15 @@ QString CorrectionStatus::Progress() const {
   return asked ? QStringLiteral("%1 / %2").arg(done).arg(asked) : QString();
 }
 
-Setting<int> CorrectionFrames(const char* key) { return {QString::fromLatin1(key), kDefaultFrames, 1, kMaxFrames}; }
+CorrectionFrames::CorrectionFrames(const char* key) : stored_(QString::fromLatin1(key), kDefaultFrames) {}
+
+int CorrectionFrames::Get() const {
+  const qlonglong stored = stored_.Get();
+  if (stored == 0) return 1;
+  return stored < 0 || stored > kMaxFrames ? kMaxFrames : static_cast<int>(stored);
+}
+
+void CorrectionFrames::Set(int frames) const { stored_.Set(std::clamp(frames, 1, kMaxFrames)); }
 
 namespace {
 
@@ -366,7 +375,7 @@ class CorrectionGroup final : public CameraGroup {
   std::function<void()> reloadAll_;
   std::unique_ptr<CorrectionBackend> backend_;
   FileFilter files_;
-  Setting<int> frames_;
+  CorrectionFrames frames_;
   QCheckBox* enable_;
   QSpinBox* count_;
   QLabel* progress_;
@@ -393,15 +402,16 @@ CameraGroup* MakeDarkFieldGroup(const GroupContext& context) {
 }
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context) {
   if (context.sdk) return SdkCorrectionGroup(context, kFlatField);
+  const FileFilter files{Tr(kFlatField.files), {QString::fromLatin1(kFlatField.extension)}};
   if (context.family && context.family->Family() == kavrel::UvcFamily::Sam) {
-    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family),
-                               {Tr(kFlatField.files), {QString::fromLatin1(kFlatField.extension)}});
+    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family), files);
   }
-  // The viewer takes the flat field of his devices itself, as it does their dark field.
+  // The viewer takes the flat field of his devices itself, as it does their dark field; its file is a bitmap, under
+  // the name of a flat field as a sam device's.
   return new CorrectionGroup(context, kFlatField,
                              std::make_unique<ViewerDarkField>(
                                  context.session, context.shell.Service<ViewerFlatFields>().For(context.session)),
-                             {Tr("ids_bmpfiles"), {QStringLiteral("*.bmp")}});
+                             files);
 }
 CameraGroup* MakeFixedPatternGroup(const GroupContext& context) { return SdkCorrectionGroup(context, kFixedPattern); }
 

@@ -22,8 +22,9 @@ using pixwerk::LiveStackStatus;
 using pixwerk::LiveStackTarget;
 
 const Setting<int> kNumber{"LiveStack/Number", 10, 1, 99};
-const Setting<int> kMode{"LiveStack/Mode", 0, 0, 1};
-const Setting<int> kTarget{"LiveStack/Type", 0, 0, 1};
+/// Any stored number but 0 chooses the second of the pair: average, deep sky.
+const Setting<bool> kMode{"LiveStack/Mode", false};
+const Setting<bool> kTarget{"LiveStack/Type", false};
 const Setting<bool> kAlign{"LiveStack/Align", true};
 
 constexpr int kCountInterval = 1000;  ///< ms
@@ -111,7 +112,7 @@ class LiveStackGroup final : public CameraGroup {
 
  private:
   void AddChoice(QFormLayout* form, QButtonGroup& group, const char* caption, std::initializer_list<const char*> keys,
-                 const Setting<int>& setting) {
+                 const Setting<bool>& setting) {
     auto* row = new QHBoxLayout;
     int id = 0;
     for (const char* key : keys) {
@@ -120,8 +121,8 @@ class LiveStackGroup final : public CameraGroup {
       row->addWidget(button);
     }
     row->addStretch(1);
-    if (QAbstractButton* chosen = group.button(setting.Get())) chosen->setChecked(true);
-    connect(&group, &QButtonGroup::idClicked, this, [&setting](int chosen) { setting.Set(chosen); });
+    if (QAbstractButton* chosen = group.button(setting.Get() ? 1 : 0)) chosen->setChecked(true);
+    connect(&group, &QButtonGroup::idClicked, this, [&setting](int chosen) { setting.Set(chosen != 0); });
     form->addRow(Tr(caption), row);
   }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -1056,6 +1057,15 @@ TEST_F(FamilyPaneTest, AHisDeviceHasItsFlatFieldTakenAndAppliedByTheViewer) {
   EXPECT_EQ(deliver(), (std::array<uint8_t, 2>{75, 75}));
   enable.click();
   EXPECT_EQ(deliver(), (std::array<uint8_t, 2>{50, 100}));
+
+  // Its file is offered as a flat field's, as a sam device's is.
+  QStringList offered;
+  dialogs.Then([&offered](QDialog& dialog) {
+    offered = static_cast<QFileDialog&>(dialog).nameFilters();
+    dialog.reject();
+  });
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  EXPECT_EQ(offered.value(0), QStringLiteral("FFC Files (*.ffc)"));
 }
 
 TEST_F(FamilyPaneTest, AnFbsDeviceTurnsItsOwnPictureGreyOrNegative) {

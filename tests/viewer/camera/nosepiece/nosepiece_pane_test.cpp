@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -225,6 +226,9 @@ TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
   Start();
   ASSERT_TRUE(UseMagnifications(*shell, {"20X"}));
   NosepieceDialog& dialog = Definitions();
+  QStringList captions;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) captions << label->text();
+  EXPECT_EQ(captions, QStringList({"Vendor:", "Type:", "COM:", "Slot:"}));
   dialog.findChild<QSpinBox*>()->setValue(4);
   auto* list = dialog.findChild<QTableWidget*>();
   ASSERT_EQ(list->rowCount(), 4);

@@ -2239,6 +2239,22 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
 }
 
+TEST_F(CameraPaneTest, TheLiveStackGroupTakesAnyStoredChoiceButZeroAsTheSecond) {
+  UseAstronomyMode();
+  for (const auto& [key, value] : {std::pair{"LiveStack/Mode", -1}, {"LiveStack/Type", 7}, {"LiveStack/Number", 250}}) {
+    Setting<int>(QString::fromLatin1(key)).Set(value);
+  }
+  Open(false);
+  GroupSection* group = Pane().Section(GroupId::LiveStack);
+  ASSERT_TRUE(group);
+  QStringList checked;
+  for (const QRadioButton* radio : group->findChildren<QRadioButton*>()) {
+    if (radio->isChecked()) checked << radio->text();
+  }
+  EXPECT_EQ(checked, QStringList({Tr("ids_livestackaverage"), Tr("ids_livestackdeepsky")}));
+  EXPECT_EQ(group->findChild<QSpinBox*>()->value(), 99);
+}
+
 // A planet is aligned by its whole picture: a frame that does not line up says so without speaking of stars.
 TEST_F(CameraPaneTest, ALiveStackTellsAFrameThatDoesNotLineUpInTheWordsOfItsTarget) {
   UseAstronomyMode();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -47,9 +48,10 @@ TEST(CorrectionStatus, ReadsTheStateAndTheProgressOfTheWord) {
 class CorrectionFramesTest : public ViewerTest {};
 
 TEST_F(CorrectionFramesTest, StayWithinOneCapture) {
-  const Setting<int> frames = CorrectionFrames("CameraDfc/Num");
+  const auto frames = CorrectionFrames("CameraDfc/Num");
   EXPECT_EQ(frames.Get(), 5);
-  for (const auto& [stored, read] : {std::pair{0, 1}, {250, 99}, {-3, 1}, {7, 7}}) {
+  // A stored number is read as unsigned: a negative one is as many as a huge one.
+  for (const auto& [stored, read] : {std::pair{0, 1}, {250, 99}, {100, 99}, {-3, 99}, {1, 1}, {99, 99}, {7, 7}}) {
     Setting<int>(QStringLiteral("CameraDfc/Num"), 0).Set(stored);
     EXPECT_EQ(frames.Get(), read) << stored;
   }
@@ -130,6 +132,26 @@ TEST_F(CorrectionGroupTest, TheDarkAndFlatFieldsSayHowToTakeThem) {
   EXPECT_TRUE(texts(GroupId::DarkField).contains(R"(push the "Capture" button to capture the dark field)"));
   EXPECT_TRUE(texts(GroupId::FlatField).contains(R"(obtain the background for flat field correction)"));
   EXPECT_FALSE(texts(GroupId::FixedPattern).contains("Capture"));
+}
+
+TEST_F(CorrectionGroupTest, TheFileDialogsOfferTheKindOfEachCorrection) {
+  Open("Orvex M22");
+  const struct {
+    GroupId id;
+    const char* files;
+  } cases[] = {{GroupId::DarkField, "DFC Files (*.dfc)"},
+               {GroupId::FlatField, "FFC Files (*.ffc)"},
+               {GroupId::FixedPattern, "FPNC Files (*.fpnc)"}};
+  for (const auto& [id, files] : cases) {
+    QStringList offered;
+    const auto look = [&offered](QDialog& dialog) {
+      offered = static_cast<QFileDialog&>(dialog).nameFilters();
+      dialog.reject();
+    };
+    dialogs.Then(look);
+    ASSERT_TRUE(ClickButton(Group(id), "Import"));
+    EXPECT_EQ(offered, QStringList({files, Tr("ids_allfiles") + " (*)"})) << files;
+  }
 }
 
 TEST_F(CorrectionGroupTest, ACaptureThatTheCameraCannotStartIsSaid) {
