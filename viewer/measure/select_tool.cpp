@@ -104,7 +104,6 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   if (!layers) return false;
   LayerSet& set = layers->Edit();
   const QPoint at = WholePixel(event.image);
-  const bool add = event.modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
   moved_ = false;
   selectionBefore_ = set.Selection();
   // The keys held at the press rule the whole drag.
@@ -139,7 +138,7 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     if (ctrl) {
       set.Select(hit, true, false, true);
     } else if (!set.IsSelected(hit)) {
-      set.Select(hit, true, add, true);
+      set.Select(hit, true, event.modifiers.testFlag(Qt::ShiftModifier), true);
     }
     drag_ = Gesture::Objects;
     last_ = at;
@@ -148,8 +147,8 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   }
   int part = 0;
   if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
-    // Ctrl takes the object alone here, as it does on the object itself; Shift adds it.
-    if (!set.IsSelected(labelled)) set.Select(labelled, true, event.modifiers.testFlag(Qt::ShiftModifier));
+    // A label's object, when not selected yet, becomes the only one selected, whatever keys are held.
+    if (!set.IsSelected(labelled)) set.Select(labelled, true, false);
     drag_ = Gesture::Label;
     handleOwner_ = labelled;
     label_ = part;
@@ -169,7 +168,8 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     Repaint();
     return true;
   }
-  if (!add) set.ClearSelection(true);
+  // Only Shift keeps the selection, for the band to add to.
+  if (!event.modifiers.testFlag(Qt::ShiftModifier)) set.ClearSelection(true);
   drag_ = Gesture::Band;
   bandStart_ = bandEnd_ = event.view;
   Repaint();

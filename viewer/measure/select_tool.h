@@ -11,8 +11,8 @@ class Shell;
 inline constexpr const char* kSelectToolId = "objects";
 inline constexpr const char* kMeasureToolGroup = "measure.tools";
 
-/// The measurement objects' own pointer: a click selects the object or label under it (Shift adds to the selection;
-/// Ctrl on an object takes it, a group's member or an object's part alone, and on a label its object), a drag moves the
+/// The measurement objects' own pointer: a click selects the object under it (Shift adds to the selection; Ctrl takes
+/// it, a group's member or an object's part alone) or the object of the label under it alone, a drag moves the
 /// selected objects, one object's handle, its label or a group's label within the picture
 /// (a group's label selects its members), and a drag over nothing selects what lies wholly inside its rectangle. Delete
 /// asks before removing the selection, Shift+Delete does not; Ctrl+A selects every object of the current layer, Ctrl+C,

@@ -591,13 +591,13 @@ TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderTheP
   const QPoint lineBefore = Layers(window)->LayerAt(0).At(2).labelOffset;
   const QPoint rectBefore = Layers(window)->LayerAt(0).At(0).labelOffset;
 
-  // The rectangle first, then the line's label with Shift, which adds the line after it; and the same once both are
-  // selected.
+  // The rectangle first, then the line with Shift, which adds it after the rectangle; its label is dragged with or
+  // without Shift.
   for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers{Qt::ShiftModifier}, Qt::KeyboardModifiers{}}) {
     Drag(window, {600, 20}, {600, 20});
     Drag(window, {100, 125}, {100, 125});
     ASSERT_EQ(Layers(window)->Selection().size(), 1u);
-    if (keys == Qt::KeyboardModifiers{}) Drag(window, onLabel, onLabel, Qt::ShiftModifier);
+    Drag(window, {120, 380}, {120, 380}, Qt::ShiftModifier);
     const QPoint from = Layers(window)->LayerAt(0).At(2).labelOffset;
     Drag(window, onLabel, onLabel + QPoint(0, -20), keys);
     EXPECT_EQ(Layers(window)->Selection().size(), 2u);
@@ -625,6 +625,32 @@ TEST_F(SelectToolTest, CtrlOnALabelTakesItsObjectAloneUnlessItIsSelectedAlready)
   Drag(window, onLabel, onLabel + QPoint(0, -20), Qt::ControlModifier);
   EXPECT_EQ(Layers(window)->Selection(), (std::vector{handle(2), handle(0)}));
   EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - from, QPoint(0, -20));
+}
+
+TEST_F(SelectToolTest, ALabelTakesItsObjectAloneAndOnlyShiftKeepsTheSelectionOverNothing) {
+  ImageWindow& window = Still({1, 1});
+  const QRect label = DrawLine(window);
+  ASSERT_FALSE(label.isEmpty());
+  const QPoint onLabel = window.Canvas().View().ToImage(label.center());
+  const auto handle = [&](int index) { return Layers(window)->LayerAt(0).HandleAt(index); };
+  const std::vector<ObjectHandle> rectangle{handle(0)};
+  const std::vector<ObjectHandle> line{handle(2)};
+
+  const struct {
+    QPoint at;
+    Qt::KeyboardModifiers keys;
+    std::vector<ObjectHandle> selected;
+  } presses[] = {
+      {onLabel, {}, line}, {onLabel, Qt::ShiftModifier, line},   {onLabel, Qt::ControlModifier, line},
+      {{600, 20}, {}, {}}, {{600, 20}, Qt::ControlModifier, {}}, {{600, 20}, Qt::ShiftModifier, rectangle},
+  };
+  for (const auto& press : presses) {
+    Drag(window, {600, 20}, {600, 20});
+    Drag(window, {100, 125}, {100, 125});
+    ASSERT_EQ(Layers(window)->Selection(), rectangle);
+    Drag(window, press.at, press.at, press.keys);
+    EXPECT_EQ(Layers(window)->Selection(), press.selected) << press.at.x() << " with keys " << press.keys.toInt();
+  }
 }
 
 TEST_F(SelectToolTest, CombinedObjectsMakeAGroupWhoseLabelTakesTheUsersLabelColour) {
