@@ -135,10 +135,10 @@ void Mobj::DrawLabel(QPainter& painter, DrawOptions options) const {
   const QRectF rect = AlignLabelRect(size, anchor + QPointF(View().scroll), mode);
   painter.setPen(ColourOf(labelColour));
   if (text.contains(u'\n')) {
-    painter.drawText(rect, kLabelTextFlags, text);
+    glyphs_.DrawLines(painter, rect, text);
   } else {
     // One line needs no layout of lines, which is most of the time that a label takes.
-    painter.drawText(QPointF(rect.left(), rect.top() + measured_.ascent), text);
+    glyphs_.DrawLine(painter, QPointF(rect.left(), rect.top() + measured_.ascent), text);
   }
   if (IsSelected() && !options.render) {
     painter.setPen(QPen(Qt::blue, 0, Qt::DotLine));

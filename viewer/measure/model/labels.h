@@ -26,9 +26,6 @@ void AppendLabelLine(QString& text, const QString& value, const char* captionKey
 /// The measured text rectangle placed at an anchor as the mode says.
 QRectF AlignLabelRect(QSizeF size, QPointF anchor, LabelAnchorMode mode);
 
-/// Flags for QPainter::drawText of a label's text.
-inline constexpr int kLabelTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
-
 /// The longest label text that is composed.
 inline constexpr int kMaxLabelText = 255;
 

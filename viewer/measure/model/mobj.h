@@ -22,6 +22,7 @@
 #include "viewer/base/image.h"
 #include "viewer/base/zoom.h"
 #include "viewer/calibration/measure_kinds.h"
+#include "viewer/measure/model/label_glyphs.h"
 #include "viewer/measure/model/region_stats.h"
 #include "viewer/measure/model/result_items.h"
 
@@ -466,6 +467,8 @@ class Mobj {
     double ascent = 0;
   };
   mutable MeasuredLabel measured_;
+  /// The label's text shaped for drawing, kept as `measured_` is.
+  mutable LabelGlyphs glyphs_;
   /// The last statistics: none when nothing is kept, an empty result when they failed.
   mutable std::optional<std::optional<RegionStats>> statsCache_;
   /// A script's result for this object: its cell text and the number behind it.
