@@ -204,15 +204,18 @@ void SaveDepth(const edf::Params& params) {
 
 void FocusStackingChoice::Save() const {
   SaveMethod(method);
-  kAlignment.Set(static_cast<int>(alignment));
   if (IsPyramid(method)) {
     SaveGains(method, params);
   } else if (method == edf::Method::DepthMap) {
     SaveDepth(params);
   } else {
     kAutoReference.Set(params.autoReference ? 1 : 0);
+    // The spectral method finishes on its own page and aligns its own way: the alignment's keys stay as they were.
+    return;
   }
-  kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
+  kAlignment.Set(static_cast<int>(alignment));
+  // Only the alignment that turns has a largest rotation to keep.
+  if (alignment == edf::Alignment::ShiftAndTurn) kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
 }
 
 FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QWizard(parent) {

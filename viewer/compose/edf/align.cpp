@@ -386,6 +386,10 @@ std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference
   }
   const double largest = maxTurnTenths / 10.0 * std::numbers::pi / 180;
   double step = maxTurnTenths * 10 * 7.284 / 36000;
+  // The first trials lie a little beyond the largest angle, and for a turn in the upper part of the range one of them
+  // scores best, with the parabola's lowest point up to half a step further out. The search may go as far as that
+  // first round can take it; only its result must keep within the largest angle.
+  const double reach = 1.5 * step;
   std::optional<Trial> centre = TryAngle(image, reference, 0, run, pool);
   if (!centre) return std::nullopt;
   for (int round = 0; round < kMostAngleRounds; ++round) {
@@ -408,11 +412,12 @@ std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference
     const int64_t flat = result.score / 1000;
     const bool settled = below->score - result.score <= flat && above->score - result.score <= flat;
     centre = result;
-    // Beyond the largest angle the images do not belong together: they stay as they are.
-    if (std::abs(centre->step.angle) > largest) return StackStep{};
+    // Beyond where the first round can reach the images do not belong together: they stay as they are.
+    if (std::abs(centre->step.angle) > reach) return StackStep{};
     if (settled || step * 360000 / 6.28318 < 1) break;
     if (centreBest) step /= 2;
   }
+  if (std::abs(centre->step.angle) > largest) return StackStep{};
   return centre->step;
 }
 
@@ -435,15 +440,16 @@ cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const 
   const double scale = std::lround(step.scale * kScaleUnits) / kScaleUnits;
   const double cosine = std::cos(angle);
   const double sine = std::sin(angle);
-  // Turned, the whole plane is resampled, and what turns out of it wraps round.
+  // Turned, the whole plane is resampled, and what turns out of it wraps round. The search turned the later image
+  // about the centre before it found the shift, so the shift moves the turned position, not the position before it.
   cv::Mat out(image.size(), CV_8UC3);
   ForRows(pool, 0, h, [&](int y) {
     uchar* row = out.ptr<uchar>(y);
     for (int x = 0; x < w; ++x) {
-      const double u = (x - step.dx) - cx;
-      const double v = (y - step.dy) - cy;
-      double sx = (u * cosine - v * sine) * scale + cx;
-      double sy = (u * sine + v * cosine) * scale + cy;
+      const double u = x - cx;
+      const double v = y - cy;
+      double sx = (u * cosine - v * sine) * scale + cx - step.dx;
+      double sy = (u * sine + v * cosine) * scale + cy - step.dy;
       sx = std::fmod(std::fmod(sx, w) + w, w);
       sy = std::fmod(std::fmod(sy, h) + h, h);
       const int x0 = std::min(static_cast<int>(sx), w - 1);

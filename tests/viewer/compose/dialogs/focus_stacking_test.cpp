@@ -263,6 +263,33 @@ TEST_F(FocusStackingTest, TheDepthMapIsStoredApartFromTheMethodsOfTheLiveStack) 
   EXPECT_EQ(FocusStackingChoice::Load().method, edf::Method::Spectral);
 }
 
+TEST_F(FocusStackingTest, TheAlignmentKeysAreKeptOnlyByTheAlignmentThatUsesThem) {
+  SettingsStore& store = SettingsStore::Current();
+  const struct {
+    edf::Method method;
+    edf::Alignment alignment;
+    int storedAlignment;
+    int storedPosition;  ///< of the largest rotation, stored as 152 (5.5 degrees) before
+  } cases[] = {
+      // The spectral method finishes before the alignment page, and only a turning alignment has a largest rotation.
+      {edf::Method::Spectral, edf::Alignment::ShiftAndTurn, 1, 152},
+      {edf::Method::PyramidMaximum, edf::Alignment::Shift, 1, 152},
+      {edf::Method::PyramidWeighted, edf::Alignment::None, 0, 152},
+      {edf::Method::DepthMap, edf::Alignment::ShiftAndTurn, 2, AngleTenthsToSlider(25)},
+  };
+  for (const auto& c : cases) {
+    store.SetValue("EdfAlign/AutoAlign", 1);
+    store.SetValue("EdfAlign/MaxAngleP", 152);
+    FocusStackingChoice choice = FocusStackingChoice::Load();
+    choice.method = c.method;
+    choice.alignment = c.alignment;
+    choice.params.maxTurnTenths = 25;
+    choice.Save();
+    EXPECT_EQ(store.Value("EdfAlign/AutoAlign").toInt(), c.storedAlignment) << static_cast<int>(c.method);
+    EXPECT_EQ(store.Value("EdfAlign/MaxAngleP").toInt(), c.storedPosition) << static_cast<int>(c.method);
+  }
+}
+
 TEST_F(FocusStackingTest, TheWizardLeadsFromTheMethodToItsOwnPageAndBack) {
   QList<OpenPicture> pictures;
   for (const char* name : {"a", "b", "c"})

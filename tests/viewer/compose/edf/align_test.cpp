@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/focus_series.h"
@@ -97,6 +98,45 @@ TEST(StackAlignment, TurnsAPictureBackOntoTheLast) {
   cv::absdiff(scene(inside), turned(inside), unaligned);
   // Resampled twice, by the turn that made it and the one that undoes it, the picture softens a little.
   EXPECT_LT(cv::mean(difference)[0], cv::mean(unaligned)[0] / 3);
+}
+
+TEST(StackAlignment, FindsATurnUpToTheLargestAngleAndNoneBeyondIt) {
+  cv::Mat scene = test::Specimen(320, 240, 9);
+  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 1.5);
+  const auto turned = [&](double degrees) {
+    cv::Mat out;
+    const cv::Mat warp = cv::getRotationMatrix2D(cv::Point2f(160, 120), degrees, 1);
+    cv::warpAffine(scene, out, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    return out;
+  };
+  // With a largest angle of 3 degrees the first trials lie at 3.48 degrees, nearer than no turn to these: the search
+  // goes on from there rather than giving up.
+  for (const double degrees : {1.0, 2.5, -2.5}) {
+    const std::optional<StackStep> step = FindStep(turned(degrees), scene, true, 30, kRun);
+    ASSERT_TRUE(step);
+    // Turning the picture back undoes it: the angle comes out the other way round.
+    EXPECT_NEAR(step->angle * 180 / std::numbers::pi, -degrees, 0.15) << degrees;
+  }
+  // Beyond the largest angle the picture is left as it is.
+  const std::optional<StackStep> beyond = FindStep(turned(5), scene, true, 30, kRun);
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(*beyond, StackStep{});
+}
+
+TEST(StackAlignment, TurnsAboutTheCentreBeforeItShifts) {
+  // Blue counts the columns and green the rows, so that the bilinear weights give back the position read from.
+  cv::Mat plane(200, 240, CV_8UC3);
+  for (int y = 0; y < plane.rows; ++y) {
+    for (int x = 0; x < plane.cols; ++x) plane.at<cv::Vec3b>(y, x) = {uchar(x), uchar(y), 0};
+  }
+  const cv::Rect area(0, 0, plane.cols, plane.rows);
+  // The search turns the later image about the centre and then finds the shift, so undoing a step reads the centre
+  // from the centre moved by the shift alone, whatever the angle: turned first, the shift would turn with it.
+  for (const double angle : {0.0, 0.1, -0.1}) {
+    const StackStep step{.dx = -10, .dy = 6, .scale = 1, .angle = angle};
+    const cv::Mat out = Resampled(plane, step, true, area);
+    EXPECT_EQ(out.at<cv::Vec3b>(100, 120), cv::Vec3b(130, 94, 0)) << angle;
+  }
 }
 
 TEST(StackAlignment, ScoresATurnWithinAPlaneOfFewerThanSixteenCellsASide) {
