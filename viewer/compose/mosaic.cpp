@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
@@ -53,8 +54,21 @@ QFont PageFont(const std::optional<QFont>& chosen) {
 constexpr int kQuarter = 4;
 // Paper sizes are kept in thousandths of an inch.
 constexpr double kThousandthsPerInch = 1000;
+constexpr double kMillimetresPerInch = 25.4;
+// What a division of a size given to the hundredth of a millimetre may fall short of a whole thousandth.
+constexpr double kThousandthSlack = 1e-6;
 
 }  // namespace
+
+QSize PaperThousandths(const QPageLayout& layout) {
+  // In millimetres, which give the metric papers as they are defined and the inch ones to the hundredth: in inches the
+  // page sizes come rounded to the hundredth, and A4 would grow to 8270 x 11690.
+  const QSizeF millimetres = layout.fullRect(QPageLayout::Millimeter).size();
+  const auto thousandths = [](double side) {
+    return static_cast<int>(std::floor(side / kMillimetresPerInch * kThousandthsPerInch + kThousandthSlack));
+  };
+  return {thousandths(millimetres.width()), thousandths(millimetres.height())};
+}
 
 QSize PaperPage(QSize paper, QSize dotsPerInch, bool quarter) {
   const double divisor = quarter ? kQuarter : 1;
@@ -338,8 +352,7 @@ void MosaicDialog::ChangePaper() {
   printer.setPageSize(QPageSize(QSizeF(paper_) / kThousandthsPerInch, QPageSize::Inch));
   QPageSetupDialog setup(&printer, this);
   if (setup.exec() != QDialog::Accepted) return;
-  const QSizeF inches = printer.pageLayout().fullRect(QPageLayout::Inch).size();
-  TakePaper((inches * kThousandthsPerInch).toSize(), {printer.logicalDpiX(), printer.logicalDpiY()});
+  TakePaper(PaperThousandths(printer.pageLayout()), {printer.logicalDpiX(), printer.logicalDpiY()});
 }
 
 MosaicLayout MosaicDialog::Layout() const {

@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <algorithm>
+#include <tuple>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
@@ -242,6 +245,21 @@ TEST(MosaicLayout, PagesFromPaper) {
   // A quarter and back is the same page only for sides that are multiples of four.
   EXPECT_EQ(QuarterToggled(QuarterToggled({1024, 1280}, false), true), QSize(1024, 1280));
   EXPECT_EQ(QuarterToggled(QuarterToggled({1025, 1282}, false), true), QSize(1024, 1280));
+
+  // The paper that a page set-up gives, in whole thousandths of an inch: metric papers as they are defined, cut down,
+  // and inch papers exactly, either way up.
+  const auto paper = [](const QPageSize& size, QPageLayout::Orientation orientation) {
+    return PaperThousandths(QPageLayout(size, orientation, QMarginsF()));
+  };
+  const std::tuple<QPageSize, QPageLayout::Orientation, QSize> papers[] = {
+      {QPageSize(QPageSize::A4), QPageLayout::Portrait, kMosaicPaper},
+      {QPageSize(QPageSize::A4), QPageLayout::Landscape, QSize(11692, 8267)},
+      {QPageSize(QPageSize::Letter), QPageLayout::Portrait, QSize(8500, 11000)},
+      {QPageSize(QSizeF(100, 150), QPageSize::Millimeter), QPageLayout::Portrait, QSize(3937, 5905)}};
+  for (const auto& [size, orientation, expected] : papers) {
+    EXPECT_EQ(paper(size, orientation), expected) << size.name().toStdString();
+  }
+  EXPECT_EQ(PaperPage(paper(QPageSize(QPageSize::A4), QPageLayout::Portrait), {1200, 1200}, true), QSize(2480, 3507));
 }
 
 TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
