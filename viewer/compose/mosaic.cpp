@@ -143,6 +143,9 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
   const std::optional<std::vector<std::vector<QRect>>> cells =
       LayoutMosaic(layout, static_cast<int>(pictures.size()), metrics.height());
   if (!cells) return {.failure = Tr("ids_mosaiccellsmall")};
+  // A picture leaves the height of the font's letters free below it for its name: 16 pixels with the system's font,
+  // and the size of a chosen font, which its line spacing exceeds.
+  const int captionHeight = layout.font ? QFontInfo(font).pixelSize() : kFontPixels;
   MosaicPages result;
   const int count = static_cast<int>(cells->size());
   int next = 0;
@@ -156,7 +159,7 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
     painter.drawText(whole, Qt::AlignHCenter | Qt::AlignTop, layout.title.left(kMosaicTextLimit));
     for (const QRect& cell : (*cells)[static_cast<size_t>(k)]) {
       const OpenPicture& picture = pictures[next++];
-      const QRect area = cell.adjusted(0, 0, 0, -metrics.height());
+      const QRect area = cell.adjusted(0, 0, 0, -captionHeight);
       // Each page pixel takes the nearest picture pixel, without blending neighbours.
       if (picture.image) {
         painter.drawImage(FitInto(picture.image->Size(), area), ToQImage(picture.image));

@@ -87,6 +87,27 @@ TEST(MosaicLayout, TheSystemFontsLinesAre16PixelsHighAndThePictureSitsInItsArea)
   for (const auto& [x, y, value] : expected) EXPECT_EQ(pixel(x, y), value) << x << ", " << y;
 }
 
+TEST(MosaicLayout, AChosenFontLeavesTheHeightOfItsLettersBelowEachPicture) {
+  // The title band is a line of the font; the picture area is the cell less the font's size, not its line spacing.
+  QFont font("DejaVu Sans");
+  font.setPixelSize(20);
+  const int line = QFontMetrics(font).height();
+  ASSERT_GT(line, 20);
+  const MosaicPages pages =
+      RenderMosaic({.title = {}, .font = font}, {OpenPicture{.name = {}, .image = Black(10, 4000)}});
+  ASSERT_EQ(pages.pages.size(), 1U);
+  const ImageDib& page = pages.pages[0];
+  // One picture: two columns of 497 on one row, from 10 + 10 below the title band, 1280 - 2 x line - 20 - 20 high.
+  const int top = line + 20;
+  const int bottom = top + (1280 - 2 * line - 40) - 20;
+  const int x = 10 + 497 / 2;
+  const auto pixel = [&page, x](int y) { return int{page.Row(y)[3 * x]}; };
+  EXPECT_EQ(pixel(top - 1), 255);
+  EXPECT_EQ(pixel(top), 0);
+  EXPECT_EQ(pixel(bottom - 1), 0) << "the picture reaches 20 pixels above the cell's bottom";
+  EXPECT_EQ(pixel(bottom), 255);
+}
+
 TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {
   for (const MosaicLayout& layout : {MosaicLayout{.automatic = false, .columns = 200, .rows = 1},
                                      MosaicLayout{.automatic = false, .columns = 100000, .rows = 100000},
