@@ -164,7 +164,8 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
       if (picture.image) {
         painter.drawImage(FitInto(picture.image->Size(), area), ToQImage(picture.image));
       }
-      painter.drawText(cell, Qt::AlignHCenter | Qt::AlignBottom, picture.name);
+      // A name wider than its cell is drawn whole about the cell's middle, over its neighbours' margins, not cut off.
+      painter.drawText(cell, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, picture.name);
     }
     painter.drawText(whole, Qt::AlignRight | Qt::AlignBottom, Tr("ids_mosaicpagenumber", k + 1, count));
     painter.drawText(whole, Qt::AlignHCenter | Qt::AlignBottom, layout.footer.left(kMosaicTextLimit));

@@ -108,6 +108,30 @@ TEST(MosaicLayout, AChosenFontLeavesTheHeightOfItsLettersBelowEachPicture) {
   EXPECT_EQ(pixel(bottom), 255);
 }
 
+TEST(MosaicLayout, ANameWiderThanItsCellIsDrawnWholeAboutTheCellsMiddle) {
+  // Eight columns of (1024 - 9 x 10) / 8 = 116: the second cell spans 136 to 251, its middle at 194, and its bottom at
+  // 16 + 10 + 10 + (1280 - 2 x 16 - 20 - 2 x 10) = 1244.
+  const MosaicPages pages =
+      RenderMosaic({.automatic = false, .columns = 8, .rows = 1, .title = {}},
+                   {OpenPicture{.name = {}, .image = Black(10, 10)},
+                    OpenPicture{.name = "a_rather_long_file_name_for_one_cell.bmp", .image = Black(10, 10)}});
+  ASSERT_EQ(pages.pages.size(), 1U);
+  const ImageDib& page = pages.pages[0];
+  int left = page.Width();
+  int right = -1;
+  for (int y = 1244 - 16; y < 1244; ++y) {
+    for (int x = 0; x < page.Width(); ++x) {
+      if (page.Row(y)[3 * x] < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  EXPECT_LT(left, 136) << "not cut off at the cell's edge";
+  EXPECT_GT(right, 251);
+  EXPECT_NEAR((left + right) / 2.0, 194, 2);
+}
+
 TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {
   for (const MosaicLayout& layout : {MosaicLayout{.automatic = false, .columns = 200, .rows = 1},
                                      MosaicLayout{.automatic = false, .columns = 100000, .rows = 100000},
