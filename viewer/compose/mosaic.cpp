@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
@@ -53,8 +54,21 @@ QFont PageFont(const std::optional<QFont>& chosen) {
 constexpr int kQuarter = 4;
 // Paper sizes are kept in thousandths of an inch.
 constexpr double kThousandthsPerInch = 1000;
+constexpr double kMillimetresPerInch = 25.4;
+// What a division of a size given to the hundredth of a millimetre may fall short of a whole thousandth.
+constexpr double kThousandthSlack = 1e-6;
 
 }  // namespace
+
+QSize PaperThousandths(const QPageLayout& layout) {
+  // In millimetres, which give the metric papers as they are defined and the inch ones to the hundredth: in inches the
+  // page sizes come rounded to the hundredth, and A4 would grow to 8270 x 11690.
+  const QSizeF millimetres = layout.fullRect(QPageLayout::Millimeter).size();
+  const auto thousandths = [](double side) {
+    return static_cast<int>(std::floor(side / kMillimetresPerInch * kThousandthsPerInch + kThousandthSlack));
+  };
+  return {thousandths(millimetres.width()), thousandths(millimetres.height())};
+}
 
 QSize PaperPage(QSize paper, QSize dotsPerInch, bool quarter) {
   const double divisor = quarter ? kQuarter : 1;
@@ -129,6 +143,9 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
   const std::optional<std::vector<std::vector<QRect>>> cells =
       LayoutMosaic(layout, static_cast<int>(pictures.size()), metrics.height());
   if (!cells) return {.failure = Tr("ids_mosaiccellsmall")};
+  // A picture leaves the height of the font's letters free below it for its name: 16 pixels with the system's font,
+  // and the size of a chosen font, which its line spacing exceeds.
+  const int captionHeight = layout.font ? QFontInfo(font).pixelSize() : kFontPixels;
   MosaicPages result;
   const int count = static_cast<int>(cells->size());
   int next = 0;
@@ -142,12 +159,13 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
     painter.drawText(whole, Qt::AlignHCenter | Qt::AlignTop, layout.title.left(kMosaicTextLimit));
     for (const QRect& cell : (*cells)[static_cast<size_t>(k)]) {
       const OpenPicture& picture = pictures[next++];
-      const QRect area = cell.adjusted(0, 0, 0, -metrics.height());
+      const QRect area = cell.adjusted(0, 0, 0, -captionHeight);
       // Each page pixel takes the nearest picture pixel, without blending neighbours.
       if (picture.image) {
         painter.drawImage(FitInto(picture.image->Size(), area), ToQImage(picture.image));
       }
-      painter.drawText(cell, Qt::AlignHCenter | Qt::AlignBottom, picture.name);
+      // A name wider than its cell is drawn whole about the cell's middle, over its neighbours' margins, not cut off.
+      painter.drawText(cell, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, picture.name);
     }
     painter.drawText(whole, Qt::AlignRight | Qt::AlignBottom, Tr("ids_mosaicpagenumber", k + 1, count));
     painter.drawText(whole, Qt::AlignHCenter | Qt::AlignBottom, layout.footer.left(kMosaicTextLimit));
@@ -338,8 +356,7 @@ void MosaicDialog::ChangePaper() {
   printer.setPageSize(QPageSize(QSizeF(paper_) / kThousandthsPerInch, QPageSize::Inch));
   QPageSetupDialog setup(&printer, this);
   if (setup.exec() != QDialog::Accepted) return;
-  const QSizeF inches = printer.pageLayout().fullRect(QPageLayout::Inch).size();
-  TakePaper((inches * kThousandthsPerInch).toSize(), {printer.logicalDpiX(), printer.logicalDpiY()});
+  TakePaper(PaperThousandths(printer.pageLayout()), {printer.logicalDpiX(), printer.logicalDpiY()});
 }
 
 MosaicLayout MosaicDialog::Layout() const {

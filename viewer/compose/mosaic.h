@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPageLayout;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -43,6 +44,8 @@ struct MosaicLayout {
 /// The paper that the dialog starts with, in thousandths of an inch: A4.
 inline constexpr QSize kMosaicPaper{8267, 11692};
 
+/// The paper of a page set-up in whole thousandths of an inch, cut down as the paper is given: A4 is 8267 x 11692.
+QSize PaperThousandths(const QPageLayout& layout);
 /// The page for paper of `paper` thousandths of an inch at the printer's dots per inch, a quarter of it on each side
 /// with `quarter`.
 QSize PaperPage(QSize paper, QSize dotsPerInch, bool quarter);

@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <algorithm>
+#include <tuple>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
@@ -82,6 +85,51 @@ TEST(MosaicLayout, TheSystemFontsLinesAre16PixelsHighAndThePictureSitsInItsArea)
   const std::tuple<int, int, int> expected[] = {{10, 446, 0},    {506, 817, 0},  {9, 446, 255},
                                                 {507, 446, 255}, {10, 445, 255}, {10, 818, 255}};
   for (const auto& [x, y, value] : expected) EXPECT_EQ(pixel(x, y), value) << x << ", " << y;
+}
+
+TEST(MosaicLayout, AChosenFontLeavesTheHeightOfItsLettersBelowEachPicture) {
+  // The title band is a line of the font; the picture area is the cell less the font's size, not its line spacing.
+  QFont font("DejaVu Sans");
+  font.setPixelSize(20);
+  const int line = QFontMetrics(font).height();
+  ASSERT_GT(line, 20);
+  const MosaicPages pages =
+      RenderMosaic({.title = {}, .font = font}, {OpenPicture{.name = {}, .image = Black(10, 4000)}});
+  ASSERT_EQ(pages.pages.size(), 1U);
+  const ImageDib& page = pages.pages[0];
+  // One picture: two columns of 497 on one row, from 10 + 10 below the title band, 1280 - 2 x line - 20 - 20 high.
+  const int top = line + 20;
+  const int bottom = top + (1280 - 2 * line - 40) - 20;
+  const int x = 10 + 497 / 2;
+  const auto pixel = [&page, x](int y) { return int{page.Row(y)[3 * x]}; };
+  EXPECT_EQ(pixel(top - 1), 255);
+  EXPECT_EQ(pixel(top), 0);
+  EXPECT_EQ(pixel(bottom - 1), 0) << "the picture reaches 20 pixels above the cell's bottom";
+  EXPECT_EQ(pixel(bottom), 255);
+}
+
+TEST(MosaicLayout, ANameWiderThanItsCellIsDrawnWholeAboutTheCellsMiddle) {
+  // Eight columns of (1024 - 9 x 10) / 8 = 116: the second cell spans 136 to 251, its middle at 194, and its bottom at
+  // 16 + 10 + 10 + (1280 - 2 x 16 - 20 - 2 x 10) = 1244.
+  const MosaicPages pages =
+      RenderMosaic({.automatic = false, .columns = 8, .rows = 1, .title = {}},
+                   {OpenPicture{.name = {}, .image = Black(10, 10)},
+                    OpenPicture{.name = "a_rather_long_file_name_for_one_cell.bmp", .image = Black(10, 10)}});
+  ASSERT_EQ(pages.pages.size(), 1U);
+  const ImageDib& page = pages.pages[0];
+  int left = page.Width();
+  int right = -1;
+  for (int y = 1244 - 16; y < 1244; ++y) {
+    for (int x = 0; x < page.Width(); ++x) {
+      if (page.Row(y)[3 * x] < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  EXPECT_LT(left, 136) << "not cut off at the cell's edge";
+  EXPECT_GT(right, 251);
+  EXPECT_NEAR((left + right) / 2.0, 194, 2);
 }
 
 TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {
@@ -242,6 +290,21 @@ TEST(MosaicLayout, PagesFromPaper) {
   // A quarter and back is the same page only for sides that are multiples of four.
   EXPECT_EQ(QuarterToggled(QuarterToggled({1024, 1280}, false), true), QSize(1024, 1280));
   EXPECT_EQ(QuarterToggled(QuarterToggled({1025, 1282}, false), true), QSize(1024, 1280));
+
+  // The paper that a page set-up gives, in whole thousandths of an inch: metric papers as they are defined, cut down,
+  // and inch papers exactly, either way up.
+  const auto paper = [](const QPageSize& size, QPageLayout::Orientation orientation) {
+    return PaperThousandths(QPageLayout(size, orientation, QMarginsF()));
+  };
+  const std::tuple<QPageSize, QPageLayout::Orientation, QSize> papers[] = {
+      {QPageSize(QPageSize::A4), QPageLayout::Portrait, kMosaicPaper},
+      {QPageSize(QPageSize::A4), QPageLayout::Landscape, QSize(11692, 8267)},
+      {QPageSize(QPageSize::Letter), QPageLayout::Portrait, QSize(8500, 11000)},
+      {QPageSize(QSizeF(100, 150), QPageSize::Millimeter), QPageLayout::Portrait, QSize(3937, 5905)}};
+  for (const auto& [size, orientation, expected] : papers) {
+    EXPECT_EQ(paper(size, orientation), expected) << size.name().toStdString();
+  }
+  EXPECT_EQ(PaperPage(paper(QPageSize(QPageSize::A4), QPageLayout::Portrait), {1200, 1200}, true), QSize(2480, 3507));
 }
 
 TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
