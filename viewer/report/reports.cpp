@@ -135,18 +135,18 @@ class ReportPage : public QWidget {
     // In the order of their names, ignoring case, spreadsheets among documents.
     QStringList paths;
     for (const auto& path : ReportTemplates().List()) paths.append(QString::fromStdString(path.string()));
+    // A report without a stored template, or whose template has gone, fills the first of the list.
+    const QString first = paths.isEmpty() ? QString() : QFileInfo(paths.front()).fileName();
     std::ranges::sort(paths, [](const QString& a, const QString& b) {
       return QFileInfo(a).fileName().compare(QFileInfo(b).fileName(), Qt::CaseInsensitive) < 0;
     });
     for (const QString& full : paths) combo_->addItem(QFileInfo(full).fileName(), full);
     // Else the entry a report would fill: the stored template as the report resolves its name, else the first.
-    const QString stored =
-        chosen.isEmpty() || combo_->findText(chosen, Qt::MatchFixedString) < 0
-            ? QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString()))
-            : chosen;
-    int index = 0;
-    for (int i = combo_->count() - 1; i >= 0; --i)
-      if (combo_->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) index = i;
+    const auto find = [this](const QString& name) { return combo_->findText(name, Qt::MatchFixedString); };
+    int index = chosen.isEmpty() ? -1 : find(chosen);
+    if (index < 0)
+      index = find(QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString())));
+    if (index < 0) index = std::max(find(first), 0);
     combo_->setCurrentIndex(combo_->count() ? index : -1);
     UpdateButtons();
   }

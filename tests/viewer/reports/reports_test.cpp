@@ -408,6 +408,15 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   SettingsStore::Current().SetValue("Settings/Report", "Side by side");
   widget = MakeReportPage();
   EXPECT_EQ(widget->findChild<QComboBox*>()->currentText(), "Side by side.docx");
+  // Without a stored template the page shows the one a report fills: the first Word template, though a spreadsheet
+  // comes before it by name.
+  ASSERT_TRUE(QFile::remove(QDir(UserDataFolder()).filePath("Report.docx")));
+  SettingsStore::Current().SetValue("Settings/Report", "");
+  widget = MakeReportPage();
+  EXPECT_EQ(widget->findChild<QComboBox*>()->currentText(), "Side by side.docx");
+  const QString filled = WriteReport({}, {}, Options(), now);
+  EXPECT_TRUE(filled.endsWith(".docx")) << filled;
+  QFile::remove(filled);
 }
 
 TEST_F(ReportsTest, WithoutAProgramForItsKindAReportOrATemplateSaysWhichIsMissing) {
