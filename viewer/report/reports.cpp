@@ -3,12 +3,14 @@
 #include "viewer/report/report_writer.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +23,6 @@
 #include "viewer/report/model/template_store.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/export_options_dialog.h"
-#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/pending_changes.h"
@@ -45,6 +46,13 @@ QList<DocumentPtr> ActiveDocuments(Shell& shell) {
   return documents;
 }
 
+/// Shows a report or a template in the program that the desktop opens its kind of document with; without one, says
+/// which kind of program is missing.
+void OpenInOfficeProgram(const QString& path) {
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
+  ShowWarning(Tr(report::IsSpreadsheet(path.toStdString()) ? "ids_noexcel" : "ids_noword", path));
+}
+
 void RunReport(Shell& shell, const QString& templateName) {
   const QList<DocumentPtr> documents = ActiveDocuments(shell);
   if (documents.isEmpty()) return;
@@ -58,7 +66,7 @@ void RunReport(Shell& shell, const QString& templateName) {
           WriteReport(documents, templateName, shell.Service<OptionsStore>(), QDateTime::currentDateTime(),
                       &shell.Service<DefinitionStore>(), chosen, &shell.Service<ToolDefaults>());
       !path.isEmpty())
-    OpenWithDesktop(path);
+    OpenInOfficeProgram(path);
 }
 
 void PopulateTemplates(Shell& shell, QMenu& menu) {
@@ -93,15 +101,17 @@ class ReportPage : public QWidget {
     int column = 0;
     for (const auto& [button, text] : buttons) grid->addWidget(*button = new QPushButton(Tr(text)), 1, column++);
     layout->addWidget(box);
+    auto* tips = new QGroupBox(Tr("ids_reporttips"));
     auto* tip = new QLabel(Tr("ids_reporttip"));
     tip->setWordWrap(true);
-    layout->addWidget(tip);
+    (new QVBoxLayout(tips))->addWidget(tip);
+    layout->addWidget(tips);
     layout->addStretch();
     connect(combo_, &QComboBox::currentIndexChanged, this, [this] {
       KeepChoice();
       UpdateButtons();
     });
-    connect(edit_, &QPushButton::clicked, this, [this] { OpenWithDesktop(Selected()); });
+    connect(edit_, &QPushButton::clicked, this, [this] { OpenInOfficeProgram(Selected()); });
     connect(clone_, &QPushButton::clicked, this, [this] { Clone(); });
     connect(delete_, &QPushButton::clicked, this, [this] { Delete(); });
     connect(reset_, &QPushButton::clicked, this, [this] {
@@ -122,18 +132,21 @@ class ReportPage : public QWidget {
     const QString chosen = combo_->currentText();
     const QSignalBlocker blocker(combo_);
     combo_->clear();
-    for (const auto& path : ReportTemplates().List()) {
-      const QString full = QString::fromStdString(path.string());
-      combo_->addItem(QFileInfo(full).fileName(), full);
-    }
+    // In the order of their names, ignoring case, spreadsheets among documents.
+    QStringList paths;
+    for (const auto& path : ReportTemplates().List()) paths.append(QString::fromStdString(path.string()));
+    // A report without a stored template, or whose template has gone, fills the first of the list.
+    const QString first = paths.isEmpty() ? QString() : QFileInfo(paths.front()).fileName();
+    std::ranges::sort(paths, [](const QString& a, const QString& b) {
+      return QFileInfo(a).fileName().compare(QFileInfo(b).fileName(), Qt::CaseInsensitive) < 0;
+    });
+    for (const QString& full : paths) combo_->addItem(QFileInfo(full).fileName(), full);
     // Else the entry a report would fill: the stored template as the report resolves its name, else the first.
-    const QString stored =
-        chosen.isEmpty() || combo_->findText(chosen, Qt::MatchFixedString) < 0
-            ? QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString()))
-            : chosen;
-    int index = 0;
-    for (int i = combo_->count() - 1; i >= 0; --i)
-      if (combo_->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) index = i;
+    const auto find = [this](const QString& name) { return combo_->findText(name, Qt::MatchFixedString); };
+    int index = chosen.isEmpty() ? -1 : find(chosen);
+    if (index < 0)
+      index = find(QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString())));
+    if (index < 0) index = std::max(find(first), 0);
     combo_->setCurrentIndex(combo_->count() ? index : -1);
     UpdateButtons();
   }
@@ -169,7 +182,7 @@ class ReportPage : public QWidget {
     }
     if (filled) kReportTemplate.Set(QString::fromStdString(filled->filename().string()));
     Fill();
-    OpenWithDesktop(QString::fromStdString(copy->string()));
+    OpenInOfficeProgram(QString::fromStdString(copy->string()));
   }
 
   void Delete() {

@@ -105,6 +105,31 @@ print(sheet["Z2"].value, sheet["AA2"].value, sheet["Z3"].value, sheet["AA3"].val
             "T26 T27 260 270\n");
 }
 
+TEST_F(WorkbookFillerTest, TheFirstSheetEndsWithA1Selected) {
+  const struct {
+    const char* view;
+    const char* selections;  // after the report
+  } kCases[] = {
+      {R"(<sheetView workbookViewId="0"><selection activeCell="C5" sqref="C5"/></sheetView>)",
+       R"(<selection activeCell="A1" sqref="A1"/>)"},
+      {R"(<sheetView workbookViewId="0"><selection activeCell="C5" sqref="C5:D6"/><extLst/></sheetView>)",
+       R"(<selection activeCell="A1" sqref="A1"/><extLst/>)"},
+      // Frozen panes keep a selection each.
+      {R"(<sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" state="frozen"/>)"
+       R"(<selection pane="bottomLeft" activeCell="C5" sqref="C5"/></sheetView>)",
+       R"(<selection pane="bottomLeft" activeCell="C5" sqref="C5"/>)"},
+  };
+  for (const auto& [view, selections] : kCases) {
+    ooxml::Package package = WorkbookPackage(R"(<row r="5"><c r="C5" t="s"><s>{{MT}}</s></c></row>)",
+                                             std::string("<sheetViews>") + view + "</sheetViews>");
+    ASSERT_TRUE(FillWorkbook(package, FiveColumnData(1)));
+    const std::string& sheet = *package.Find("xl/worksheets/sheet1.xml");
+    const size_t begin = sheet.find("<selection");
+    ASSERT_NE(begin, std::string::npos) << sheet;
+    EXPECT_EQ(sheet.substr(begin, sheet.find("</sheetView>") - begin), selections) << view;
+  }
+}
+
 TEST(ShiftRows, MovesReferencesFromTheRowOn) {
   struct Case {
     const char* formula;

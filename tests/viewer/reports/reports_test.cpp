@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -393,8 +394,12 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   ASSERT_TRUE(combo);
   QStringList names;
   for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
-  EXPECT_EQ(names, (QStringList{"Report.docx", "Side by side.docx", "Report.xlsx"}));
-  combo->setCurrentIndex(2);
+  // By name, as a sorted list shows them, the spreadsheet among the documents.
+  EXPECT_EQ(names, (QStringList{"Report.docx", "Report.xlsx", "Side by side.docx"}));
+  QStringList frames;
+  for (const QGroupBox* box : widget->findChildren<QGroupBox*>()) frames << box->title();
+  EXPECT_EQ(frames, (QStringList{Tr("ids_reporttemplate"), Tr("ids_reporttips")}));
+  combo->setCurrentIndex(combo->findText("Report.xlsx"));
   // The chosen template is the one that the current report fills.
   const QString path = WriteReport({}, {}, Options(), now);
   EXPECT_TRUE(path.endsWith(".xlsx")) << path;
@@ -403,6 +408,42 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   SettingsStore::Current().SetValue("Settings/Report", "Side by side");
   widget = MakeReportPage();
   EXPECT_EQ(widget->findChild<QComboBox*>()->currentText(), "Side by side.docx");
+  // Without a stored template the page shows the one a report fills: the first Word template, though a spreadsheet
+  // comes before it by name.
+  ASSERT_TRUE(QFile::remove(QDir(UserDataFolder()).filePath("Report.docx")));
+  SettingsStore::Current().SetValue("Settings/Report", "");
+  widget = MakeReportPage();
+  EXPECT_EQ(widget->findChild<QComboBox*>()->currentText(), "Side by side.docx");
+  const QString filled = WriteReport({}, {}, Options(), now);
+  EXPECT_TRUE(filled.endsWith(".docx")) << filled;
+  QFile::remove(filled);
+}
+
+TEST_F(ReportsTest, WithoutAProgramForItsKindAReportOrATemplateSaysWhichIsMissing) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
+  SettingsStore::Current().SetValue("Settings/Report", "Report.xlsx");
+  const QStringList before = QDir::temp().entryList({"TMP*.xlsx"});
+  // With no program on the path, the desktop has nothing to open either with.
+  const QByteArray programs = qgetenv("PATH");
+  qputenv("PATH", QByteArray());
+  dialogs.Press("OK");
+  RunCommand("report.current");
+  std::unique_ptr<QWidget> widget = MakeReportPage();
+  widget->show();
+  auto* combo = widget->findChild<QComboBox*>();
+  combo->setCurrentIndex(combo->findText("Report.docx"));
+  dialogs.Press("OK");
+  ClickButton(*widget, PlainText(Tr("ids_reportedit")));
+  qputenv("PATH", programs);
+  EXPECT_TRUE(dialogs.IsDone());
+  QStringList made = QDir::temp().entryList({"TMP*.xlsx"});
+  for (const QString& old : before) made.removeOne(old);
+  ASSERT_EQ(made.size(), 1);
+  const QString report = QDir::temp().filePath(made.front());
+  QFile::remove(report);
+  EXPECT_EQ(dialogs.Messages(),
+            (QStringList{Tr("ids_noexcel", report), Tr("ids_noword", combo->currentData().toString())}));
 }
 
 TEST_F(ReportsTest, ACopyListedFirstDoesNotTakeThePlaceOfTheTemplateReportsFill) {

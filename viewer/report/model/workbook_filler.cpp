@@ -300,6 +300,17 @@ std::vector<PictureShape> SheetPictures(pugi::xml_document& drawing) {
   return shapes;
 }
 
+// The report ends with A1 selected on the first sheet, where the reader starts. A sheet split into panes keeps a
+// selection in each, which stay.
+void SelectFirstCell(pugi::xml_document& sheet) {
+  pugi::xml_node view = sheet.child("worksheet").child("sheetViews").child("sheetView");
+  if (!view || view.child("pane")) return;
+  while (pugi::xml_node selection = view.child("selection")) view.remove_child(selection);
+  pugi::xml_node selection = view.prepend_child("selection");
+  selection.append_attribute("activeCell") = "A1";
+  selection.append_attribute("sqref") = "A1";
+}
+
 }  // namespace
 
 std::string ColumnName(int column) {
@@ -366,6 +377,8 @@ bool FillWorkbook(ooxml::Package& package, const ReportData& data) {
     break;
   }
   if (data.TotalRows() > 0) FillTables(book, first, drawing.loaded ? &drawing.xml : nullptr, book.First().name, data);
+  // A1 can be selected only on the sheet that is shown.
+  if (book.First().part == book.Active().part) SelectFirstCell(first.xml);
   ooxml::Store(package, first);
   ooxml::Store(package, drawing);
   book.Store();
