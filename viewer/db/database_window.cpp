@@ -796,20 +796,19 @@ bool DatabaseWindow::EditOnPress(const QMouseEvent& press) {
 }
 
 void DatabaseWindow::Open(const QModelIndex& index) {
+  // A file cell may hold any kind of file, which a picture window could not show.
+  if (IsFileCell(index)) {
+    OpenFileOfCell(index);
+    return;
+  }
   if (!index.isValid() || !openImages) {
     return;
   }
   std::vector<std::string> ids;
-  if (IsFileCell(index)) {
-    if (const std::optional<FileCell> file = CellFile(index)) {
-      ids.push_back(file->id);
-    }
-  } else {
-    const std::string images = model_.index(index.row(), kImagesColumn).data(Qt::EditRole).toString().toStdString();
-    for (const std::string_view id : SplitText(images, ";")) {
-      if (!id.empty()) {
-        ids.emplace_back(id);
-      }
+  const std::string images = model_.index(index.row(), kImagesColumn).data(Qt::EditRole).toString().toStdString();
+  for (const std::string_view id : SplitText(images, ";")) {
+    if (!id.empty()) {
+      ids.emplace_back(id);
     }
   }
   if (!ids.empty()) {

@@ -158,8 +158,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // A click on a field opens its editor at once and is taken; true when it was.
   bool EditOnPress(const QMouseEvent& press);
 
-  // A file cell opens its file, any other cell the record's images.
+  // A file cell opens its file with the desktop's program for it, any other cell the record's images.
   void Open(const QModelIndex& index);
+  void OpenFileOfCell(const QModelIndex& cell);
   std::shared_ptr<Session> session_;
   SpanMemory lastSpan_;
   QTableView* table_ = nullptr;

@@ -34,10 +34,12 @@ std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) 
   return file;
 }
 
-void DatabaseWindow::OpenCellFile() {
+void DatabaseWindow::OpenCellFile() { OpenFileOfCell(ContextCell()); }
+
+void DatabaseWindow::OpenFileOfCell(const QModelIndex& cell) {
   // The window may close while the file is read, as when the program is told to end: nothing is opened then.
   const QPointer<DatabaseWindow> self(this);
-  const std::optional<StoredFile> file = ReadCellFile(ContextCell());
+  const std::optional<StoredFile> file = ReadCellFile(cell);
   if (!file || !self) {
     return;
   }

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -1468,6 +1470,39 @@ QAction* Command(QTableView& table, const char* text) {
   }
   ADD_FAILURE() << "no command " << text;
   return nullptr;
+}
+
+// A file cell may hold any kind of file: a double click hands it to the desktop's program for it, as Open does.
+TEST_P(RecordsWindowTest, ADoubleClickedFileCellOpensItsFileWithTheDesktopsProgram) {
+  const int scan = OpenRecordsWithAFileColumn();
+  ASSERT_GE(scan, 0);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  const QString chosen = TempPath("notes.txt");
+  {
+    QFile out(chosen);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("first");
+  }
+  table->setCurrentIndex(table->model()->index(0, scan));
+  dialogs.ChooseFile(chosen);
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  ASSERT_EQ(table->model()->index(0, scan).data().toString(), "notes.txt");
+
+  QTextBrowser desktop;  // stands in for the desktop's program, which is handed what is opened
+  QDesktopServices::setUrlHandler("file", &desktop, "setSource");
+  table->doubleClicked(table->model()->index(0, scan));
+  QDesktopServices::unsetUrlHandler("file");
+  const QFileInfo opened(desktop.source().toLocalFile());
+  const auto cleanUp = qScopeGuard([&] {
+    if (opened.fileName() == "notes.txt") QDir(opened.absolutePath()).removeRecursively();
+  });
+  EXPECT_EQ(opened.fileName(), "notes.txt");
+  EXPECT_TRUE(opened.absolutePath().startsWith(QDir::tempPath())) << opened.absolutePath().toStdString();
+  QFile file(opened.filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "first");
+  EXPECT_EQ(shell->ActiveWindow(), DatabaseWindow()) << "no picture window";
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
