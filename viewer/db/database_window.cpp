@@ -573,6 +573,7 @@ void DatabaseWindow::ShowFirstPage() {
 }
 
 void DatabaseWindow::Go(long long page) {
+  CommitEdit();
   // The span is typed in the format the fields are shown in, which the options may have changed meanwhile.
   for (QDateTimeEdit* edit : {from_, to_}) {
     if (const QString format = DateFormat(true); edit->displayFormat() != format) edit->setDisplayFormat(format);
@@ -638,6 +639,7 @@ void DatabaseWindow::RememberSearch(const QString& text) {
 }
 
 bool DatabaseWindow::ChangeColumns(const std::function<void(Session&)>& change, Fields fields) {
+  CommitEdit();
   std::vector<std::string> listed;
   for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
     listed.push_back(session_->columns[field_->itemData(i).toInt()].name);
@@ -741,6 +743,18 @@ void DatabaseWindow::WhenIdle(QTimer& timer, const std::function<void()>& work) 
     timer.start();
   } else {
     work();
+  }
+}
+
+void DatabaseWindow::CommitEdit() {
+  const QModelIndex cell = delegate_->Edited();
+  const QPointer<QWidget> editor = cell.isValid() ? table_->indexWidget(cell) : nullptr;
+  if (!editor) {
+    return;
+  }
+  emit delegate_->commitData(editor);
+  if (editor) {
+    emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
 }
 

@@ -149,6 +149,10 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // The rows the list shows whole, which make a page.
   int RowsShown() const;
 
+  // Writes what a cell's open editor holds and closes it, as leaving it does: the records read again would close it
+  // and drop what the user typed.
+  void CommitEdit();
+
   // A page holds as many records as the list can show: when that changes, the page is read again.
   bool eventFilter(QObject* watched, QEvent* event) override;
 

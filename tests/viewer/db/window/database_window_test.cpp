@@ -1472,6 +1472,36 @@ QAction* Command(QTableView& table, const char* text) {
   return nullptr;
 }
 
+// The page read again while a cell is edited, as by Refresh or by a click that sorts, writes what was typed first, as
+// leaving the cell does: the list read again would close the editor and drop it.
+TEST_P(RecordsWindowTest, WhatACellsEditorHoldsIsWrittenBeforeThePageIsReadAgain) {
+  QLineEdit* editor = TypeIntoTheSampleCell();
+  ASSERT_NE(editor, nullptr);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  const auto stored = [this] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Statement record = connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+    return record.Fetch() ? record.Text(0).value_or("") : std::string();
+  };
+  Command(*table, "ids_refresh")->trigger();
+  EXPECT_EQ(stored(), "quartz");
+  EXPECT_EQ(table->model()->index(0, kSampleColumn).data().toString(), "quartz");
+  EXPECT_EQ(OpenLineEditor(*table), nullptr);
+
+  table->edit(table->model()->index(0, kSampleColumn));
+  editor = OpenLineEditor(*table);
+  ASSERT_NE(editor, nullptr);
+  editor->setText("opal");
+  const QHeaderView* header = table->horizontalHeader();
+  QTest::mouseClick(
+      header->viewport(), Qt::LeftButton, {},
+      {header->sectionViewportPosition(kSampleColumn) + header->sectionSize(kSampleColumn) / 2, header->height() / 2});
+  EXPECT_EQ(header->sortIndicatorSection(), kSampleColumn);
+  EXPECT_EQ(stored(), "opal");
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 // A file cell may hold any kind of file: a double click hands it to the desktop's program for it, as Open does.
 TEST_P(RecordsWindowTest, ADoubleClickedFileCellOpensItsFileWithTheDesktopsProgram) {
   const int scan = OpenRecordsWithAFileColumn();
