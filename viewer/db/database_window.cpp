@@ -314,9 +314,7 @@ void DatabaseWindow::DeleteColumn(int section) {
   }
   const QPointer<DatabaseWindow> self(this);
   // A column's values cannot be had back once it is gone.
-  if (!ConfirmIrreversible(
-          Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_->columns[section].displayName))) ||
-      !self) {
+  if (!ConfirmIrreversible(Tr("ids_dbdelc")) || !self) {
     return;
   }
   const DbColumn column = session_->columns[section];

@@ -87,7 +87,7 @@ void DatabaseWindow::DeleteCellFile() {
   const QModelIndex cell = ContextCell();
   const QPointer<DatabaseWindow> self(this);
   // The window may have closed meanwhile, as when the program was told to end while it asked.
-  if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure")) || !self) {
+  if (!CellFile(cell) || !Confirm(Tr("ids_pddeletesure")) || !self) {
     return;
   }
   ChangeCellFile(cell, [](Repository& repository, std::int64_t record, const DbColumn& column) {

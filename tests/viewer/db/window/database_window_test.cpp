@@ -638,9 +638,15 @@ TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDelet
     table->selectRow(0);
     dialogs.Press("Yes");
     ASSERT_TRUE(press(widget, Qt::Key_Delete));
+    EXPECT_EQ(dialogs.Messages().last(), Tr("ids_deleteitem"));
     EXPECT_TRUE(dialogs.IsDone());
     EXPECT_EQ(table->model()->rowCount(), --records);
   }
+  table->selectAll();
+  dialogs.Press("No");
+  ASSERT_TRUE(press(table, Qt::Key_Delete));
+  EXPECT_EQ(dialogs.Messages().last(), Tr("ids_deleteitems", records));
+  EXPECT_EQ(table->model()->rowCount(), records);
 }
 
 TEST_P(RecordsWindowTest, F5ReadsTheRecordsAgainAtOnceWhenTheFocusComesFromAWindowWithAnF5OfItsOwn) {
@@ -1634,6 +1640,7 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   table->setCurrentIndex(cell(0));
   dialogs.Press("No");
   Command(*table, "ids_dbdeletefile")->trigger();
+  EXPECT_EQ(dialogs.Messages().last(), Tr("ids_pddeletesure"));
   EXPECT_EQ(blobs(), 2);
   dialogs.Press("Yes");
   Command(*table, "ids_dbdeletefile")->trigger();
@@ -2251,6 +2258,7 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   const int columns = table->model()->columnCount();
   dialogs.Then([](QDialog& box) { QTest::keyClick(&box, Qt::Key_Return); });
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
+  EXPECT_EQ(dialogs.Messages().last(), Tr("ids_dbdelc"));
   EXPECT_EQ(table->model()->columnCount(), columns);
 
   // The records sorted by a column still show once it is deleted; a column hidden from its header stays hidden.
