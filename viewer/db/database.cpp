@@ -318,7 +318,7 @@ class Database {
         continue;  // a read that threw has been told
       }
       if (!loaded) {
-        ShowWarning(Tr("ids_dbopenfail") + (loaded.status.Text().isEmpty() ? "" : "\n" + loaded.status.Text()) +
+        ShowWarning(Tr("ids_erropenfile") + (loaded.status.Text().isEmpty() ? "" : "\n" + loaded.status.Text()) +
                     (name.isEmpty() ? "" : "\n" + name));
         continue;
       }
@@ -342,7 +342,7 @@ class Database {
     // The records are of this session's database, which may be disconnected while the question is asked, and they
     // stay then, or while the statements run, and it is kept until they are over.
     const std::shared_ptr<Session> session = session_;
-    const QString question = records.size() == 1 ? Tr("ids_dbdeleteone") : Tr("ids_dbdeletemany", int(records.size()));
+    const QString question = records.size() == 1 ? Tr("ids_deleteitem") : Tr("ids_deleteitems", int(records.size()));
     if (!session || !Confirm(question) || session_ != session) {
       return;
     }

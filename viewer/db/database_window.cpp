@@ -314,9 +314,7 @@ void DatabaseWindow::DeleteColumn(int section) {
   }
   const QPointer<DatabaseWindow> self(this);
   // A column's values cannot be had back once it is gone.
-  if (!ConfirmIrreversible(
-          Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_->columns[section].displayName))) ||
-      !self) {
+  if (!ConfirmIrreversible(Tr("ids_dbdelc")) || !self) {
     return;
   }
   const DbColumn column = session_->columns[section];
@@ -573,6 +571,7 @@ void DatabaseWindow::ShowFirstPage() {
 }
 
 void DatabaseWindow::Go(long long page) {
+  CommitEdit();
   // The span is typed in the format the fields are shown in, which the options may have changed meanwhile.
   for (QDateTimeEdit* edit : {from_, to_}) {
     if (const QString format = DateFormat(true); edit->displayFormat() != format) edit->setDisplayFormat(format);
@@ -638,6 +637,7 @@ void DatabaseWindow::RememberSearch(const QString& text) {
 }
 
 bool DatabaseWindow::ChangeColumns(const std::function<void(Session&)>& change, Fields fields) {
+  CommitEdit();
   std::vector<std::string> listed;
   for (int i = 0; fields == Fields::KeepListed && i < field_->count(); ++i) {
     listed.push_back(session_->columns[field_->itemData(i).toInt()].name);
@@ -744,6 +744,18 @@ void DatabaseWindow::WhenIdle(QTimer& timer, const std::function<void()>& work) 
   }
 }
 
+void DatabaseWindow::CommitEdit() {
+  const QModelIndex cell = delegate_->Edited();
+  const QPointer<QWidget> editor = cell.isValid() ? table_->indexWidget(cell) : nullptr;
+  if (!editor) {
+    return;
+  }
+  emit delegate_->commitData(editor);
+  if (editor) {
+    emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
 int DatabaseWindow::RowsShown() const {
   return table_->viewport()->height() / std::max(1, table_->verticalHeader()->defaultSectionSize());
 }
@@ -796,20 +808,19 @@ bool DatabaseWindow::EditOnPress(const QMouseEvent& press) {
 }
 
 void DatabaseWindow::Open(const QModelIndex& index) {
+  // A file cell may hold any kind of file, which a picture window could not show.
+  if (IsFileCell(index)) {
+    OpenFileOfCell(index);
+    return;
+  }
   if (!index.isValid() || !openImages) {
     return;
   }
   std::vector<std::string> ids;
-  if (IsFileCell(index)) {
-    if (const std::optional<FileCell> file = CellFile(index)) {
-      ids.push_back(file->id);
-    }
-  } else {
-    const std::string images = model_.index(index.row(), kImagesColumn).data(Qt::EditRole).toString().toStdString();
-    for (const std::string_view id : SplitText(images, ";")) {
-      if (!id.empty()) {
-        ids.emplace_back(id);
-      }
+  const std::string images = model_.index(index.row(), kImagesColumn).data(Qt::EditRole).toString().toStdString();
+  for (const std::string_view id : SplitText(images, ";")) {
+    if (!id.empty()) {
+      ids.emplace_back(id);
     }
   }
   if (!ids.empty()) {

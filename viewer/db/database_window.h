@@ -149,6 +149,10 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // The rows the list shows whole, which make a page.
   int RowsShown() const;
 
+  // Writes what a cell's open editor holds and closes it, as leaving it does: the records read again would close it
+  // and drop what the user typed.
+  void CommitEdit();
+
   // A page holds as many records as the list can show: when that changes, the page is read again.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -158,8 +162,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // A click on a field opens its editor at once and is taken; true when it was.
   bool EditOnPress(const QMouseEvent& press);
 
-  // A file cell opens its file, any other cell the record's images.
+  // A file cell opens its file with the desktop's program for it, any other cell the record's images.
   void Open(const QModelIndex& index);
+  void OpenFileOfCell(const QModelIndex& cell);
   std::shared_ptr<Session> session_;
   SpanMemory lastSpan_;
   QTableView* table_ = nullptr;

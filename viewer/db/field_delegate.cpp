@@ -33,6 +33,7 @@ FieldDelegate::FieldDelegate(const PageModel& model, QObject* parent) : QStyledI
 
 QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
+  edited_ = index;
   const DbColumn& column = model_->Column(index.column());
   if (IsTime(column.type)) {
     auto* time = new QDateTimeEdit(parent);

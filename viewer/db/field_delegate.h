@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -26,6 +27,8 @@ class FieldDelegate : public QStyledItemDelegate {
   // The window may close while a field is written, as when the program is told to end. The list goes on with its
   // editor after the write, so the window waits to go until the write is over.
   bool Writing() const { return writing_; }
+  // The cell whose editor was made last, which may have closed since.
+  QModelIndex Edited() const { return edited_; }
   void DeleteAfterWrite(QObject& window) { deleteAfterWrite_ = &window; }
 
  protected:
@@ -38,6 +41,7 @@ class FieldDelegate : public QStyledItemDelegate {
 
   QPointer<const PageModel> model_;
   mutable bool writing_ = false;
+  mutable QPersistentModelIndex edited_;
   QPointer<QObject> deleteAfterWrite_;
 };
 

@@ -34,10 +34,12 @@ std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) 
   return file;
 }
 
-void DatabaseWindow::OpenCellFile() {
+void DatabaseWindow::OpenCellFile() { OpenFileOfCell(ContextCell()); }
+
+void DatabaseWindow::OpenFileOfCell(const QModelIndex& cell) {
   // The window may close while the file is read, as when the program is told to end: nothing is opened then.
   const QPointer<DatabaseWindow> self(this);
-  const std::optional<StoredFile> file = ReadCellFile(ContextCell());
+  const std::optional<StoredFile> file = ReadCellFile(cell);
   if (!file || !self) {
     return;
   }
@@ -85,7 +87,7 @@ void DatabaseWindow::DeleteCellFile() {
   const QModelIndex cell = ContextCell();
   const QPointer<DatabaseWindow> self(this);
   // The window may have closed meanwhile, as when the program was told to end while it asked.
-  if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure")) || !self) {
+  if (!CellFile(cell) || !Confirm(Tr("ids_pddeletesure")) || !self) {
     return;
   }
   ChangeCellFile(cell, [](Repository& repository, std::int64_t record, const DbColumn& column) {

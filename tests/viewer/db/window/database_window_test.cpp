@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -636,9 +638,15 @@ TEST_P(RecordsWindowTest, F5AndDeleteWorkWhereverTheFocusIsAndTextBoxesKeepDelet
     table->selectRow(0);
     dialogs.Press("Yes");
     ASSERT_TRUE(press(widget, Qt::Key_Delete));
+    EXPECT_EQ(dialogs.Messages().last(), Tr("ids_deleteitem"));
     EXPECT_TRUE(dialogs.IsDone());
     EXPECT_EQ(table->model()->rowCount(), --records);
   }
+  table->selectAll();
+  dialogs.Press("No");
+  ASSERT_TRUE(press(table, Qt::Key_Delete));
+  EXPECT_EQ(dialogs.Messages().last(), Tr("ids_deleteitems", records));
+  EXPECT_EQ(table->model()->rowCount(), records);
 }
 
 TEST_P(RecordsWindowTest, F5ReadsTheRecordsAgainAtOnceWhenTheFocusComesFromAWindowWithAnF5OfItsOwn) {
@@ -1470,6 +1478,69 @@ QAction* Command(QTableView& table, const char* text) {
   return nullptr;
 }
 
+// The page read again while a cell is edited, as by Refresh or by a click that sorts, writes what was typed first, as
+// leaving the cell does: the list read again would close the editor and drop it.
+TEST_P(RecordsWindowTest, WhatACellsEditorHoldsIsWrittenBeforeThePageIsReadAgain) {
+  QLineEdit* editor = TypeIntoTheSampleCell();
+  ASSERT_NE(editor, nullptr);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  const auto stored = [this] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Statement record = connection.Query("SELECT \"Sample\" FROM TBMAINZY", {});
+    return record.Fetch() ? record.Text(0).value_or("") : std::string();
+  };
+  Command(*table, "ids_refresh")->trigger();
+  EXPECT_EQ(stored(), "quartz");
+  EXPECT_EQ(table->model()->index(0, kSampleColumn).data().toString(), "quartz");
+  EXPECT_EQ(OpenLineEditor(*table), nullptr);
+
+  table->edit(table->model()->index(0, kSampleColumn));
+  editor = OpenLineEditor(*table);
+  ASSERT_NE(editor, nullptr);
+  editor->setText("opal");
+  const QHeaderView* header = table->horizontalHeader();
+  QTest::mouseClick(
+      header->viewport(), Qt::LeftButton, {},
+      {header->sectionViewportPosition(kSampleColumn) + header->sectionSize(kSampleColumn) / 2, header->height() / 2});
+  EXPECT_EQ(header->sortIndicatorSection(), kSampleColumn);
+  EXPECT_EQ(stored(), "opal");
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+// A file cell may hold any kind of file: a double click hands it to the desktop's program for it, as Open does.
+TEST_P(RecordsWindowTest, ADoubleClickedFileCellOpensItsFileWithTheDesktopsProgram) {
+  const int scan = OpenRecordsWithAFileColumn();
+  ASSERT_GE(scan, 0);
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  const QString chosen = TempPath("notes.txt");
+  {
+    QFile out(chosen);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("first");
+  }
+  table->setCurrentIndex(table->model()->index(0, scan));
+  dialogs.ChooseFile(chosen);
+  Command(*table, "ids_dbmodifyfile")->trigger();
+  ASSERT_EQ(table->model()->index(0, scan).data().toString(), "notes.txt");
+
+  QTextBrowser desktop;  // stands in for the desktop's program, which is handed what is opened
+  QDesktopServices::setUrlHandler("file", &desktop, "setSource");
+  table->doubleClicked(table->model()->index(0, scan));
+  QDesktopServices::unsetUrlHandler("file");
+  const QFileInfo opened(desktop.source().toLocalFile());
+  const auto cleanUp = qScopeGuard([&] {
+    if (opened.fileName() == "notes.txt") QDir(opened.absolutePath()).removeRecursively();
+  });
+  EXPECT_EQ(opened.fileName(), "notes.txt");
+  EXPECT_TRUE(opened.absolutePath().startsWith(QDir::tempPath())) << opened.absolutePath().toStdString();
+  QFile file(opened.filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "first");
+  EXPECT_EQ(shell->ActiveWindow(), DatabaseWindow()) << "no picture window";
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
 TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
   // A stored name with folders in it still gives a file of that name only.
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::File, "Scan", "Scan"}},
@@ -1569,6 +1640,7 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   table->setCurrentIndex(cell(0));
   dialogs.Press("No");
   Command(*table, "ids_dbdeletefile")->trigger();
+  EXPECT_EQ(dialogs.Messages().last(), Tr("ids_pddeletesure"));
   EXPECT_EQ(blobs(), 2);
   dialogs.Press("Yes");
   Command(*table, "ids_dbdeletefile")->trigger();
@@ -2186,6 +2258,7 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   const int columns = table->model()->columnCount();
   dialogs.Then([](QDialog& box) { QTest::keyClick(&box, Qt::Key_Return); });
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
+  EXPECT_EQ(dialogs.Messages().last(), Tr("ids_dbdelc"));
   EXPECT_EQ(table->model()->columnCount(), columns);
 
   // The records sorted by a column still show once it is deleted; a column hidden from its header stays hidden.
