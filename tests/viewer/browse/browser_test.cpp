@@ -13,6 +13,10 @@
 #include <QTreeView>
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "tests/viewer/browse/browse_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
@@ -487,6 +491,22 @@ TEST_F(BrowserTest, SecondVisitDecodesNothing) {
   ASSERT_TRUE(WaitFor([&] { return window.AllLoaded() && !window.IsBusy(); }));
   EXPECT_EQ(window.Loader().DecodedCount(), 30);
 }
+
+#ifndef _WIN32
+// A pipe under a picture's name holds no picture, and reading it, for a thumbnail or a copy, would wait for ever.
+TEST_F(BrowserTest, ListsFilesAndLinksToThemButNoPipe) {
+  Write("a.png", {8, 8});
+  ASSERT_EQ(mkfifo(QFile::encodeName(folder + "/b.png").constData(), S_IRUSR | S_IWUSR), 0);
+  ASSERT_TRUE(QFile::link(folder + "/b.png", folder + "/c.png"));
+  ASSERT_TRUE(QFile::link(folder + "/a.png", folder + "/d.png"));
+  const std::optional<std::vector<BrowseItem>> listed = ListFolder(folder);
+  ASSERT_TRUE(listed);
+  QStringList names;
+  for (const BrowseItem& item : *listed) names << item.FileName();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"a.png", "d.png"}));
+}
+#endif
 
 // A file deleted or moved away before its thumbnail was made has no time on record; it is gone all the same.
 TEST(CheckOnDisk, FindsAFileGoneBeforeItsThumbnailWasMade) {
