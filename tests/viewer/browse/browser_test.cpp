@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTreeView>
+#include <cstdio>
 #include <functional>
 
 #ifndef _WIN32
@@ -226,6 +227,29 @@ TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
     return size() == QSize(30, 10);
   }));
   EXPECT_FALSE(staleShown);
+}
+
+// A link made to point at another file takes that file's thumbnails; the file it pointed at keeps its own.
+TEST_F(BrowserTest, ALinkPointedElsewhereLeavesTheCacheOfItsFormerFile) {
+  Write("x.png", {20, 20});
+  Write("y.png", {30, 10});
+  ASSERT_TRUE(QFile::link(folder + "/x.png", folder + "/l.png"));
+  BrowserWindow& window = Open();
+  const QString cached = shell->Service<Browser>().Cache()->CachePath(QFileInfo(folder + "/x.png").canonicalFilePath());
+  ASSERT_TRUE(QFile::exists(cached));
+  // Put in place at once, lest a look between the two steps find the link gone.
+  ASSERT_TRUE(QFile::link(folder + "/y.png", folder + "/l.new"));
+  ASSERT_EQ(
+      std::rename(QFile::encodeName(folder + "/l.new").constData(), QFile::encodeName(folder + "/l.png").constData()),
+      0);
+  const auto linked = [&] {
+    for (const BrowseItem& item : window.Items()) {
+      if (item.FileName() == "l.png") return item.loaded ? item.imageSize : QSize();
+    }
+    return QSize();
+  };
+  EXPECT_TRUE(WaitFor([&] { return linked() == QSize(30, 10); }));
+  EXPECT_TRUE(QFile::exists(cached));
 }
 
 TEST_F(BrowserTest, GoesBackAndForwardAndRemembersTheFolder) {
