@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QToolBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <cstdio>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
 #include "viewer/capture/capture.h"
+#include "viewer/capture/record_options.h"
 #include "viewer/files/files.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -292,6 +295,32 @@ TEST_F(BrowserTest, MakesTheCaptureFolderThatItOpens) {
   QDesktopServices::unsetUrlHandler("file");
   EXPECT_EQ(desktop.source(), QUrl::fromLocalFile(captures));
   EXPECT_TRUE(QFileInfo(captures).isDir());
+}
+
+// Each button that goes to a folder tells which in its tip; pointing at it makes no folder.
+TEST_F(BrowserTest, TheFolderButtonsNameTheirFolderWithoutMakingIt) {
+  const QString captures = TempPath("captures");
+  const QString records = TempPath("records");
+  settings::kAutoFolder.Set(captures);
+  settings::kMicroRecordFolder.Set(records);
+  QDockWidget* dock = ShowFolderPane(folder);
+  ASSERT_TRUE(dock);
+  const auto tip = [&](const char* id) {
+    for (QToolBar* bar : dock->findChildren<QToolBar*>()) {
+      if (QWidget* button = bar->widgetForAction(shell->Commands().Action(id))) {
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(button, &event);
+        return QToolTip::text();
+      }
+    }
+    return QString("no button");
+  };
+  EXPECT_EQ(tip("browse.capturefolder"), Tr("ids_browse") + ' ' + captures);
+  EXPECT_EQ(tip("browse.explorecapture"), Tr("ids_open") + ' ' + captures);
+  EXPECT_TRUE(tip("browse.explorerecord").startsWith(Tr("ids_open") + ' ' + records));
+  EXPECT_EQ(tip("browse.back"), Tr("ids_back")) << "a button of no folder keeps its own tip";
+  EXPECT_FALSE(QFileInfo::exists(captures));
+  EXPECT_FALSE(QFileInfo::exists(records));
 }
 
 TEST_F(BrowserTest, OpensWithThePaneOfFoldersToChooseOneBy) {
