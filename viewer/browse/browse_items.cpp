@@ -55,7 +55,9 @@ std::optional<std::vector<BrowseItem>> ListFolder(const QString& folder) {
   }
   std::vector<BrowseItem> items;
   QDir dir(folder);
-  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+  // Only files that hold data: a pipe, a socket or a device under a picture's name is none, and reading one for its
+  // thumbnail or a copy would wait for ever.
+  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
   for (const QFileInfo& entry : entries) {
     BrowseItem item{.path = entry.absoluteFilePath()};
     if (entry.isSymLink()) {

@@ -25,8 +25,9 @@ struct BrowseItem {
 };
 
 /// What the folder holds that the browser shows, in the order of the file system: files whose extension the user
-/// shows, and symbolic links to such files. Dangling links and links to folders are left out. Nothing when the folder
-/// cannot be read, as without permission; a folder that is gone holds nothing. Safe on any thread.
+/// shows, and symbolic links to such files. Dangling links, links to folders, pipes, sockets and devices are left out.
+/// Nothing when the folder cannot be read, as without permission; a folder that is gone holds nothing. Safe on any
+/// thread.
 std::optional<std::vector<BrowseItem>> ListFolder(const QString& folder);
 /// Lists a folder as `ListFolder` does; tests give one that fails in the way they need.
 using FolderLister = std::optional<std::vector<BrowseItem>> (*)(const QString& folder);

@@ -5,9 +5,11 @@
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,7 +54,7 @@ class FolderIcons final : public QAbstractFileIconProvider {
 /// The folders of the disk as a tree, with the way back and forward and the capture folder above it.
 class FolderPane : public QWidget {
  public:
-  FolderPane(Shell& shell, Browser& browser, QWidget* parent) : QWidget(parent), browser_(browser) {
+  FolderPane(Shell& shell, Browser& browser, QWidget* parent) : QWidget(parent), shell_(shell), browser_(browser) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -64,6 +66,10 @@ class FolderPane : public QWidget {
         bar->addSeparator();
       } else if (QAction* action = shell.Commands().Action(id)) {
         bar->addAction(action);
+        if (QWidget* button = bar->widgetForAction(action)) {
+          button->setProperty(kFolderTip, id);
+          button->installEventFilter(this);
+        }
       }
     }
     layout->addWidget(bar);
@@ -120,6 +126,12 @@ class FolderPane : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ToolTip && watched->property(kFolderTip).isValid()) {
+      const QString tip = FolderTip(watched->property(kFolderTip).toString());
+      if (tip.isEmpty()) return QWidget::eventFilter(watched, event);
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, static_cast<QWidget*>(watched));
+      return true;
+    }
     if (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress) placing_ = false;
     return QWidget::eventFilter(watched, event);
   }
@@ -161,6 +173,25 @@ class FolderPane : public QWidget {
     placing_ = true;
   }
 
+  /// The tip of a button that goes to a folder names the folder, which is read without making it; the buttons of
+  /// no folder, and those of a folder that is not to be had, keep their usual tip.
+  QString FolderTip(const QString& id) const {
+    QString folder;
+    const char* verb = "ids_open";
+    if (id == "browse.capturefolder") {
+      folder = CaptureFolderNow();
+      verb = "ids_browse";
+    } else if (id == "browse.explorecapture") {
+      folder = CaptureFolderNow();
+    } else if (id == "browse.explorerecord") {
+      folder = shell_.Service<Capture>().RecordFolder(false);
+    }
+    return folder.isEmpty() ? QString() : Tr(verb) + ' ' + QDir::toNativeSeparators(folder);
+  }
+
+  static constexpr const char* kFolderTip = "folderTip";
+
+  Shell& shell_;
   Browser& browser_;
   FolderIcons icons_;  ///< outlives the model
   QFileSystemModel model_;

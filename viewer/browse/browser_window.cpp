@@ -324,7 +324,8 @@ void BrowserWindow::ApplyCheck(const Checked& checked) {
     }
     // The old picture goes at once: it shows what the file no longer holds. Its size stays until the new one comes.
     BrowseItem& item = items_[static_cast<size_t>(*at)];
-    cache_->Remove(item.Source());
+    // A link that points elsewhere now leaves the thumbnails of the file it pointed at, which are still that file's.
+    if (found.item.target == item.target) cache_->Remove(item.Source());
     item.target = found.item.target;
     item.loaded = false;
     item.bitCount = 0;

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 
 namespace skylarq {
@@ -274,13 +275,18 @@ void TileView::mousePressEvent(QMouseEvent* event) {
   anchor_ = current_ = point;
 }
 
+QRect TileView::Band() const {
+  // From the anchor up to the pointer, which itself lies just outside, as a rectangle's far edges do.
+  return {QPoint(std::min(anchor_.x(), current_.x()), std::min(anchor_.y(), current_.y())),
+          QSize(std::abs(current_.x() - anchor_.x()), std::abs(current_.y() - anchor_.y()))};
+}
+
 void TileView::ApplyBand(bool add) {
-  const QRect band = QRect(anchor_, current_).normalized();
+  const QRect band = Band();
   bool changed = false;
   for (size_t i = 0; i < tiles_.size(); ++i) {
     const QRect hitRect = HitRect(static_cast<int>(i));
-    const bool hit =
-        band.width() <= 1 || band.height() <= 1 ? hitRect.contains(band.topLeft()) : hitRect.intersects(band);
+    const bool hit = band.isEmpty() ? hitRect.contains(band.topLeft()) : hitRect.intersects(band);
     if (!add && !hit && tiles_[i].selected) {
       Deselect(static_cast<int>(i));
       changed = true;
@@ -325,8 +331,8 @@ void TileView::mouseReleaseEvent(QMouseEvent* event) {
   banding_ = false;
   current_ = ToView(event->position().toPoint());
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
-  const QRect band = QRect(anchor_, current_).normalized();
-  if (band.width() > 1 && band.height() > 1) {
+  const QRect band = Band();
+  if (!band.isEmpty()) {
     ApplyBand(ctrl);
   } else if (!ctrl) {
     for (Tile& tile : tiles_) tile.selected = false;

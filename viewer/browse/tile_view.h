@@ -117,6 +117,8 @@ class TileView : public QAbstractScrollArea {
 
  private:
   QPoint ToView(QPoint viewportPoint) const;
+  /// The rubber band, empty when it has no width or no height.
+  QRect Band() const;
   void ApplyBand(bool add);
   void PaintTile(QPainter& painter, int index) const;
 

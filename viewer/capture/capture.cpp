@@ -183,14 +183,15 @@ void Capture::Forget() {
   disconnect(frameConnection_);
 }
 
-QString Capture::RecordFolder() const {
+QString Capture::RecordFolder(bool create) const {
+  const auto made = [create](const QString& folder) { return create ? Created(folder) : folder; };
   if (!AstronomyMode()) {
-    const QString base = Created(CaptureFolder(settings::kMicroRecordFolder));
-    return Created(capture::AppendDateFolder(base, settings::kMicroRecordSubfolder.Get(), QDate::currentDate()));
+    const QString base = made(CaptureFolder(settings::kMicroRecordFolder));
+    return made(capture::AppendDateFolder(base, settings::kMicroRecordSubfolder.Get(), QDate::currentDate()));
   }
-  const QString base = Created(CaptureFolder(settings::kRecordFolder));
-  return Created(capture::BuildDatedOutputPath(base, settings::kRecordSubfolder.Get(), settings::kTarget.Get(),
-                                               QDate::currentDate()));
+  const QString base = made(CaptureFolder(settings::kRecordFolder));
+  return made(capture::BuildDatedOutputPath(base, settings::kRecordSubfolder.Get(), settings::kTarget.Get(),
+                                            QDate::currentDate()));
 }
 
 QString Capture::ImageFolder() const {

@@ -90,8 +90,8 @@ class Capture : public QObject {
   bool IsBatchRecording() const { return batch_.has_value(); }
   capture::SaveQueue& Queue() { return *queue_; }
 
-  /// The folders with their sub-folders for today, created when missing.
-  QString RecordFolder() const;
+  /// The folders with their sub-folders for today, created when missing; the recording folder only when asked to.
+  QString RecordFolder(bool create = true) const;
   QString ImageFolder() const;
   QString QuickSaveFolder() const;
 

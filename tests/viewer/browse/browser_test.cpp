@@ -10,13 +10,21 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QToolBar>
+#include <QToolTip>
 #include <QTreeView>
+#include <cstdio>
 #include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "tests/viewer/browse/browse_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
 #include "viewer/capture/capture.h"
+#include "viewer/capture/record_options.h"
 #include "viewer/files/files.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -224,6 +232,29 @@ TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
   EXPECT_FALSE(staleShown);
 }
 
+// A link made to point at another file takes that file's thumbnails; the file it pointed at keeps its own.
+TEST_F(BrowserTest, ALinkPointedElsewhereLeavesTheCacheOfItsFormerFile) {
+  Write("x.png", {20, 20});
+  Write("y.png", {30, 10});
+  ASSERT_TRUE(QFile::link(folder + "/x.png", folder + "/l.png"));
+  BrowserWindow& window = Open();
+  const QString cached = shell->Service<Browser>().Cache()->CachePath(QFileInfo(folder + "/x.png").canonicalFilePath());
+  ASSERT_TRUE(QFile::exists(cached));
+  // Put in place at once, lest a look between the two steps find the link gone.
+  ASSERT_TRUE(QFile::link(folder + "/y.png", folder + "/l.new"));
+  ASSERT_EQ(
+      std::rename(QFile::encodeName(folder + "/l.new").constData(), QFile::encodeName(folder + "/l.png").constData()),
+      0);
+  const auto linked = [&] {
+    for (const BrowseItem& item : window.Items()) {
+      if (item.FileName() == "l.png") return item.loaded ? item.imageSize : QSize();
+    }
+    return QSize();
+  };
+  EXPECT_TRUE(WaitFor([&] { return linked() == QSize(30, 10); }));
+  EXPECT_TRUE(QFile::exists(cached));
+}
+
 TEST_F(BrowserTest, GoesBackAndForwardAndRemembersTheFolder) {
   Browser& browser = shell->Service<Browser>();
   const QString other = TempPath("other");
@@ -264,6 +295,32 @@ TEST_F(BrowserTest, MakesTheCaptureFolderThatItOpens) {
   QDesktopServices::unsetUrlHandler("file");
   EXPECT_EQ(desktop.source(), QUrl::fromLocalFile(captures));
   EXPECT_TRUE(QFileInfo(captures).isDir());
+}
+
+// Each button that goes to a folder tells which in its tip; pointing at it makes no folder.
+TEST_F(BrowserTest, TheFolderButtonsNameTheirFolderWithoutMakingIt) {
+  const QString captures = TempPath("captures");
+  const QString records = TempPath("records");
+  settings::kAutoFolder.Set(captures);
+  settings::kMicroRecordFolder.Set(records);
+  QDockWidget* dock = ShowFolderPane(folder);
+  ASSERT_TRUE(dock);
+  const auto tip = [&](const char* id) {
+    for (QToolBar* bar : dock->findChildren<QToolBar*>()) {
+      if (QWidget* button = bar->widgetForAction(shell->Commands().Action(id))) {
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(button, &event);
+        return QToolTip::text();
+      }
+    }
+    return QString("no button");
+  };
+  EXPECT_EQ(tip("browse.capturefolder"), Tr("ids_browse") + ' ' + captures);
+  EXPECT_EQ(tip("browse.explorecapture"), Tr("ids_open") + ' ' + captures);
+  EXPECT_TRUE(tip("browse.explorerecord").startsWith(Tr("ids_open") + ' ' + records));
+  EXPECT_EQ(tip("browse.back"), Tr("ids_back")) << "a button of no folder keeps its own tip";
+  EXPECT_FALSE(QFileInfo::exists(captures));
+  EXPECT_FALSE(QFileInfo::exists(records));
 }
 
 TEST_F(BrowserTest, OpensWithThePaneOfFoldersToChooseOneBy) {
@@ -487,6 +544,22 @@ TEST_F(BrowserTest, SecondVisitDecodesNothing) {
   ASSERT_TRUE(WaitFor([&] { return window.AllLoaded() && !window.IsBusy(); }));
   EXPECT_EQ(window.Loader().DecodedCount(), 30);
 }
+
+#ifndef _WIN32
+// A pipe under a picture's name holds no picture, and reading it, for a thumbnail or a copy, would wait for ever.
+TEST_F(BrowserTest, ListsFilesAndLinksToThemButNoPipe) {
+  Write("a.png", {8, 8});
+  ASSERT_EQ(mkfifo(QFile::encodeName(folder + "/b.png").constData(), S_IRUSR | S_IWUSR), 0);
+  ASSERT_TRUE(QFile::link(folder + "/b.png", folder + "/c.png"));
+  ASSERT_TRUE(QFile::link(folder + "/a.png", folder + "/d.png"));
+  const std::optional<std::vector<BrowseItem>> listed = ListFolder(folder);
+  ASSERT_TRUE(listed);
+  QStringList names;
+  for (const BrowseItem& item : *listed) names << item.FileName();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"a.png", "d.png"}));
+}
+#endif
 
 // A file deleted or moved away before its thumbnail was made has no time on record; it is gone all the same.
 TEST(CheckOnDisk, FindsAFileGoneBeforeItsThumbnailWasMade) {

@@ -26,6 +26,13 @@ class TileViewTest : public ViewerTest {
     QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, Centre(index));
   }
   std::vector<int> Selected(bool inOrder = false) const { return view.Selected(inOrder); }
+  /// Drags a rubber band from one point of the viewport to another.
+  void Band(QPoint from, QPoint to) {
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+  }
 
   TileView view;
 };
@@ -106,11 +113,17 @@ TEST_F(TileViewTest, RubberBandSelectsWhatItTouches) {
   // From the margin of tile 1, which no click hits, to the middle of tile 4 below it.
   const QPoint from = view.Grid().TileRect(1, view.Geometry().tile).topLeft() + QPoint(2, 2);
   const QPoint to = view.Grid().TileRect(4, view.Geometry().tile).center();
-  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
-  QMouseEvent move(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(view.viewport(), &move);
-  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+  Band(from, to);
   EXPECT_EQ(Selected(), (std::vector<int>{1, 4}));
+
+  // The band reaches up to the pointer, not over it: ending on the first pixel that a click on tile 1 hits, it
+  // touches only tile 0.
+  const QPoint margin = view.Grid().TileRect(0, view.Geometry().tile).topLeft() + QPoint(2, 20);
+  const QPoint edge(view.HitRect(1).left(), margin.y() + 10);
+  Band(margin, edge);
+  EXPECT_EQ(Selected(), std::vector<int>{0});
+  Band(margin, edge + QPoint(1, 0));
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
 }
 
 TEST_F(TileViewTest, RightClickKeepsASelectionItFallsOn) {
