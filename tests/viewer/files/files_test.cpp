@@ -195,6 +195,17 @@ TEST_F(FilesTest, TheSaveDialogProposesTheTypeLastSavedInLowerCase) {
   RunCommand("file.saveas");
 }
 
+TEST_F(FilesTest, TheExtensionSavedIsRememberedByItsFormatNotByThePicture) {
+  const Setting<QString> last{"titleext/save"}, lastRaw{"titleext/rawsave"};
+  Capture({12, BayerCode::Rggb});
+  for (const char* name : {"sensor.png", "sensor.DNG"}) {
+    AnswerSaveDialog(name);
+    RunCommand("file.saveas");
+  }
+  EXPECT_EQ(last.Get(), "png");
+  EXPECT_EQ(lastRaw.Get(), "dng");
+}
+
 TEST_F(FilesTest, TheOpenDialogPreviewsDeepFiles) {
   EXPECT_EQ(FitPreview({320, 200}, {150, 100}), QRect(1, 3, 148, 93));
   EXPECT_EQ(FitPreview({200, 320}, {150, 100}), QRect(44, 1, 62, 98));
