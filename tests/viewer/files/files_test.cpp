@@ -318,9 +318,14 @@ TEST_F(FilesTest, TheMetadataPageEditsFieldsAndKeywords) {
 
   edit(0);  // automatic, so nothing opens
   Enter({"95"});
-  dialogs.Press("OK");
+  std::optional<QMessageBox::Icon> icon;
+  dialogs.Then([&icon](QDialog& box) {
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) icon = message->icon();
+    box.accept();
+  });
   edit(kLatitudeRow);
   EXPECT_THAT(LastMessage(), HasSubstr("out of range"));
+  EXPECT_EQ(icon, QMessageBox::Critical) << "a refused value is an error, as when a keyword is added";
   Enter({"90S"});
   edit(kLatitudeRow);
   Enter({"BITPIX", "8"});
