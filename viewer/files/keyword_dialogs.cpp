@@ -79,7 +79,8 @@ std::optional<QString> AskFieldValue(QWidget* parent, const QString& name, Field
                           .label = Tr("ids_fitsvaluecolon"),
                           .name = value,
                           .required = false,
-                          .objection = [type](const QString& text) { return FieldValueObjection(type, text); }});
+                          .objection = [type](const QString& text) { return FieldValueObjection(type, text); },
+                          .objectionIsError = true});
 }
 
 bool AskAndAddKeyword(QWidget* parent, MetadataFieldStore& store) {

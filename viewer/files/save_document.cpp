@@ -78,9 +78,13 @@ QString ProposePath(const ImageDocument& document, const QByteArray& block) {
   return folder.filePath(FileNameForType(stem, {ProposeExtension(document, block)}));
 }
 
-void RememberExtension(const QString& path, const ImageDib& image) {
-  if (FormatOfName(path) == FileFormat::Container) return;
-  (image.Form() == ImageForm::Raw ? kLastRawExtension : kLastExtension).Set(QFileInfo(path).suffix().toLower());
+/// The types that only a sensor image can take are remembered apart, so that no other picture is offered one; a sensor
+/// image saved in another type sets the type of the pictures.
+void RememberExtension(const QString& path) {
+  const FileFormat format = FormatOfName(path);
+  if (format == FileFormat::Container) return;
+  const bool isRawFormat = format == FileFormat::Dng || format == FileFormat::Raw;
+  (isRawFormat ? kLastRawExtension : kLastExtension).Set(QFileInfo(path).suffix().toLower());
 }
 
 }  // namespace
@@ -103,7 +107,7 @@ bool SaveDocumentAs(Shell& shell, ImageDocument& document) {
     path = dialog.Path();
     RememberFolderOf(path);
     const Outcome outcome = Write(shell, document, block, path, dialog.Options());
-    if (outcome == Outcome::Saved) RememberExtension(path, *document.Image());
+    if (outcome == Outcome::Saved) RememberExtension(path);
     if (outcome != Outcome::Reselect) return outcome == Outcome::Saved;
     path = FileNameForType(path, {ProposeExtension(document, block)});
   }

@@ -46,7 +46,9 @@ void NameDialog::accept() {
     if (!request_.keep || request_.keep(Name())) QDialog::accept();
     return;
   }
-  if (request_.objectionIsNotice) {
+  if (request_.objectionIsError) {
+    ShowError(objection);
+  } else if (request_.objectionIsNotice) {
     ShowInformation(objection);
   } else {
     ShowWarning(objection);

@@ -20,6 +20,8 @@ struct NameRequest {
   std::function<QString(const QString&)> objection{};
   /// The objection is shown as a warning, or as a notice where that is how the list tells it.
   bool objectionIsNotice = false;
+  /// The objection is shown as an error, as where a typed value of a given kind is refused.
+  bool objectionIsError = false;
   /// Asked on OK once the name passes: keeps what the name is for. False, when the user has been told why it could
   /// not be kept, leaves the dialog open with the name, for OK again or Cancel.
   std::function<bool(const QString&)> keep{};

@@ -195,6 +195,17 @@ TEST_F(FilesTest, TheSaveDialogProposesTheTypeLastSavedInLowerCase) {
   RunCommand("file.saveas");
 }
 
+TEST_F(FilesTest, TheExtensionSavedIsRememberedByItsFormatNotByThePicture) {
+  const Setting<QString> last{"titleext/save"}, lastRaw{"titleext/rawsave"};
+  Capture({12, BayerCode::Rggb});
+  for (const char* name : {"sensor.png", "sensor.DNG"}) {
+    AnswerSaveDialog(name);
+    RunCommand("file.saveas");
+  }
+  EXPECT_EQ(last.Get(), "png");
+  EXPECT_EQ(lastRaw.Get(), "dng");
+}
+
 TEST_F(FilesTest, TheOpenDialogPreviewsDeepFiles) {
   EXPECT_EQ(FitPreview({320, 200}, {150, 100}), QRect(1, 3, 148, 93));
   EXPECT_EQ(FitPreview({200, 320}, {150, 100}), QRect(44, 1, 62, 98));
@@ -307,9 +318,14 @@ TEST_F(FilesTest, TheMetadataPageEditsFieldsAndKeywords) {
 
   edit(0);  // automatic, so nothing opens
   Enter({"95"});
-  dialogs.Press("OK");
+  std::optional<QMessageBox::Icon> icon;
+  dialogs.Then([&icon](QDialog& box) {
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) icon = message->icon();
+    box.accept();
+  });
   edit(kLatitudeRow);
   EXPECT_THAT(LastMessage(), HasSubstr("out of range"));
+  EXPECT_EQ(icon, QMessageBox::Critical) << "a refused value is an error, as when a keyword is added";
   Enter({"90S"});
   edit(kLatitudeRow);
   Enter({"BITPIX", "8"});
