@@ -101,7 +101,7 @@ CountLayout CountPane::Layout() const {
   const auto state = CountEngine::StateOf(Document());
   const auto scenario =
       state ? state->segmentation.Globals().scenario : static_cast<pixwerk::CountScenario>(kCountScenario.Get());
-  return LayoutFor(scenario, kCountObjectLayout.Get() != 0);
+  return LayoutFor(scenario, kCountObjectLayout.Get());
 }
 
 void CountPane::Follow(ImageDocument* document) {
