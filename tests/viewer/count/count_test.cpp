@@ -686,6 +686,19 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   EXPECT_EQ(table.rows[1][0], "g");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(table.rows[row][2], "33.33");
   EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", "0.01"}));
+  // With the objects' layout chosen, a phase's row picks it out as an object's does; with the categories' it does not.
+  QTableView& view = Pane().View();
+  const auto select = [&](int row) {
+    view.selectionModel()->select(view.model()->index(row, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return CountEngine::StateOf(window.Document().get())->highlighted;
+  };
+  EXPECT_EQ(select(1), std::vector<int>{table.rowIds[1]});
+  kCountObjectLayout.Set(false);
+  ASSERT_EQ(Pane().Layout(), CountLayout::Region);
+  EXPECT_EQ(select(2), std::vector<int>{table.rowIds[1]});
+  kCountObjectLayout.Set(true);
+  view.clearSelection();
   // The picture starts below the three records' rows, the header and the closing row.
   const QString path = TempPath("phases.xlsx");
   ASSERT_TRUE(Pane().ExportWorkbook(path));
