@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QStyleOption>
+#include <cstdlib>
+#include <optional>
 
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/ui_style.h"
@@ -341,11 +343,16 @@ void FlatStyle::DrawSliderTicks(const QStyleOptionSlider& slider, const QRect& h
   const int start = (isHorizontal ? groove.left() : groove.top()) + length / 2;
   const QRect bounds = slider.rect;
   constexpr int kMarkLength = 4;
+  // Marks closer than this to the last one drawn would merge into a bar.
+  constexpr int kLeastSpacing = 3;
+  std::optional<int> last;
   painter.save();
   painter.setPen(Tint(slider, Ink(slider), 0.45));
   for (qint64 value = slider.minimum; value <= slider.maximum; value += interval) {
     const int at = start + sliderPositionFromValue(slider.minimum, slider.maximum, static_cast<int>(value), span,
                                                    slider.upsideDown);
+    if (last && std::abs(at - *last) < kLeastSpacing) continue;
+    last = at;
     const auto mark = [&](bool after) {
       if (isHorizontal) {
         const int y = after ? std::min(handle.bottom() + 2, bounds.bottom() - kMarkLength + 1) : bounds.top();
