@@ -343,12 +343,19 @@ void FlatStyle::DrawSliderTicks(const QStyleOptionSlider& slider, const QRect& h
   const int start = (isHorizontal ? groove.left() : groove.top()) + length / 2;
   const QRect bounds = slider.rect;
   constexpr int kMarkLength = 4;
-  // Marks closer than this to the last one drawn would merge into a bar.
+  // Marks closer than this to the last one drawn would merge into a bar; a long range at a small interval takes every
+  // so many of its marks, so that a paint never walks more values than there is room for.
   constexpr int kLeastSpacing = 3;
+  const qint64 room = std::max(span / kLeastSpacing, 1);
+  const qint64 range = qint64{slider.maximum} - slider.minimum;
+  qint64 step = interval;
+  if (range / step > room) step *= (range / step + room - 1) / room;
   std::optional<int> last;
   painter.save();
+  // Each mark one pixel wide, on whole pixels.
+  painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Tint(slider, Ink(slider), 0.45));
-  for (qint64 value = slider.minimum; value <= slider.maximum; value += interval) {
+  for (qint64 value = slider.minimum; value <= slider.maximum; value += step) {
     const int at = start + sliderPositionFromValue(slider.minimum, slider.maximum, static_cast<int>(value), span,
                                                    slider.upsideDown);
     if (last && std::abs(at - *last) < kLeastSpacing) continue;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <limits>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings_store.h"
@@ -110,6 +111,23 @@ TEST_F(ExportOptionsTest, TheZoomIsMarkedEveryQuarter) {
     }
     EXPECT_EQ(marks, 16) << "style " << style << ": 25 % to 400 %";
   }
+  // A range far longer than the track keeps its marks apart, and is painted at once.
+  QSlider wide(Qt::Horizontal);
+  wide.setRange(0, std::numeric_limits<int>::max());
+  wide.setTickInterval(1);
+  wide.setTickPosition(QSlider::TicksBelow);
+  wide.setFixedSize(420, wide.sizeHint().height());
+  const QImage image = wide.grab().toImage();
+  const QRgb ground = image.pixel(0, image.height() - 1);
+  int marked = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = image.height() - 3; y < image.height(); ++y)
+      if (image.pixel(x, y) != ground) {
+        ++marked;
+        break;
+      }
+  EXPECT_GT(marked, 0);
+  EXPECT_LT(marked, image.width() / 2);
 }
 
 TEST_F(ExportOptionsTest, TheFontTakesTheResultAsItsPixelSizeAndTheWeight) {
