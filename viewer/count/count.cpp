@@ -186,17 +186,17 @@ void RegisterCount(Shell& shell) {
                     .icon = "list",
                     .group = kGroup,
                     .modes = Modes::Microscopy,
-                    .run = [] { kCountObjectLayout.Set(1); },
+                    .run = [] { kCountObjectLayout.Set(true); },
                     .enabled = notPhases,
-                    .checked = [] { return kCountObjectLayout.Get() != 0; }});
+                    .checked = [] { return kCountObjectLayout.Get(); }});
   shell.AddCommand({.id = "count.categories",
                     .text = "ids_cate",
                     .icon = "layers",
                     .group = kGroup,
                     .modes = Modes::Microscopy,
-                    .run = [] { kCountObjectLayout.Set(0); },
+                    .run = [] { kCountObjectLayout.Set(false); },
                     .enabled = notPhases,
-                    .checked = [] { return kCountObjectLayout.Get() == 0; }});
+                    .checked = [] { return !kCountObjectLayout.Get(); }});
   shell.AddCommand({.id = "count.exportworkbook",
                     .text = "ids_exportexcel",
                     .icon = "export",

@@ -101,7 +101,7 @@ CountLayout CountPane::Layout() const {
   const auto state = CountEngine::StateOf(Document());
   const auto scenario =
       state ? state->segmentation.Globals().scenario : static_cast<pixwerk::CountScenario>(kCountScenario.Get());
-  return LayoutFor(scenario, kCountObjectLayout.Get() != 0);
+  return LayoutFor(scenario, kCountObjectLayout.Get());
 }
 
 void CountPane::Follow(ImageDocument* document) {
@@ -131,7 +131,7 @@ void CountPane::Fill() {
                 .sort = input.sort};
   // Selecting objects and drawing their labels anew leave the rows as they are.
   if (filled_ == filled) {
-    if (state && layout == CountLayout::Object && SelectedIds() != state->highlighted) {
+    if (state && SelectsObjects() && SelectedIds() != state->highlighted) {
       filling_ = true;
       view_->selectionModel()->clearSelection();
       SelectHighlighted(state->highlighted);
@@ -152,8 +152,13 @@ void CountPane::Fill() {
   // indicator is set first, since it widens its header.
   ApplyColumnWidths(true);
   // The rows were rebuilt without a selection, so selected rows, kept in the state, are shown again.
-  if (state && layout == CountLayout::Object) SelectHighlighted(state->highlighted);
+  if (state && SelectsObjects()) SelectHighlighted(state->highlighted);
   filling_ = false;
+}
+
+bool CountPane::SelectsObjects() const {
+  // The phases' records are picked out as objects are, while the objects' layout is the one chosen.
+  return kCountObjectLayout.Get();
 }
 
 void CountPane::SelectHighlighted(const std::vector<int>& highlighted) {
@@ -173,7 +178,7 @@ std::vector<int> CountPane::SelectedIds() const {
 }
 
 void CountPane::ShowSelection() {
-  if (filling_ || !Document() || Layout() != CountLayout::Object) return;
+  if (filling_ || !Document() || !SelectsObjects()) return;
   engine_.Select(*Document(), SelectedIds());
 }
 

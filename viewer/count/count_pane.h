@@ -64,6 +64,9 @@ class CountPane : public DocumentPane {
  private:
   /// Shows the count's rows, unless they are the ones shown: a large count's rows take long to make and lay out.
   void Fill();
+  /// Whether the selected rows pick out their objects in the picture: while the objects' layout is the one chosen, the
+  /// phases' rows too.
+  bool SelectsObjects() const;
   void SelectHighlighted(const std::vector<int>& highlighted);
   void ShowSelection();
   std::vector<int> SelectedIds() const;

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QStyleOption>
+#include <cstdlib>
+#include <optional>
 
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/ui_style.h"
@@ -326,6 +328,51 @@ void FlatStyle::DrawSlider(const QStyleOptionComplex& option, QPainter& painter,
   const double inner = outer * (IsHovered(option) || Has(option, State_HasFocus) ? 0.35 : 0.6);
   pen.Box({knob - QPointF(outer, outer), knob + QPointF(outer, outer)}, Accent(option), {}, outer);
   pen.Box({knob - QPointF(inner, inner), knob + QPointF(inner, inner)}, option.palette.base().color(), {}, inner);
+  DrawSliderTicks(*slider, handle.toRect(), painter, widget);
+}
+
+void FlatStyle::DrawSliderTicks(const QStyleOptionSlider& slider, const QRect& handle, QPainter& painter,
+                                const QWidget* widget) const {
+  const int interval = slider.tickInterval > 0 ? slider.tickInterval : slider.pageStep;
+  if (slider.tickPosition == QSlider::NoTicks || interval <= 0 || slider.maximum <= slider.minimum) return;
+  // At the knob's centre for each value: the knob travels the groove less its own length.
+  const QRect groove = subControlRect(CC_Slider, &slider, SC_SliderGroove, widget);
+  const bool isHorizontal = slider.orientation == Qt::Horizontal;
+  const int length = isHorizontal ? handle.width() : handle.height();
+  const int span = (isHorizontal ? groove.width() : groove.height()) - length;
+  const int start = (isHorizontal ? groove.left() : groove.top()) + length / 2;
+  const QRect bounds = slider.rect;
+  constexpr int kMarkLength = 4;
+  // Marks closer than this to the last one drawn would merge into a bar; a long range at a small interval takes every
+  // so many of its marks, so that a paint never walks more values than there is room for.
+  constexpr int kLeastSpacing = 3;
+  const qint64 room = std::max(span / kLeastSpacing, 1);
+  const qint64 range = qint64{slider.maximum} - slider.minimum;
+  qint64 step = interval;
+  if (range / step > room) step *= (range / step + room - 1) / room;
+  std::optional<int> last;
+  painter.save();
+  // Each mark one pixel wide, on whole pixels.
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(Tint(slider, Ink(slider), 0.45));
+  for (qint64 value = slider.minimum; value <= slider.maximum; value += step) {
+    const int at = start + sliderPositionFromValue(slider.minimum, slider.maximum, static_cast<int>(value), span,
+                                                   slider.upsideDown);
+    if (last && std::abs(at - *last) < kLeastSpacing) continue;
+    last = at;
+    const auto mark = [&](bool after) {
+      if (isHorizontal) {
+        const int y = after ? std::min(handle.bottom() + 2, bounds.bottom() - kMarkLength + 1) : bounds.top();
+        painter.drawLine(at, y, at, y + kMarkLength - 1);
+      } else {
+        const int x = after ? std::min(handle.right() + 2, bounds.right() - kMarkLength + 1) : bounds.left();
+        painter.drawLine(x, at, x + kMarkLength - 1, at);
+      }
+    };
+    if (slider.tickPosition & QSlider::TicksBelow) mark(true);
+    if (slider.tickPosition & QSlider::TicksAbove) mark(false);
+  }
+  painter.restore();
 }
 
 void FlatStyle::DrawScrollBar(const QStyleOptionComplex& option, QPainter& painter, const QWidget* widget) const {

@@ -34,6 +34,9 @@ class FlatStyle : public QProxyStyle {
   void DrawComboBox(const QStyleOptionComplex& option, QPainter& painter, const QWidget* widget) const;
   void DrawSpinBox(const QStyleOptionComplex& option, QPainter& painter, const QWidget* widget) const;
   void DrawSlider(const QStyleOptionComplex& option, QPainter& painter, const QWidget* widget) const;
+  /// The marks that a slider asks for at its tick interval, beside its knob.
+  void DrawSliderTicks(const QStyleOptionSlider& slider, const QRect& handle, QPainter& painter,
+                       const QWidget* widget) const;
   void DrawScrollBar(const QStyleOptionComplex& option, QPainter& painter, const QWidget* widget) const;
   void DrawMenuItem(const QStyleOption& option, QPainter& painter, const QWidget* widget) const;
 };

@@ -436,6 +436,22 @@ TEST_F(CountTest, SelectedObjectsAloneAreLabelledAndDecimalsRefillWithoutARun) {
   EXPECT_EQ(Pane().Table().rows[0][4], before + "00");
 }
 
+// The stored layout flag means objects whenever it is not 0, as a profile written elsewhere may hold -1 for true.
+TEST_F(CountTest, AnyStoredLayoutFlagButZeroShowsTheObjects) {
+  ImageWindow& window = Open(ThreeBlocks());
+  AutoCount(window).close();
+  const std::pair<const char*, CountLayout> cases[] = {{"1", CountLayout::Object},
+                                                       {"0", CountLayout::Category},
+                                                       {"-1", CountLayout::Object},
+                                                       {"2", CountLayout::Object},
+                                                       {"4294967296", CountLayout::Object}};
+  for (const auto& [stored, layout] : cases) {
+    SettingsStore::Current().SetValue("CountResult/Object", stored);
+    EXPECT_EQ(Pane().Layout(), layout) << stored;
+    EXPECT_EQ(Pane().Table().headers.size(), ColumnCount(layout)) << stored;
+  }
+}
+
 TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
   // The pane on its own, at a width the columns can share.
   ShowPaneAlone(1400);
@@ -458,11 +474,11 @@ TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
   // A column widened threefold stays so in its layout alone. The list may gain or lose its scroll bar meanwhile, so
   // the widths are compared as shares.
   view.setColumnWidth(1, 3 * equal[1]);
-  kCountObjectLayout.Set(0);
+  kCountObjectLayout.Set(false);
   EXPECT_TRUE(CountColumnWidthsSetting(7).IsStored());
   ASSERT_EQ(view.model()->columnCount(), 10);
   EXPECT_EQ(view.columnWidth(1), view.columnWidth(0));
-  kCountObjectLayout.Set(1);
+  kCountObjectLayout.Set(true);
   EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
   EXPECT_NEAR(view.columnWidth(2), view.columnWidth(0), 1);
   // So does a new count.
@@ -477,8 +493,8 @@ TEST_F(CountTest, ALayoutLeftStoresOnlyTheWidthsTheUserSet) {
   ImageWindow& window = Open(DiscsAndSpecks());
   QTableView& view = Pane().View();
   ASSERT_EQ(view.model()->columnCount(), 7);
-  kCountObjectLayout.Set(0);
-  kCountObjectLayout.Set(1);
+  kCountObjectLayout.Set(false);
+  kCountObjectLayout.Set(true);
   EXPECT_FALSE(CountColumnWidthsSetting(7).IsStored());
   EXPECT_FALSE(CountColumnWidthsSetting(10).IsStored());
 
@@ -491,7 +507,7 @@ TEST_F(CountTest, ALayoutLeftStoresOnlyTheWidthsTheUserSet) {
 
 TEST_F(CountTest, AnEqualShareTooNarrowForAHeaderWidensItsColumn) {
   ShowPaneAlone(1100);
-  kCountObjectLayout.Set(0);
+  kCountObjectLayout.Set(false);
   ImageWindow& window = Open(DiscsAndSpecks());
   AutoCount(window).close();
   QTableView& view = Pane().View();
@@ -670,6 +686,19 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   EXPECT_EQ(table.rows[1][0], "g");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(table.rows[row][2], "33.33");
   EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", "0.01"}));
+  // With the objects' layout chosen, a phase's row picks it out as an object's does; with the categories' it does not.
+  QTableView& view = Pane().View();
+  const auto select = [&](int row) {
+    view.selectionModel()->select(view.model()->index(row, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return CountEngine::StateOf(window.Document().get())->highlighted;
+  };
+  EXPECT_EQ(select(1), std::vector<int>{table.rowIds[1]});
+  kCountObjectLayout.Set(false);
+  ASSERT_EQ(Pane().Layout(), CountLayout::Region);
+  EXPECT_EQ(select(2), std::vector<int>{table.rowIds[1]});
+  kCountObjectLayout.Set(true);
+  view.clearSelection();
   // The picture starts below the three records' rows, the header and the closing row.
   const QString path = TempPath("phases.xlsx");
   ASSERT_TRUE(Pane().ExportWorkbook(path));

@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <limits>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/export_options_dialog.h"
+#include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
 namespace {
@@ -87,6 +89,45 @@ TEST_F(ExportOptionsTest, MeasurementExportsAskOnlyWhenObjectsAreDrawnAndTheUser
   kShowExportOptions.Set(false);
   EXPECT_EQ(MeasureExportOptions(512, true, nullptr), stored);
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+// The zoom's track bar shows a mark at every 25 %, below its track, in every style.
+TEST_F(ExportOptionsTest, TheZoomIsMarkedEveryQuarter) {
+  for (int style = 0; style < kUiStyleCount; ++style) {
+    ApplyUIStyle(style);
+    ExportOptionsDialog dialog(ExportDrawing::MeasureTexts, 1024, nullptr);
+    QSlider& zoom = *dialog.findChild<QSlider*>();
+    zoom.setFixedSize(420, zoom.sizeHint().height());
+    const QImage image = zoom.grab().toImage();
+    // The runs of columns that hold anything but the ground in the lowest rows, below the knob.
+    const QRgb ground = image.pixel(0, image.height() - 1);
+    int marks = 0;
+    bool inMark = false;
+    for (int x = 0; x < image.width(); ++x) {
+      bool marked = false;
+      for (int y = image.height() - 3; y < image.height(); ++y) marked = marked || image.pixel(x, y) != ground;
+      marks += marked && !inMark;
+      inMark = marked;
+    }
+    EXPECT_EQ(marks, 16) << "style " << style << ": 25 % to 400 %";
+  }
+  // A range far longer than the track keeps its marks apart, and is painted at once.
+  QSlider wide(Qt::Horizontal);
+  wide.setRange(0, std::numeric_limits<int>::max());
+  wide.setTickInterval(1);
+  wide.setTickPosition(QSlider::TicksBelow);
+  wide.setFixedSize(420, wide.sizeHint().height());
+  const QImage image = wide.grab().toImage();
+  const QRgb ground = image.pixel(0, image.height() - 1);
+  int marked = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = image.height() - 3; y < image.height(); ++y)
+      if (image.pixel(x, y) != ground) {
+        ++marked;
+        break;
+      }
+  EXPECT_GT(marked, 0);
+  EXPECT_LT(marked, image.width() / 2);
 }
 
 TEST_F(ExportOptionsTest, TheFontTakesTheResultAsItsPixelSizeAndTheWeight) {

@@ -53,8 +53,8 @@ inline const Setting<int> kCountFillHoles{"CountGlobal/withholes", 0};
 inline const Setting<int> kCountCleanBorders{"CountGlobal/border", 0};
 inline const Setting<int> kCountLabelMethod{"CountGlobal/label", 0, 0, 2};
 inline const Setting<int> kCountLabelType{"CountGlobal/labeltype", 0, 0, 2};
-/// The layout of the result: objects (1) or categories (0).
-inline const Setting<int> kCountObjectLayout{"CountResult/Object", 1, 0, 1};
+/// The layout of the result: objects, or categories (0). Any other stored number means objects.
+inline const Setting<bool> kCountObjectLayout{"CountResult/Object", true};
 
 /// The stored settings that the segmentation takes.
 pixwerk::CountGlobals StoredCountGlobals();
