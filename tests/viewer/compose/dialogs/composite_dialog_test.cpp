@@ -242,12 +242,13 @@ TEST_F(CompositeDialogTest, ADyeChosenAnewReplacesTheOldDyesName) {
 TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
   ASSERT_TRUE(QDir().mkpath(TempPath("lab.kept")));
   std::vector<CompositePreset> presets{{.name = "one", .channels = {{.colour = 0x00FF00}}}};
-  const auto exportAs = [&](const QString& path) {
+  const auto exportAs = [&](const QString& path, bool replacing = false) {
     dialogs.Then([](QDialog& manage) {
       ClickButton(manage, "Export");
       manage.accept();
     });
     dialogs.ChooseFile(path);
+    if (replacing) dialogs.Press("Yes");
     EXPECT_TRUE(ManageCompositePresets(nullptr, presets));
   };
   // A dot in a folder's name is not the file's ending.
@@ -255,6 +256,12 @@ TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
   EXPECT_EQ(ReadPresetFile(TempPath("lab.kept/dapi.ccp")).presets, presets);
   exportAs(TempPath("dapi.presets"));
   EXPECT_EQ(ReadPresetFile(TempPath("dapi.presets")).presets, presets) << "an ending given is kept";
+
+  // The file that the ending leads to is there already: replacing it is asked about, as for a name typed whole.
+  presets.front().name = "two";
+  exportAs(TempPath("lab.kept/dapi"), true);
+  EXPECT_EQ(dialogs.Messages().size(), 1) << "replacing dapi.ccp was not asked about";
+  EXPECT_EQ(ReadPresetFile(TempPath("lab.kept/dapi.ccp")).presets, presets);
 }
 
 TEST_F(CompositeDialogTest, APresetNameIsNeededAndMayNotBeTaken) {
