@@ -332,6 +332,25 @@ TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   EXPECT_EQ(dialog->Session().Channels()[1].name, "tritc.tif");
 }
 
+TEST_F(CompositeDialogTest, TipsTellTheColourAndTheDyeOfTheChannelOrOfTheDyeList) {
+  // Three channels without a frame to tell: one named by the dye list for its colour, one of no dye, one named.
+  StoreCompositePresets(std::vector<CompositePreset>{
+      {.name = "three",
+       .channels = {{.colour = 0x00FF00}, {.colour = 0x0300FF}, {.colour = 0xFF0000, .dyeName = "Mine"}}}});
+  OpenThreeFiles();
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  presets->actions().last()->trigger();
+  const auto* const list = dialog->findChild<QTreeWidget*>();
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  const QString colour = Tr("ids_color");
+  const QString dye = Tr("ids_dye");
+  EXPECT_EQ(list->topLevelItem(0)->toolTip(1), colour + ": 0, 255, 0; " + dye + ": Alexa Fluor 488");
+  EXPECT_EQ(list->topLevelItem(1)->toolTip(1), colour + ": 255, 0, 3");
+  EXPECT_EQ(list->topLevelItem(2)->toolTip(1), colour + ": 0, 0, 255; " + dye + ": Mine");
+  EXPECT_EQ(list->headerItem()->text(1), dye);
+}
+
 /// Blue, green, red of the top left pixel of the next frame, which is grey.
 std::array<int, 3> FirstPixel(LiveSession& session) {
   const uint64_t wanted = session.ShownFrames() + 1;
