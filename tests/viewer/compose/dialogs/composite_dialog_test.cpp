@@ -244,6 +244,7 @@ TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
   std::vector<CompositePreset> presets{{.name = "one", .channels = {{.colour = 0x00FF00}}}};
   const auto exportAs = [&](const QString& path, bool replacing = false) {
     dialogs.Then([](QDialog& manage) {
+      EXPECT_EQ(manage.windowTitle(), "Management");
       ClickButton(manage, "Export");
       manage.accept();
     });
@@ -278,6 +279,7 @@ TEST_F(CompositeDialogTest, APresetNameIsNeededAndMayNotBeTaken) {
   for (const Case& c : {Case{"", "  tritc ", "tritc"}, Case{"dapi", "dapi", "dapi"},
                         Case{"", QString(70, 'x'), QString(kMaxPresetNameLength, 'x')}}) {
     dialogs.Then([&](QDialog& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), "Name");
       EXPECT_FALSE(type(dialog, "   ")->isEnabled()) << "a blank name";
       type(dialog, c.typed)->click();
     });
