@@ -189,6 +189,7 @@ void CompositeDialog::BuildLayout() {
   list_->setRootIsDecorated(false);
   list_->setColumnCount(3);
   list_->setHeaderLabels({Tr("ids_en"), Tr("ids_dye"), Tr(session_.Live() ? "ids_imag" : "ids_name")});
+  list_->headerItem()->setTextAlignment(kDyeColumn, Qt::AlignCenter);
   list_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
   list_->header()->setStretchLastSection(true);
   layout->addWidget(list_, 1);
@@ -299,6 +300,7 @@ void CompositeDialog::Fill() {
     item->setCheckState(kEnabledColumn, channel.enabled ? Qt::Checked : Qt::Unchecked);
     if (channel.background) {
       item->setText(kDyeColumn, Tr("ids_background"));
+      item->setTextAlignment(kDyeColumn, Qt::AlignCenter);
     } else {
       item->setIcon(kDyeColumn, Swatch(channel.colour));
     }

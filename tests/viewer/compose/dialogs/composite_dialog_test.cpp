@@ -338,11 +338,15 @@ TEST_F(CompositeDialogTest, TipsTellTheColourAndTheDyeOfTheChannelOrOfTheDyeList
   // Three channels without a frame to tell: one named by the dye list for its colour, one of no dye, one named.
   StoreCompositePresets(std::vector<CompositePreset>{
       {.name = "three",
-       .channels = {{.colour = 0x00FF00}, {.colour = 0x0300FF}, {.colour = 0xFF0000, .dyeName = "Mine"}}}});
+       .channels = {{.colour = 0x00FF00}, {.colour = 0x0300FF}, {.colour = 0xFF0000, .dyeName = "Mine"}}},
+      {.name = "background", .channels = {{.background = true}, {}, {}}}});
   OpenThreeFiles();
   QMenu* const presets = Button("Preset")->menu();
-  emit presets->aboutToShow();
-  presets->actions().last()->trigger();
+  const auto apply = [presets](int fromEnd) {
+    emit presets->aboutToShow();
+    presets->actions().at(presets->actions().size() - 1 - fromEnd)->trigger();
+  };
+  apply(1);
   const auto* const list = dialog->findChild<QTreeWidget*>();
   ASSERT_EQ(list->topLevelItemCount(), 3);
   const QString colour = Tr("ids_color");
@@ -351,6 +355,12 @@ TEST_F(CompositeDialogTest, TipsTellTheColourAndTheDyeOfTheChannelOrOfTheDyeList
   EXPECT_EQ(list->topLevelItem(1)->toolTip(1), colour + ": 255, 0, 3");
   EXPECT_EQ(list->topLevelItem(2)->toolTip(1), colour + ": 0, 0, 255; " + dye + ": Mine");
   EXPECT_EQ(list->headerItem()->text(1), dye);
+  EXPECT_EQ(list->headerItem()->textAlignment(1), Qt::AlignCenter);
+
+  // A background channel says so in the dye column, centred there as the swatches are.
+  apply(0);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), Tr("ids_background"));
+  EXPECT_EQ(list->topLevelItem(0)->textAlignment(1), Qt::AlignCenter);
 }
 
 /// Blue, green, red of the top left pixel of the next frame, which is grey.
