@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -96,7 +97,7 @@ class ManageDialog : public QDialog {
   }
 
   void Export() {
-    QFileDialog dialog(this, Tr("ids_compositeexportpresets"));
+    QFileDialog dialog(this, Tr("ids_compositeexportpresets"), LastUsedFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(PresetFilter());
     // The dialog gives a name typed without an ending (a dot in a folder's name is none) its ".ccp" before it asks
@@ -104,6 +105,7 @@ class ManageDialog : public QDialog {
     dialog.setDefaultSuffix(QStringLiteral("ccp"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().front();
+    RememberFolderOf(path);
     if (!WritePresetFile(path, presets_)) ShowWarning(Tr("ids_compositepresetwritefail", path));
   }
 
