@@ -188,7 +188,8 @@ void CompositeDialog::BuildLayout() {
   }
   list_->setRootIsDecorated(false);
   list_->setColumnCount(3);
-  list_->setHeaderLabels({Tr("ids_en"), Tr("ids_dyv"), Tr(session_.Live() ? "ids_imag" : "ids_name")});
+  list_->setHeaderLabels({Tr("ids_en"), Tr("ids_dye"), Tr(session_.Live() ? "ids_imag" : "ids_name")});
+  list_->headerItem()->setTextAlignment(kDyeColumn, Qt::AlignCenter);
   list_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
   list_->header()->setStretchLastSection(true);
   layout->addWidget(list_, 1);
@@ -299,6 +300,7 @@ void CompositeDialog::Fill() {
     item->setCheckState(kEnabledColumn, channel.enabled ? Qt::Checked : Qt::Unchecked);
     if (channel.background) {
       item->setText(kDyeColumn, Tr("ids_background"));
+      item->setTextAlignment(kDyeColumn, Qt::AlignCenter);
     } else {
       item->setIcon(kDyeColumn, Swatch(channel.colour));
     }
@@ -327,7 +329,7 @@ QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
                     .arg(DyeRed(channel.colour))
                     .arg(DyeGreen(channel.colour))
                     .arg(DyeBlue(channel.colour));
-  if (!name.isEmpty()) tip += QStringLiteral("; %1: %2").arg(Tr("ids_dyv"), name);
+  if (!name.isEmpty()) tip += QStringLiteral("; %1: %2").arg(Tr("ids_dye"), name);
   if (live_ && exposureReadable_ && channel.HasExposure()) {
     tip += channel.autoExposure
                ? QStringLiteral("; %1").arg(Tr("ids_autoe"))

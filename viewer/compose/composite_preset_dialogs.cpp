@@ -1,13 +1,13 @@
 #include "viewer/compose/composite_preset_dialogs.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -97,10 +97,15 @@ class ManageDialog : public QDialog {
   }
 
   void Export() {
-    QString path = QFileDialog::getSaveFileName(this, Tr("ids_compositeexportpresets"), {}, PresetFilter());
-    if (path.isEmpty()) return;
-    // The ending is the file name's: a dot in a folder's name does not give one.
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".ccp");
+    QFileDialog dialog(this, Tr("ids_compositeexportpresets"), LastUsedFolder());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(PresetFilter());
+    // The dialog gives a name typed without an ending (a dot in a folder's name is none) its ".ccp" before it asks
+    // whether to replace the file, so that a file of the full name is never replaced unasked.
+    dialog.setDefaultSuffix(QStringLiteral("ccp"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+    RememberFolderOf(path);
     if (!WritePresetFile(path, presets_)) ShowWarning(Tr("ids_compositepresetwritefail", path));
   }
 

@@ -49,7 +49,7 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
   // Enter in a wavelength field finishes the number; it does not open the colour chooser.
   colour_->setAutoDefault(false);
   colourText_ = new QLabel(this);
-  form->addRow(Tr("ids_dyename"), names_);
+  form->addRow(Tr("ids_dyelistname"), names_);
   form->addRow(Tr("ids_excitation"), excitation_);
   form->addRow(Tr("ids_emission"), emission_);
   auto* hue = new QVBoxLayout;

@@ -84,6 +84,11 @@ TEST(DyeList, WritesSortedWithCrLfAndReadsItBack) {
   EXPECT_EQ(back.dyes.size(), 4u);
   EXPECT_EQ(back.dyes[3].name, u"Grün"_qs);
   EXPECT_EQ(SerializeDyeList(ParseDyeList("Only\r\n-1\t-1\t-1\t-1\t-1")), "Only\r\n-1\t-1\t-1\t-1\t-1");
+  // The header line takes up to 499 bytes with its line end, as the list has always been read: 498 of text.
+  const QByteArray longest = QByteArray(498, 'h') + "\r\n-1\t-1\t-1\t-1\t-1";
+  EXPECT_EQ(ParseDyeList(longest).header.size(), 498);
+  EXPECT_TRUE(SerializeDyeList(ParseDyeList(longest)) == longest) << "the longest header is written back whole";
+  EXPECT_EQ(ParseDyeList(QByteArray(499, 'h') + "\r\n-1\t-1\t-1\t-1\t-1").header.size(), 498);
 }
 
 TEST(DyeList, NamesCountBytes) {

@@ -11,7 +11,8 @@
 namespace skylarq {
 namespace {
 
-constexpr int kMostHeaderBytes = 497;
+// The header line is read with its line end into 500 bytes that end in a NUL, as the list has always been read.
+constexpr int kMostHeaderBytes = 498;
 // Far more than any list of dyes takes: a larger file is refused unread.
 constexpr qint64 kMostFileBytes = qint64{1} << 20;
 constexpr int kDyeNumbers = 5;

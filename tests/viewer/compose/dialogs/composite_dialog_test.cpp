@@ -242,12 +242,14 @@ TEST_F(CompositeDialogTest, ADyeChosenAnewReplacesTheOldDyesName) {
 TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
   ASSERT_TRUE(QDir().mkpath(TempPath("lab.kept")));
   std::vector<CompositePreset> presets{{.name = "one", .channels = {{.colour = 0x00FF00}}}};
-  const auto exportAs = [&](const QString& path) {
+  const auto exportAs = [&](const QString& path, bool replacing = false) {
     dialogs.Then([](QDialog& manage) {
+      EXPECT_EQ(manage.windowTitle(), "Management");
       ClickButton(manage, "Export");
       manage.accept();
     });
     dialogs.ChooseFile(path);
+    if (replacing) dialogs.Press("Yes");
     EXPECT_TRUE(ManageCompositePresets(nullptr, presets));
   };
   // A dot in a folder's name is not the file's ending.
@@ -255,6 +257,12 @@ TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
   EXPECT_EQ(ReadPresetFile(TempPath("lab.kept/dapi.ccp")).presets, presets);
   exportAs(TempPath("dapi.presets"));
   EXPECT_EQ(ReadPresetFile(TempPath("dapi.presets")).presets, presets) << "an ending given is kept";
+
+  // The file that the ending leads to is there already: replacing it is asked about, as for a name typed whole.
+  presets.front().name = "two";
+  exportAs(TempPath("lab.kept/dapi"), true);
+  EXPECT_EQ(dialogs.Messages().size(), 1) << "replacing dapi.ccp was not asked about";
+  EXPECT_EQ(ReadPresetFile(TempPath("lab.kept/dapi.ccp")).presets, presets);
 }
 
 TEST_F(CompositeDialogTest, APresetNameIsNeededAndMayNotBeTaken) {
@@ -271,6 +279,7 @@ TEST_F(CompositeDialogTest, APresetNameIsNeededAndMayNotBeTaken) {
   for (const Case& c : {Case{"", "  tritc ", "tritc"}, Case{"dapi", "dapi", "dapi"},
                         Case{"", QString(70, 'x'), QString(kMaxPresetNameLength, 'x')}}) {
     dialogs.Then([&](QDialog& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), "Name");
       EXPECT_FALSE(type(dialog, "   ")->isEnabled()) << "a blank name";
       type(dialog, c.typed)->click();
     });
@@ -323,6 +332,35 @@ TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   Button("...")->click();
   EXPECT_TRUE(dialog->Session().Listed().empty());
   EXPECT_EQ(dialog->Session().Channels()[1].name, "tritc.tif");
+}
+
+TEST_F(CompositeDialogTest, TipsTellTheColourAndTheDyeOfTheChannelOrOfTheDyeList) {
+  // Three channels without a frame to tell: one named by the dye list for its colour, one of no dye, one named.
+  StoreCompositePresets(std::vector<CompositePreset>{
+      {.name = "three",
+       .channels = {{.colour = 0x00FF00}, {.colour = 0x0300FF}, {.colour = 0xFF0000, .dyeName = "Mine"}}},
+      {.name = "background", .channels = {{.background = true}, {}, {}}}});
+  OpenThreeFiles();
+  QMenu* const presets = Button("Preset")->menu();
+  const auto apply = [presets](int fromEnd) {
+    emit presets->aboutToShow();
+    presets->actions().at(presets->actions().size() - 1 - fromEnd)->trigger();
+  };
+  apply(1);
+  const auto* const list = dialog->findChild<QTreeWidget*>();
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  const QString colour = Tr("ids_color");
+  const QString dye = Tr("ids_dye");
+  EXPECT_EQ(list->topLevelItem(0)->toolTip(1), colour + ": 0, 255, 0; " + dye + ": Alexa Fluor 488");
+  EXPECT_EQ(list->topLevelItem(1)->toolTip(1), colour + ": 255, 0, 3");
+  EXPECT_EQ(list->topLevelItem(2)->toolTip(1), colour + ": 0, 0, 255; " + dye + ": Mine");
+  EXPECT_EQ(list->headerItem()->text(1), dye);
+  EXPECT_EQ(list->headerItem()->textAlignment(1), Qt::AlignCenter);
+
+  // A background channel says so in the dye column, centred there as the swatches are.
+  apply(0);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), Tr("ids_background"));
+  EXPECT_EQ(list->topLevelItem(0)->textAlignment(1), Qt::AlignCenter);
 }
 
 /// Blue, green, red of the top left pixel of the next frame, which is grey.

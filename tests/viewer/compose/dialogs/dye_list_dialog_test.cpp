@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTest>
 
@@ -85,6 +87,31 @@ TEST_F(DyeListDialogTest, EnterInAWavelengthOpensNoColourChooser) {
     for (QSpinBox* wavelength : dialog.findChildren<QSpinBox*>()) {
       wavelength->setFocus();
       QTest::keyClick(wavelength, Qt::Key_Return);
+    }
+    dialog.reject();
+  });
+  RunCommand("setup.dyelist");
+}
+
+TEST_F(DyeListDialogTest, LabelsItsFieldsAsItsTemplateDoes) {
+  StartShell({RegisterImageView, RegisterCompose});
+  {
+    LoadedDyeList loaded;
+    ASSERT_TRUE(SaveDyeList(loaded, {.header = "H", .dyes = {{.name = "Only"}}}));
+  }
+  dialogs.Then([](QDialog& dialog) {
+    auto* const form = dialog.findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    QStringList labels;
+    for (int row = 0; row < form->rowCount(); ++row) {
+      if (auto* const label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)
+                                                        ? form->itemAt(row, QFormLayout::LabelRole)->widget()
+                                                        : nullptr)) {
+        labels << label->text();
+      }
+    }
+    for (const char* text : {"Name:", "Extraction Wavelength:", "Emission Wavelength:", "Color:"}) {
+      EXPECT_TRUE(labels.contains(text)) << text << " in " << labels.join(" | ").toStdString();
     }
     dialog.reject();
   });
