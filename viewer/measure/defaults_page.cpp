@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -36,8 +37,8 @@ class FontButton final : public QPushButton {
   FontButton(QWidget* parent, std::function<void()> edited) : QPushButton(parent) {
     connect(this, &QPushButton::clicked, this, [this, edited = std::move(edited)] {
       bool ok = false;
-      const QFont chosen = QFontDialog::getFont(&ok, ToFont(font_), this, Tr("ids_font"),
-                                                QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts);
+      // Fonts that scale, fixed-pitch ones among them.
+      const QFont chosen = QFontDialog::getFont(&ok, ToFont(font_), this, Tr("ids_font"), QFontDialog::ScalableFonts);
       if (!ok) return;
       SetFont({.height = FontHeightOfPoints(chosen.pointSizeF()),
                .weight = chosen.bold() ? kBoldFontWeight : kNormalFontWeight,
@@ -63,6 +64,29 @@ class FontButton final : public QPushButton {
   }
 
   TextFontDefaults font_;
+};
+
+/// A number that may be typed beyond its range, as the spin box alone would refuse the keystroke, and is limited to the
+/// range once it is taken: a width typed as 12 becomes 8 rather than staying 1.
+class LimitedSpinBox final : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+  QValidator::State validate(QString& input, int& position) const override {
+    const QValidator::State state = QSpinBox::validate(input, position);
+    return state == QValidator::Invalid && Typed(input) ? QValidator::Intermediate : state;
+  }
+  void fixup(QString& input) const override {
+    if (const std::optional<int> typed = Typed(input))
+      input = QString::number(std::clamp(*typed, minimum(), maximum()));
+  }
+
+ private:
+  std::optional<int> Typed(const QString& input) const {
+    bool ok = false;
+    const int typed = input.trimmed().toInt(&ok);
+    return ok ? std::optional(typed) : std::nullopt;
+  }
 };
 
 /// The font that Defaults gives text boxes: the menus', upright and of normal weight.
@@ -170,8 +194,9 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
     case DefaultKind::Flag: return MakeSwitch(false);
     case DefaultKind::Font: return new FontButton(grid_, [this] { Edits().Touch(); });
     default: {
-      auto* spin = new QSpinBox(grid_);
+      auto* spin = new LimitedSpinBox(grid_);
       spin->setRange(row.minimum, row.maximum);
+      spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
       return spin;
     }
   }
@@ -188,7 +213,11 @@ void DefaultsPage::SetEditor(const Editor& editor, int value) {
 }
 
 int DefaultsPage::EditorValue(const Editor& editor) {
-  if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) return spin->value();
+  if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) {
+    // A number still being typed counts as it would once the field is left.
+    spin->interpretText();
+    return spin->value();
+  }
   if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) return combo->currentData().toInt();
   if (auto* colour = qobject_cast<ColorButton*>(editor.widget)) return static_cast<int>(ToColorRef(colour->Color()));
   return 0;
@@ -228,7 +257,7 @@ void DefaultsPage::AddFamily(const MeasureTypeDefaults& type) {
   }
   if (type.slot > 0) {
     family.prefix = new QLineEdit(NamePrefix(type.slot), grid_);
-    AddRow(group, Tr("ids_nameprefix"), family.prefix);
+    AddRow(group, Tr("ids_namepre"), family.prefix);
   }
   families_.push_back(std::move(family));
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,26 @@ namespace skylarq {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+/// Takes any number typed, so that one out of range gets the message rather than a silent limit, while its arrows
+/// step only within the lengths that the dialog takes.
+class PixelSpinBox final : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+  void stepBy(int steps) override {
+    setValue(std::clamp<int64_t>(int64_t{value()} + steps, kMinScaleBarPixels, kMaxScaleBarPixels));
+    selectAll();
+  }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    StepEnabled enabled = StepNone;
+    if (value() < kMaxScaleBarPixels) enabled |= StepUpEnabled;
+    if (value() > kMinScaleBarPixels) enabled |= StepDownEnabled;
+    return enabled;
+  }
+};
 
 }  // namespace
 
@@ -76,8 +97,7 @@ void ScaleBarLengthDialog::accept() {
 
 ScaleBarPixelDialog::ScaleBarPixelDialog(QWidget* parent, int pixels) : QDialog(parent), pixels_(pixels) {
   setWindowTitle(PlainText(Tr("ids_scalebar")));
-  value_ = new QSpinBox(this);
-  // The spin box takes any number, so that one out of range gets the message rather than a silent limit.
+  value_ = new PixelSpinBox(this);
   value_->setRange(0, std::numeric_limits<int>::max());
   value_->setValue(pixels);
   value_->setSingleStep(1);

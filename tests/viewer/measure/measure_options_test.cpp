@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
@@ -98,8 +99,8 @@ TEST_F(MeasureOptionsTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce)
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
   const int lineSlot = NamePrefixSlot(MeaType::Line);
   const QString before = NamePrefix(lineSlot);
-  auto* linePrefix = DefaultsEditor<QLineEdit>(options, "LINE", "ids_nameprefix");
-  auto* pointPrefix = DefaultsEditor<QLineEdit>(options, "POINT", "ids_nameprefix");
+  auto* linePrefix = DefaultsEditor<QLineEdit>(options, "LINE", "ids_namepre");
+  auto* pointPrefix = DefaultsEditor<QLineEdit>(options, "POINT", "ids_namepre");
   auto* lineWidth = DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth");
   ASSERT_TRUE(linePrefix && pointPrefix && lineWidth);
   linePrefix->setText(" Ln ");
@@ -123,6 +124,68 @@ TEST_F(MeasureOptionsTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce)
   EXPECT_EQ(shell->Service<ToolDefaults>().Value("LINE", DefaultProperty::Width), 8);
   EXPECT_EQ(lineWidth->value(), 8);
   EXPECT_EQ(shell->Service<ToolDefaults>().Value("SCALEBAR", DefaultProperty::Rotation), 3) << "270 degrees";
+}
+
+TEST_F(MeasureOptionsTest, NumbersTypedBeyondTheirRangeOnTheDefaultsPageAreKeptAtTheNearerLimit) {
+  struct Case {
+    const char* prefix;
+    const char* caption;
+    DefaultProperty property;
+    const char* typed;
+    int kept;
+  };
+  const Case kCases[] = {
+      {"LINE", "ids_linewidth", DefaultProperty::Width, "12", 8},
+      {"POINT", "ids_lsize", DefaultProperty::PointSize, "1", 2},
+      {"PARALLEL", "ids_mlinewidth", DefaultProperty::AuxiliaryWidth, "6", 6},
+  };
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+  std::vector<QSpinBox*> spins;
+  for (const Case& c : kCases) {
+    spins.push_back(DefaultsEditor<QSpinBox>(options, c.prefix, c.caption));
+    ASSERT_TRUE(spins.back()) << c.prefix << " " << c.caption;
+    spins.back()->clear();
+    QTest::keyClicks(spins.back(), c.typed);
+  }
+  // The scale bar's percentages are captioned with the sign, which the lookup does not know.
+  const QTreeWidget& grid = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults)).Grid();
+  const auto types = MeasureTypes();
+  const auto bar = std::ranges::find_if(types, [](const auto& t) { return QString(t.prefix) == "SCALEBAR"; });
+  QTreeWidgetItem* barGroup = grid.topLevelItem(static_cast<int>(bar - types.begin()));
+  ASSERT_TRUE(barGroup);
+  auto* percent = dynamic_cast<QSpinBox*>(grid.itemWidget(barGroup->child(0), 1));
+  ASSERT_TRUE(percent);
+  EXPECT_EQ(barGroup->child(0)->text(0), PlainText(Tr("ids_linewidth")) + "(%)");
+  percent->clear();
+  QTest::keyClicks(percent, "500");
+
+  ASSERT_TRUE(options.Apply());
+  const ToolDefaults& defaults = shell->Service<ToolDefaults>();
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    EXPECT_EQ(defaults.Value(kCases[i].prefix, kCases[i].property), kCases[i].kept) << kCases[i].typed;
+    EXPECT_EQ(spins[i]->value(), kCases[i].kept) << "the grid shows what was kept";
+  }
+  EXPECT_EQ(defaults.Value("SCALEBAR", DefaultProperty::WidthPercent), 400);
+  EXPECT_EQ(percent->value(), 400);
+}
+
+TEST_F(MeasureOptionsTest, TheTextFontOfTheDefaultsIsChosenAmongEveryFontThatScales) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+  auto* font = DefaultsEditor<QPushButton>(options, "TEXT", "ids_font");
+  ASSERT_TRUE(font);
+  bool asked = false;
+  dialogs.Then([&asked](QDialog& dialog) {
+    auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
+    ASSERT_TRUE(fonts);
+    asked = true;
+    EXPECT_EQ(fonts->options() & (QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts |
+                                  QFontDialog::ProportionalFonts | QFontDialog::MonospacedFonts),
+              QFontDialog::ScalableFonts)
+        << "fixed-pitch fonts too";
+    dialog.reject();
+  });
+  font->click();
+  EXPECT_TRUE(asked);
 }
 
 TEST_F(MeasureOptionsTest, ApplyWaitsForAChangeOnAnyPageAndGreysAgainOnceTheValuesAreKept) {
@@ -160,7 +223,7 @@ TEST_F(MeasureOptionsTest, ApplyWaitsForAChangeOnAnyPageAndGreysAgainOnceTheValu
   // A page that refuses keeps its changes, and Apply stays enabled for another try.
   MeasureOptionsDialog options(*shell, shell->MainWindow(), Page::Defaults);
   auto* apply = options.findChild<QPushButton*>("apply");
-  DefaultsEditor<QLineEdit>(options, "LINE", "ids_nameprefix")->clear();
+  DefaultsEditor<QLineEdit>(options, "LINE", "ids_namepre")->clear();
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   apply->click();
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_errnullname"));

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/calibration/magnification.h"
@@ -87,6 +88,22 @@ TEST_F(CalibrationDialogTest, ScaleBarDialogsRefuseWhatIsNoLength) {
   pixels.findChild<QSpinBox*>()->setValue(10000);
   pixels.accept();
   EXPECT_EQ(pixels.Pixels(), 10000);
+}
+
+TEST_F(CalibrationDialogTest, TheArrowsOfThePixelLengthStepWithinTheLengthsItTakes) {
+  struct Case {
+    int shown;
+    Qt::Key key;
+    int stepped;
+  };
+  for (const Case& c : {Case{10, Qt::Key_Down, 10}, Case{10000, Qt::Key_Up, 10000}, Case{100, Qt::Key_Up, 101},
+                        Case{100, Qt::Key_Down, 99}, Case{5, Qt::Key_Up, 10}, Case{20000, Qt::Key_Down, 10000}}) {
+    ScaleBarPixelDialog pixels(nullptr, c.shown);
+    auto* spin = pixels.findChild<QSpinBox*>();
+    ASSERT_EQ(spin->value(), c.shown);
+    QTest::keyClick(spin, c.key);
+    EXPECT_EQ(spin->value(), c.stepped) << c.shown;
+  }
 }
 
 TEST_F(CalibrationDialogTest, AResolutionIsTypedPerUnitAndShownBack) {

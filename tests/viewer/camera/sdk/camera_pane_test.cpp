@@ -1855,6 +1855,40 @@ TEST_F(CameraPaneTest, GammaReachesTheLargestThatTheUserAllows) {
   settings::kMaxGamma.Set(180);
 }
 
+TEST_F(CameraPaneTest, TheColourAdjustmentsReachTheCameraAsTheyAreMovedAndDefaultReturnsThemToNeutral) {
+  Open(false);
+  struct Case {
+    const char* caption;
+    int minimum, maximum, moved;
+    const char* shown;
+    HRESULT (orvex::ICam::*get)(int*);
+    int neutral;
+  };
+  const Case kCases[] = {
+      {"Hue", -180, 180, -37, "-37", &orvex::ICam::get_Hue, 0},
+      {"Saturation", 0, 255, 200, "200", &orvex::ICam::get_Saturation, 128},
+      {"Brightness", -255, 255, 45, "45", &orvex::ICam::get_Brightness, 0},
+      {"Contrast", -255, 255, -60, "-60", &orvex::ICam::get_Contrast, 0},
+      {"Gamma", 20, 180, 135, "1.35", &orvex::ICam::get_Gamma, 100},
+  };
+  for (const Case& c : kCases) {
+    SliderRow& row = Row(GroupId::ColourAdjust, c.caption);
+    EXPECT_EQ(std::pair(row.Slider().minimum(), row.Slider().maximum()), std::pair(c.minimum, c.maximum)) << c.caption;
+    row.Slider().setValue(c.moved);
+    EXPECT_EQ(row.ValueText().text(), c.shown) << c.caption;
+    int sent = 0;
+    (Camera().*c.get)(&sent);
+    EXPECT_EQ(sent, c.moved) << c.caption;
+  }
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::ColourAdjust), "Default"));
+  for (const Case& c : kCases) {
+    int now = -1;
+    (Camera().*c.get)(&now);
+    EXPECT_EQ(now, c.neutral) << c.caption;
+  }
+  EXPECT_EQ(Row(GroupId::ColourAdjust, "Gamma").ValueText().text(), "1.00");
+}
+
 TEST_F(CameraPaneTest, AFoldedGroupKeepsNoFocus) {
   Open(false);
   Pane().SetAllCollapsed(false);
