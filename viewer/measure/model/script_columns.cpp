@@ -104,10 +104,11 @@ QString ScriptLabelLines(const Mobj& object) {
 
 namespace {
 
-/// The script that fills the layout column for the object's type, if any.
+/// The script that fills the layout column for the object's type, if any. An object of no type, as a figure of a kind
+/// that a newer program wrote, has none: the scripts of no type are those of the statistic rows.
 const ScriptDefinition* CellScript(const Mobj& object, const ColumnKey& layoutColumn) {
   const Definitions* definitions = object.Display().definitions.get();
-  if (!definitions) return nullptr;
+  if (!definitions || object.GetMeaType() == MeaType::None) return nullptr;
   const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
     return script.objectType == object.GetMeaType() && ScriptFillsColumn(script, layoutColumn);
   });

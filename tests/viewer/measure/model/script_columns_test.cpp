@@ -5,6 +5,7 @@
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/measure/model/step_clock.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/lua_bridge.h"
@@ -81,6 +82,22 @@ TEST_F(ScriptColumnsTest, TheResultListFindsTheScriptOfAUserColumnOrABuiltInOne)
   builtIn.scripts[0].column = 9;
   host_.display.definitions = std::make_shared<const Definitions>(builtIn);
   EXPECT_EQ(ScriptCellText(line_, 9), "600.00");
+}
+
+// A figure of a kind that a newer program wrote has no type: the scripts of no type are the statistic rows', which
+// fill no cell of an object.
+TEST_F(ScriptColumnsTest, AFigureOfAnUnknownKindFillsNoCellWithTheScriptOfAStatisticRow) {
+  Definitions d;
+  d.columns = {{.id = kTwice, .name = "Count"}};
+  d.scripts = {{.id = kScript, .script = "function main(o) return #o + 1 end", .columnId = kTwice, .rowId = "row"}};
+  host_.display.definitions = std::make_shared<const Definitions>(std::move(d));
+  CircleMobj inert(CircleKind::ThreePoint, {10, 10});
+  inert.circleKind = static_cast<CircleKind>(9);
+  inert.finished = true;
+  inert.SetHost(&host_);
+  ASSERT_EQ(inert.GetMeaType(), MeaType::None);
+  EXPECT_EQ(ScriptCellText(inert, ColumnKey::User(kTwice)), std::nullopt);
+  EXPECT_EQ(ScriptCellNumber(inert, ColumnKey::User(kTwice)), std::nullopt);
 }
 
 TEST_F(ScriptColumnsTest, AScriptRunsAgainOnlyWhenTheObjectOrTheDefinitionsChange) {
