@@ -65,6 +65,13 @@ class SelectToolTest : public ShellTest {
     return label;
   }
 
+  /// Draws the line of `DrawLine` and gives the picture's point in the middle of its label.
+  QPoint DrawLineForItsLabel(ImageWindow& window) {
+    const QRect label = DrawLine(window);
+    EXPECT_FALSE(label.isEmpty());
+    return window.Canvas().View().ToImage(label.center());
+  }
+
   PointerEvent At(ImageWindow& window, QPointF image, Qt::KeyboardModifiers modifiers = {}) const {
     const Viewport& view = window.Canvas().View();
     return {.image = image,
@@ -585,9 +592,7 @@ TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
 
 TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderThePointer) {
   ImageWindow& window = Still({1, 1});
-  const QRect label = DrawLine(window);
-  ASSERT_FALSE(label.isEmpty());
-  const QPoint onLabel = window.Canvas().View().ToImage(label.center());
+  const QPoint onLabel = DrawLineForItsLabel(window);
   const QPoint lineBefore = Layers(window)->LayerAt(0).At(2).labelOffset;
   const QPoint rectBefore = Layers(window)->LayerAt(0).At(0).labelOffset;
 
@@ -610,9 +615,7 @@ TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderTheP
 
 TEST_F(SelectToolTest, CtrlOnALabelTakesItsObjectAloneUnlessItIsSelectedAlready) {
   ImageWindow& window = Still({1, 1});
-  const QRect label = DrawLine(window);
-  ASSERT_FALSE(label.isEmpty());
-  const QPoint onLabel = window.Canvas().View().ToImage(label.center());
+  const QPoint onLabel = DrawLineForItsLabel(window);
   const auto handle = [&](int index) { return Layers(window)->LayerAt(0).HandleAt(index); };
 
   Drag(window, {100, 125}, {100, 125});
@@ -629,9 +632,7 @@ TEST_F(SelectToolTest, CtrlOnALabelTakesItsObjectAloneUnlessItIsSelectedAlready)
 
 TEST_F(SelectToolTest, ALabelTakesItsObjectAloneAndOnlyShiftKeepsTheSelectionOverNothing) {
   ImageWindow& window = Still({1, 1});
-  const QRect label = DrawLine(window);
-  ASSERT_FALSE(label.isEmpty());
-  const QPoint onLabel = window.Canvas().View().ToImage(label.center());
+  const QPoint onLabel = DrawLineForItsLabel(window);
   const auto handle = [&](int index) { return Layers(window)->LayerAt(0).HandleAt(index); };
   const std::vector<ObjectHandle> rectangle{handle(0)};
   const std::vector<ObjectHandle> line{handle(2)};
