@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <system_error>
 #include <utility>
 
@@ -336,6 +337,8 @@ TEST_F(BrowserFilesTest, ABrowserClosedWhileFilesArePastedIntoItDoesNothingMore)
     if (std::exchange(closed, true)) return;
     shell->CloseWindow(window, SavePrompt::Skip);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The copy may have stopped reading by now; a write it no longer takes must not end the tests.
+    signal(SIGPIPE, SIG_IGN);
     QFile writer(pipe);
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
     writer.write("png");
