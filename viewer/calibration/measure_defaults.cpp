@@ -276,7 +276,7 @@ const std::vector<MeasureTypeDefaults>& Table() {
        0x20,
        with({P::Fill, P::FillColour, P::CrossMarker}),
        0x42ff,
-       {T::Ellipse5P, T::Ellipse3P}},
+       {T::Ellipse2P, T::Ellipse5P, T::Ellipse3P}},
       {"poly1",
        "ids_polygon",
        "ids_multicon",

@@ -8,6 +8,7 @@
 #include "viewer/measure/model/angle.h"
 #include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
@@ -149,6 +150,69 @@ TEST_F(ToolDefaultsTest, ANewObjectTakesTheDefaultsOfItsFamily) {
   const std::unique_ptr<Mobj> bar = MakeMobj(MeaType::ScaleBar);
   ApplyToolDefaults(*bar, defaults);
   EXPECT_EQ(dynamic_cast<ScaleBarMobj&>(*bar).rotation, 1);
+}
+
+TEST_F(ToolDefaultsTest, EveryDrawnTypeTakesTheDefaultsOfItsFamily) {
+  const std::pair<MeaType, const char*> kFamilies[] = {
+      {MeaType::Point, "POINT"},
+      {MeaType::Angle3, "ANGLE"},
+      {MeaType::Angle4, "ANGLE4P"},
+      {MeaType::Line, "LINE"},
+      {MeaType::VLine, "LINE"},
+      {MeaType::HLine, "LINE"},
+      {MeaType::Rect2, "RECTANGLE"},
+      {MeaType::Rect3, "RECTANGLE"},
+      {MeaType::Ellipse2P, "ELLIPSE"},
+      {MeaType::Ellipse5P, "ELLIPSE"},
+      {MeaType::Ellipse3P, "ELLIPSE"},
+      {MeaType::Line3P, "LINE3P"},
+      {MeaType::VLine3P, "LINE3P"},
+      {MeaType::HLine3P, "LINE3P"},
+      {MeaType::Arrow, "ARROW"},
+      {MeaType::Parallel2, "PARALLEL"},
+      {MeaType::Parallel3, "PARALLEL3"},
+      {MeaType::Parallel4, "PARALLEL4"},
+      {MeaType::ParallelAny, "PARALLELANY"},
+      {MeaType::Vertical3, "VERTICAL"},
+      {MeaType::Vertical4, "VERTICAL"},
+      {MeaType::VerticalAny, "VERTICALANY"},
+      {MeaType::ProfileDegree, "PROFILEDEGREE"},
+      {MeaType::FlatnessRatio, "FLATNESSRATIO"},
+      {MeaType::Circle1, "CIRCLE"},
+      {MeaType::Circle2, "CIRCLE"},
+      {MeaType::Circle3, "CIRCLE"},
+      {MeaType::Arc, "ARC"},
+      {MeaType::Annulus, "ANNULUS"},
+      {MeaType::Annulus3, "ANNULUS"},
+      {MeaType::TwoCircle1, "TWOCIRCLE"},
+      {MeaType::TwoCircle3, "TWOCIRCLE"},
+      {MeaType::CircleHollowness, "CIRCLEHOLLOWNESS"},
+      {MeaType::Poly, "POLY"},
+      {MeaType::Poly2, "POLY2"},
+      {MeaType::Curve1, "CURVE1"},
+      {MeaType::Curve2, "CURVE2"},
+      {MeaType::LineMulti, "LINEMULTI"},
+      {MeaType::PolyHollowness, "POLYHOLLOWNESS"},
+      {MeaType::Ncr1, "NCR"},
+      {MeaType::Ncr2, "NCR"},
+      {MeaType::Text, "TEXT"},
+      {MeaType::ScaleBar, "SCALEBAR"},
+  };
+  for (const auto& [type, family] : kFamilies) {
+    EXPECT_EQ(ToolDefaultsPrefix(*MakeMobj(type)), QString(family)) << MeaTypeJsonName(type);
+  }
+  // A two-point ellipse is drawn with what the user chose for ellipses, not with the built-in pen and fill.
+  Store("ELLIPSE_logpen.lopnColor", QString::number(0x123456));
+  Store("ELLIPSE_bBrush", "1");
+  Store("ELLIPSE_logbrush.lbColor", QString::number(0x654321));
+  Store("ELLIPSE_bCross", "1");
+  Store("ELLIPSE_labelMix", QString::number(0x200));
+  const std::unique_ptr<Mobj> object = Made(MeaType::Ellipse2P, Loaded());
+  EXPECT_EQ(object->pen.colour, 0x123456u);
+  EXPECT_TRUE(object->brushOn);
+  EXPECT_EQ(object->brush.colour, 0x654321u);
+  EXPECT_EQ(dynamic_cast<RectMobj&>(*object).options, kRectCross);
+  EXPECT_EQ(object->labelMix, 0x200u);
 }
 
 TEST_F(ToolDefaultsTest, AnglesLinesAndCirclesTakeTheirFamilysMarkersAndAuxiliaryPens) {
