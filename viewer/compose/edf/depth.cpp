@@ -253,14 +253,7 @@ class HalfSpectrum {
   /// the plane is then scaled by the padded area.
   void Filter(const cv::Mat& filter) {
     ExecuteForward(forward_, values_.get());
-    const float zero = filter.at<float>(0, 0);
-    const float gain = zero > kLeastFilterZero ? 1 / zero : 1;
-    auto* spectrum = reinterpret_cast<std::complex<float>*>(values_.get());
-    for (int x = 0; x < filter.rows; ++x) {
-      const float* row = filter.ptr<float>(x);
-      std::complex<float>* line = spectrum + static_cast<size_t>(x) * static_cast<size_t>(filter.cols);
-      for (int v = 0; v < filter.cols; ++v) line[v] *= gain * row[v];
-    }
+    WeighSpectrum(reinterpret_cast<std::complex<float>*>(values_.get()), filter);
     ExecuteInverse(inverse_, values_.get());
   }
 
@@ -356,6 +349,17 @@ void FillHoles(cv::Mat& depth, int images, RowPool* pool) {
       depth.at<int32_t>(y, x) = (value + 128) / 256 | kMeasured;
     }
   });
+}
+
+void WeighSpectrum(std::complex<float>* spectrum, const cv::Mat& filter) {
+  const float zero = filter.at<float>(0, 0);
+  // Divided by its value at the zero frequency, not multiplied by the reciprocal, which rounds a third of them apart.
+  const float norm = zero > kLeastFilterZero ? zero : 1;
+  for (int x = 0; x < filter.rows; ++x) {
+    const float* row = filter.ptr<float>(x);
+    std::complex<float>* line = spectrum + static_cast<size_t>(x) * static_cast<size_t>(filter.cols);
+    for (int v = 0; v < filter.cols; ++v) line[v] *= row[v] / norm;
+  }
 }
 
 cv::Mat FrequencyFilter(int lines, int length, FilterKind kind, float start, float width) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <span>
@@ -43,6 +44,10 @@ void FillHoles(cv::Mat& depth, int images, RowPool* pool = nullptr);
 /// the highest frequencies and falls from `start` of the way in towards the zero frequency.
 enum class FilterKind { LowPass, Boost };
 cv::Mat FrequencyFilter(int lines, int length, FilterKind kind, float start, float width);
+
+/// Weighs a half spectrum, `filter.rows` lines of `filter.cols` values, by the filter divided by its value at the zero
+/// frequency, so that the mean stays; by the filter itself when that value is 1/1024 or less.
+void WeighSpectrum(std::complex<float>* spectrum, const cv::Mat& filter);
 
 /// Stretches the levels of an 8-bit picture of three samples (a fourth is left alone) between the darkest level that
 /// is common and the brightest that is present, with `strength` 1 to 9.

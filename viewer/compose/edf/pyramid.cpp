@@ -30,7 +30,7 @@ Grid Collapsed(const Grid& coarser, const Grid& shape, RowPool* pool, const Cell
 
 PyramidFuser::Gains PyramidFuser::GainsAt(Method method, const Params& params, int level, int levels) {
   Gains gains;
-  // Level 0 is the finest; the gain of the fine detail fades out over the first four levels.
+  // Level 0 is the finest; the gain of the fine detail fades out over the steps from the first three levels.
   if (level < 4) gains.detail = 100 + (params.foreground - 100) * (12 - level) / 12;
   if (levels <= 0) return gains;
   if (method == Method::PyramidWeighted) {
@@ -125,8 +125,8 @@ Grid PyramidFuser::CollapseMaximum(size_t c) {
   for (size_t i = 0; i < current.cells.size(); ++i) current.cells[i] += params_.background * lowPass.cells[i] / 100;
   for (int k = levels; k >= 1; --k) {
     const Grid& coefficients = fused[static_cast<size_t>(k - 1)];
-    const Gains gains = GainsAt(method_, params_, k - 1, levels);
-    // Level 0 takes the expansion whole: the coarse gains apply from level 1 up.
+    // The step from level k into level k - 1 takes the gains of level k; level 0 takes the expansion whole.
+    const Gains gains = GainsAt(method_, params_, k, levels);
     const int expandedGain = k == 1 ? 100 : gains.expanded;
     current = Collapsed(current, shapes_[static_cast<size_t>(k - 1)], pool_.get(), [&](size_t i, int32_t smooth) {
       return expandedGain * smooth / 100 + gains.detail * coefficients.cells[i] / 100;
@@ -147,7 +147,7 @@ Grid PyramidFuser::CollapseWeighted(size_t c) {
   }
   for (int k = levels; k >= 1; --k) {
     const auto finer = static_cast<size_t>(k - 1);
-    const Gains gains = GainsAt(method_, params_, k - 1, levels);
+    const Gains gains = GainsAt(method_, params_, k, levels);
     const int expandedGain = k == 1 ? 100 : gains.expanded;
     const std::vector<int64_t>& w = sums_.weights[finer];
     const std::vector<int64_t>& s = sums_.coefficients[c][finer];

@@ -28,7 +28,8 @@ class PyramidFuser {
   /// Collapses the fused pyramid with the gains into `output`, which has the images' size.
   bool Finish(cv::Mat& output);
 
-  /// The gains in percent of the detail (fine) and of the expanded coarser level at `level` of `levels`.
+  /// The gains in percent of the step of the collapse from `level` of `levels` into the next finer level: of the finer
+  /// level's detail and of the expansion of `level`.
   struct Gains {
     int detail = 100;
     int expanded = 100;

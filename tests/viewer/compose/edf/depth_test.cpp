@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <vector>
 
 namespace skylarq::edf {
 namespace {
@@ -101,6 +103,38 @@ TEST(DepthMap, FiltersAreOneWhereTheyPassAndZeroBeyondTheirWidth) {
   EXPECT_NEAR(boost.at<float>(kSide / 2, kSide / 2), 1, 1e-5);
   EXPECT_NEAR(boost.at<float>(0, 0), 1 - std::sin(0.25 * kQuarterTurn), 1e-5);
   EXPECT_EQ(boost.cols, kSide / 2 + 1);
+}
+
+// The spectrum is weighed by the filter over its value at the zero frequency, to the last bit; a filter that is nearly
+// nothing there weighs as it is.
+TEST(DepthMap, SpectraAreWeighedByTheFilterOverItsValueAtTheZeroFrequency) {
+  constexpr int kSide = 112;
+  struct Case {
+    FilterKind kind;
+    float start;
+    float width;
+    bool normalised;
+  };
+  const Case cases[] = {{FilterKind::Boost, 0.75F, 1, true},
+                        {FilterKind::Boost, 0.6F, 1, true},
+                        {FilterKind::LowPass, 0, 0.25F, true},
+                        {FilterKind::Boost, 0, 1, false}};
+  for (const Case& c : cases) {
+    const cv::Mat filter = FrequencyFilter(kSide, kSide, c.kind, c.start, c.width);
+    const float zero = filter.at<float>(0, 0);
+    EXPECT_EQ(zero > 1.0F / 1024, c.normalised);
+    std::vector<std::complex<float>> spectrum(filter.total(), {3, -5});
+    WeighSpectrum(spectrum.data(), filter);
+    int apart = 0;
+    size_t i = 0;
+    for (int u = 0; u < filter.rows; ++u) {
+      for (int v = 0; v < filter.cols; ++v, ++i) {
+        const float weight = c.normalised ? filter.at<float>(u, v) / zero : filter.at<float>(u, v);
+        if (spectrum[i] != std::complex<float>(3, -5) * weight) ++apart;
+      }
+    }
+    EXPECT_EQ(apart, 0) << c.start;
+  }
 }
 
 TEST(DepthMap, ContrastStretchFromTheCommonDarkToTheBrightestLevel) {

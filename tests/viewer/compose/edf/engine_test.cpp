@@ -192,6 +192,43 @@ TEST(FocusStacking, PyramidGainsAreNeutralAtOneHundred) {
   EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 3, 9).expanded, 100 + 9 * -50 / 81);
 }
 
+// Each step of the collapse from level k into level k - 1 takes the gains of level k, down to level 1 into level 0. The
+// values were worked out from the rules by hand, on a ramp with a fine checker on the left of the first picture and on
+// the right of the second (odd sides; three levels).
+TEST(FocusStacking, PyramidCollapseTakesTheGainsOfTheLevelItExpands) {
+  const auto picture = [](int index) {
+    cv::Mat image(7, 9, CV_8UC3);
+    for (int y = 0; y < image.rows; ++y) {
+      for (int x = 0; x < image.cols; ++x) {
+        const bool sharp = index == 0 ? x < 4 : x > 4;
+        for (int c = 0; c < 3; ++c)
+          image.ptr<uchar>(y)[3 * x + c] =
+              static_cast<uchar>(80 + 10 * x + 6 * y + 20 * c + (sharp && (x + y) % 2 ? 24 : 0));
+      }
+    }
+    return image;
+  };
+  struct Case {
+    Method method;
+    double sum;
+    std::array<cv::Vec3b, 4> pixels;  // at (0, 0), (4, 3), (8, 6) and (1, 5)
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, 20207, {{{0, 0, 12}, {85, 98, 111}, {185, 198, 210}, {45, 58, 71}}}},
+      {Method::PyramidWeighted, 19370, {{{0, 4, 17}, {80, 93, 105}, {172, 185, 197}, {47, 59, 72}}}},
+  };
+  const cv::Point at[] = {{0, 0}, {4, 3}, {8, 6}, {1, 5}};
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job = ImageJob(c.method, {picture(0), picture(1)}, recorder);
+    job.params = {.brightness = 107, .foreground = 136, .background = 60};
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1);
+    EXPECT_EQ(cv::sum(recorder.result)[0] + cv::sum(recorder.result)[1] + cv::sum(recorder.result)[2], c.sum);
+    for (size_t i = 0; i < c.pixels.size(); ++i) EXPECT_EQ(recorder.result.at<cv::Vec3b>(at[i]), c.pixels[i]) << i;
+  }
+}
+
 TEST(FocusStacking, PyramidBrightnessScalesAFlatPictureAndClamps) {
   // A flat picture has no detail: its value (x 16) comes back through the coarsest level alone, and the brightness
   // scales it.
