@@ -443,6 +443,8 @@ class Mobj {
   /// The property items that most objects share.
   void AddNameItems(ResultItems& items) const;  ///< name, label values and label colour
   void AddPenItems(ResultItems& items) const;   ///< width, colour and style
+  /// Takes the label values and the script columns of the label options item.
+  bool ApplyLabelOptions(const ResultItem& item);
   /// The statistics of the enclosed pixels, when the host has a picture and they can be computed.
   void AddStatisticsRow(ResultItems& items, bool useCache) const;
 
