@@ -53,8 +53,8 @@ struct Box {
   bool operator==(const Box&) const = default;
 };
 
-/// An outline pen as stored. Styles are 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; a stored style outside
-/// them reads as solid. The width is in image pixels (0 the thinnest line).
+/// An outline pen as stored. Styles are 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; a stored style beyond
+/// them reads as the last. The width is in image pixels (0 the thinnest line).
 struct Pen {
   uint32_t style = 0;
   int32_t width = 0;
