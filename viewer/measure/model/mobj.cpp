@@ -421,10 +421,20 @@ bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
     case ResultItemId::LabelColour: return set(labelColour, static_cast<uint32_t>(item.value1));
     case ResultItemId::LabelPosition: return set(labelPos, static_cast<uint8_t>(item.value1));
     case ResultItemId::Name: return set(name, item.text.left(kNameUnits - 1));
-    case ResultItemId::LabelOptions:
-      return set(labelMix, static_cast<uint64_t>(item.value3) & OfferedLabelBits(GetKind()));
+    case ResultItemId::LabelOptions: return ApplyLabelOptions(item);
     default: return false;
   }
+}
+
+bool Mobj::ApplyLabelOptions(const ResultItem& item) {
+  // The values ticked and the script columns ticked are one choice: either changing is a change of the label.
+  const uint64_t mix = static_cast<uint64_t>(item.value3) & OfferedLabelBits(GetKind());
+  if (mix == labelMix && item.keys == luaKeys) return true;
+  labelMix = mix;
+  luaKeys = item.keys;
+  LayerChanged();
+  NotifyPanes(LayerCode::PropertyChanged);
+  return true;
 }
 
 // Change notification.

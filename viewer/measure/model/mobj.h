@@ -53,8 +53,8 @@ struct Box {
   bool operator==(const Box&) const = default;
 };
 
-/// An outline pen as stored. Styles are 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; a stored style outside
-/// them reads as solid. The width is in image pixels (0 the thinnest line).
+/// An outline pen as stored. Styles are 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; a stored style beyond
+/// them reads as the last. The width is in image pixels (0 the thinnest line).
 struct Pen {
   uint32_t style = 0;
   int32_t width = 0;
@@ -443,6 +443,8 @@ class Mobj {
   /// The property items that most objects share.
   void AddNameItems(ResultItems& items) const;  ///< name, label values and label colour
   void AddPenItems(ResultItems& items) const;   ///< width, colour and style
+  /// Takes the label values and the script columns of the label options item.
+  bool ApplyLabelOptions(const ResultItem& item);
   /// The statistics of the enclosed pixels, when the host has a picture and they can be computed.
   void AddStatisticsRow(ResultItems& items, bool useCache) const;
 

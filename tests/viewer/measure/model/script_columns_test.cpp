@@ -141,6 +141,30 @@ TEST_F(ScriptColumnsTest, AnUnfinishedObjectShowsNoValue) {
   EXPECT_EQ(items.values.back().value, "N/A");
 }
 
+TEST_F(ScriptColumnsTest, TheLabelOptionsTickAndUntickTheScriptsTheLabelShows) {
+  ResultItems items;
+  items.request = ResultItems::kProperties;
+  line_.AddResultItems(items, true);
+  const auto found = std::ranges::find(items.properties, ResultItemId::LabelOptions, &ResultItem::id);
+  ASSERT_NE(found, items.properties.end());
+  ResultItem options = *found;
+  EXPECT_EQ(options.keys, std::vector<std::string>{kScript});
+
+  options.keys.clear();
+  EXPECT_TRUE(line_.ApplyPropertyEdit(options));
+  EXPECT_TRUE(line_.luaKeys.empty());
+  EXPECT_EQ(line_.ComposeLabel(), "300.00");
+  EXPECT_EQ(host_.notices, (std::vector<FakeHost::Notice>{{LayerCode::PropertyChanged, false}}));
+
+  options.keys = {kScript};
+  EXPECT_TRUE(line_.ApplyPropertyEdit(options));
+  EXPECT_EQ(line_.luaKeys, std::vector<std::string>{kScript});
+  EXPECT_EQ(line_.ComposeLabel(), "Length: 300.00\nTwice: 600.00");
+  // The same choice again changes nothing and tells no one.
+  EXPECT_TRUE(line_.ApplyPropertyEdit(options));
+  EXPECT_EQ(host_.notices.size(), 2u);
+}
+
 TEST_F(ScriptColumnsTest, ANewObjectOfTheLayerTakesTheScriptsOfItsLabelGroup) {
   LayerSet set;
   MeasureDisplay display;
