@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "viewer/calibration/units.h"
 #include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/measure_block.h"
+#include "viewer/measure/model/values.h"
 
 namespace skylarq {
 
@@ -300,6 +302,10 @@ void LayerSet::SetResolution(double resolution) {
   view_.resolution = resolution;
   dirty_ = true;
   Tell(LayerCode::Resolution);
+}
+
+bool LayerSet::IsCalibrated() const {
+  return view_.resolution > std::numeric_limits<double>::epsilon() && DisplayUnits(display_).Current().ratio > 0;
 }
 
 void LayerSet::SetMagnificationName(const QString& name) {
