@@ -30,7 +30,8 @@ LayerSet& LayerSet::operator=(const LayerSet& other) {
 
 void LayerSet::CopyFrom(const LayerSet& other) {
   for (const auto& layer : other.layers_) {
-    auto copy = std::make_unique<Layer>(*this, layer->name_);
+    auto copy = std::make_unique<Layer>(*this, QString());
+    copy->name_ = layer->name_;
     copy->visible_ = layer->visible_;
     copy->groups_ = layer->groups_;
     for (const Layer::Entry& entry : layer->entries_) copy->Append(entry.handle, entry.object->Clone());

@@ -65,6 +65,8 @@ class Layer final : public MobjHost {
   /// Empty when the layer shows the default name. A name of more than 62 characters is not taken.
   const QString& Name() const { return name_; }
   bool SetName(const QString& name);
+  /// The name as a stored layer holds it, in 64 units with its NUL: one character more than may be given.
+  void SetStoredName(const QString& name);
   bool IsVisible() const { return visible_; }
 
   int Count() const { return static_cast<int>(entries_.size()); }
