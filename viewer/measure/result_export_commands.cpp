@@ -61,9 +61,18 @@ std::optional<Exported> ActiveResults(Shell& shell, ExportedLayers layers = Expo
   return results;
 }
 
-bool HasResults(Shell& shell) {
+/// Whether a layer has rows in the results: texts, scale bars and arrows have none.
+bool HasRows(const Layer& layer) { return !RowEntries(layer, true).empty(); }
+
+/// Whether the active picture has results to export, in any layer or in the current one.
+bool HasResults(Shell& shell, ExportedLayers layers = ExportedLayers::All) {
   const auto set = ActiveLayers(shell);
-  return set && set->CountObjects() > 0;
+  if (!set) return false;
+  if (layers == ExportedLayers::Current) return set->CurrentLayer() && HasRows(*set->CurrentLayer());
+  for (int layer = 0; layer < set->LayerCount(); ++layer) {
+    if (HasRows(set->LayerAt(layer))) return true;
+  }
+  return false;
 }
 
 /// Writes a file that the user chose; says so when it could not be written.
@@ -178,18 +187,20 @@ void RegisterResultExports(Shell& shell) {
     const char* id;
     const char* text;
     void (*run)(Shell&);
+    ExportedLayers layers;
   };
   static constexpr Row kRows[] = {
-      {"measure.exportcsv", "ids_exportcsv", ExportCsv},
-      {"measure.exporthtml", "ids_toolbarhtml", ExportHtml},
-      {"measure.exportxlsx", "ids_exportexcel", ExportWorkbook},
+      {"measure.exportcsv", "ids_exportcsv", ExportCsv, ExportedLayers::All},
+      {"measure.exporthtml", "ids_toolbarhtml", ExportHtml, ExportedLayers::All},
+      {"measure.exportxlsx", "ids_exportexcel", ExportWorkbook, ExportedLayers::Current},
   };
   for (const Row& row : kRows) {
+    // An export that would write nothing is not offered.
     shell.AddCommand({.id = row.id,
                       .text = row.text,
                       .group = "measure.export",
                       .run = [&shell, run = row.run] { run(shell); },
-                      .enabled = [&shell] { return HasResults(shell); }});
+                      .enabled = [&shell, layers = row.layers] { return HasResults(shell, layers); }});
   }
   shell.AddCommand({.id = "measure.exportpoints",
                     .text = "ids_exportpoints",

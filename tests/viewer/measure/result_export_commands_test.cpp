@@ -12,6 +12,7 @@
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -141,14 +142,35 @@ TEST_F(ResultExportCommandsTest, TheWorkbookTakesTheCurrentLayerAndTheCsvFileEve
   ASSERT_FALSE(sheet.isEmpty());
   EXPECT_EQ(sheet.count("<row "), 2) << "the titles and the rectangle of the current layer";
 
-  // A current layer without objects writes nothing.
+  // A current layer without objects writes nothing, and is not offered for the workbook.
   set = EditableLayers(*document);
   set->AddLayer("Empty");
   document->SetAnnotation(kMeasureLayers, set, "layer");
   QFile::remove(path);
-  RunCommand("measure.exportxlsx");
+  EXPECT_FALSE(shell->Commands().Run("measure.exportxlsx"));
   EXPECT_TRUE(dialogs.IsDone()) << "no file is asked for";
   EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ResultExportCommandsTest, APictureWithoutMeasurementsOffersNoExport) {
+  ImageWindow& window = Grey();
+  const DocumentPtr document = window.Document();
+  std::shared_ptr<LayerSet> set = EditableLayers(*document);
+  // A scale bar has no row in the results, in the current layer or in another.
+  ASSERT_NE(InsertScaleBar(*set, {400, 300}, 0, 100, ToolDefaults()), kNoObject);
+  document->SetAnnotation(kMeasureLayers, set, "bar");
+  const char* const exports[] = {"measure.exportcsv", "measure.exporthtml", "measure.exportxlsx"};
+  for (const char* id : exports) EXPECT_FALSE(shell->Commands().IsEnabled(id)) << id;
+
+  shell->ChooseTool("rect");
+  Draw(window, {100, 100}, {300, 200});
+  for (const char* id : exports) EXPECT_TRUE(shell->Commands().IsEnabled(id)) << id;
+  set = EditableLayers(*document);
+  set->AddLayer("Bars");
+  ASSERT_NE(InsertScaleBar(*set, {400, 300}, 0, 100, ToolDefaults()), kNoObject);
+  document->SetAnnotation(kMeasureLayers, set, "bar");
+  EXPECT_TRUE(shell->Commands().IsEnabled("measure.exportcsv")) << "the rectangle is in another layer";
+  EXPECT_FALSE(shell->Commands().IsEnabled("measure.exportxlsx")) << "the current layer holds only the bar";
 }
 
 TEST_F(ResultExportCommandsTest, TheExportsStandInTheMeasurementsMenu) {

@@ -34,6 +34,8 @@ bool Layer::SetName(const QString& name) {
   return true;
 }
 
+void Layer::SetStoredName(const QString& name) { name_ = name.left(kLayerNameUnits - 1); }
+
 int Layer::IndexOf(ObjectHandle object) const {
   const auto found = std::ranges::find(entries_, object, &Entry::handle);
   return found == entries_.end() ? -1 : static_cast<int>(found - entries_.begin());

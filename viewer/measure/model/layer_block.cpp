@@ -118,7 +118,8 @@ LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect,
   set->SetResolution(read.block.resolution);
   set->SetMagnificationName(read.block.magnificationName);
   for (const BlockLayer& stored : read.block.layers) {
-    Layer& layer = set->AddLayer(stored.name);
+    Layer& layer = set->AddLayer();
+    layer.SetStoredName(stored.name);
     std::vector<ObjectHandle> handles;
     for (const QByteArray& record : stored.records) {
       std::unique_ptr<Mobj> object = ObjectOf(record, read.block.version, layer);

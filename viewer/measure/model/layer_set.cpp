@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "viewer/calibration/units.h"
 #include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/measure_block.h"
+#include "viewer/measure/model/values.h"
 
 namespace skylarq {
 
@@ -28,7 +30,8 @@ LayerSet& LayerSet::operator=(const LayerSet& other) {
 
 void LayerSet::CopyFrom(const LayerSet& other) {
   for (const auto& layer : other.layers_) {
-    auto copy = std::make_unique<Layer>(*this, layer->name_);
+    auto copy = std::make_unique<Layer>(*this, QString());
+    copy->name_ = layer->name_;
     copy->visible_ = layer->visible_;
     copy->groups_ = layer->groups_;
     for (const Layer::Entry& entry : layer->entries_) copy->Append(entry.handle, entry.object->Clone());
@@ -300,6 +303,10 @@ void LayerSet::SetResolution(double resolution) {
   view_.resolution = resolution;
   dirty_ = true;
   Tell(LayerCode::Resolution);
+}
+
+bool LayerSet::IsCalibrated() const {
+  return view_.resolution > std::numeric_limits<double>::epsilon() && DisplayUnits(display_).Current().ratio > 0;
 }
 
 void LayerSet::SetMagnificationName(const QString& name) {

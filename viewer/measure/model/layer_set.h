@@ -65,6 +65,8 @@ class Layer final : public MobjHost {
   /// Empty when the layer shows the default name. A name of more than 62 characters is not taken.
   const QString& Name() const { return name_; }
   bool SetName(const QString& name);
+  /// The name as a stored layer holds it, in 64 units with its NUL: one character more than may be given.
+  void SetStoredName(const QString& name);
   bool IsVisible() const { return visible_; }
 
   int Count() const { return static_cast<int>(entries_.size()); }
@@ -305,8 +307,9 @@ class LayerSet {
   void SetResolution(double resolution);
   const QString& MagnificationName() const { return magnificationName_; }
   void SetMagnificationName(const QString& name);
-  /// Whether the picture is calibrated: a resolution above the epsilon of a double, as the objects take it.
-  bool IsCalibrated() const { return view_.resolution > std::numeric_limits<double>::epsilon(); }
+  /// Whether the picture is calibrated as the objects take it: a resolution above the epsilon of a double, and a
+  /// current length unit that has a length. With the pixel unit current, values, scale bars and titles are in pixels.
+  bool IsCalibrated() const;
   /// (0, 0, width, height), edges included; an empty rectangle is ignored, a reversed one normalised.
   const Box& ImageRect() const { return view_.imageRect; }
   void SetImageRect(const Box& rect);

@@ -512,6 +512,15 @@ TEST_F(LayerBlockTest, ASetWritesReadsAndWritesTheSameBytes) {
   EXPECT_EQ(layer.Groups()[0].members, (std::vector{layer.HandleAt(2), layer.HandleAt(0)}));
 }
 
+TEST_F(LayerBlockTest, AStoredLayerNameKeepsWhatItsSixtyFourUnitsHold) {
+  // One character more than a name may be given: 63 and the NUL fill the field.
+  const QString longest(kLayerNameUnits - 1, u'n');
+  const QByteArray written = WriteMeasureBlock({.currentIndex = 0, .layers = {{.name = longest}}});
+  const LayerSet read = Read(written);
+  EXPECT_EQ(read.LayerAt(0).Name(), longest);
+  EXPECT_EQ(WriteLayerSetBlock(read), written);
+}
+
 TEST_F(LayerBlockTest, AnObjectUnderCreationIsLeftOut) {
   set.AddLayer();
   AddPoint({1, 1});

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/calibration/units.h"
@@ -279,7 +280,20 @@ TEST_F(ToolDefaultsTest, AScaleBarGoesIntoANewLayerWhenThereIsNone) {
   EXPECT_EQ(bar.pixelLength, 100);
   EXPECT_EQ(bar.rotation, 1);
 
+  // A picture of known resolution measured in pixels takes a bar of pixels, which can say its length.
   set.SetResolution(1e6);
+  EXPECT_FALSE(set.IsCalibrated());
+  EXPECT_EQ(InsertScaleBar(set, {10, 10}, 200e-6, 0, defaults), kNoObject);
+  const ObjectHandle inPixels = InsertScaleBar(set, {10, 10}, 0, 50, defaults);
+  ASSERT_NE(inPixels, kNoObject);
+  EXPECT_EQ(dynamic_cast<const ScaleBarMobj&>(*set.Find(inPixels)).FormatText(), "50px");
+
+  UnitTable units = UnitTable::BuiltIn();
+  units.currentUnit = kMicrometres;
+  MeasureDisplay display;
+  display.units = &units;
+  set.SetDisplay(display);
+  EXPECT_TRUE(set.IsCalibrated());
   const ObjectHandle metres = InsertScaleBar(set, {10, 10}, 200e-6, 0, defaults);
   ASSERT_NE(metres, kNoObject);
   EXPECT_EQ(dynamic_cast<const ScaleBarMobj&>(*set.Find(metres)).length, 200e-6);
