@@ -218,9 +218,9 @@ void RectMobj::WriteRecord(orvex::ByteWriter& out, QPoint offset) const {
 
 bool RectMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
   if (!Mobj::ReadRecord(in, size, version)) return false;
-  const int32_t stored = in.Le<int32_t>();
-  if (stored < 0 || stored > static_cast<int32_t>(S::HLine3P)) return false;
-  subtype = static_cast<RectSubtype>(stored);
+  // A subtype this program does not know is kept as stored, without values, as the unused one is: refusing it would
+  // refuse the whole block, and with it every other measurement of the picture.
+  subtype = static_cast<RectSubtype>(in.Le<int32_t>());
   if (version <= 3) in.Skip(8);
   const int32_t start = in.Le<int32_t>();
   const int32_t end = in.Le<int32_t>();
