@@ -218,9 +218,9 @@ void RectMobj::WriteRecord(orvex::ByteWriter& out, QPoint offset) const {
 
 bool RectMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
   if (!Mobj::ReadRecord(in, size, version)) return false;
-  const int32_t stored = in.Le<int32_t>();
-  if (stored < 0 || stored > static_cast<int32_t>(S::HLine3P)) return false;
-  subtype = static_cast<RectSubtype>(stored);
+  // A subtype this program does not know is kept as stored, without values, as the unused one is: refusing it would
+  // refuse the whole block, and with it every other measurement of the picture.
+  subtype = static_cast<RectSubtype>(in.Le<int32_t>());
   if (version <= 3) in.Skip(8);
   const int32_t start = in.Le<int32_t>();
   const int32_t end = in.Le<int32_t>();
@@ -350,7 +350,10 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
         const QPointF middle = ToView(view, QPointF(WholeShare(box.First() + box.Second(), 2)));
         DrawPointMarkers(painter, std::span(&middle, 1), view.handleHalf, colour);
       }
-      if ((this->options & kRectAuxiliaryLines) && IsBeingEdited()) DrawAuxiliaryLines(painter);
+      if ((this->options & kRectAuxiliaryLines) && IsBeingEdited()) {
+        painter.setPen(QPen(colour, 1, Qt::DotLine));
+        DrawEndPerpendiculars(painter);
+      }
       break;
     }
     case S::Arrow:
@@ -365,17 +368,17 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
   DrawLabel(painter, options);
 }
 
-void RectMobj::DrawAuxiliaryLines(QPainter& painter) const {
+// The auxiliary lines of a line being edited and the guides of a three-point line being drawn: the perpendiculars to
+// P1-P2 through each end, across the picture and no further, in the painter's pen.
+void RectMobj::DrawEndPerpendiculars(QPainter& painter) const {
   const ViewState& view = View();
   const Box image = view.imageRect.Normalised();
-  painter.setPen(QPen(ColourOf(pen.colour), 1, Qt::DotLine));
   const auto line = [&](QPointF a, QPointF b) { painter.drawLine(ToView(view, a), ToView(view, b)); };
   if (subtype == S::VLine || box.x1 == box.x2) {
     for (const int y : {box.y1, box.y2}) line(QPointF(image.x1, y), QPointF(image.x2, y));
   } else if (subtype == S::HLine || box.y1 == box.y2) {
     for (const int x : {box.x1, box.x2}) line(QPointF(x, image.y1), QPointF(x, image.y2));
   } else {
-    // Perpendiculars through each end, from one edge of the image to the other.
     const QRectF edges(QPointF(image.x1, image.y1), QPointF(image.x2, image.y2));
     for (const int end : {0, 1}) {
       if (const auto across = LineThroughRect(edges, box.First(), box.Second(), end)) line(across->p1(), across->p2());
@@ -404,18 +407,7 @@ void RectMobj::DrawThreePoint(QPainter& painter, const QPen& outline, const QPen
   const QColor colour = ColourOf(pen.colour);
   if (pointCount == 2) {
     painter.setPen(outline);
-    const Box image = view.imageRect.Normalised();
-    const auto line = [&](QPointF a, QPointF b) { painter.drawLine(ToView(view, a), ToView(view, b)); };
-    if (box.x1 == box.x2) {
-      for (const int y : {box.y1, box.y2}) line(QPointF(image.x1, y), QPointF(image.x2, y));
-    } else if (box.y1 == box.y2) {
-      for (const int x : {box.x1, box.x2}) line(QPointF(x, image.y1), QPointF(x, image.y2));
-    } else {
-      const double t = static_cast<double>(box.x2 - box.x1) / (box.y1 - box.y2);
-      for (const QPoint end : {box.First(), box.Second()}) {
-        line(QPointF(0, end.y() - t * end.x()), QPointF(image.x2, t * image.x2 + (end.y() - t * end.x())));
-      }
-    }
+    DrawEndPerpendiculars(painter);
     DrawArrowLine(painter, ToView(view, box.First()), ToView(view, box.Second()), startArrow, endArrow, outline,
                   headPen, colour);
     return;

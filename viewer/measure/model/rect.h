@@ -92,7 +92,7 @@ class RectMobj : public Mobj {
   /// The end and the start point, in the current unit.
   std::optional<std::pair<QPointF, QPointF>> EndAndStart() const;
   void DrawThreePoint(QPainter& painter, const QPen& pen, const QPen& headPen) const;
-  void DrawAuxiliaryLines(QPainter& painter) const;
+  void DrawEndPerpendiculars(QPainter& painter) const;
   /// The segments of a complete three-point line as drawn: two extension lines and the measured one.
   std::vector<std::pair<QPointF, QPointF>> ThreePointSegments() const;
 };

@@ -92,6 +92,23 @@ TEST_F(DrawingTest, TheAuxiliaryLinesOfALineBeingEditedStopAtThePicturesEdges) {
   EXPECT_EQ(Count({0, 102, 200, 98}, Qt::red) + Count({102, 0, 98, 102}, Qt::red), 0) << "nothing beyond the picture";
 }
 
+TEST_F(DrawingTest, TheGuidesOfAThreePointLineBeingDrawnStopAtThePicturesEdges) {
+  host.view.imageRect = {0, 0, 100, 100};
+  for (const QPoint second : {QPoint(80, 55), QPoint(20, 90), QPoint(80, 50)}) {
+    image.fill(Qt::white);
+    RectMobj line(RectSubtype::Line3P, {20, 50});
+    line.pen.colour = kRed;
+    line.labelMix = 0;
+    line.SetHost(&host);
+    line.TrackPoint(second, 0);
+    Draw(line);
+    // The perpendiculars through both ends cross the picture from edge to edge.
+    EXPECT_GE(Count({0, 0, 101, 101}, Qt::red), 2 * 100) << second.x() << "," << second.y();
+    EXPECT_EQ(Count({0, 102, 200, 98}, Qt::red) + Count({102, 0, 98, 102}, Qt::red), 0)
+        << "nothing beyond the picture: " << second.x() << "," << second.y();
+  }
+}
+
 TEST_F(DrawingTest, ALineShorterThanAPixelDrawsNothing) {
   RectMobj line(RectSubtype::Line, {50, 50});
   line.pen.colour = kRed;

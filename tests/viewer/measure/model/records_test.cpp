@@ -224,6 +224,25 @@ TEST_F(RecordTest, ALineReadsItsArrowsWithinTheirRange) {
   EXPECT_EQ(As<RectMobj>(ReadBack(bytes))->startArrow, ArrowStyle::FilledBar);
 }
 
+// A shape this program does not know is kept as it was stored, so that one such record does not cost the picture all
+// its measurements; like the unused subtype it has no values and draws nothing.
+TEST_F(RecordTest, AShapeOfAnUnknownSubtypeIsKeptWithoutValues) {
+  RectMobj line(RectSubtype::Line, {10, 20});
+  line.box.x2 = 50;
+  line.labelMix = 0;  // a kind without values keeps none
+  for (const int32_t subtype : {1, 10, 12345, -2}) {
+    orvex::Bytes bytes = WriteMobjRecord(line);
+    orvex::StoreLe<int32_t>(&bytes[kRecordHeadSize], subtype);
+    const auto back = ReadBack(bytes);
+    ASSERT_TRUE(As<RectMobj>(back)) << subtype;
+    EXPECT_EQ(static_cast<int32_t>(As<RectMobj>(back)->subtype), subtype);
+    EXPECT_EQ(back->GetKind(), MobjKind::None) << subtype;
+    EXPECT_FALSE(back->Length()) << subtype;
+    EXPECT_FALSE(back->HitTest({30, 20})) << subtype;
+    EXPECT_EQ(WriteMobjRecord(*back), bytes) << "written back as it was read: " << subtype;
+  }
+}
+
 TEST_F(RecordTest, AThreePointRectangleIsNotTakenForARectangle) {
   orvex::Bytes bytes = WriteMobjRecord(RectMobj(RectSubtype::Rect2));
   std::copy_n("POLY", 4, bytes.end() - 4);
