@@ -370,8 +370,14 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
   }
   const Row* row = RowAt(index);
   if (!row) return {};
-  if (index.column() == 0) return role == Qt::DisplayRole ? QVariant(row->caption) : QVariant();
+  // A tip holds the whole text of a cell that a narrow pane cuts short.
+  if (index.column() == 0)
+    return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(row->caption) : QVariant();
   switch (role) {
+    case Qt::ToolTipRole: {
+      const QVariant shown = data(index, Qt::DisplayRole);
+      return shown.isValid() ? QVariant(shown.toString()) : QVariant();
+    }
     case Qt::DisplayRole:
       switch (row->rowClass) {
         case C::YesNo: return {};

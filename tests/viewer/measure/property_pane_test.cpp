@@ -538,6 +538,16 @@ TEST_F(PropertyPaneTest, CaptionsAndValuesShowWholeAtTheUsualWidth) {
     }
   }
   EXPECT_GT(tree.columnWidth(0), tree.viewport()->width() / 2) << "\"" << Tr("ids_showmp").toStdString() << "\"";
+
+  // Where the pane is too narrow, the tips hold what the cells cut short.
+  pane->resize(120, 600);
+  QCoreApplication::processEvents();
+  for (int row = 0; row < Rows(G::Geometry); ++row) {
+    for (const int column : {0, 1}) {
+      const QModelIndex cell = Model().RowIndex(G::Geometry, row, column);
+      EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), cell.data().toString());
+    }
+  }
 }
 
 TEST_F(PropertyPaneTest, TwoObjectsShowWhatIsMeasuredBetweenThemAndAHiddenPaneForgets) {
