@@ -56,7 +56,7 @@ class Line2Mobj : public Mobj {
   bool AddPoint(QPoint imagePoint, int keyFlags) override;
   void Move(QPoint offset, int keyFlags) override;
   void MovePart(int part, QPoint offset, int keyFlags) override;
-  void MoveLabel(QPoint viewOffset, int label) override;
+  QPoint MoveLabel(QPoint viewOffset, int label) override;
   void Offset(int dx, int dy) override;
   void WriteRecord(orvex::ByteWriter& out, QPoint offset) const override;
   bool ReadRecord(orvex::ByteReader& in, uint32_t size, int version) override;
