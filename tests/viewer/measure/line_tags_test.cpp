@@ -48,9 +48,9 @@ class LineTagsTest : public ShellTest {
     tool.Release(At(window, to));
   }
 
-  const Line2Mobj& Lines(ImageWindow& window) const {
+  const Line2Mobj& Lines(ImageWindow& window, int index = 0) const {
     const auto set = window.Document()->AnnotationAs<LayerSet>(kMeasureLayers);
-    return dynamic_cast<const Line2Mobj&>(set->LayerAt(0).At(0));
+    return dynamic_cast<const Line2Mobj&>(set->LayerAt(0).At(index));
   }
 };
 
@@ -73,6 +73,34 @@ TEST_F(LineTagsTest, TheDimensionLineOfTwoParallelsFollowsTheDragAlongTheFirstLi
     EXPECT_EQ(document.History()[document.CurrentStep()].label, Tr("ids_undomoveobjects"));
     window.Document()->Undo();
     EXPECT_EQ(Lines(window).offset2, QPoint(0, 0));
+  }
+}
+
+TEST_F(LineTagsTest, TheTagsOfPerpendicularsAndOfAPointsDistanceAreDraggedBeforeTheyWerePainted) {
+  for (const Zoom zoom : {Zoom{1, 1}, Zoom{2, 1}}) {
+    SCOPED_TRACE(zoom.numerator);
+    ImageWindow& window = Still(zoom);
+    // Scrolled, so that the view's origin is not the picture's.
+    window.Canvas().CentreOn({400, 300});
+    const Viewport& view = window.Canvas().View();
+    const auto press = [&](QPointF image, QPointF viewShift) { return view.ToImage(view.ToView(image) + viewShift); };
+
+    // Two perpendicular segments: the second length stands above p2, moved by the drag.
+    shell->ChooseTool("vertical4");
+    Click(window, {QPointF(400, 300), QPointF(600, 300), QPointF(500, 250), QPointF(510, 400)});
+    ASSERT_EQ(Lines(window).points[3], QPoint(500, 400));
+    shell->ChooseTool("objects");
+    const QPointF onSecond = press({500, 250}, {12, -6});
+    Drag(window, onSecond, onSecond + QPointF(40, 10), 4);
+    EXPECT_EQ(Lines(window).offset2, QPoint(40, 10));
+
+    // A point's distance from a line: its tag stands at the middle of the perpendicular from (400, 200).
+    shell->ChooseTool("parallel3");
+    Click(window, {QPointF(300, 100), QPointF(500, 100), QPointF(400, 200)});
+    shell->ChooseTool("objects");
+    const QPointF onTag = press({400, 150}, {12, 0});
+    Drag(window, onTag, onTag + QPointF(20, 10), 4);
+    EXPECT_EQ(Lines(window, 1).labelOffset, QPoint(20, 10));
   }
 }
 
