@@ -212,11 +212,9 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       // The label under the press, which need not be the first selected object's.
       if (event.view == last_ || !set.IsSelected(handleOwner_)) return;
       if (Mobj* object = set.Find(handleOwner_)) {
-        const QPoint before = object->labelOffset;
-        object->MoveLabel(event.view - last_, label_);
         // The label moves by whole image pixels: what it did not follow, a step shorter than a pixel at a high
         // zoom or one past the edge, is kept for the next move, so that a slow drag still carries it.
-        const QPoint moved = object->labelOffset - before;
+        const QPoint moved = object->MoveLabel(event.view - last_, label_);
         if (moved.isNull()) return;
         last_ += QPoint(qRound(ZoomF(moved.x(), set.View().zoom)), qRound(ZoomF(moved.y(), set.View().zoom)));
         set.LayoutLabels(QFontMetricsF(set.Display().labelFont));

@@ -310,18 +310,20 @@ QString Line2Mobj::TagText(std::optional<double> value, bool withName) const {
   return text;
 }
 
-void Line2Mobj::DrawTag(QPainter& painter, const QString& text, QPointF imageAnchor, LabelAnchorMode mode, QRect& rect,
-                        DrawOptions options) const {
-  rect = {};
-  if (text.isEmpty()) return;
-  const QFont& font = Display().labelFont;
-  const QFontMetricsF metrics(font);
-  const QSizeF size = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), kLabelTextFlags, text).size();
-  const QRectF placed = AlignLabelRect(size, ToView(View(), imageAnchor), mode);
-  rect = placed.toAlignedRect();
-  painter.setFont(font);
+QRectF Line2Mobj::PlaceTag(const Tag& tag) const {
+  if (tag.text.isEmpty()) return {};
+  const QFontMetricsF metrics(Display().labelFont);
+  const QSizeF size = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), kLabelTextFlags, tag.text).size();
+  return AlignLabelRect(size, ToView(View(), tag.imageAnchor), tag.mode);
+}
+
+void Line2Mobj::DrawTag(QPainter& painter, const Tag& tag, DrawOptions options) const {
+  const QRectF placed = PlaceTag(tag);
+  *tag.rect = placed.toAlignedRect();
+  if (tag.text.isEmpty()) return;
+  painter.setFont(Display().labelFont);
   painter.setPen(ColourOf(labelColour));
-  painter.drawText(placed, kLabelTextFlags, text);
+  painter.drawText(placed, kLabelTextFlags, tag.text);
   if (IsSelected() && !options.render) {
     painter.setPen(QPen(Qt::blue, 0, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
@@ -329,31 +331,40 @@ void Line2Mobj::DrawTag(QPainter& painter, const QString& text, QPointF imageAnc
   }
 }
 
-void Line2Mobj::DrawExtra(QPainter& painter, DrawOptions options) const {
-  if (HasLabelBox() || !IsMeasurement() || !HasOwnLabel()) return;
+std::vector<Line2Mobj::Tag> Line2Mobj::Tags() const {
+  if (HasLabelBox() || !IsMeasurement() || !HasOwnLabel()) return {};
   const QPointF offset(labelOffset);
   if (lineType == L::Parallel2 || lineType == L::Parallel4 || lineType == L::Parallel3) {
     std::optional<std::pair<QPointF, QPointF>> dimension = DimensionLine();
     if (lineType == L::Parallel3) {
       dimension = std::pair{QPointF(points[2]), FootOfPerpendicular(points[0], points[1], points[2])};
     }
-    if (!dimension) return;
+    if (!dimension) return {};
     const bool shows = (labelMix & LabelBit(LabelValueId::Distance)) != 0;
-    const QString text = TagText(shows ? Distance() : std::nullopt, true);
-    DrawTag(painter, text, (dimension->first + dimension->second) / 2 + offset, LabelAnchorMode::LeftCentre, labelRect_,
-            options);
-    return;
+    return {{TagText(shows ? Distance() : std::nullopt, true), (dimension->first + dimension->second) / 2 + offset,
+             LabelAnchorMode::LeftCentre, &labelRect_}};
   }
   const bool shows = (labelMix & LabelBit(LabelValueId::Length)) != 0;
   if (lineType == L::Vertical3) {
-    DrawTag(painter, TagText(shows ? Length() : std::nullopt, true), QPointF(points[2] + points[3]) / 2 + offset,
-            LabelAnchorMode::LeftCentre, labelRect_, options);
-  } else if (lineType == L::Vertical4) {
-    DrawTag(painter, TagText(shows ? Length() : std::nullopt, true), QPointF(points[0]) + offset,
-            LabelAnchorMode::BottomLeft, labelRect_, options);
-    DrawTag(painter, TagText(shows ? Length2() : std::nullopt, false), QPointF(points[2] + offset2),
-            LabelAnchorMode::BottomLeft, label2Rect_, options);
+    return {{TagText(shows ? Length() : std::nullopt, true), QPointF(points[2] + points[3]) / 2 + offset,
+             LabelAnchorMode::LeftCentre, &labelRect_}};
   }
+  if (lineType == L::Vertical4) {
+    return {{TagText(shows ? Length() : std::nullopt, true), QPointF(points[0]) + offset, LabelAnchorMode::BottomLeft,
+             &labelRect_},
+            {TagText(shows ? Length2() : std::nullopt, false), QPointF(points[2] + offset2),
+             LabelAnchorMode::BottomLeft, &label2Rect_}};
+  }
+  return {};
+}
+
+void Line2Mobj::DrawExtra(QPainter& painter, DrawOptions options) const {
+  for (const Tag& tag : Tags()) DrawTag(painter, tag, options);
+}
+
+void Line2Mobj::LayoutLabel(const QFontMetricsF& metrics) {
+  Mobj::LayoutLabel(metrics);
+  for (const Tag& tag : Tags()) *tag.rect = PlaceTag(tag).toAlignedRect();
 }
 
 // Drawing.
@@ -491,7 +502,7 @@ void Line2Mobj::Draw(QPainter& painter, DrawOptions options) const {
       if (segmentLabels && HasOwnLabel()) {
         const QPointF anchor = (lineType == L::ParallelAny ? (at + foot) / 2 : at) + QPointF(labelOffset);
         QRect ignored;
-        DrawTag(painter, TagText(value, false), anchor, LabelAnchorMode::LeftCentre, ignored, options);
+        DrawTag(painter, {TagText(value, false), anchor, LabelAnchorMode::LeftCentre, &ignored}, options);
       }
     }
   }

@@ -41,6 +41,8 @@ class Line2Mobj : public Mobj {
   std::vector<QPoint> DefiningPoints() const override;
   void Draw(QPainter& painter, DrawOptions options) const override;
   void DrawExtra(QPainter& painter, DrawOptions options) const override;
+  /// Also places the value tags, so that they are hit before they are painted.
+  void LayoutLabel(const QFontMetricsF& metrics) override;
   int HandleCount() const override;
   std::optional<QPointF> HandlePos(int handle) const override;
   Qt::CursorShape HandleCursor(int) const override { return Qt::SizeAllCursor; }
@@ -56,7 +58,7 @@ class Line2Mobj : public Mobj {
   bool AddPoint(QPoint imagePoint, int keyFlags) override;
   void Move(QPoint offset, int keyFlags) override;
   void MovePart(int part, QPoint offset, int keyFlags) override;
-  void MoveLabel(QPoint viewOffset, int label) override;
+  QPoint MoveLabel(QPoint viewOffset, int label) override;
   void Offset(int dx, int dy) override;
   void WriteRecord(orvex::ByteWriter& out, QPoint offset) const override;
   bool ReadRecord(orvex::ByteReader& in, uint32_t size, int version) override;
@@ -122,8 +124,17 @@ class Line2Mobj : public Mobj {
   std::pair<QPointF, QPointF> CentreLine(int first) const;
   std::vector<std::pair<QPointF, QPointF>> Segments() const;
   QString TagText(std::optional<double> value, bool withName) const;
-  void DrawTag(QPainter& painter, const QString& text, QPointF imageAnchor, LabelAnchorMode mode, QRect& rect,
-               DrawOptions options) const;
+  /// A value tag along the lines of a kind without a label box, and the view rectangle that it is hit in.
+  struct Tag {
+    QString text;
+    QPointF imageAnchor;
+    LabelAnchorMode mode;
+    QRect* rect;
+  };
+  std::vector<Tag> Tags() const;
+  /// Where a tag stands in the view, or an empty rectangle for an empty one.
+  QRectF PlaceTag(const Tag& tag) const;
+  void DrawTag(QPainter& painter, const Tag& tag, DrawOptions options) const;
 
   mutable QRect label2Rect_;
   /// What a drag with Ctrl started from.

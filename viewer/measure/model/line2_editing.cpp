@@ -140,22 +140,26 @@ bool Line2Mobj::HitTestLabel(QPoint viewPoint, int* part) const {
   return false;
 }
 
-void Line2Mobj::MoveLabel(QPoint viewOffset, int label) {
+QPoint Line2Mobj::MoveLabel(QPoint viewOffset, int label) {
   if (label == 0) return Mobj::MoveLabel(viewOffset, label);
-  if (label == 1 && (lineType == L::Parallel2 || lineType == L::Parallel4 || lineType == L::Vertical4)) {
+  const bool parallels = lineType == L::Parallel2 || lineType == L::Parallel4;
+  if (label == 1 && (parallels || lineType == L::Vertical4)) {
     // The tag stays inside the picture, as the label does; before it was drawn there is nothing to keep in.
     const double factor = View().zoom.Factor();
     const QPoint step = label2Rect_.isEmpty() ? QPoint(static_cast<int>(std::lround(viewOffset.x() / factor)),
                                                        static_cast<int>(std::lround(viewOffset.y() / factor)))
                                               : LabelStepInImage(viewOffset, label2Rect_);
-    if (step.isNull()) return;
+    if (step.isNull()) return {};
     offset2 += step;
     label2Rect_.translate(static_cast<int>(std::lround(step.x() * factor)),
                           static_cast<int>(std::lround(step.y() * factor)));
+    // The dimension line slides along the first line only: the other component would only wait there to take
+    // effect once that line is turned.
+    if (parallels) MoveLabel({}, -1);
     LayerChanged();
-    return;
+    return step;
   }
-  if (label < 0 && (lineType == L::Parallel2 || lineType == L::Parallel4)) {
+  if (label < 0 && parallels) {
     const QPoint d = points[1] - points[0];
     const bool steep = d.x() == 0 || (d.y() != 0 && std::abs(d.y()) >= std::abs(d.x()));
     if (steep) {
@@ -164,6 +168,7 @@ void Line2Mobj::MoveLabel(QPoint viewOffset, int label) {
       offset2.setY(0);
     }
   }
+  return {};
 }
 
 bool Line2Mobj::IsInRect(const Box& rect) const {

@@ -191,15 +191,16 @@ QPoint Mobj::LabelStepInImage(QPoint viewOffset, const QRect& rect) const {
           ClampLabelStep(viewOffset.y(), rect.top(), rect.bottom() + 1, topLeft.y(), bottomRight.y(), view.zoom)};
 }
 
-void Mobj::MoveLabel(QPoint viewOffset, int label) {
-  if (label != 0 || labelRect_.isEmpty()) return;
+QPoint Mobj::MoveLabel(QPoint viewOffset, int label) {
+  if (label != 0 || labelRect_.isEmpty()) return {};
   const ViewState& view = View();
   const QPoint step = LabelStepInImage(viewOffset, labelRect_);
-  if (step.isNull()) return;
+  if (step.isNull()) return {};
   labelOffset += step;
   labelRect_.translate(static_cast<int>(std::lround(ZoomF(step.x(), view.zoom))),
                        static_cast<int>(std::lround(ZoomF(step.y(), view.zoom))));
   LayerChanged();
+  return step;
 }
 
 void Mobj::Offset(int dx, int dy) { box = {box.x1 - dx, box.y1 - dy, box.x2 - dx, box.y2 - dy}; }

@@ -302,8 +302,8 @@ class Mobj {
   virtual bool ClampOffset(QPoint& offset) const;
   virtual void Move(QPoint offset, int keyFlags);
   virtual void MovePart(int /*part*/, QPoint /*offset*/, int /*keyFlags*/) {}
-  /// Moves a label by an offset in view pixels, within the image.
-  virtual void MoveLabel(QPoint viewOffset, int label);
+  /// Moves a label by an offset in view pixels, within the image; gives the image pixels it moved by.
+  virtual QPoint MoveLabel(QPoint viewOffset, int label);
   /// The image pixels that a label drawn in the view rectangle `rect` may move by for a drag of `viewOffset`, so that
   /// it stays inside the picture.
   QPoint LabelStepInImage(QPoint viewOffset, const QRect& rect) const;
