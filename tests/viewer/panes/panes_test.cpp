@@ -1,7 +1,10 @@
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/job_threads.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/panes/histogram_pacing.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
@@ -65,6 +68,31 @@ TEST_F(PanesTest, TheHistogramCountsAtFullDepthAndFollowsTheActiveWindow) {
   EXPECT_TRUE(showsLevel(9));
   ClickButton(pane, "Pause");
   EXPECT_TRUE(WaitFor([&] { return showsLevel(0); }));
+}
+
+TEST_F(PanesTest, TheHistogramIsExportedALevelALineAsTextOrUnderAnyName) {
+  StartLiveShell({RegisterHistogramPane});
+  auto& pane = *shell->MainWindow()->findChild<HistogramPane*>();
+  ImageDib grey = ImageDib::Create(4, 1, {8});
+  std::ranges::copy(std::array<uint8_t, 4>{10, 10, 10, 255}, grey.Row(0));
+  shell->OpenImageWindow({.image = Share(std::move(grey))});
+  ASSERT_TRUE(WaitFor([&] { return pane.Control().Data().bitDepth == 8; }));
+
+  QStringList filters;
+  dialogs.Then([&](QDialog& dialog) {
+    filters = static_cast<QFileDialog&>(dialog).nameFilters();
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(TempPath("levels"));
+    dialog.accept();
+  });
+  ASSERT_TRUE(ClickButton(pane, "Export"));
+  EXPECT_EQ(filters, (QStringList{"TXT Files (*.txt)", Tr("ids_allfiles") + " (*)"}));
+  QFile file(TempPath("levels.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 257) << "256 levels, each line ended";
+  EXPECT_EQ(lines[0], "0 0");
+  EXPECT_EQ(lines[10], "10 3");
+  EXPECT_EQ(lines[255], "255 1");
 }
 
 TEST(HistogramPacing, AsksForOneAtATimeOnlyWhatComesFasterThanItIsShown) {
