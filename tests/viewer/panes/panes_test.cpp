@@ -276,5 +276,25 @@ TEST_F(PanesTest, DraggingALineOfTheGraphGivesARange) {
   }
 }
 
+TEST_F(PanesTest, ALineOfTheGraphIsCaughtFromTwoPixelsLeftToOneRightOfIt) {
+  const LevelRange start{{20, 20, 20, 20}, {100, 100, 100, 100}};
+  struct Case {
+    int press;
+    LevelRange expected;  // after a release at level 60
+  };
+  const Case kCases[] = {
+      {17, start}, {18, {{60, 20, 20, 20}, start.high}},   {21, {{60, 20, 20, 20}, start.high}},    {22, start},
+      {97, start}, {98, {start.low, {60, 100, 100, 100}}}, {101, {start.low, {60, 100, 100, 100}}}, {102, start}};
+  HistogramGraph graph(8);
+  graph.resize(255, 120);  // a pixel a level
+  graph.SetOptions({.channel = HistogramGraph::kRed, .editable = true});
+  for (const auto& [press, expected] : kCases) {
+    graph.SetRange(start);
+    QTest::mousePress(&graph, Qt::LeftButton, {}, {press, 10});
+    QTest::mouseRelease(&graph, Qt::LeftButton, {}, {60, 10});
+    EXPECT_EQ(graph.Range(), expected) << "pressed at " << press;
+  }
+}
+
 }  // namespace
 }  // namespace skylarq
