@@ -77,6 +77,7 @@ TEST_F(ThumbnailWindowTest, NamesItsCommandsInTheWordsOfItsMenu) {
   const std::pair<const char*, const char*> kTexts[] = {{"thumbnails.closeothers", "Close Ot&hers"},
                                                         {"thumbnails.properties", "&File Properties..."},
                                                         {"thumbnails.compare", "Co&mpare"},
+                                                        {"thumbnails.openfolder", "&Open Containing Folder"},
                                                         {"edit.selectnone", "Select &None"}};
   for (const auto& [id, text] : kTexts) EXPECT_EQ(shell->Commands().Action(id)->text(), text) << id;
 }
