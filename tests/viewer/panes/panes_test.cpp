@@ -181,6 +181,28 @@ TEST_F(PanesTest, TheHistogramLeavesOutTheNumberOfTheLastTickBesideTheLastLevel)
             (std::vector<Tick>{{50, 18, true}, {100, 134, true}, {150, 251, true}, {200, 367, true}}));
 }
 
+TEST_F(PanesTest, TheHistogramLeavesOutTheNumbersThatWouldRunIntoTheOneBefore) {
+  // 16 bits on a narrow pane: a tick every 5000 levels, closer than the numbers are wide.
+  HistogramCtrl control;
+  Histogram histogram{16, true};
+  histogram.counts.assign(size_t{1} << 16, 1);
+  control.SetData(histogram);
+  for (const int width : {200, 300, 1000}) {
+    control.resize(width, 150);
+    const QFontMetrics metrics = control.fontMetrics();
+    int end = 2 + metrics.horizontalAdvance("0");  // the first level's number
+    int labelled = 0;
+    for (const HistogramCtrl::LevelTick& tick : control.LevelTicks()) {
+      if (!tick.labelled) continue;
+      const int half = metrics.horizontalAdvance(QString::number(tick.level)) / 2;
+      EXPECT_GT(tick.x - half, end) << tick.level << " in " << width << " pixels";
+      end = tick.x + half;
+      ++labelled;
+    }
+    EXPECT_GE(labelled, width / 150) << width << " pixels";
+  }
+}
+
 TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {
   // Half the pixels black and half white: a peak at the first level and one at the last, as tall as each other.
   constexpr int kPixels = 1000;
