@@ -190,6 +190,10 @@ void ThumbnailWindow::DeleteSelected() {
   for (DocumentWindow* window : windows) shell_.CloseWindow(*window, SavePrompt::Skip);
 }
 
+bool ThumbnailWindow::Takes(Edit edit) const {
+  return edit == Edit::SelectAll || edit == Edit::SelectNone || edit == Edit::Delete;
+}
+
 bool ThumbnailWindow::CanEdit(Edit edit) const {
   switch (edit) {
     case Edit::SelectAll: return !view_->Tiles().empty();

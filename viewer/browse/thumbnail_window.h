@@ -29,6 +29,8 @@ class ThumbnailWindow : public DocumentWindow, public EditTarget {
 
   bool CanEdit(Edit edit) const override;
   void RunEdit(Edit edit) override;
+  /// Only selecting and deleting tiles: a picture pasted or dropped here opens as a new window, as anywhere else.
+  bool Takes(Edit edit) const override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -12,6 +12,10 @@ constexpr int kWholeGraph = 100;
 constexpr int kLargestZoom = 10000;
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 12;
+/// The least room between two numbers under the curves.
+constexpr int kLabelSpace = 4;
+/// The first level's number stands this far inside the graph.
+constexpr int kLabelInset = 2;
 /// The room that a centred label takes on either side of its tick.
 constexpr int kLastLabelRoom = 100;
 constexpr int kNarrowestGraph = 16;
@@ -153,6 +157,8 @@ std::vector<HistogramCtrl::LevelTick> HistogramCtrl::LevelTicks() const {
     lastLabelWidth = fontMetrics().horizontalAdvance(QString::number(levels - 1));
     labelLimit = bandRight - lastLabelWidth * 3 / 2 - kLabelGap;
   }
+  // Where the numbers written so far end: the first level's, when it shows.
+  int labelsEnd = horizontal_.offset == 0 ? kLabelInset + fontMetrics().horizontalAdvance("0") : graph.left();
   const int step = LabelStep(zoomed.width() * 100 / levels);
   for (int level = step; level < levels; level += step) {
     const int x = qRound(zoomed.left() + zoomed.width() * level / levels);
@@ -160,14 +166,19 @@ std::vector<HistogramCtrl::LevelTick> HistogramCtrl::LevelTicks() const {
     // The last tick's number would come within a label's room of the last level's: the number is left out.
     const bool crowdsLast =
         lastLabelWidth > 0 && level + step >= levels && x + lastLabelWidth + kLastLabelRoom >= graph.right() + 1;
-    ticks.push_back({level, x, x < labelLimit && !crowdsLast});
+    // The steps of 16 bits are closer than their numbers are wide on a narrow pane: a number that would run into
+    // the one before is left out, and its tick stays.
+    const int half = fontMetrics().horizontalAdvance(QString::number(level)) / 2;
+    const bool labelled = x < labelLimit && !crowdsLast && x - half > labelsEnd + kLabelSpace;
+    if (labelled) labelsEnd = x + half;
+    ticks.push_back({level, x, labelled});
   }
   return ticks;
 }
 
 void HistogramCtrl::PaintAxis(QPainter& painter) const {
   const QRect graph = CurveArea();
-  const QRect band(2, graph.bottom() + 1 + kTickLength, width() - 4, fontMetrics().height());
+  const QRect band(kLabelInset, graph.bottom() + 1 + kTickLength, width() - 2 * kLabelInset, fontMetrics().height());
 
   if (horizontal_.offset == 0) painter.drawText(band, Qt::AlignLeft, "0");
   if (ShowsLastLevel()) painter.drawText(band, Qt::AlignRight, QString::number(histogram_.Levels() - 1));

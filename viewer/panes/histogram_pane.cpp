@@ -128,7 +128,8 @@ void HistogramPane::ShowOptions() {
 void HistogramPane::Export() {
   // What the user saw on asking, not what live video has made of it by the time the name is typed.
   const QByteArray text = HistogramText(control_->Data());
-  const QString path = ChooseFileToSave(this, Tr("ids_histogramexport"), {"TXT Files", {"*.txt"}});
+  const QString path =
+      ChooseFileToSaveAmong(this, Tr("ids_histogramexport"), {{"TXT Files", {"*.txt"}}, AllFilesFilter()});
   if (path.isEmpty()) return;
   const orvex::ByteSpan bytes(reinterpret_cast<const uint8_t*>(text.constData()), text.size());
   if (const std::error_code error = orvex::WriteFileAtomically(ToStdPath(path), bytes)) {

@@ -12,4 +12,9 @@ EditTarget* ActiveEditTarget(const Shell& shell) {
   return window ? dynamic_cast<EditTarget*>(window->Canvas().Tool().get()) : nullptr;
 }
 
+EditTarget* ActiveEditTarget(const Shell& shell, EditTarget::Edit edit) {
+  EditTarget* target = ActiveEditTarget(shell);
+  return target && target->Takes(edit) ? target : nullptr;
+}
+
 }  // namespace skylarq

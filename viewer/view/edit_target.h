@@ -13,6 +13,9 @@ class EditTarget {
 
   virtual bool CanEdit(Edit edit) const = 0;
   virtual void RunEdit(Edit edit) = 0;
+  /// Whether the command means anything to the target. One that does not is left to the main window, which pastes a
+  /// picture as a new one whatever window is in front.
+  virtual bool Takes(Edit /*edit*/) const { return true; }
 
  protected:
   ~EditTarget() = default;
@@ -20,5 +23,7 @@ class EditTarget {
 
 /// The active window when it is an edit target, or else the tool in use on its picture when that is one.
 EditTarget* ActiveEditTarget(const Shell& shell);
+/// The same when it takes `edit`, else none.
+EditTarget* ActiveEditTarget(const Shell& shell, EditTarget::Edit edit);
 
 }  // namespace skylarq

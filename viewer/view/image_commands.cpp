@@ -88,7 +88,7 @@ void RegisterImageView(Shell& shell) {
   // An edit target in front takes the command; a picture has it otherwise.
   const auto run = [&shell](Edit edit, auto onPicture) {
     return [&shell, edit, onPicture] {
-      if (EditTarget* target = ActiveEditTarget(shell)) {
+      if (EditTarget* target = ActiveEditTarget(shell, edit)) {
         target->RunEdit(edit);
       } else {
         onPicture();
@@ -97,7 +97,7 @@ void RegisterImageView(Shell& shell) {
   };
   const auto enabled = [&shell](Edit edit, auto onPicture) {
     return [&shell, edit, onPicture] {
-      const EditTarget* target = ActiveEditTarget(shell);
+      const EditTarget* target = ActiveEditTarget(shell, edit);
       return target ? target->CanEdit(edit) : onPicture();
     };
   };

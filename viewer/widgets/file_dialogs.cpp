@@ -86,10 +86,15 @@ QStringList ChooseFilesToOpen(QWidget* parent, const QString& title, const QList
 }
 
 QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter& filter, const QString& proposedName) {
+  return ChooseFileToSaveAmong(parent, title, {filter}, proposedName);
+}
+
+QString ChooseFileToSaveAmong(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                              const QString& proposedName) {
   QFileDialog dialog(parent, PlainText(title), LastUsedFolder());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters(NameFilters({filter}));
-  dialog.setDefaultSuffix(QFileInfo(filter.patterns.value(0)).suffix());
+  dialog.setNameFilters(NameFilters(filters));
+  dialog.setDefaultSuffix(QFileInfo(filters.value(0).patterns.value(0)).suffix());
   dialog.selectFile(proposedName);
   FitFilterList(dialog);
   return Run(dialog).value(0);

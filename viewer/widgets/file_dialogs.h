@@ -33,6 +33,9 @@ QStringList ChooseFilesToOpen(QWidget* parent, const QString& title, const QList
 /// A name typed without an extension gets the filter's first, and replacing a file is confirmed.
 QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter& filter,
                          const QString& proposedName = {});
+/// Likewise with a choice of filters, the first of which gives the extension.
+QString ChooseFileToSaveAmong(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                              const QString& proposedName = {});
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start = {});
 
 /// Shows a folder in the desktop's file manager, or a file in the program for its type. Says so when it cannot, and

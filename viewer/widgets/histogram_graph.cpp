@@ -10,7 +10,8 @@ namespace {
 constexpr int kBlocks = 4;
 constexpr int kTickCount = 4;
 constexpr int kTickLength = 4;
-constexpr int kHandleReach = 4;
+/// A line is caught from this many pixels left of it to one fewer right of it.
+constexpr int kHandleReach = 2;
 constexpr int kNarrowestGraph = 16;
 constexpr int kNarrowestLabelled = 100;
 constexpr int kFrameWidth = 1;
@@ -252,8 +253,9 @@ HistogramGraph::Handle HistogramGraph::HitTest(QPoint point) const {
   const bool all = channel == kAllColours;
   const int low = all ? std::ranges::min(std::span(range_.low).first(kGrey)) : range_.low[channel];
   const int high = all ? std::ranges::max(std::span(range_.high).first(kGrey)) : range_.high[channel];
-  if (std::abs(point.x() - XOf(low)) <= kHandleReach) return Handle::Low;
-  return std::abs(point.x() - XOf(high)) <= kHandleReach ? Handle::High : Handle::None;
+  const auto caught = [&point](int x) { return point.x() >= x - kHandleReach && point.x() < x + kHandleReach; };
+  if (caught(XOf(low))) return Handle::Low;
+  return caught(XOf(high)) ? Handle::High : Handle::None;
 }
 
 LevelRange HistogramGraph::RangeWith(Handle handle, int x) const {

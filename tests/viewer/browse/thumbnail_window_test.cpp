@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -76,6 +77,7 @@ TEST_F(ThumbnailWindowTest, NamesItsCommandsInTheWordsOfItsMenu) {
   const std::pair<const char*, const char*> kTexts[] = {{"thumbnails.closeothers", "Close Ot&hers"},
                                                         {"thumbnails.properties", "&File Properties..."},
                                                         {"thumbnails.compare", "Co&mpare"},
+                                                        {"thumbnails.openfolder", "&Open Containing Folder"},
                                                         {"edit.selectnone", "Select &None"}};
   for (const auto& [id, text] : kTexts) EXPECT_EQ(shell->Commands().Action(id)->text(), text) << id;
 }
@@ -202,6 +204,32 @@ TEST_F(ThumbnailWindowTest, QuickSaveTheFileCommandsAndDeleteActOnTheSelectedTil
   EXPECT_TRUE(dialogs.IsDone()) << "no question about saving";
   ASSERT_EQ(tiles.Shown().size(), 2);
   EXPECT_EQ(tiles.Shown()[1]->Document(), c);
+}
+
+// The tiles take no pasted or dropped picture of their own: the main window opens it, as it does elsewhere.
+TEST_F(ThumbnailWindowTest, APictureIsPastedOrDroppedAsANewWindowWhileTheTilesAreInFront) {
+  Open("A");
+  ThumbnailWindow& tiles = Tiles();
+  QImage picture(5, 2, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(picture);
+  shell->Commands().Update();
+  EXPECT_EQ(shell->Commands().Action("edit.pasteasnew")->text(), Tr("ids_cmdpasteasnew"));
+  RunCommand("edit.pasteasnew");
+  ASSERT_TRUE(WaitFor([&] { return tiles.Shown().size() == 2; }));
+  EXPECT_EQ(tiles.Shown()[1]->Document()->Image()->Width(), 5);
+
+  RunCommand("window.thumbnails");
+  QMimeData data;
+  data.setImageData(picture);
+  QWidget* const viewport = tiles.View().viewport();
+  const QPoint at = viewport->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(viewport, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(viewport, &drop);
+  EXPECT_TRUE(WaitFor([&] { return tiles.Shown().size() == 3; }));
 }
 
 TEST_F(ThumbnailWindowTest, HandsTheOneSelectedPictureToTheExternalApplicationOnceItHasAFile) {

@@ -1,7 +1,10 @@
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/job_threads.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/panes/histogram_pacing.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
@@ -65,6 +68,31 @@ TEST_F(PanesTest, TheHistogramCountsAtFullDepthAndFollowsTheActiveWindow) {
   EXPECT_TRUE(showsLevel(9));
   ClickButton(pane, "Pause");
   EXPECT_TRUE(WaitFor([&] { return showsLevel(0); }));
+}
+
+TEST_F(PanesTest, TheHistogramIsExportedALevelALineAsTextOrUnderAnyName) {
+  StartLiveShell({RegisterHistogramPane});
+  auto& pane = *shell->MainWindow()->findChild<HistogramPane*>();
+  ImageDib grey = ImageDib::Create(4, 1, {8});
+  std::ranges::copy(std::array<uint8_t, 4>{10, 10, 10, 255}, grey.Row(0));
+  shell->OpenImageWindow({.image = Share(std::move(grey))});
+  ASSERT_TRUE(WaitFor([&] { return pane.Control().Data().bitDepth == 8; }));
+
+  QStringList filters;
+  dialogs.Then([&](QDialog& dialog) {
+    filters = static_cast<QFileDialog&>(dialog).nameFilters();
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(TempPath("levels"));
+    dialog.accept();
+  });
+  ASSERT_TRUE(ClickButton(pane, "Export"));
+  EXPECT_EQ(filters, (QStringList{"TXT Files (*.txt)", Tr("ids_allfiles") + " (*)"}));
+  QFile file(TempPath("levels.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 257) << "256 levels, each line ended";
+  EXPECT_EQ(lines[0], "0 0");
+  EXPECT_EQ(lines[10], "10 3");
+  EXPECT_EQ(lines[255], "255 1");
 }
 
 TEST(HistogramPacing, AsksForOneAtATimeOnlyWhatComesFasterThanItIsShown) {
@@ -151,6 +179,28 @@ TEST_F(PanesTest, TheHistogramLeavesOutTheNumberOfTheLastTickBesideTheLastLevel)
   control.Zoom(Qt::Horizontal, true);
   EXPECT_EQ(control.LevelTicks(),
             (std::vector<Tick>{{50, 18, true}, {100, 134, true}, {150, 251, true}, {200, 367, true}}));
+}
+
+TEST_F(PanesTest, TheHistogramLeavesOutTheNumbersThatWouldRunIntoTheOneBefore) {
+  // 16 bits on a narrow pane: a tick every 5000 levels, closer than the numbers are wide.
+  HistogramCtrl control;
+  Histogram histogram{16, true};
+  histogram.counts.assign(size_t{1} << 16, 1);
+  control.SetData(histogram);
+  for (const int width : {200, 300, 1000}) {
+    control.resize(width, 150);
+    const QFontMetrics metrics = control.fontMetrics();
+    int end = 2 + metrics.horizontalAdvance("0");  // the first level's number
+    int labelled = 0;
+    for (const HistogramCtrl::LevelTick& tick : control.LevelTicks()) {
+      if (!tick.labelled) continue;
+      const int half = metrics.horizontalAdvance(QString::number(tick.level)) / 2;
+      EXPECT_GT(tick.x - half, end) << tick.level << " in " << width << " pixels";
+      end = tick.x + half;
+      ++labelled;
+    }
+    EXPECT_GE(labelled, width / 150) << width << " pixels";
+  }
 }
 
 TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {
@@ -245,6 +295,26 @@ TEST_F(PanesTest, DraggingALineOfTheGraphGivesARange) {
     QTest::mousePress(&graph, Qt::LeftButton, {}, {drag.from, 10});
     QTest::mouseRelease(&graph, Qt::LeftButton, {}, {drag.to, 10});
     EXPECT_EQ(graph.Range(), drag.expected) << drag.channel;
+  }
+}
+
+TEST_F(PanesTest, ALineOfTheGraphIsCaughtFromTwoPixelsLeftToOneRightOfIt) {
+  const LevelRange start{{20, 20, 20, 20}, {100, 100, 100, 100}};
+  struct Case {
+    int press;
+    LevelRange expected;  // after a release at level 60
+  };
+  const Case kCases[] = {
+      {17, start}, {18, {{60, 20, 20, 20}, start.high}},   {21, {{60, 20, 20, 20}, start.high}},    {22, start},
+      {97, start}, {98, {start.low, {60, 100, 100, 100}}}, {101, {start.low, {60, 100, 100, 100}}}, {102, start}};
+  HistogramGraph graph(8);
+  graph.resize(255, 120);  // a pixel a level
+  graph.SetOptions({.channel = HistogramGraph::kRed, .editable = true});
+  for (const auto& [press, expected] : kCases) {
+    graph.SetRange(start);
+    QTest::mousePress(&graph, Qt::LeftButton, {}, {press, 10});
+    QTest::mouseRelease(&graph, Qt::LeftButton, {}, {60, 10});
+    EXPECT_EQ(graph.Range(), expected) << "pressed at " << press;
   }
 }
 

@@ -218,7 +218,8 @@ void AddOpenCommands(Shell& shell) {
 
   // A window that takes what is pasted, such as the browser its files, comes first.
   const auto paste = [&shell] {
-    if (EditTarget* target = ActiveEditTarget(shell)) return target->RunEdit(EditTarget::Edit::Paste);
+    if (EditTarget* target = ActiveEditTarget(shell, EditTarget::Edit::Paste))
+      return target->RunEdit(EditTarget::Edit::Paste);
     if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) OpenLater(shell, *data);
   };
   shell.AddCommand({.id = "edit.pasteasnew",
@@ -228,10 +229,14 @@ void AddOpenCommands(Shell& shell) {
                     .run = paste,
                     .enabled =
                         [&shell, &clipboard = shell.Service<ClipboardState>()] {
-                          const EditTarget* target = ActiveEditTarget(shell);
+                          const EditTarget* target = ActiveEditTarget(shell, EditTarget::Edit::Paste);
                           return target ? target->CanEdit(EditTarget::Edit::Paste) : clipboard.canPaste;
                         },
-                    .label = [&shell] { return Tr(ActiveEditTarget(shell) ? "ids_cmdpaste" : "ids_cmdpasteasnew"); }});
+                    .label =
+                        [&shell] {
+                          return Tr(ActiveEditTarget(shell, EditTarget::Edit::Paste) ? "ids_cmdpaste"
+                                                                                     : "ids_cmdpasteasnew");
+                        }});
 }
 
 }  // namespace skylarq
