@@ -1,5 +1,6 @@
 #include "viewer/measure/definition_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -26,6 +27,12 @@
 
 namespace skylarq {
 namespace {
+
+/// Leaves no row of the list chosen, which disables its Delete.
+void ChooseNone(QAbstractItemView& list) {
+  list.clearSelection();
+  list.setCurrentIndex({});
+}
 
 /// A list of rows with Add and Delete beside it. `add` gives the new row's cells, or none when the user cancelled;
 /// `remove` is told the position of the row that goes; `keep` hands the list to the store on OK.
@@ -61,6 +68,8 @@ class ListDialog : public QDialog {
       const int position = list_->indexOfTopLevelItem(selected.front());
       delete list_->takeTopLevelItem(position);
       remove_(position);
+      // The row that moved up is not chosen by the deletion: Delete pressed again would take it too.
+      ChooseNone(*list_);
     });
   }
 
@@ -158,6 +167,7 @@ std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definition
     if (at < 0) return;
     chosen.erase(chosen.begin() + at);
     delete steps->takeItem(at);
+    ChooseNone(*steps);
     update();
   });
   QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
@@ -192,7 +202,8 @@ bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> 
                           .objection =
                               [names](const QString& typed) {
                                 return IsTakenColumnName(ColumnName(typed), names) ? Tr("ids_errsamename") : QString();
-                              }});
+                              },
+                          .objectionIsNotice = true});
     if (!name) return std::nullopt;
     records.push_back({.id = NewDefinitionId(), .name = ColumnName(*name)});
     return QStringList{records.back().name};
