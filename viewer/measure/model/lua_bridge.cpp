@@ -553,8 +553,10 @@ State LoadScript(std::string_view script, RunLimits& limits, std::chrono::millis
   limits.stackBudget = StackBudget(limits.stackBase);
   lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT, kHookInstructions);
 
-  // Mode "t" refuses precompiled chunks, which can break out of any sandbox.
-  if (luaL_loadbufferx(lua.get(), script.data(), script.size(), "=script", "t") != 0 ||
+  // The script is a text: it ends at its first NUL, and names its chunk, so that Lua's messages point into it as
+  // into any string it loads. Mode "t" refuses precompiled chunks, which can break out of any sandbox.
+  const std::string text(script.substr(0, script.find('\0')));
+  if (luaL_loadbufferx(lua.get(), text.data(), text.size(), text.c_str(), "t") != 0 ||
       lua_pcall(lua.get(), 0, 0, 0) != 0 || limits.overMemory) {
     size_t length = 0;
     const char* message = lua_tolstring(lua.get(), -1, &length);

@@ -118,6 +118,9 @@ TEST_F(LuaBridgeTest, AnErrorInMainIsShownAsItsMessage) {
   EXPECT_EQ(TextOf(RunOnLine("function main() error('bad', 0) end")), "bad");
   EXPECT_NE(TextOf(RunOnLine("x = 1")).find("attempt to call"), std::string::npos);
   EXPECT_EQ(FormatScriptValue(RunOnLine("function main() error('bad', 0) end"), host_.display, false), "bad");
+  // The script's text names its chunk, as Lua names a chunk loaded from a string: by its first line.
+  EXPECT_EQ(TextOf(RunOnLine("function main()\n  error('bad')\nend")), "[string \"function main()...\"]:2: bad");
+  EXPECT_EQ(CheckLuaScript("x = = 1"), QString("[string \"x = = 1\"]:1: unexpected symbol near '='"));
 }
 
 TEST_F(LuaBridgeTest, ScriptsCannotReachFilesProcessesModulesOrBytecode) {
