@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -115,6 +116,9 @@ std::optional<MeaType> PickStepType(QWidget* parent) {
   dialog.setWindowTitle(Tr("ids_newcustomtype"));
   auto* list = new QListWidget(&dialog);
   for (const MeaType type : LuaObjectTypes()) list->addItem(FormatTypeName(type));
+  // As wide as the longest name, beside the scroll bar that the rows need.
+  list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                        list->verticalScrollBar()->sizeHint().width());
   list->setCurrentRow(kDefaultScriptTarget);
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
   auto* layout = new QVBoxLayout(&dialog);

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -1137,6 +1138,26 @@ TEST_F(MeasureOptionsTest, DeleteInTheDefinitionsEditorsTakesOneRowAndWaitsForTh
       ClickButton(compose, remove);
       EXPECT_EQ(steps.count(), 1);
       EXPECT_FALSE(deleteButton(compose)->isEnabled()) << "Delete waits for a step to be chosen again";
+      compose.reject();
+    });
+    ClickButton(editor, PlainText(Tr("ids_addbutton")));
+    editor.reject();
+  });
+  EXPECT_FALSE(EditCustomTypes(shell->MainWindow(), store));
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(MeasureOptionsTest, TheStepPickerShowsEveryObjectTypeWhole) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  dialogs.Then([&](QDialog& editor) {
+    dialogs.Then([&](QDialog& compose) {
+      dialogs.Then([](QDialog& pick) {
+        auto& list = *pick.findChild<QListWidget*>();
+        EXPECT_EQ(list.count(), std::ssize(LuaObjectTypes()));
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no name runs past the list";
+        pick.reject();
+      });
+      ClickButton(compose, PlainText(Tr("ids_addbutton")));
       compose.reject();
     });
     ClickButton(editor, PlainText(Tr("ids_addbutton")));
