@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "tests/viewer/measure/results_fixture.h"
+#include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
@@ -72,6 +73,21 @@ void SaveALineScript(DefinitionStore& store) {
   definitions.scripts = {
       {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
   ASSERT_TRUE(store.Replace(definitions));
+}
+
+/// Opens the custom types editor and its dialog that composes a new type, hands the latter to `step`, then leaves both.
+void ComposeInTheTypesEditor(DialogScript& dialogs, QWidget* parent, DefinitionStore& store,
+                             const std::function<void(QDialog&)>& step) {
+  dialogs.Then([&](QDialog& editor) {
+    dialogs.Then([&](QDialog& compose) {
+      step(compose);
+      compose.reject();
+    });
+    ClickButton(editor, PlainText(Tr("ids_addbutton")));
+    editor.reject();
+  });
+  EXPECT_FALSE(EditCustomTypes(parent, store));
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 /// A tick of that script that the labels' settings file cannot keep: the box of the lines' labels on the defaults
@@ -1127,44 +1143,29 @@ TEST_F(MeasureOptionsTest, DeleteInTheDefinitionsEditorsTakesOneRowAndWaitsForTh
     ASSERT_TRUE(dialogs.IsDone());
   }
   // The steps of a new custom type.
-  dialogs.Then([&](QDialog& editor) {
-    dialogs.Then([&](QDialog& compose) {
-      for (int i = 0; i < 2; ++i) {
-        dialogs.Then([](QDialog& pick) { pick.accept(); });
-        ClickButton(compose, PlainText(Tr("ids_addbutton")));
-      }
-      auto& steps = *compose.findChild<QListWidget*>();
-      steps.setCurrentRow(0);
-      ClickButton(compose, remove);
-      EXPECT_EQ(steps.count(), 1);
-      EXPECT_FALSE(deleteButton(compose)->isEnabled()) << "Delete waits for a step to be chosen again";
-      compose.reject();
-    });
-    ClickButton(editor, PlainText(Tr("ids_addbutton")));
-    editor.reject();
+  ComposeInTheTypesEditor(dialogs, shell->MainWindow(), store, [&](QDialog& compose) {
+    for (int i = 0; i < 2; ++i) {
+      dialogs.Then([](QDialog& pick) { pick.accept(); });
+      ClickButton(compose, PlainText(Tr("ids_addbutton")));
+    }
+    auto& steps = *compose.findChild<QListWidget*>();
+    steps.setCurrentRow(0);
+    ClickButton(compose, remove);
+    EXPECT_EQ(steps.count(), 1);
+    EXPECT_FALSE(deleteButton(compose)->isEnabled()) << "Delete waits for a step to be chosen again";
   });
-  EXPECT_FALSE(EditCustomTypes(shell->MainWindow(), store));
-  EXPECT_TRUE(dialogs.IsDone());
 }
 
 TEST_F(MeasureOptionsTest, TheStepPickerShowsEveryObjectTypeWhole) {
-  DefinitionStore& store = shell->Service<DefinitionStore>();
-  dialogs.Then([&](QDialog& editor) {
-    dialogs.Then([&](QDialog& compose) {
-      dialogs.Then([](QDialog& pick) {
-        auto& list = *pick.findChild<QListWidget*>();
-        EXPECT_EQ(list.count(), std::ssize(LuaObjectTypes()));
-        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no name runs past the list";
-        pick.reject();
-      });
-      ClickButton(compose, PlainText(Tr("ids_addbutton")));
-      compose.reject();
+  ComposeInTheTypesEditor(dialogs, shell->MainWindow(), shell->Service<DefinitionStore>(), [&](QDialog& compose) {
+    dialogs.Then([](QDialog& pick) {
+      auto& list = *pick.findChild<QListWidget*>();
+      EXPECT_EQ(list.count(), std::ssize(LuaObjectTypes()));
+      EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no name runs past the list";
+      pick.reject();
     });
-    ClickButton(editor, PlainText(Tr("ids_addbutton")));
-    editor.reject();
+    ClickButton(compose, PlainText(Tr("ids_addbutton")));
   });
-  EXPECT_FALSE(EditCustomTypes(shell->MainWindow(), store));
-  EXPECT_TRUE(dialogs.IsDone());
 }
 
 TEST_F(MeasureOptionsTest, AColumnOrRowNameThatIsTakenIsRefusedWithANoticeAndALongOneIsCut) {
