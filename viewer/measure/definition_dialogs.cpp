@@ -1,5 +1,6 @@
 #include "viewer/measure/definition_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,6 +28,12 @@
 
 namespace skylarq {
 namespace {
+
+/// Leaves no row of the list chosen, which disables its Delete.
+void ChooseNone(QAbstractItemView& list) {
+  list.clearSelection();
+  list.setCurrentIndex({});
+}
 
 /// A list of rows with Add and Delete beside it. `add` gives the new row's cells, or none when the user cancelled;
 /// `remove` is told the position of the row that goes; `keep` hands the list to the store on OK.
@@ -61,6 +69,8 @@ class ListDialog : public QDialog {
       const int position = list_->indexOfTopLevelItem(selected.front());
       delete list_->takeTopLevelItem(position);
       remove_(position);
+      // The row that moved up is not chosen by the deletion: Delete pressed again would take it too.
+      ChooseNone(*list_);
     });
   }
 
@@ -106,6 +116,9 @@ std::optional<MeaType> PickStepType(QWidget* parent) {
   dialog.setWindowTitle(Tr("ids_newcustomtype"));
   auto* list = new QListWidget(&dialog);
   for (const MeaType type : LuaObjectTypes()) list->addItem(FormatTypeName(type));
+  // As wide as the longest name, beside the scroll bar that the rows need.
+  list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                        list->verticalScrollBar()->sizeHint().width());
   list->setCurrentRow(kDefaultScriptTarget);
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
   auto* layout = new QVBoxLayout(&dialog);
@@ -158,6 +171,7 @@ std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definition
     if (at < 0) return;
     chosen.erase(chosen.begin() + at);
     delete steps->takeItem(at);
+    ChooseNone(*steps);
     update();
   });
   QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
@@ -192,7 +206,8 @@ bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> 
                           .objection =
                               [names](const QString& typed) {
                                 return IsTakenColumnName(ColumnName(typed), names) ? Tr("ids_errsamename") : QString();
-                              }});
+                              },
+                          .objectionIsNotice = true});
     if (!name) return std::nullopt;
     records.push_back({.id = NewDefinitionId(), .name = ColumnName(*name)});
     return QStringList{records.back().name};

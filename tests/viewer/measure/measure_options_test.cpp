@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "tests/viewer/measure/results_fixture.h"
+#include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
@@ -71,6 +73,21 @@ void SaveALineScript(DefinitionStore& store) {
   definitions.scripts = {
       {.id = "s1", .script = "function main(o,u) return 2 end", .objectType = MeaType::Line, .columnId = "c1"}};
   ASSERT_TRUE(store.Replace(definitions));
+}
+
+/// Opens the custom types editor and its dialog that composes a new type, hands the latter to `step`, then leaves both.
+void ComposeInTheTypesEditor(DialogScript& dialogs, QWidget* parent, DefinitionStore& store,
+                             const std::function<void(QDialog&)>& step) {
+  dialogs.Then([&](QDialog& editor) {
+    dialogs.Then([&](QDialog& compose) {
+      step(compose);
+      compose.reject();
+    });
+    ClickButton(editor, PlainText(Tr("ids_addbutton")));
+    editor.reject();
+  });
+  EXPECT_FALSE(EditCustomTypes(parent, store));
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 /// A tick of that script that the labels' settings file cannot keep: the box of the lines' labels on the defaults
@@ -1095,6 +1112,97 @@ TEST_F(MeasureOptionsTest, TheCustomTypesEditorRefusesTheNamesItListsAndThoseSti
       listed.emplace_back(type.name, type.steps[0] != MeaType::Point);
     EXPECT_EQ(listed, c.listed) << c.what;
   }
+}
+
+TEST_F(MeasureOptionsTest, DeleteInTheDefinitionsEditorsTakesOneRowAndWaitsForTheNextChoice) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.customTypes = {NewCustomType("AB", {MeaType::Point, MeaType::Point}),
+                             NewCustomType("CD", {MeaType::Point, MeaType::Point})};
+  definitions.columns = {{.id = "c1", .name = "One"}, {.id = "c2", .name = "Two"}};
+  definitions.rows = {{.id = "r1", .name = "One"}, {.id = "r2", .name = "Two"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  const QString remove = PlainText(Tr("ids_delete"));
+  const auto deleteButton = [](const QDialog& dialog) {
+    const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    const auto found = std::ranges::find_if(
+        buttons, [](const QPushButton* button) { return button->isVisible() && button->text() == Tr("ids_delete"); });
+    return found == buttons.end() ? nullptr : *found;
+  };
+  using Edit = bool (*)(QWidget*, DefinitionStore&);
+  for (const Edit edit : {Edit{EditCustomTypes}, Edit{EditColumnTypes}, Edit{EditRowTypes}}) {
+    dialogs.Then([&](QDialog& editor) {
+      auto& list = *editor.findChild<QTreeWidget*>();
+      list.setCurrentItem(list.topLevelItem(0));
+      ClickButton(editor, remove);
+      EXPECT_EQ(list.topLevelItemCount(), 1);
+      EXPECT_FALSE(deleteButton(editor)->isEnabled()) << "Delete waits for a row to be chosen again";
+      editor.reject();
+    });
+    EXPECT_FALSE(edit(shell->MainWindow(), store));
+    ASSERT_TRUE(dialogs.IsDone());
+  }
+  // The steps of a new custom type.
+  ComposeInTheTypesEditor(dialogs, shell->MainWindow(), store, [&](QDialog& compose) {
+    for (int i = 0; i < 2; ++i) {
+      dialogs.Then([](QDialog& pick) { pick.accept(); });
+      ClickButton(compose, PlainText(Tr("ids_addbutton")));
+    }
+    auto& steps = *compose.findChild<QListWidget*>();
+    steps.setCurrentRow(0);
+    ClickButton(compose, remove);
+    EXPECT_EQ(steps.count(), 1);
+    EXPECT_FALSE(deleteButton(compose)->isEnabled()) << "Delete waits for a step to be chosen again";
+  });
+}
+
+TEST_F(MeasureOptionsTest, TheStepPickerShowsEveryObjectTypeWhole) {
+  ComposeInTheTypesEditor(dialogs, shell->MainWindow(), shell->Service<DefinitionStore>(), [&](QDialog& compose) {
+    dialogs.Then([](QDialog& pick) {
+      auto& list = *pick.findChild<QListWidget*>();
+      EXPECT_EQ(list.count(), std::ssize(LuaObjectTypes()));
+      EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no name runs past the list";
+      pick.reject();
+    });
+    ClickButton(compose, PlainText(Tr("ids_addbutton")));
+  });
+}
+
+TEST_F(MeasureOptionsTest, AColumnOrRowNameThatIsTakenIsRefusedWithANoticeAndALongOneIsCut) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Area2"}};
+  definitions.rows = {{.id = "r1", .name = "Area2"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  const QString typed(200, u'x');
+  using Edit = bool (*)(QWidget*, DefinitionStore&);
+  for (const Edit edit : {Edit{EditColumnTypes}, Edit{EditRowTypes}}) {
+    dialogs.Then([&](QDialog& editor) {
+      dialogs.Then([&](QDialog& name) {
+        for (const QString& taken : {Tr("ids_width"), QString("Area2")}) {
+          name.findChild<QLineEdit*>()->setText(taken);
+          dialogs.Then([](QDialog& message) {
+            EXPECT_EQ(dynamic_cast<QMessageBox&>(message).icon(), QMessageBox::Information);
+            message.accept();
+          });
+          name.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+          EXPECT_TRUE(name.isVisible()) << taken;
+        }
+        name.findChild<QLineEdit*>()->setText(typed);
+        name.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      });
+      ClickButton(editor, PlainText(Tr("ids_addbutton")));
+      editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const qsizetype told = dialogs.Messages().size();
+    EXPECT_TRUE(edit(shell->MainWindow(), store));
+    ASSERT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(dialogs.Messages().mid(told), QStringList(2, Tr("ids_errsamename")));
+  }
+  ASSERT_EQ(store.Get().columns.size(), 2U);
+  EXPECT_EQ(store.Get().columns[1].name, typed.left(127));
+  ASSERT_EQ(store.Get().rows.size(), 2U);
+  EXPECT_EQ(store.Get().rows[1].name, typed.left(127));
 }
 
 TEST_F(MeasureOptionsTest, AUnitChangeRefusedOverWhatAnotherCopySavedShowsTheirUnitsAndKeepsItWhenMadeAgain) {

@@ -10,6 +10,8 @@
 
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/circle.h"
+#include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/lua_patterns.h"
 #include "viewer/measure/model/lua_sort.h"
@@ -203,6 +205,17 @@ void SetSegments(lua_State* lua, const char* key, uint32_t count, auto value) {
   lua_setfield(lua, -2, key);
 }
 
+/// The centre of an annulus in image pixels: its first point, or the centre of the circle through its first three.
+/// Taken from the points themselves: a centre in the unit scaled back misses the whole pixel by a rounding.
+std::optional<QPointF> AnnulusPixelCentre(const Mobj& object) {
+  const auto* ring = dynamic_cast<const CircleMobj*>(&object);
+  if (!ring) return std::nullopt;
+  if (ring->circleKind == CircleKind::Annulus2) return QPointF(ring->points1[0]);
+  if (ring->circleKind != CircleKind::Annulus3) return std::nullopt;
+  const std::optional<CircleShape> circle = CircleFrom3Points(ring->points1[0], ring->points1[1], ring->points1[2]);
+  return circle ? std::optional(circle->centre) : std::nullopt;
+}
+
 void SetField(lua_State* lua, const Mobj& object, Field field) {
   switch (field) {
     case F::Angle: return SetNumber(lua, "angle", object.Angle());
@@ -223,9 +236,8 @@ void SetField(lua_State* lua, const Mobj& object, Field field) {
       if (const auto centre = object.Center()) SetPair(lua, "center", std::pair{centre->x(), centre->y()});
       return;
     case F::PixelCenter:
-      if (const auto centre = object.Center()) {
-        const QPointF pixels = *centre * object.UnitScale();
-        SetPair(lua, "center", std::pair{pixels.x(), pixels.y()});
+      if (const std::optional<QPointF> pixels = AnnulusPixelCentre(object)) {
+        SetPair(lua, "center", std::pair{pixels->x(), pixels->y()});
       }
       return;
     case F::CenterPair:
@@ -541,8 +553,10 @@ State LoadScript(std::string_view script, RunLimits& limits, std::chrono::millis
   limits.stackBudget = StackBudget(limits.stackBase);
   lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT, kHookInstructions);
 
-  // Mode "t" refuses precompiled chunks, which can break out of any sandbox.
-  if (luaL_loadbufferx(lua.get(), script.data(), script.size(), "=script", "t") != 0 ||
+  // The script is a text: it ends at its first NUL, and names its chunk, so that Lua's messages point into it as
+  // into any string it loads. Mode "t" refuses precompiled chunks, which can break out of any sandbox.
+  const std::string text(script.substr(0, script.find('\0')));
+  if (luaL_loadbufferx(lua.get(), text.data(), text.size(), text.c_str(), "t") != 0 ||
       lua_pcall(lua.get(), 0, 0, 0) != 0 || limits.overMemory) {
     size_t length = 0;
     const char* message = lua_tolstring(lua.get(), -1, &length);

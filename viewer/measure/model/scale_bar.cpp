@@ -11,6 +11,7 @@
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -299,12 +300,16 @@ bool ScaleBarMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version)
 void ScaleBarMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
   if (items.Wants(ResultItems::kProperties)) {
     items.AddRange(ResultItemId::ScaleBarPenPercent, pen.width, kMinPercent, kMaxPercent);
-    items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
+    // Each colour's Default is the one that new scale bars take.
+    items.AddPair(ResultItemId::PenColour, static_cast<int32_t>(pen.colour),
+                  StoredToolDefault(kPrefix, DefaultProperty::Colour));
     items.AddRange(ResultItemId::ScaleBarFontPercent, fontPercent, kMinPercent, kMaxPercent);
     items.AddRange(ResultItemId::FontWeight, Weight(), 0, 2);
-    items.AddValue(ResultItemId::TextColour, static_cast<int32_t>(textColour));
+    items.AddPair(ResultItemId::TextColour, static_cast<int32_t>(textColour),
+                  StoredToolDefault(kPrefix, DefaultProperty::TextColour));
     items.AddValue(ResultItemId::Transparent, (flags & kScaleBarTransparent) ? 1 : 0);
-    items.AddValue(ResultItemId::BackgroundColour, static_cast<int32_t>(backColour));
+    items.AddPair(ResultItemId::BackgroundColour, static_cast<int32_t>(backColour),
+                  StoredToolDefault(kPrefix, DefaultProperty::BackgroundColour));
     items.AddValue(ResultItemId::ShowMagnification, (flags & kScaleBarShowMagnification) ? 1 : 0);
     items.AddRange(ResultItemId::Rotation, rotation, 0, 3);
     items.AddRange(ResultItemId::EndStyle, EndStyle(), 0, 2);

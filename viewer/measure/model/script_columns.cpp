@@ -125,8 +125,8 @@ bool ScriptFillsColumn(const ScriptDefinition& script, const ColumnKey& layoutCo
 std::optional<QString> ScriptCellText(const Mobj& object, const ColumnKey& layoutColumn) {
   const ScriptDefinition* script = CellScript(object, layoutColumn);
   if (!script) return {};
-  const QString text = object.ScriptText(*script);
-  return text.isEmpty() ? Tr("ids_na") : text;
+  // A script runs only for a finished object; what it answered, an empty text too, is shown as it is.
+  return object.finished ? object.ScriptText(*script) : Tr("ids_na");
 }
 
 std::optional<double> ScriptCellNumber(const Mobj& object, const ColumnKey& layoutColumn) {

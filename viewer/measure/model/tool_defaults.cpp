@@ -175,6 +175,12 @@ void ToolDefaults::SetFreehandSpacing(int spacing) {
   kFreehandSpacing.Set(static_cast<int>(IntegerSquareRoot(spacingSquared_)));
 }
 
+int StoredToolDefault(const QString& prefix, DefaultProperty property) {
+  const MeasureTypeDefaults* type = TypeOf(prefix);
+  if (!type || !IsListed(*type, property)) return 0;
+  return ReadStoredValue(*type, property, StoredNumber(DefaultValueName(*type, property)));
+}
+
 QString ToolDefaultsPrefix(const Mobj& object) {
   // These families stand for one type each and list none.
   switch (object.GetMeaType()) {

@@ -104,6 +104,10 @@ class ToolDefaults {
   DisplayDefaults display_;
 };
 
+/// The default of one property of a family as it is stored, read as `ToolDefaults::Load` reads it; the built-in one
+/// when none is stored, and 0 for a property the family does not have.
+int StoredToolDefault(const QString& prefix, DefaultProperty property);
+
 /// The family of defaults that an object takes, its prefix ("LINE"); empty for none.
 QString ToolDefaultsPrefix(const Mobj& object);
 /// Gives a new object the user's defaults of its family: label values, pen, fill, label position, arrows, the text

@@ -4,6 +4,7 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
@@ -188,6 +189,23 @@ TEST_F(EditingTest, AScaleBarWritesItsLengthInTheCurrentUnit) {
   bar.pixelLength = 250;
   host.display.unitSpace = true;
   EXPECT_EQ(bar.FormatText(), "250 px");
+}
+
+TEST_F(EditingTest, AScaleBarsColourRowsDefaultToTheColoursOfNewScaleBars) {
+  SettingsStore::Current().SetValue("layerdll/SCALEBAR_color", 0x00ff00);
+  ScaleBarMobj bar;
+  bar.SetHost(&host);
+  bar.pen.colour = bar.textColour = bar.backColour = 0x123456;
+  ResultItems items{.request = ResultItems::kProperties};
+  bar.AddResultItems(items, false);
+  const auto defaultOf = [&items](ResultItemId id) {
+    const auto found = std::ranges::find(items.properties, id, &ResultItem::id);
+    return found == items.properties.end() ? -1 : found->value2;
+  };
+  EXPECT_EQ(defaultOf(ResultItemId::PenColour), 0x0000ff);  // nothing stored: the built-in red
+  EXPECT_EQ(defaultOf(ResultItemId::TextColour), 0x00ff00);
+  EXPECT_EQ(defaultOf(ResultItemId::BackgroundColour), 0xffffff);
+  SettingsStore::Current().Remove("layerdll/SCALEBAR_color");
 }
 
 TEST_F(EditingTest, SharedGeometryFollowsTheScreensSenseOfAngles) {

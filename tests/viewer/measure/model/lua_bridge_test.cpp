@@ -118,6 +118,9 @@ TEST_F(LuaBridgeTest, AnErrorInMainIsShownAsItsMessage) {
   EXPECT_EQ(TextOf(RunOnLine("function main() error('bad', 0) end")), "bad");
   EXPECT_NE(TextOf(RunOnLine("x = 1")).find("attempt to call"), std::string::npos);
   EXPECT_EQ(FormatScriptValue(RunOnLine("function main() error('bad', 0) end"), host_.display, false), "bad");
+  // The script's text names its chunk, as Lua names a chunk loaded from a string: by its first line.
+  EXPECT_EQ(TextOf(RunOnLine("function main()\n  error('bad')\nend")), "[string \"function main()...\"]:2: bad");
+  EXPECT_EQ(CheckLuaScript("x = = 1"), QString("[string \"x = = 1\"]:1: unexpected symbol near '='"));
 }
 
 TEST_F(LuaBridgeTest, ScriptsCannotReachFilesProcessesModulesOrBytecode) {
@@ -388,6 +391,35 @@ TEST_F(LuaBridgeTest, AnAnnulusTellsItsCentreInPixelsAndItsRadiiInTheUnit) {
     end)";
   const Mobj* objects[] = {&ring, &circle};
   EXPECT_EQ(TextOf(Run(objects, script)), "100 0.02 0.04 0.1");
+}
+
+TEST_F(LuaBridgeTest, AnAnnulusCentreIsTheWholePixelItLiesOnWhateverTheCalibration) {
+  host_.view.imageRect = {0, 0, 800, 600};
+  // 3000 pixels a millimetre: 101 / 3000 * 3000 is not 101 in doubles, so a centre scaled back would miss the pixel.
+  host_.Calibrate(3'000'000, kMillimetres);
+  struct Case {
+    CircleKind kind;
+    std::vector<QPoint> presses;
+  };
+  const Case cases[] = {
+      {CircleKind::Annulus2, {{101, 95}, {111, 95}, {121, 95}}},
+      // Three points on a circle about (101, 95), then the outer rim.
+      {CircleKind::Annulus3, {{96, 95}, {106, 95}, {101, 100}, {101, 115}}},
+  };
+  const char* script = R"(function main(o)
+      return string.format("%.17g,%.17g %d", o[1].center[1], o[1].center[2], o[1].center[1])
+    end)";
+  for (const Case& c : cases) {
+    CircleMobj ring(c.kind, c.presses.front());
+    ring.SetHost(&host_);
+    for (auto press = c.presses.begin() + 1; press != c.presses.end(); ++press) {
+      ring.TrackPoint(*press, 0);
+      ring.AddPoint(*press, 0);
+    }
+    ring.finished = true;
+    const Mobj* objects[] = {&ring};
+    EXPECT_EQ(TextOf(Run(objects, script)), "101,95 101") << static_cast<int>(c.kind);
+  }
 }
 
 TEST_F(LuaBridgeTest, AnObjectThatCannotBeDescribedKeepsMainFromRunning) {

@@ -5,6 +5,7 @@
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/measure/model/step_clock.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/layer_set.h"
@@ -163,6 +164,13 @@ TEST_F(ScriptColumnsTest, TheLabelOptionsTickAndUntickTheScriptsTheLabelShows) {
   // The same choice again changes nothing and tells no one.
   EXPECT_TRUE(line_.ApplyPropertyEdit(options));
   EXPECT_EQ(host_.notices.size(), 2u);
+}
+
+TEST_F(ScriptColumnsTest, AnEmptyTextIsShownAsItIsAndOnlyAnObjectThatCannotRunItHasNoValue) {
+  host_.display.definitions = Twice("function main(o, u) return '' end");
+  EXPECT_EQ(ScriptCellText(line_, ColumnKey::User(kTwice)), "");
+  line_.finished = false;
+  EXPECT_EQ(ScriptCellText(line_, ColumnKey::User(kTwice)), Tr("ids_na"));
 }
 
 TEST_F(ScriptColumnsTest, ANewObjectOfTheLayerTakesTheScriptsOfItsLabelGroup) {
