@@ -92,14 +92,24 @@ int ScaleBarMobj::PixelLength() const {
   return 0;
 }
 
+namespace {
+
+/// The pixels of a size given in percent of its standard on the standard width, for the image's width. A percentage
+/// that a damaged file holds is taken as it is, and its size kept to what a bar may be long.
+int PercentToPixels(int32_t percent, int standardPixels, const Box& image) {
+  constexpr int64_t kLargest = 1 << 30;
+  const int64_t pixels = MulDiv(int64_t{percent} * standardPixels, int64_t{image.x2} - image.x1, kPercentScale);
+  return static_cast<int>(std::clamp(pixels, -kLargest, kLargest));
+}
+
+}  // namespace
+
 int ScaleBarMobj::PenPixels() const {
-  const Box image = View().imageRect.Normalised();
-  return static_cast<int>(MulDiv(pen.width * kStandardPenPixels, image.x2 - image.x1, kPercentScale));
+  return PercentToPixels(pen.width, kStandardPenPixels, View().imageRect.Normalised());
 }
 
 int ScaleBarMobj::TextPixels() const {
-  const Box image = View().imageRect.Normalised();
-  return static_cast<int>(MulDiv(fontPercent * kStandardTextPixels, image.x2 - image.x1, kPercentScale));
+  return PercentToPixels(fontPercent, kStandardTextPixels, View().imageRect.Normalised());
 }
 
 QString ScaleBarMobj::FormatText() const {

@@ -162,6 +162,11 @@ TEST_F(EditingTest, AScaleBarScalesWithTheImageAndIsHitWithItsPenInPixels) {
     far.length = metres;
     EXPECT_EQ(far.PixelLength(), 1 << 30) << metres << " m is the longest bar, not one wrapped round";
   }
+  ScaleBarMobj damaged = bar;
+  damaged.SetHost(&host);
+  damaged.pen.width = damaged.fontPercent = std::numeric_limits<int32_t>::max();
+  EXPECT_EQ(damaged.PenPixels(), 343'597'384) << "the percentage of a damaged file, not one wrapped round";
+  EXPECT_EQ(damaged.TextPixels(), 687'194'767);
   EXPECT_TRUE(bar.HitTest({1000, 507}));   // inside half the 16-pixel pen
   EXPECT_FALSE(bar.HitTest({1000, 530}));  // the 100 % would have reached here
   bar.rotation = 1;
