@@ -152,7 +152,7 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     drag_ = Gesture::Label;
     handleOwner_ = labelled;
     label_ = part;
-    last_ = event.view;
+    labelFrom_ = event.view;
     return true;
   }
   if (const int group = set.HitTestGroupLabels(event.view); group >= 0) {
@@ -210,13 +210,17 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       break;
     case Gesture::Label:
       // The label under the press, which need not be the first selected object's.
-      if (event.view == last_ || !set.IsSelected(handleOwner_)) return;
+      if (!set.IsSelected(handleOwner_)) return;
       if (Mobj* object = set.Find(handleOwner_)) {
         // The label moves by whole image pixels: what it did not follow, a step shorter than a pixel at a high
-        // zoom or one past the edge, is kept for the next move, so that a slow drag still carries it.
-        const QPoint moved = object->MoveLabel(event.view - last_, label_);
+        // zoom or one past the edge, is kept for the next move, so that a slow drag still carries it. Where it
+        // stands is kept to the fraction of a view pixel, so that at a zoom such as 150 % it keeps up with the
+        // pointer instead of falling behind by a rounding at every step.
+        const QPoint ahead = (QPointF(event.view) - labelFrom_).toPoint();
+        if (ahead.isNull()) return;
+        const QPoint moved = object->MoveLabel(ahead, label_);
         if (moved.isNull()) return;
-        last_ += QPoint(qRound(ZoomF(moved.x(), set.View().zoom)), qRound(ZoomF(moved.y(), set.View().zoom)));
+        labelFrom_ += QPointF(moved) * set.View().zoom.Factor();
         set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
         moved_ = true;
       }

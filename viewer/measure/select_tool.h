@@ -42,9 +42,10 @@ class ObjectSelectTool final : public Overlay, public ObjectEdits {
   int handle_ = 0;
   int part_ = 0;  ///< of the one selected object, for a part drag
   int pressFlags_ = 0;
-  int label_ = 0;     ///< of the object; for a group's, the selection's place of its first member
-  QPoint last_;       ///< image pixels for objects and handles, view pixels for labels
-  QPoint bandStart_;  ///< view pixels
+  int label_ = 0;      ///< of the object; for a group's, the selection's place of its first member
+  QPoint last_;        ///< image pixels for objects and handles, view pixels for a group's label
+  QPointF labelFrom_;  ///< view pixels: where the pointer stood when the object's label was last where it is
+  QPoint bandStart_;   ///< view pixels
   QPoint bandEnd_;
   bool moved_ = false;
   std::vector<ObjectHandle> selectionBefore_;

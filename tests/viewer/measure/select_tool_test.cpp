@@ -570,24 +570,34 @@ TEST_F(SelectToolTest, TheRightButtonSwitchesBetweenTheSelectToolAndTheMeasuring
   }
 }
 
-TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
-  ImageWindow& window = Still({4, 1});
-  window.Canvas().CentreOn({120, 380});
-  const QRect label = DrawLine(window);
-  ASSERT_FALSE(label.isEmpty());
-  const QPoint before = Layers(window)->LayerAt(0).At(2).labelOffset;
+TEST_F(SelectToolTest, ALabelFollowsASlowDragAtEveryZoom) {
+  // One view pixel a move: a quarter of an image pixel at 400 %, two thirds at 150 %.
+  const struct {
+    Zoom zoom;
+    int viewPixels;
+    int imagePixels;
+  } kDrags[] = {{{4, 1}, 8, 2}, {{3, 2}, 30, 20}, {{1, 1}, 12, 12}};
+  for (const auto& drag : kDrags) {
+    SCOPED_TRACE(drag.zoom.Factor());
+    ImageWindow& window = Still(drag.zoom);
+    window.Canvas().CentreOn({120, 380});
+    const QRect label = DrawLine(window);
+    ASSERT_FALSE(label.isEmpty());
+    const QPoint before = Layers(window)->LayerAt(0).At(2).labelOffset;
 
-  // One view pixel a move, a quarter of an image pixel.
-  const Viewport& view = window.Canvas().View();
-  const auto at = [&view](QPoint viewPoint) {
-    return PointerEvent{
-        .image = view.ToImage(QPointF(viewPoint)), .view = viewPoint, .zoom = view.GetZoom(), .button = Qt::LeftButton};
-  };
-  Overlay& tool = *window.Canvas().Tool();
-  ASSERT_TRUE(tool.Press(at(label.center())));
-  for (int step = 1; step <= 8; ++step) tool.Drag(at(label.center() + QPoint(step, 0)));
-  tool.Release(at(label.center() + QPoint(8, 0)));
-  EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - before, QPoint(2, 0));
+    const Viewport& view = window.Canvas().View();
+    const auto at = [&view](QPoint viewPoint) {
+      return PointerEvent{.image = view.ToImage(QPointF(viewPoint)),
+                          .view = viewPoint,
+                          .zoom = view.GetZoom(),
+                          .button = Qt::LeftButton};
+    };
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(at(label.center())));
+    for (int step = 1; step <= drag.viewPixels; ++step) tool.Drag(at(label.center() + QPoint(step, 0)));
+    tool.Release(at(label.center() + QPoint(drag.viewPixels, 0)));
+    EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - before, QPoint(drag.imagePixels, 0));
+  }
 }
 
 TEST_F(SelectToolTest, ALabelDraggedAmongSeveralSelectedObjectsIsTheOneUnderThePointer) {
