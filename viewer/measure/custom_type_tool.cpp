@@ -288,12 +288,30 @@ void FillCustomTypeMenu(Shell& shell, QMenu& menu) {
 }  // namespace
 
 void RegisterCustomTypeTool(Shell& shell) {
-  // A type deleted while it is being drawn takes its tool with it.
-  QObject::connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, shell.MainWindow(), [&shell] {
+  // A type deleted while it is being drawn takes its tool with it, and its measurements in the open pictures are
+  // dissolved into their objects. Those of types never known here, in pictures made elsewhere, stay as they were read.
+  auto known = std::make_shared<std::vector<CustomMeaType>>(shell.Service<DefinitionStore>().Get().customTypes);
+  QObject::connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, shell.MainWindow(), [&shell, known] {
+    const Definitions& definitions = shell.Service<DefinitionStore>().Get();
     CustomTypeChoice& choice = shell.Service<CustomTypeChoice>();
-    if (choice.typeId.empty() || shell.Service<DefinitionStore>().Get().FindCustomType(choice.typeId)) return;
-    choice.typeId.clear();
-    if (shell.ActiveTool() == kCustomToolId) shell.ChooseTool(kSelectToolId);
+    if (!choice.typeId.empty() && !definitions.FindCustomType(choice.typeId)) {
+      choice.typeId.clear();
+      if (shell.ActiveTool() == kCustomToolId) shell.ChooseTool(kSelectToolId);
+    }
+    std::vector<std::string> gone;
+    for (const CustomMeaType& type : std::exchange(*known, definitions.customTypes)) {
+      if (definitions.FindCustomType(type.id)) continue;
+      gone.push_back(type.id);
+      gone.push_back(type.name.toStdString());
+    }
+    if (gone.empty()) return;
+    for (const DocumentPtr& document : shell.StillDocuments()) {
+      if (!document->AnnotationAs<LayerSet>(kMeasureLayers)) continue;
+      std::shared_ptr<LayerSet> set = EditableLayers(*document);
+      if (set->DropGroupsOfTypes(gone) > 0) {
+        document->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_customtypes")));
+      }
+    }
   });
   shell.AddTool({.id = kCustomToolId,
                  .text = "ids_menucustom",

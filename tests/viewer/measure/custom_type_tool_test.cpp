@@ -9,6 +9,7 @@
 #include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/files/files.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
@@ -286,7 +287,33 @@ TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {
   ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(Definitions{}));
   EXPECT_EQ(shell->ActiveTool(), "objects");
   EXPECT_TRUE(shell->Service<CustomTypeChoice>().typeId.empty());
-  EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 1u) << "the picture keeps what was drawn";
+  EXPECT_EQ(Layers()->LayerAt(0).Count(), 1) << "the picture keeps what was drawn";
+  EXPECT_TRUE(Layers()->LayerAt(0).Groups().empty());
+}
+
+TEST_F(CustomTypeToolTest, DeletingATypeDissolvesItsMeasurementsAndKeepsThoseOfTypesNeverKnownHere) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  shell->ChooseTool("line");
+  Draw({10, 200}, {100, 200});
+  Draw({10, 300}, {100, 300});
+  // A measurement of a type from elsewhere, as a picture made on another computer brings it.
+  std::shared_ptr<LayerSet> set = EditableLayers(*window_->Document());
+  Layer& layer = *set->CurrentLayer();
+  ASSERT_EQ(layer.Count(), 4);
+  const ObjectGroup foreign{.typeName = "another computer's type", .members = {layer.HandleAt(2), layer.HandleAt(3)}};
+  ASSERT_TRUE(layer.AddGroup(foreign));
+  window_->Document()->SetAnnotation(kMeasureLayers, std::move(set), "Group");
+  ASSERT_EQ(Layers()->LayerAt(0).Groups().size(), 2u);
+
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(Definitions{}));
+  EXPECT_EQ(Layers()->LayerAt(0).Count(), 4) << "its objects stay";
+  ASSERT_EQ(Layers()->LayerAt(0).Groups().size(), 1u);
+  EXPECT_EQ(Layers()->LayerAt(0).Groups().front().typeName, foreign.typeName);
+  EXPECT_TRUE(window_->Document()->IsModified());
+  EXPECT_EQ(window_->Document()->History().back().label, PlainText(Tr("ids_customtypes")));
+  window_->Document()->Undo();
+  EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 2u) << "one step to undo";
 }
 
 }  // namespace

@@ -294,6 +294,8 @@ class LayerSet {
   bool CanUncombineSelection() const;
   /// Dissolves every group of the current layer whose first member is selected; the number dissolved.
   int UncombineSelection();
+  /// Dissolves, in every layer, the custom measurements of the types named, by id or by name; the number dissolved.
+  int DropGroupsOfTypes(const std::vector<std::string>& types);
 
   // Drawing order of the current layer: one object selected, or exactly the members of a group of a custom type.
   bool CanReorderSelection() const;

@@ -131,6 +131,22 @@ int LayerSet::UncombineSelection() {
   return static_cast<int>(removed);
 }
 
+int LayerSet::DropGroupsOfTypes(const std::vector<std::string>& types) {
+  int removed = 0;
+  for (const auto& layer : layers_) {
+    const auto dropped = std::erase_if(layer->groups_, [&types](const ObjectGroup& group) {
+      return !group.typeName.empty() && std::ranges::find(types, group.typeName) != types.end();
+    });
+    if (dropped == 0) continue;
+    layer->Changed();
+    removed += static_cast<int>(dropped);
+  }
+  if (removed == 0) return 0;
+  dirty_ = true;
+  Modified();
+  return removed;
+}
+
 void LayerSet::SelectGroup(const Layer& layer, int group) {
   if (group < 0 || group >= std::ssize(layer.groups_)) return;
   const std::vector<ObjectHandle>& members = layer.groups_[group].members;
