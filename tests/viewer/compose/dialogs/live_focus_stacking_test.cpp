@@ -279,7 +279,7 @@ TEST_F(LiveFocusStackingTest, AWindowThatFallsBehindHoldsOnlyTheNewestPictureOnI
   LiveComposition::Sink sink;
   live.Start(session, [&sink](LiveComposition::Sink given) {
     sink = std::move(given);
-    return LiveComposition::Engine{.owner = std::make_shared<int>(0), .offer = [](SharedImage) { return true; }};
+    return LiveComposition::Engine{.owner = std::make_shared<int>(0), .offer = [](const SharedImage&) { return true; }};
   });
   ASSERT_TRUE(sink);
   ASSERT_NE(live.Document(), nullptr);
