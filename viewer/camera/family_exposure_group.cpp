@@ -216,15 +216,14 @@ class FamilyExposureGroup final : public FamilyGroup {
     const bool wasAutomatic = auto_->isChecked();
     if (target_) target_->Reset();
     if (time_) time_->Reset();
-    // Newer his devices expose by themselves again, if that is how they started.
+    // Newer his devices go back to the automatic exposure that they started with, on or off.
     if (family_ == UvcFamily::His && generation_ >= kavrel::his::kNewerGeneration && auto_->GetControl().Exists()) {
-      if (const int64_t initial = auto_->GetControl().GetRange().fallback; initial != 0) {
-        device_.Put(table_.autoExposure, static_cast<int>(initial));
-        if (auto_->isChecked()) {
-          emit auto_->clicked(true);
-        } else {
-          auto_->click();
-        }
+      const bool initial = auto_->GetControl().GetRange().fallback != 0;
+      device_.Put(table_.autoExposure, initial ? 1 : 0);
+      if (auto_->isChecked() == initial) {
+        emit auto_->clicked(initial);
+      } else {
+        auto_->click();
       }
     }
     if (gain_ && standardGain_) {

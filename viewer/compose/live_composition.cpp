@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 #include "viewer/base/settings.h"
 #include "viewer/base/zoom.h"
@@ -37,6 +39,35 @@ SharedImage OpeningFrame(const LiveSession& session) {
   std::ranges::fill(black.Bytes(), uint8_t{0});
   return Share(std::move(black));
 }
+
+/// What the engine has handed over that the user-interface thread has not yet shown. Each picture supersedes the one
+/// before, so only the newest waits, with one call on its way to show it: a window that cannot show pictures as fast
+/// as they come never holds more than one of them. A picture of null means "the one shown", and leaves a picture
+/// that is still waiting in place.
+class PendingPicture {
+ public:
+  /// True when nothing was waiting, so that a call must go to show it.
+  bool Put(SharedImage picture, StatusValue quality) {
+    const std::lock_guard lock(mutex_);
+    const bool wake = !waiting_;
+    if (picture || wake) picture_ = std::move(picture);
+    quality_ = std::move(quality);
+    waiting_ = true;
+    return wake;
+  }
+
+  std::pair<SharedImage, StatusValue> Take() {
+    const std::lock_guard lock(mutex_);
+    waiting_ = false;
+    return {std::exchange(picture_, nullptr), std::exchange(quality_, {})};
+  }
+
+ private:
+  std::mutex mutex_;
+  bool waiting_ = false;
+  SharedImage picture_;
+  StatusValue quality_;
+};
 
 }  // namespace
 
@@ -92,9 +123,14 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   magnificationName_ = resolution_ > 0 ? video->MagnificationName() : QString();
   // A monochrome camera's picture is grey in colour pixels, and saving may store it as grey.
   monochrome_ = session.Device().HasFlag(ORVEX_FLAG_MONO);
-  engine_ = make([this, run](SharedImage picture, StatusValue quality) {
+  engine_ = make([this, run, pending = std::make_shared<PendingPicture>()](SharedImage picture, StatusValue quality) {
+    if (!pending->Put(std::move(picture), std::move(quality))) return;
     QMetaObject::invokeMethod(
-        this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
+        this,
+        [this, run, pending] {
+          auto [shown, shownQuality] = pending->Take();
+          Show(std::move(shown), shownQuality, run);
+        },
         Qt::QueuedConnection);
   });
   if (withInset_) {

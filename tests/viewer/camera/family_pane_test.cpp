@@ -456,16 +456,23 @@ TEST_F(FamilyPaneTest, DefaultsGiveNewerHisDevicesTheirOwnAutomaticExposureAndGa
     int generation;
     bool before, after;
     int gainFlags;  // with which the default gain is written
+    bool startsAutomatic = true;
   } kCases[] = {
       {10, false, true, kavrel::kFlagManual},
       {10, true, true, kavrel::kFlagAuto},
       {5, false, false, kavrel::kFlagManual},
       {5, true, true, kavrel::kFlagAuto},
+      // A device that starts exposing by hand goes back to that.
+      {10, true, false, kavrel::kFlagAuto, false},
+      {10, false, false, kavrel::kFlagManual, false},
   };
   for (const auto& one : kCases) {
     SCOPED_TRACE(one.generation);
     SCOPED_TRACE(one.before);
-    CameraPane& pane = OpenDevice(kavrel::UvcFamily::His, one.generation);
+    SCOPED_TRACE(one.startsAutomatic);
+    device = std::make_unique<kavrel::SimulatedFamilyDevice>(kavrel::UvcFamily::His, one.generation);
+    device->SetRange(kavrel::his::kAutoExposure, {0, 1, one.startsAutomatic ? 1 : 0});
+    CameraPane& pane = OpenDevice(*device);
     device->Put(kavrel::his::kAutoExposure, 0);
     pane.ReloadAll();
     Row(pane, "Exposure time").Slider().setValue(Row(pane, "Exposure time").Slider().maximum());

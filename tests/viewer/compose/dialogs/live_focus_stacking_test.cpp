@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <optional>
+#include <thread>
 
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
@@ -268,6 +269,37 @@ TEST_F(LiveFocusStackingTest, EachKindNumbersItsWindowsAndAMonochromeCamerasPict
   EXPECT_EQ(kept->Kind(), FrameKind::Image);
   EXPECT_EQ(kept->Title(), "EDF2") << "the name stays";
   EXPECT_TRUE(kept->Info().monochrome) << "and so does the mark";
+}
+
+TEST_F(LiveFocusStackingTest, AWindowThatFallsBehindHoldsOnlyTheNewestPictureOnItsWay) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = NextFrame().image->Size();
+  LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
+  LiveComposition::Sink sink;
+  live.Start(session, [&sink](LiveComposition::Sink given) {
+    sink = std::move(given);
+    return LiveComposition::Engine{.owner = std::make_shared<int>(0), .offer = [](const SharedImage&) { return true; }};
+  });
+  ASSERT_TRUE(sink);
+  ASSERT_NE(live.Document(), nullptr);
+  // The engine's thread fuses faster than the window shows: nothing is shown meanwhile.
+  std::vector<std::weak_ptr<const ImageDib>> handed;
+  std::thread engine([&] {
+    for (int i = 0; i < 8; ++i) {
+      SharedImage picture = Frame(size.width(), size.height());
+      handed.emplace_back(picture);
+      sink(std::move(picture), {});
+    }
+    sink(nullptr, {});  // the last picture again, with another quality
+  });
+  engine.join();
+  const auto waiting = std::ranges::count_if(handed, [](const auto& picture) { return !picture.expired(); });
+  EXPECT_EQ(waiting, 1) << "each picture supersedes the one before";
+  QCoreApplication::sendPostedEvents();
+  ASSERT_NE(live.Document(), nullptr);
+  EXPECT_EQ(live.Document()->Image(), handed.back().lock()) << "the newest shows, and a null one keeps it";
+  live.Stop();
 }
 
 }  // namespace
