@@ -140,15 +140,20 @@ std::vector<int> GridOverlay::RulerMarks(bool vertical, int extent) const {
 void GridOverlay::Paint(QPainter& painter, const PaintContext& context) {
   const GridLines lines = Positions(context.imageSize, resolution, context.zoom.Factor());
   const bool crossed = reticle && mode_ == GridMode::Auto;
-  if (lines.columns.empty() && lines.rows.empty() && !drag_ && !crossed) return;
+  // The line being dragged shows where the release would place it, so none shows where the release places none.
+  const bool dragged =
+      drag_ && *drag_ >= 1 && *drag_ < (dragVertical_ ? context.imageSize.width() : context.imageSize.height());
+  if (lines.columns.empty() && lines.rows.empty() && !dragged && !crossed) return;
   painter.save();
-  painter.setPen(GridPen());
   const QSizeF size = QSizeF(context.imageSize) * context.zoom.Factor();
+  // Wide pens and the ends of the lines would reach onto the canvas around the picture.
+  painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
+  painter.setPen(GridPen());
   for (int x : lines.columns)
     painter.drawLine(context.Scaled(QPointF(x, 0)), QPointF(x * context.zoom.Factor(), size.height()));
   for (int y : lines.rows)
     painter.drawLine(context.Scaled(QPointF(0, y)), QPointF(size.width(), y * context.zoom.Factor()));
-  if (drag_) {
+  if (dragged) {
     const double at = *drag_ * context.zoom.Factor();
     painter.drawLine(dragVertical_ ? QLineF(at, 0, at, size.height()) : QLineF(0, at, size.width(), at));
   }
