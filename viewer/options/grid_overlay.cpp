@@ -43,17 +43,27 @@ std::vector<GuideLine> GridOverlay::InPicture() const {
   return lines;
 }
 
-GridOverlay::GridOverlay(OptionsStore& store) : store_(store), mode_(static_cast<GridMode>(kGridModeSetting.Get())) {
-  if (mode_ == GridMode::Manual || mode_ == GridMode::Divided) {
-    std::vector<GuideLine> lines = DecodeGuideLines(kGuideLinesSetting.Get()).value_or(std::vector<GuideLine>{});
-    const bool gridFirst = !lines.empty() && lines.front().IsGrid();
-    if (gridFirst == (mode_ == GridMode::Divided)) lines_ = std::move(lines);
-  }
+namespace {
+
+/// The saved lines when they fit the mode: single lines for the manual mode, a grid for the divided one.
+std::vector<GuideLine> SavedLines(GridMode mode) {
+  if (mode != GridMode::Manual && mode != GridMode::Divided) return {};
+  std::vector<GuideLine> lines = DecodeGuideLines(kGuideLinesSetting.Get()).value_or(std::vector<GuideLine>{});
+  const bool gridFirst = !lines.empty() && lines.front().IsGrid();
+  return gridFirst == (mode == GridMode::Divided) ? lines : std::vector<GuideLine>{};
 }
+
+}  // namespace
+
+GridOverlay::GridOverlay(OptionsStore& store)
+    : store_(store), mode_(static_cast<GridMode>(kGridModeSetting.Get())), lines_(SavedLines(mode_)) {}
 
 void GridOverlay::SetMode(GridMode mode) {
   const bool dropped = mode == GridMode::Manual && !lines_.empty() && lines_.front().IsGrid();
   if (dropped) lines_.clear();
+  // A window that opened in another mode has no lines of its own: it shows those kept for the manual mode, which the
+  // next line placed would otherwise write over.
+  if (mode == GridMode::Manual && lines_.empty() && !dropped) lines_ = SavedLines(mode);
   mode_ = mode;
   // Lines this window did not change stay as saved: it may have none of its own, while those of another window,
   // kept behind another mode, are still to come back.

@@ -727,6 +727,24 @@ TEST_F(OptionsShellTest, AModeChosenInAnotherWindowLeavesTheSavedLines) {
   EXPECT_EQ(Open().Canvas().FindOverlay<GridOverlay>()->Lines(), lines);
 }
 
+TEST_F(OptionsShellTest, AWindowOpenedInAnotherModeShowsTheSavedGuideLinesInTheManualModeAndAddsToThem) {
+  Start();
+  const std::vector<GuideLine> lines{{GuideLine::kVertical, 50, 0}, {0, 20, 0}};
+  Open().Canvas().FindOverlay<GridOverlay>()->SetLines(lines);
+  kGridModeSetting.Set(static_cast<int>(GridMode::Auto));
+  const auto grid = Open().Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid->Lines().empty());
+  grid->SetMode(GridMode::Manual);
+  EXPECT_EQ(grid->Lines(), lines);
+  grid->EndDrag(70, true, -1, {400, 300});
+  EXPECT_EQ(DecodeGuideLines(kGuideLinesSetting.Get())->size(), 3u) << "the saved lines are not written over";
+  // A divided grid saved is no set of lines for the manual mode.
+  grid->SetLines({{GuideLine::kGrid, 100, 0}});
+  grid->SetMode(GridMode::None);
+  grid->SetMode(GridMode::Manual);
+  EXPECT_TRUE(grid->Lines().empty());
+}
+
 TEST_F(OptionsShellTest, RemovingAllGridsKeepsTheModeAndIsOfferedWhereLinesShow) {
   Start();
   ImageWindow& window = Open();
