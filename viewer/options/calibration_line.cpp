@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace skylarq {
@@ -33,24 +34,70 @@ void CalibrationLine::Paint(QPainter& painter, const PaintContext& context) {
     painter.drawEllipse(a, kEndSize / 2, kEndSize / 2);
     painter.drawEllipse(b, kEndSize / 2, kEndSize / 2);
   }
-  if (!label.isEmpty()) painter.drawText((a + b) / 2 + QPointF(6, -6), label);
+  if (!label.isEmpty()) {
+    // Above and right of the middle of the line; moved back into sight where an edge would cut it off, and below the
+    // middle at the top edge.
+    constexpr int kLabelGap = 6;
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QPoint middle = ((a + b) / 2).toPoint();
+    QRect text(middle + QPoint(kLabelGap, -kLabelGap - metrics.height()),
+               QSize(metrics.horizontalAdvance(label), metrics.height()));
+    const QRect& visible = context.visible;
+    if (!visible.isEmpty()) {
+      if (text.top() < visible.top()) text.moveTop(middle.y() + kLabelGap);
+      text.moveRight(std::min(text.right(), visible.right()));
+      text.moveLeft(std::max(text.left(), visible.left()));
+      text.moveBottom(std::min(text.bottom(), visible.bottom()));
+      text.moveTop(std::max(text.top(), visible.top()));
+    }
+    painter.drawText(text.left(), text.top() + metrics.ascent(), label);
+  }
   painter.restore();
+}
+
+std::optional<QPointF>* CalibrationLine::EndAt(const PointerEvent& event) {
+  constexpr double kEndReach = 6;  // screen pixels
+  const double reach = event.Reach(kEndReach);
+  std::optional<QPointF>* nearest = nullptr;
+  double nearestDistance = reach;
+  for (std::optional<QPointF>* end : {&end_, &start_}) {
+    if (!*end) continue;
+    const QPointF offset = **end - event.image;
+    const double distance = std::hypot(offset.x(), offset.y());
+    if (distance <= nearestDistance) {
+      nearest = end;
+      nearestDistance = distance;
+    }
+  }
+  return nearest;
 }
 
 bool CalibrationLine::Press(const PointerEvent& event) {
   if (event.button != Qt::LeftButton) return false;
-  start_ = end_ = event.image;
-  if (changed) changed(*start_, *end_);
-  Repaint();
+  grabbed_ = EndAt(event);
+  if (!grabbed_) {
+    start_ = event.image;
+    grabbed_ = &end_;
+  }
+  Drag(event);
   return true;
 }
 
 void CalibrationLine::Drag(const PointerEvent& event) {
-  end_ = event.image;
+  if (!grabbed_) return;
+  *grabbed_ = event.image;
   if (changed) changed(*start_, *end_);
   Repaint();
 }
 
-void CalibrationLine::Release(const PointerEvent& event) { Drag(event); }
+void CalibrationLine::Release(const PointerEvent& event) {
+  Drag(event);
+  grabbed_ = nullptr;
+}
+
+std::optional<QCursor> CalibrationLine::Hover(const PointerEvent& event) {
+  if (EndAt(event)) return QCursor(Qt::SizeAllCursor);
+  return std::nullopt;
+}
 
 }  // namespace skylarq

@@ -23,13 +23,19 @@ class CalibrationLine : public Overlay {
   bool barEnds = false;
 
   void Paint(QPainter& painter, const PaintContext& context) override;
+  /// A press on an end takes that end, so that it can be set more exactly; elsewhere a new line starts.
   bool Press(const PointerEvent& event) override;
   void Drag(const PointerEvent& event) override;
   void Release(const PointerEvent& event) override;
+  std::optional<QCursor> Hover(const PointerEvent& event) override;
 
  private:
+  /// The end within reach of the pointer, the nearer one when both are.
+  std::optional<QPointF>* EndAt(const PointerEvent& event);
+
   std::optional<QPointF> start_;
   std::optional<QPointF> end_;
+  std::optional<QPointF>* grabbed_ = nullptr;
 };
 
 }  // namespace skylarq

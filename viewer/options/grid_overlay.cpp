@@ -43,17 +43,27 @@ std::vector<GuideLine> GridOverlay::InPicture() const {
   return lines;
 }
 
-GridOverlay::GridOverlay(OptionsStore& store) : store_(store), mode_(static_cast<GridMode>(kGridModeSetting.Get())) {
-  if (mode_ == GridMode::Manual || mode_ == GridMode::Divided) {
-    std::vector<GuideLine> lines = DecodeGuideLines(kGuideLinesSetting.Get()).value_or(std::vector<GuideLine>{});
-    const bool gridFirst = !lines.empty() && lines.front().IsGrid();
-    if (gridFirst == (mode_ == GridMode::Divided)) lines_ = std::move(lines);
-  }
+namespace {
+
+/// The saved lines when they fit the mode: single lines for the manual mode, a grid for the divided one.
+std::vector<GuideLine> SavedLines(GridMode mode) {
+  if (mode != GridMode::Manual && mode != GridMode::Divided) return {};
+  std::vector<GuideLine> lines = DecodeGuideLines(kGuideLinesSetting.Get()).value_or(std::vector<GuideLine>{});
+  const bool gridFirst = !lines.empty() && lines.front().IsGrid();
+  return gridFirst == (mode == GridMode::Divided) ? lines : std::vector<GuideLine>{};
 }
+
+}  // namespace
+
+GridOverlay::GridOverlay(OptionsStore& store)
+    : store_(store), mode_(static_cast<GridMode>(kGridModeSetting.Get())), lines_(SavedLines(mode_)) {}
 
 void GridOverlay::SetMode(GridMode mode) {
   const bool dropped = mode == GridMode::Manual && !lines_.empty() && lines_.front().IsGrid();
   if (dropped) lines_.clear();
+  // A window that opened in another mode has no lines of its own: it shows those kept for the manual mode, which the
+  // next line placed would otherwise write over.
+  if (mode == GridMode::Manual && lines_.empty() && !dropped) lines_ = SavedLines(mode);
   mode_ = mode;
   // Lines this window did not change stay as saved: it may have none of its own, while those of another window,
   // kept behind another mode, are still to come back.
@@ -140,15 +150,20 @@ std::vector<int> GridOverlay::RulerMarks(bool vertical, int extent) const {
 void GridOverlay::Paint(QPainter& painter, const PaintContext& context) {
   const GridLines lines = Positions(context.imageSize, resolution, context.zoom.Factor());
   const bool crossed = reticle && mode_ == GridMode::Auto;
-  if (lines.columns.empty() && lines.rows.empty() && !drag_ && !crossed) return;
+  // The line being dragged shows where the release would place it, so none shows where the release places none.
+  const bool dragged =
+      drag_ && *drag_ >= 1 && *drag_ < (dragVertical_ ? context.imageSize.width() : context.imageSize.height());
+  if (lines.columns.empty() && lines.rows.empty() && !dragged && !crossed) return;
   painter.save();
-  painter.setPen(GridPen());
   const QSizeF size = QSizeF(context.imageSize) * context.zoom.Factor();
+  // Wide pens and the ends of the lines would reach onto the canvas around the picture.
+  painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
+  painter.setPen(GridPen());
   for (int x : lines.columns)
     painter.drawLine(context.Scaled(QPointF(x, 0)), QPointF(x * context.zoom.Factor(), size.height()));
   for (int y : lines.rows)
     painter.drawLine(context.Scaled(QPointF(0, y)), QPointF(size.width(), y * context.zoom.Factor()));
-  if (drag_) {
+  if (dragged) {
     const double at = *drag_ * context.zoom.Factor();
     painter.drawLine(dragVertical_ ? QLineF(at, 0, at, size.height()) : QLineF(0, at, size.width(), at));
   }

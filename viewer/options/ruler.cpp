@@ -149,27 +149,28 @@ void Ruler::mousePressEvent(QMouseEvent* event) {
   const QPoint along = vertical ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y());
   grabbed_ = grid->LineAt(ToImage(along), vertical, 4 / window_.Canvas().View().GetZoom().Factor());
   dragging_ = true;
-  grid->ShowDrag(qRound(ToImage(along)), vertical);
+  grid->ShowDrag(DropPosition(event->globalPosition().toPoint()), vertical);
+}
+
+std::optional<int> Ruler::DropPosition(QPoint global) const {
+  const QPoint inCanvas = window_.Canvas().viewport()->mapFromGlobal(global);
+  // Only a release over the picture itself places a line; the ruler's own strip lies outside it.
+  if (!window_.Canvas().viewport()->rect().contains(inCanvas)) return std::nullopt;
+  return qRound(ToImage(orientation_ == Qt::Horizontal ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y())));
 }
 
 void Ruler::mouseMoveEvent(QMouseEvent* event) {
   const std::shared_ptr<GridOverlay> grid = Grid();
   if (!dragging_ || !grid) return;
-  const QPoint inCanvas = window_.Canvas().viewport()->mapFromGlobal(event->globalPosition().toPoint());
-  const bool vertical = orientation_ == Qt::Horizontal;
-  grid->ShowDrag(qRound(ToImage(vertical ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y()))), vertical);
+  grid->ShowDrag(DropPosition(event->globalPosition().toPoint()), orientation_ == Qt::Horizontal);
 }
 
 void Ruler::mouseReleaseEvent(QMouseEvent* event) {
   const std::shared_ptr<GridOverlay> grid = Grid();
   if (!dragging_ || !grid) return;
   dragging_ = false;
-  const QPoint inCanvas = window_.Canvas().viewport()->mapFromGlobal(event->globalPosition().toPoint());
-  const bool vertical = orientation_ == Qt::Horizontal;
-  const double at = ToImage(vertical ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y()));
-  // Only a release over the picture itself places a line; the ruler's own strip lies outside it.
-  const bool overPicture = window_.Canvas().viewport()->rect().contains(inCanvas);
-  grid->EndDrag(overPicture ? qRound(at) : -1, vertical, grabbed_, window_.Canvas().View().ImageSize());
+  grid->EndDrag(DropPosition(event->globalPosition().toPoint()).value_or(-1), orientation_ == Qt::Horizontal, grabbed_,
+                window_.Canvas().View().ImageSize());
   grabbed_ = -1;
 }
 

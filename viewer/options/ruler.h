@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace skylarq {
 
@@ -25,6 +26,8 @@ class Ruler : public QWidget {
 
  private:
   double ToImage(QPoint point) const;
+  /// Where a guide line dragged to `global` would be placed, in picture pixels; nothing off the canvas.
+  std::optional<int> DropPosition(QPoint global) const;
   std::shared_ptr<GridOverlay> Grid() const;
 
   ImageWindow& window_;

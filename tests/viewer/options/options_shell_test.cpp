@@ -286,6 +286,49 @@ TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
   dialog->reject();
 }
 
+TEST_F(OptionsShellTest, TheEndsOfTheCalibrationLineAreTakenAndMovedOneByOne) {
+  CalibrationLine line;
+  QLineF measured;
+  line.changed = [&measured](QPointF from, QPointF to) { measured = {from, to}; };
+  const auto drag = [&line](QPointF from, QPointF to, Zoom zoom = {1, 1}) {
+    line.Press({.image = from, .zoom = zoom, .button = Qt::LeftButton});
+    line.Drag({.image = (from + to) / 2, .zoom = zoom});
+    line.Release({.image = to, .zoom = zoom});
+  };
+  drag({10, 10}, {110, 10});
+  EXPECT_EQ(measured, QLineF(10, 10, 110, 10));
+  drag({114, 12}, {310, 10});  // within reach of the end: the end moves
+  EXPECT_EQ(measured, QLineF(10, 10, 310, 10));
+  drag({8, 11}, {10, 410});  // the start moves
+  EXPECT_DOUBLE_EQ(measured.length(), 500);
+  EXPECT_TRUE(line.Hover({.image = {311, 11}, .zoom = {1, 1}}));
+  EXPECT_FALSE(line.Hover({.image = {200, 200}, .zoom = {1, 1}}));
+  drag({314, 10}, {320, 10}, {4, 1});  // 4 image pixels are 16 on the screen at 400 %: a new line
+  EXPECT_EQ(measured, QLineF(314, 10, 320, 10));
+}
+
+TEST_F(OptionsShellTest, TheCalibrationLinesLabelStaysInSightAtTheEdges) {
+  CalibrationLine line;
+  line.label = "66.667 pixels, 5.000 mm";
+  const auto paint = [&line](QPointF from, QPointF to) {
+    line.Press({.image = from, .zoom = {1, 1}, .button = Qt::LeftButton});
+    line.Release({.image = to, .zoom = {1, 1}});
+    QImage image(600, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    line.Paint(painter, {.imageSize = {600, 100}, .zoom = {1, 1}, .visible = image.rect()});
+    painter.end();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != QColor(Qt::black).rgb();
+    }
+    return drawn;
+  };
+  const int middle = paint({100, 50}, {150, 50});
+  EXPECT_EQ(paint({545, 50}, {595, 50}), middle) << "at the right edge";
+  EXPECT_EQ(paint({100, 8}, {150, 8}), middle) << "at the top edge";
+}
+
 TEST_F(OptionsShellTest, TheCalibrationLineIsDrawnOnItsWindowWhileTheDialogIsOpen) {
   Start();
   ImageWindow& other = Open();
@@ -580,6 +623,48 @@ TEST_F(OptionsShellTest, AnAstronomyLiveWindowCrossesThePicturesMiddleInTheRetic
   }
 }
 
+TEST_F(OptionsShellTest, GridLinesAndTheDraggedLineAreDrawnOnThePictureAndNowhereElse) {
+  Start();
+  GridOverlay grid(shell->Service<OptionsStore>());
+  kGridColour.Set(0x0000FF);
+  // A picture of 250 x 200 at 150 % covers 375 x 300 screen pixels of a larger canvas.
+  const auto paint = [&grid] {
+    QImage image(500, 400, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    grid.Paint(painter, {.imageSize = {250, 200}, .zoom = {3, 2}, .visible = image.rect()});
+    return image;
+  };
+  const auto redIn = [](const QImage& image, QRect area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) == QColor(Qt::red).rgb();
+    }
+    return count;
+  };
+  const QRect picture(0, 0, 375, 300);
+  for (const int width : {0, 2, 3}) {
+    SCOPED_TRACE(width);
+    kGridPixel.Set(width);
+    grid.SetLines({{GuideLine::kGrid, 100, 0}});  // lines at 100 and 200 across, at 100 down
+    const QImage image = paint();
+    EXPECT_EQ(image.pixel(150, 0), QColor(Qt::red).rgb());
+    EXPECT_EQ(image.pixel(150, 299), QColor(Qt::red).rgb());
+    EXPECT_EQ(image.pixel(374, 150), QColor(Qt::red).rgb());
+    EXPECT_EQ(redIn(image, QRect(0, 300, 500, 100)) + redIn(image, QRect(375, 0, 125, 300)), 0) << "beyond the picture";
+  }
+  kGridPixel.Set(0);
+  grid.SetMode(GridMode::Manual);
+  grid.ClearLines();
+  // The line being dragged shows where a release would place it: over the picture only.
+  for (const auto& [position, shown] : {std::pair{100, true}, {249, true}, {250, false}, {400, false}, {0, false}}) {
+    grid.ShowDrag(position, true);
+    const QImage image = paint();
+    EXPECT_EQ(redIn(image, image.rect()) > 0, shown) << position;
+    EXPECT_EQ(redIn(image, QRect(0, 300, 500, 100)) + redIn(image, QRect(375, 0, 125, 300)), 0) << position;
+  }
+}
+
 TEST_F(OptionsShellTest, TheRulersMarkTheGuideLinesInsideThePicture) {
   Start();
   GridOverlay grid(shell->Service<OptionsStore>());
@@ -640,6 +725,24 @@ TEST_F(OptionsShellTest, AModeChosenInAnotherWindowLeavesTheSavedLines) {
   EXPECT_EQ(DecodeGuideLines(kGuideLinesSetting.Get()), lines);
   // Back to the manual mode, a new window finds them.
   EXPECT_EQ(Open().Canvas().FindOverlay<GridOverlay>()->Lines(), lines);
+}
+
+TEST_F(OptionsShellTest, AWindowOpenedInAnotherModeShowsTheSavedGuideLinesInTheManualModeAndAddsToThem) {
+  Start();
+  const std::vector<GuideLine> lines{{GuideLine::kVertical, 50, 0}, {0, 20, 0}};
+  Open().Canvas().FindOverlay<GridOverlay>()->SetLines(lines);
+  kGridModeSetting.Set(static_cast<int>(GridMode::Auto));
+  const auto grid = Open().Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid->Lines().empty());
+  grid->SetMode(GridMode::Manual);
+  EXPECT_EQ(grid->Lines(), lines);
+  grid->EndDrag(70, true, -1, {400, 300});
+  EXPECT_EQ(DecodeGuideLines(kGuideLinesSetting.Get())->size(), 3u) << "the saved lines are not written over";
+  // A divided grid saved is no set of lines for the manual mode.
+  grid->SetLines({{GuideLine::kGrid, 100, 0}});
+  grid->SetMode(GridMode::None);
+  grid->SetMode(GridMode::Manual);
+  EXPECT_TRUE(grid->Lines().empty());
 }
 
 TEST_F(OptionsShellTest, RemovingAllGridsKeepsTheModeAndIsOfferedWhereLinesShow) {
