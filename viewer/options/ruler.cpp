@@ -18,6 +18,10 @@ namespace skylarq {
 namespace {
 
 constexpr int kRulerThickness = 22;
+/// The box at the far end that names the unit, along the ruler.
+constexpr int kUnitBoxLength = 40;
+/// From a labelled mark to its label.
+constexpr int kLabelInset = 2;
 // The least distance between labelled ruler marks, and the space left after each label, in screen pixels.
 constexpr double kRulerLabelGap = 40;
 constexpr double kRulerLabelPadding = 8;
@@ -79,6 +83,9 @@ void Ruler::paintEvent(QPaintEvent*) {
   if (!(step > 0)) return;
   const double stepPixels = step * unitPixels;
   const int length = horizontal ? width() : height();
+  // The unit's box at the far end covers the marks beneath it; a label that would run under it is left out, since
+  // the part left showing would read as another number.
+  const int labelsEnd = pixelsPerUnit > 0 ? length - kUnitBoxLength : length;
   for (int k = 0;; ++k) {
     const double at = k * stepPixels;
     if (at > extent) break;
@@ -97,13 +104,15 @@ void Ruler::paintEvent(QPaintEvent*) {
     }
     if (s < 0) continue;
     const QString text = labelText(pixelsPerUnit > 0 ? k * step : at);
+    const bool labelled = s + kLabelInset + metrics.horizontalAdvance(text) <= labelsEnd;
     if (horizontal) {
       painter.drawLine(s, 0, s, height() - 1);
-      painter.drawText(s + 2, 1, 200, height() - 4, Qt::AlignLeft | Qt::AlignTop, text);
+      if (labelled) painter.drawText(s + kLabelInset, 1, 200, height() - 4, Qt::AlignLeft | Qt::AlignTop, text);
     } else {
       painter.drawLine(0, s, width() - 1, s);
+      if (!labelled) continue;
       painter.save();
-      painter.translate(1, s + 2);
+      painter.translate(1, s + kLabelInset);
       painter.rotate(90);
       // Turned this way the tops of the letters face the marks, so the label keeps to the outer edge.
       painter.drawText(0, -width() + 4, 200, width() - 4, Qt::AlignLeft | Qt::AlignBottom, text);
@@ -129,9 +138,12 @@ void Ruler::paintEvent(QPaintEvent*) {
     painter.restore();
   }
   if (pixelsPerUnit > 0) {
-    painter.fillRect(horizontal ? QRect(width() - 40, 0, 40, height() - 1) : QRect(0, height() - 40, width() - 1, 40),
-                     palette().window());
-    painter.drawText(horizontal ? QRect(width() - 40, 0, 38, height() - 2) : QRect(0, height() - 40, width() - 2, 38),
+    constexpr int kBox = kUnitBoxLength;
+    painter.fillRect(
+        horizontal ? QRect(width() - kBox, 0, kBox, height() - 1) : QRect(0, height() - kBox, width() - 1, kBox),
+        palette().window());
+    painter.drawText(horizontal ? QRect(width() - kBox, 0, kBox - 2, height() - 2)
+                                : QRect(0, height() - kBox, width() - 2, kBox - 2),
                      Qt::AlignRight | Qt::AlignVCenter, store_.Units().Current().abbreviation);
   }
 }

@@ -712,6 +712,29 @@ TEST_F(OptionsShellTest, GuideLinesAreDraggedOutOfTheRulerInTheManualModeOnly) {
   EXPECT_EQ(grid->Lines(), std::vector<GuideLine>({{GuideLine::kVertical, 150, 0}}));
 }
 
+TEST_F(OptionsShellTest, ARulerLeavesOutALabelThatItsEndWouldCutShort) {
+  Start();
+  ImageWindow& window = Open();
+  window.Canvas().SetZoom({1, 1});
+  QCoreApplication::processEvents();
+  Ruler* top = nullptr;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (auto* ruler = dynamic_cast<Ruler*>(widget); ruler && ruler->width() > ruler->height()) top = ruler;
+  }
+  ASSERT_TRUE(top);
+  // Whatever its length, the ruler's last column shows no part of a label: only a mark, which runs down from the top.
+  const QRgb background = top->palette().window().color().rgb();
+  for (int length = 100; length <= 420; ++length) {
+    top->resize(length, top->height());
+    const QImage image = top->grab().toImage();
+    const int last = image.width() - 1;
+    if (image.pixel(last, 0) != background) continue;
+    for (int y = 2; y < image.height() / 2; ++y) {
+      ASSERT_EQ(image.pixel(last, y), background) << "a label cut short at a ruler " << length << " long";
+    }
+  }
+}
+
 TEST_F(OptionsShellTest, AModeChosenInAnotherWindowLeavesTheSavedLines) {
   Start();
   const auto grid = Open().Canvas().FindOverlay<GridOverlay>();
