@@ -366,7 +366,10 @@ class Database {
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window->showOptions = [this] { Options(); };
     window_ = window.get();
-    QObject::connect(window_, &QObject::destroyed, &connections_, [this] { window_ = nullptr; });
+    // The window of a database opened in another's place may be shown before the other's is gone.
+    QObject::connect(window_, &QObject::destroyed, &connections_, [this, shown = window_.data()] {
+      if (window_ == shown) window_ = nullptr;
+    });
     DatabaseWindow& shown = static_cast<DatabaseWindow&>(shell_.AddWindow(std::move(window)));
     shown.ShowFirstPage();
   }

@@ -2068,6 +2068,34 @@ TEST_P(RecordsWindowTest, NewKeepsTheOpenDatabaseUntilTheNewOneOpens) {
   EXPECT_EQ(records.headerData(records.columnCount() - 1, Qt::Horizontal).toString(), "Extra");
 }
 
+// The window of a database opened in the place of another is the one its commands go to, also once the other's
+// window is gone: Connect brings it to the front rather than open a second, and a record filed shows in it at once.
+TEST_P(RecordsWindowTest, TheWindowOfADatabaseOpenedInAnothersPlaceIsTheOneItsCommandsReach) {
+  MakeDatabase("DIMAGE", 0);
+  const QPointer<DocumentWindow> before = ConnectToTheRecords();
+  ASSERT_NE(before, nullptr);
+  AnswerNew("FRESH");
+  RunCommand("db.new");
+  EXPECT_TRUE(dialogs.IsDone());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(before, nullptr);
+  const QPointer<DocumentWindow> window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+
+  RunCommand("db.connect");
+  EXPECT_EQ(std::ranges::count_if(shell->Windows(),
+                                  [](const DocumentWindow* shown) { return shown->Kind() == WindowKind::Database; }),
+            1);
+
+  auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->findChild<QTableView*>()->model()->rowCount(), 1);
+}
+
 // A new database whose creation fails part way through a driver that holds no transactions takes out what it made.
 // What it cannot, as over a link to the server lost meanwhile, the user is told to remove by name. The database open
 // until then stays open, and its window reads on.
