@@ -74,8 +74,10 @@ class Database {
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
       return;
     }
-    if (RunStatements(shell_.MainWindow(), "ids_dbdropping", [&] { session->repository->Drop(); }) &&
-        session_ == session) {
+    // A drop that failed part way has taken out the tables that went, and what stays is no database to work in: it
+    // is given up either way, as the failure has been told.
+    RunStatements(shell_.MainWindow(), "ids_dbdropping", [&] { session->repository->Drop(); });
+    if (session_ == session) {
       session_.reset();
     }
   }

@@ -559,6 +559,34 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   EXPECT_EQ(span[1]->dateTime(), to);
 }
 
+// Dropping goes on past a table that is missing, tells of it, and leaves no database open, whatever went.
+TEST_P(RecordsWindowTest, DropTakesOutWhatItCanAndLeavesNoDatabaseOpen) {
+  MakeDatabase("DIMAGE", 1);
+  {
+    Environment environment;
+    OpenFile(environment, "DIMAGE").Execute("DROP TABLE TBIMGTX");
+  }
+  ASSERT_NE(ConnectToTheRecords(), nullptr);
+  const qsizetype shown = dialogs.Messages().size();
+  dialogs.Press("Yes");
+  dialogs.Press("OK");  // the missing table
+  RunCommand("db.drop");
+  EXPECT_TRUE(dialogs.IsDone());
+  const QStringList messages = dialogs.Messages().mid(shown);
+  ASSERT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
+  EXPECT_TRUE(messages[1].contains("tbimgtx", Qt::CaseInsensitive)) << messages[1].toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.disconnect"));
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.drop"));
+
+  Environment environment;
+  Connection dropped = OpenFile(environment, "DIMAGE");
+  for (const char* table : {"TBMAINZY", "TBCFGPZ"}) {
+    EXPECT_THROW(dropped.Query(std::string("SELECT * FROM ") + table + " WHERE 1 = 0"), OdbcError) << table;
+  }
+}
+
 // A day's span ends at its last second, and the first moment of the next day is no part of it.
 TEST_P(RecordsWindowTest, ADaysSpanTakesItsLastSecondAndNothingOfTheNextDay) {
   MakeDatabase("DIMAGE", 3);
