@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -1858,24 +1859,37 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
       dialog.accept();
     });
   };
-  // The wizard lists the fixed columns first; it needs one of the user's, and none goes above the fixed ones.
+  // The wizard lists the fixed columns first, each by its id, display name and type; it needs one of the user's, and
+  // none goes above the fixed ones.
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
+    auto* list = dialog.findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    const auto row = [list](int index) {
+      const QTreeWidgetItem* item = list->topLevelItem(index);
+      return item ? QStringList{item->text(0), item->text(1), item->text(2)} : QStringList{};
+    };
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    EXPECT_EQ(list->item(0)->text(), Tr("ids_id"));
+    const QTreeWidgetItem* header = list->headerItem();
+    EXPECT_EQ((QStringList{header->text(0), header->text(1), header->text(2)}),
+              (QStringList{"ID", Tr("ids_name"), Tr("ids_type")}));
+    EXPECT_EQ(row(0), (QStringList{"CID", Tr("ids_id"), Tr("ids_dbtypeint")}));
+    EXPECT_EQ(row(1), (QStringList{"CTIME", Tr("ids_time"), Tr("ids_dbtypetimestamp")}));
     EXPECT_FALSE(ok->isEnabled());
     for (int i = 0; i < 3; ++i) ClickButton(dialog, PlainText(Tr("ids_dbadd")));
     EXPECT_TRUE(ok->isEnabled());
-    list->setCurrentRow(1);
+    EXPECT_EQ(row(5), (QStringList{"Attach", "Attachment", Tr("ids_dbtypefile")}));
+    list->setCurrentItem(list->topLevelItem(1));
     ClickButton(dialog, PlainText(Tr("ids_dbmodify")));
-    list->setCurrentRow(3);
+    EXPECT_EQ(row(1), (QStringList{"CTIME", "Taken", Tr("ids_dbtypetimestamp")}));
+    list->setCurrentItem(list->topLevelItem(3));
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
       if (PlainText(button->text()) == PlainText(Tr("ids_up"))) {
         EXPECT_FALSE(button->isEnabled());
       }
     }
-    list->setCurrentRow(5);
+    list->setCurrentItem(list->topLevelItem(5));
     ClickButton(dialog, PlainText(Tr("ids_up")));
+    EXPECT_EQ(row(4), (QStringList{"Attach", "Attachment", Tr("ids_dbtypefile")}));
     dialog.accept();
   });
   // A column that takes only its list's values has a default from the list.
@@ -1968,7 +1982,8 @@ TEST_F(DatabaseWindowTest, TheColumnDialogTellsATakenIdFirstAndAValueListedTwice
   };
   dialogs.Then([](QDialog& wizard) {
     for (int i = 0; i < 3; ++i) ClickButton(wizard, PlainText(Tr("ids_dbadd")));
-    wizard.findChild<QListWidget*>()->setCurrentRow(3);
+    auto* list = wizard.findChild<QTreeWidget*>();
+    list->setCurrentItem(list->topLevelItem(3));
     ClickButton(wizard, PlainText(Tr("ids_dbmodify")));
     wizard.reject();
   });
