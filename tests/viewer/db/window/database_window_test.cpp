@@ -955,6 +955,38 @@ TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsF
   }
 }
 
+// The fields of a record of many columns scroll, so that the last of them and OK stay within the screen.
+TEST_F(DatabaseWindowTest, TheFieldsOfARecordOfManyColumnsScrollWithinTheScreen) {
+  std::vector<DbColumn> user;
+  for (int i = 1; i <= 60; ++i) {
+    user.push_back({ColumnType::Text, "C" + std::to_string(i), "Column " + std::to_string(i)});
+  }
+  MakeDatabase("DIMAGE", user, {});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+  dialogs.Then([](QDialog& dialog) {
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()))) << ok->mapToGlobal(QPoint(0, 0)).y();
+    // Typing goes to the first field, as without the scrolling.
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChildren<QLineEdit*>().front());
+    QLineEdit* last = dialog.findChildren<QLineEdit*>().back();
+    last->setFocus();
+    last->setText("sixty");
+    dialog.accept();
+  });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+  Environment environment;
+  Statement record = OpenFile(environment, "DIMAGE").Query("SELECT \"C60\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "sixty");
+}
+
 TEST_P(RecordsWindowTest, ARecordTheDatabaseRefusesKeepsItsDialogAndTheValuesTyped) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample", "~"}, {ColumnType::Text, "Note", "Note"}}, {});
   StartShell({RegisterDatabase});
