@@ -115,6 +115,16 @@ class DatabaseWindowTest : public ShellTest {
     return document;
   }
 
+  /// Connects to DIMAGE and shows a window of tiles whose one chosen picture, of one grey level, is to be filed.
+  DocumentPtr ConnectWithAPictureToFile(uint8_t level) {
+    StartShell({RegisterDatabase});
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, level)});
+    shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+    return document;
+  }
+
   DocumentWindow* ConnectForKeys(const std::vector<Feature>& others = {}) {
     std::vector<Feature> features = {RegisterDatabase};
     features.insert(features.end(), others.begin(), others.end());
@@ -898,11 +908,7 @@ TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForA
     connection.Execute(std::string("ALTER TABLE TBMAINZY ADD ") + Quote(GetDialect(), "Extra") +
                        (OnServer() ? " BYTEA" : " BLOB"));
   }
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  ConnectWithAPictureToFile(40);
   dialogs.Then([](QDialog& dialog) {
     const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
     ASSERT_EQ(fields.size(), 2);  // the sample's and the added column's
@@ -926,11 +932,7 @@ TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsF
                  .defaultValue = "~",
                  .valueList = "HE;Gram"}},
                {});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  ConnectWithAPictureToFile(40);
   const std::pair<const char*, const char*> kTyped[] = {{"liver", "Giemsa"}, {"kidney", "Masson"}};
   for (const auto& [sample, stain] : kTyped) {
     dialogs.Then([sample, stain](QDialog& dialog) {
@@ -962,11 +964,7 @@ TEST_F(DatabaseWindowTest, TheFieldsOfARecordOfManyColumnsScrollWithinTheScreen)
     user.push_back({ColumnType::Text, "C" + std::to_string(i), "Column " + std::to_string(i)});
   }
   MakeDatabase("DIMAGE", user, {});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+  ConnectWithAPictureToFile(40);
   dialogs.Then([](QDialog& dialog) {
     const QRect screen = dialog.screen()->availableGeometry();
     EXPECT_LE(dialog.frameGeometry().height(), screen.height());
@@ -989,11 +987,7 @@ TEST_F(DatabaseWindowTest, TheFieldsOfARecordOfManyColumnsScrollWithinTheScreen)
 
 TEST_P(RecordsWindowTest, ARecordTheDatabaseRefusesKeepsItsDialogAndTheValuesTyped) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample", "~"}, {ColumnType::Text, "Note", "Note"}}, {});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  ConnectWithAPictureToFile(40);
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
   RefuseUpdates(connection, "INSERT");
