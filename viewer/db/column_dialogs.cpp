@@ -6,12 +6,16 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "viewer/db/session.h"
@@ -35,13 +39,19 @@ constexpr TypeEntry kColumnTypes[] = {
     {ColumnType::Date, "ids_dbtypedate"},     {ColumnType::Bool, "ids_dbtypebool"},
 };
 
+// The name a type is shown by; one this program does not make shows as text.
+QString TypeText(ColumnType type) {
+  const auto* entry = std::ranges::find(kColumnTypes, type, &TypeEntry::type);
+  return Tr(entry == std::end(kColumnTypes) ? "ids_dbtypetext" : entry->text);
+}
+
 // The longest item a value list takes.
 constexpr int kLongestListItem = 259;
 // The most places after the point a decimal column keeps; its precision is 38 digits.
 constexpr int kLargestScale = 20;
 
 // A list with the buttons that change it at its side.
-QHBoxLayout* ListBeside(QListWidget* list, std::initializer_list<QPushButton*> buttons) {
+QHBoxLayout* ListBeside(QWidget* list, std::initializer_list<QPushButton*> buttons) {
   auto* side = new QVBoxLayout;
   for (QPushButton* button : buttons) {
     side->addWidget(button);
@@ -298,6 +308,11 @@ class ColumnsDialog : public QDialog {
         columns_(
             DefaultColumns(Tr("ids_id").toStdString(), Tr("ids_time").toStdString(), Tr("ids_imag").toStdString())) {
     setWindowTitle(Tr("ids_dbnew"));
+    // The id, the display name and the type of each column, in columns of one width; the id is no word to translate.
+    list_->setHeaderLabels({QStringLiteral("ID"), Tr("ids_name"), Tr("ids_type")});
+    list_->setRootIsDecorated(false);
+    list_->setAllColumnsShowFocus(true);
+    list_->header()->setSectionResizeMode(QHeaderView::Stretch);
     auto* add = new QPushButton(Tr("ids_dbadd"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Tr("ids_dbcolumns")));
@@ -305,17 +320,17 @@ class ColumnsDialog : public QDialog {
     buttons_ = MakeDialogButtons(*this);
     layout->addWidget(buttons_);
     connect(add, &QPushButton::clicked, this, [this] { Edit(-1); });
-    connect(edit_, &QPushButton::clicked, this, [this] { Edit(list_->currentRow()); });
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Edit(list_->currentRow()); });
+    connect(edit_, &QPushButton::clicked, this, [this] { Edit(CurrentRow()); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { Edit(CurrentRow()); });
     connect(remove_, &QPushButton::clicked, this, [this] {
-      if (const int row = list_->currentRow(); row >= kFixedColumns) {
+      if (const int row = CurrentRow(); row >= kFixedColumns) {
         columns_.erase(columns_.begin() + row);
         Fill(std::min(row, int(columns_.size()) - 1));
       }
     });
-    connect(up_, &QPushButton::clicked, this, [this] { Move(list_->currentRow(), -1); });
-    connect(down_, &QPushButton::clicked, this, [this] { Move(list_->currentRow(), 1); });
-    connect(list_, &QListWidget::currentRowChanged, this, [this] { Update(); });
+    connect(up_, &QPushButton::clicked, this, [this] { Move(CurrentRow(), -1); });
+    connect(down_, &QPushButton::clicked, this, [this] { Move(CurrentRow(), 1); });
+    connect(list_, &QTreeWidget::currentItemChanged, this, [this] { Update(); });
     Fill(-1);
   }
 
@@ -324,7 +339,7 @@ class ColumnsDialog : public QDialog {
  private:
   // Edits the column in this row, or adds one for -1.
   void Edit(int row) {
-    if (row < -1 || row >= list_->count()) {
+    if (row < -1 || row >= list_->topLevelItemCount()) {
       return;
     }
     std::vector<DbColumn> others = columns_;
@@ -359,14 +374,32 @@ class ColumnsDialog : public QDialog {
   void Fill(int current) {
     list_->clear();
     for (const DbColumn& column : columns_) {
-      list_->addItem(QString::fromStdString(column.displayName));
+      list_->addTopLevelItem(new QTreeWidgetItem(
+          {QString::fromStdString(column.name), QString::fromStdString(column.displayName), TypeText(column.type)}));
     }
-    list_->setCurrentRow(current);
+    list_->setCurrentItem(list_->topLevelItem(current));
+    // Every text whole in columns of one width, any type's name among them.
+    const QFontMetrics metrics = list_->fontMetrics();
+    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+    int widest = 0;
+    for (int section = 0; section < list_->columnCount(); ++section) {
+      widest = std::max(widest, list_->header()->sectionSizeHint(section));
+      for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        widest = std::max(widest, metrics.horizontalAdvance(list_->topLevelItem(row)->text(section)) + padding);
+      }
+    }
+    for (const TypeEntry& entry : kColumnTypes) {
+      widest = std::max(widest, metrics.horizontalAdvance(Tr(entry.text)) + padding);
+    }
+    list_->setMinimumWidth(list_->columnCount() * widest + 2 * list_->frameWidth() +
+                           list_->verticalScrollBar()->sizeHint().width());
     Update();
   }
 
+  int CurrentRow() const { return list_->indexOfTopLevelItem(list_->currentItem()); }
+
   void Update() {
-    const int row = list_->currentRow();
+    const int row = CurrentRow();
     const int count = int(columns_.size());
     edit_->setEnabled(row >= 0);
     remove_->setEnabled(row >= kFixedColumns);
@@ -376,7 +409,7 @@ class ColumnsDialog : public QDialog {
   }
 
   std::vector<DbColumn> columns_;
-  QListWidget* list_ = new QListWidget;
+  QTreeWidget* list_ = new QTreeWidget;
   QPushButton* edit_ = new QPushButton(Tr("ids_dbmodify"));
   QPushButton* remove_ = new QPushButton(Tr("ids_dbremove"));
   QPushButton* up_ = new QPushButton(Tr("ids_up"));

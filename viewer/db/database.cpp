@@ -74,8 +74,10 @@ class Database {
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
       return;
     }
-    if (RunStatements(shell_.MainWindow(), "ids_dbdropping", [&] { session->repository->Drop(); }) &&
-        session_ == session) {
+    // A drop that failed part way has taken out the tables that went, and what stays is no database to work in: it
+    // is given up either way, as the failure has been told.
+    RunStatements(shell_.MainWindow(), "ids_dbdropping", [&] { session->repository->Drop(); });
+    if (session_ == session) {
       session_.reset();
     }
   }
@@ -366,7 +368,10 @@ class Database {
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window->showOptions = [this] { Options(); };
     window_ = window.get();
-    QObject::connect(window_, &QObject::destroyed, &connections_, [this] { window_ = nullptr; });
+    // The window of a database opened in another's place may be shown before the other's is gone.
+    QObject::connect(window_, &QObject::destroyed, &connections_, [this, shown = window_.data()] {
+      if (window_ == shown) window_ = nullptr;
+    });
     DatabaseWindow& shown = static_cast<DatabaseWindow&>(shell_.AddWindow(std::move(window)));
     shown.ShowFirstPage();
   }

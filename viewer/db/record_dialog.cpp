@@ -7,10 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "viewer/base/settings.h"
 #include "viewer/db/model/values.h"
@@ -34,14 +39,31 @@ class RecordDialog : public QDialog {
       : QDialog(parent), columns_(columns), store_(store) {
     setWindowTitle(Tr("ids_dbinsert"));
     setSizeGripEnabled(true);
-    auto* form = new QFormLayout;
+    auto* fields = new QWidget;
+    auto* form = new QFormLayout(fields);
+    form->setContentsMargins({});
     for (std::size_t i = kFixedColumns; i < columns_.size(); ++i) {
       form->addRow(QString::fromStdString(columns_[i].displayName), MakeEditor(columns_[i]));
     }
+    // The fields of many columns scroll, the buttons staying in sight; a field that takes the focus is scrolled to.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(fields);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setMinimumWidth(fields->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    // As many fields as two thirds of the screen hold show at once.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() * 2 / 3 : fields->sizeHint().height();
+    scroll->setMinimumHeight(std::min(fields->sizeHint().height(), room));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addStretch();
+    layout->addWidget(scroll, 1);
     layout->addWidget(MakeDialogButtons(*this));
+    // Typing goes to the first field.
+    if (!editors_.empty()) {
+      editors_.front()->setFocus();
+    }
   }
 
   void accept() override {
@@ -114,6 +136,7 @@ class RecordDialog : public QDialog {
       auto* browse = new QPushButton(Tr("ids_dbbrowse"));
       row->addWidget(path, 1);
       row->addWidget(browse);
+      editor->setFocusProxy(path);
       connect(browse, &QPushButton::clicked, this, [this, path] {
         const QString chosen = QFileDialog::getOpenFileName(this, {}, path->text());
         if (!chosen.isEmpty()) {

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -111,6 +112,16 @@ class DatabaseWindowTest : public ShellTest {
     shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
     dialogs.Then([](QDialog& dialog) { dialog.accept(); });
     RunCommand("db.insert");
+    return document;
+  }
+
+  /// Connects to DIMAGE and shows a window of tiles whose one chosen picture, of one grey level, is to be filed.
+  DocumentPtr ConnectWithAPictureToFile(uint8_t level) {
+    StartShell({RegisterDatabase});
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, level)});
+    shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
     return document;
   }
 
@@ -559,6 +570,34 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   EXPECT_EQ(span[1]->dateTime(), to);
 }
 
+// Dropping goes on past a table that is missing, tells of it, and leaves no database open, whatever went.
+TEST_P(RecordsWindowTest, DropTakesOutWhatItCanAndLeavesNoDatabaseOpen) {
+  MakeDatabase("DIMAGE", 1);
+  {
+    Environment environment;
+    OpenFile(environment, "DIMAGE").Execute("DROP TABLE TBIMGTX");
+  }
+  ASSERT_NE(ConnectToTheRecords(), nullptr);
+  const qsizetype shown = dialogs.Messages().size();
+  dialogs.Press("Yes");
+  dialogs.Press("OK");  // the missing table
+  RunCommand("db.drop");
+  EXPECT_TRUE(dialogs.IsDone());
+  const QStringList messages = dialogs.Messages().mid(shown);
+  ASSERT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
+  EXPECT_TRUE(messages[1].contains("tbimgtx", Qt::CaseInsensitive)) << messages[1].toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.disconnect"));
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.drop"));
+
+  Environment environment;
+  Connection dropped = OpenFile(environment, "DIMAGE");
+  for (const char* table : {"TBMAINZY", "TBCFGPZ"}) {
+    EXPECT_THROW(dropped.Query(std::string("SELECT * FROM ") + table + " WHERE 1 = 0"), OdbcError) << table;
+  }
+}
+
 // A day's span ends at its last second, and the first moment of the next day is no part of it.
 TEST_P(RecordsWindowTest, ADaysSpanTakesItsLastSecondAndNothingOfTheNextDay) {
   MakeDatabase("DIMAGE", 3);
@@ -869,11 +908,7 @@ TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForA
     connection.Execute(std::string("ALTER TABLE TBMAINZY ADD ") + Quote(GetDialect(), "Extra") +
                        (OnServer() ? " BYTEA" : " BLOB"));
   }
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  ConnectWithAPictureToFile(40);
   dialogs.Then([](QDialog& dialog) {
     const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
     ASSERT_EQ(fields.size(), 2);  // the sample's and the added column's
@@ -897,11 +932,7 @@ TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsF
                  .defaultValue = "~",
                  .valueList = "HE;Gram"}},
                {});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  ConnectWithAPictureToFile(40);
   const std::pair<const char*, const char*> kTyped[] = {{"liver", "Giemsa"}, {"kidney", "Masson"}};
   for (const auto& [sample, stain] : kTyped) {
     dialogs.Then([sample, stain](QDialog& dialog) {
@@ -926,13 +957,37 @@ TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsF
   }
 }
 
+// The fields of a record of many columns scroll, so that the last of them and OK stay within the screen.
+TEST_F(DatabaseWindowTest, TheFieldsOfARecordOfManyColumnsScrollWithinTheScreen) {
+  std::vector<DbColumn> user;
+  for (int i = 1; i <= 60; ++i) {
+    user.push_back({ColumnType::Text, "C" + std::to_string(i), "Column " + std::to_string(i)});
+  }
+  MakeDatabase("DIMAGE", user, {});
+  ConnectWithAPictureToFile(40);
+  dialogs.Then([](QDialog& dialog) {
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()))) << ok->mapToGlobal(QPoint(0, 0)).y();
+    // Typing goes to the first field, as without the scrolling.
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChildren<QLineEdit*>().front());
+    QLineEdit* last = dialog.findChildren<QLineEdit*>().back();
+    last->setFocus();
+    last->setText("sixty");
+    dialog.accept();
+  });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+  Environment environment;
+  Statement record = OpenFile(environment, "DIMAGE").Query("SELECT \"C60\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(0), "sixty");
+}
+
 TEST_P(RecordsWindowTest, ARecordTheDatabaseRefusesKeepsItsDialogAndTheValuesTyped) {
   MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample", "~"}, {ColumnType::Text, "Note", "Note"}}, {});
-  StartShell({RegisterDatabase});
-  Answer("DIMAGE");
-  RunCommand("db.connect");
-  auto picture = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{picture}));
+  ConnectWithAPictureToFile(40);
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
   RefuseUpdates(connection, "INSERT");
@@ -1830,24 +1885,37 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
       dialog.accept();
     });
   };
-  // The wizard lists the fixed columns first; it needs one of the user's, and none goes above the fixed ones.
+  // The wizard lists the fixed columns first, each by its id, display name and type; it needs one of the user's, and
+  // none goes above the fixed ones.
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
+    auto* list = dialog.findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    const auto row = [list](int index) {
+      const QTreeWidgetItem* item = list->topLevelItem(index);
+      return item ? QStringList{item->text(0), item->text(1), item->text(2)} : QStringList{};
+    };
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    EXPECT_EQ(list->item(0)->text(), Tr("ids_id"));
+    const QTreeWidgetItem* header = list->headerItem();
+    EXPECT_EQ((QStringList{header->text(0), header->text(1), header->text(2)}),
+              (QStringList{"ID", Tr("ids_name"), Tr("ids_type")}));
+    EXPECT_EQ(row(0), (QStringList{"CID", Tr("ids_id"), Tr("ids_dbtypeint")}));
+    EXPECT_EQ(row(1), (QStringList{"CTIME", Tr("ids_time"), Tr("ids_dbtypetimestamp")}));
     EXPECT_FALSE(ok->isEnabled());
     for (int i = 0; i < 3; ++i) ClickButton(dialog, PlainText(Tr("ids_dbadd")));
     EXPECT_TRUE(ok->isEnabled());
-    list->setCurrentRow(1);
+    EXPECT_EQ(row(5), (QStringList{"Attach", "Attachment", Tr("ids_dbtypefile")}));
+    list->setCurrentItem(list->topLevelItem(1));
     ClickButton(dialog, PlainText(Tr("ids_dbmodify")));
-    list->setCurrentRow(3);
+    EXPECT_EQ(row(1), (QStringList{"CTIME", "Taken", Tr("ids_dbtypetimestamp")}));
+    list->setCurrentItem(list->topLevelItem(3));
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
       if (PlainText(button->text()) == PlainText(Tr("ids_up"))) {
         EXPECT_FALSE(button->isEnabled());
       }
     }
-    list->setCurrentRow(5);
+    list->setCurrentItem(list->topLevelItem(5));
     ClickButton(dialog, PlainText(Tr("ids_up")));
+    EXPECT_EQ(row(4), (QStringList{"Attach", "Attachment", Tr("ids_dbtypefile")}));
     dialog.accept();
   });
   // A column that takes only its list's values has a default from the list.
@@ -1940,7 +2008,8 @@ TEST_F(DatabaseWindowTest, TheColumnDialogTellsATakenIdFirstAndAValueListedTwice
   };
   dialogs.Then([](QDialog& wizard) {
     for (int i = 0; i < 3; ++i) ClickButton(wizard, PlainText(Tr("ids_dbadd")));
-    wizard.findChild<QListWidget*>()->setCurrentRow(3);
+    auto* list = wizard.findChild<QTreeWidget*>();
+    list->setCurrentItem(list->topLevelItem(3));
     ClickButton(wizard, PlainText(Tr("ids_dbmodify")));
     wizard.reject();
   });
@@ -2066,6 +2135,34 @@ TEST_P(RecordsWindowTest, NewKeepsTheOpenDatabaseUntilTheNewOneOpens) {
   const QAbstractItemModel& records = *DatabaseWindow()->findChild<QTableView*>()->model();
   EXPECT_EQ(records.rowCount(), 0);
   EXPECT_EQ(records.headerData(records.columnCount() - 1, Qt::Horizontal).toString(), "Extra");
+}
+
+// The window of a database opened in the place of another is the one its commands go to, also once the other's
+// window is gone: Connect brings it to the front rather than open a second, and a record filed shows in it at once.
+TEST_P(RecordsWindowTest, TheWindowOfADatabaseOpenedInAnothersPlaceIsTheOneItsCommandsReach) {
+  MakeDatabase("DIMAGE", 0);
+  const QPointer<DocumentWindow> before = ConnectToTheRecords();
+  ASSERT_NE(before, nullptr);
+  AnswerNew("FRESH");
+  RunCommand("db.new");
+  EXPECT_TRUE(dialogs.IsDone());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(before, nullptr);
+  const QPointer<DocumentWindow> window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+
+  RunCommand("db.connect");
+  EXPECT_EQ(std::ranges::count_if(shell->Windows(),
+                                  [](const DocumentWindow* shown) { return shown->Kind() == WindowKind::Database; }),
+            1);
+
+  auto document = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->findChild<QTableView*>()->model()->rowCount(), 1);
 }
 
 // A new database whose creation fails part way through a driver that holds no transactions takes out what it made.
