@@ -92,9 +92,13 @@ class ConnectDialog : public QDialog {
     kUser.Set(user_->text().trimmed());
     kName.Set(name_->text().trimmed());
     kAutoConnect.Set(auto_->isChecked() ? 1 : 0);
-    // Without a keyring the password is not kept: the next connection asks again.
-    if (!IsSqlite(driver_->currentText()) && !password_->text().isEmpty()) {
-      WriteSecret(SecretKey(), password_->text());
+    // Without a keyring the password is not kept: the next connection asks again. One emptied is no longer kept.
+    if (!IsSqlite(driver_->currentText())) {
+      if (password_->text().isEmpty()) {
+        ForgetSecret(SecretKey());
+      } else {
+        WriteSecret(SecretKey(), password_->text());
+      }
     }
     QDialog::accept();
   }

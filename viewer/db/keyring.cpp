@@ -37,4 +37,11 @@ bool WriteSecret(const QString& key, const QString& secret) {
   return job.error() == QKeychain::NoError;
 }
 
+bool ForgetSecret(const QString& key) {
+  QKeychain::DeletePasswordJob job(kService);
+  job.setKey(key);
+  Finish(job);
+  return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+}
+
 }  // namespace skylarq
