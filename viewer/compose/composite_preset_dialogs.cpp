@@ -39,7 +39,7 @@ class ManageDialog : public QDialog {
     list_->setHeaderLabels({Tr("ids_index"), Tr("ids_name")});
     list_->header()->setStretchLastSection(true);
     layout->addWidget(list_, 0, 0, 5, 1);
-    rename_ = new QPushButton(Tr("ids_rename"), this);
+    rename_ = new QPushButton(Tr("ids_renamebutton"), this);
     remove_ = new QPushButton(Tr("ids_remove"), this);
     auto* const import = new QPushButton(Tr("ids_compositeimport"), this);
     export_ = new QPushButton(Tr("ids_compositeexportpresets"), this);

@@ -160,6 +160,12 @@ TEST(AutoLevels, StretchesTheSpreadAndLeavesAUniformImage) {
   // Bins 49 and 149 hold the darkest and brightest percent.
   EXPECT_EQ(ComputeAutoLevels(image), (Levels{std::clamp((255 - 49 - 149) / 2 * 50 / 128 + 50, 0, 100),
                                               std::clamp((49 - 149 + 255) / 2 * 50 / 96 + 50, 0, 100), 50}));
+
+  // A bright picture darkens: the halved -195 is -97, and -97 * 50 / 128 + 50 = 12.1 truncates to 12, not to the 13
+  // that dividing -4850 by 128 toward zero first would give.
+  ImageDib bright = Colour24(10, 10, 200, 200, 200);
+  for (int x = 0; x < 10; ++x) std::fill_n(bright.Row(9) + x * 3, 3, uint8_t{250});
+  EXPECT_EQ(ComputeAutoLevels(bright), (Levels{12, 100, 50}));
 }
 
 TEST(TintImage, ScalesBySamplesAndLeavesWhiteAlone) {

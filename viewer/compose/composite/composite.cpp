@@ -225,10 +225,15 @@ Levels ComputeAutoLevels(const ImageDib& image) {
     low = 0;
     high = 255;
   }
+  // The halves are whole numbers; the level is worked out from them in full and only then truncated, which a bright
+  // picture's negative half would otherwise round the other way.
+  const auto level = [](int half, int reach) {
+    return std::clamp(static_cast<int>(half * static_cast<double>(kNeutralLevel) / reach + kNeutralLevel), 0,
+                      kMostLevel);
+  };
   Levels levels;
-  levels.brightness =
-      std::clamp((255 - low - high) / 2 * kNeutralLevel / kBrightnessReach + kNeutralLevel, 0, kMostLevel);
-  levels.contrast = std::clamp((low - high + 255) / 2 * kNeutralLevel / kContrastReach + kNeutralLevel, 0, kMostLevel);
+  levels.brightness = level((255 - low - high) / 2, kBrightnessReach);
+  levels.contrast = level((low - high + 255) / 2, kContrastReach);
   return levels;
 }
 

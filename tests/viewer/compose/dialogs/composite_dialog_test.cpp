@@ -245,6 +245,9 @@ TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
   const auto exportAs = [&](const QString& path, bool replacing = false) {
     dialogs.Then([](QDialog& manage) {
       EXPECT_EQ(manage.windowTitle(), "Management");
+      QStringList buttons;
+      for (const QPushButton* button : manage.findChildren<QPushButton*>()) buttons << button->text().remove('&');
+      EXPECT_TRUE(buttons.contains("Rename...")) << buttons.join(" | ").toStdString() << ": renaming asks for the name";
       ClickButton(manage, "Export");
       manage.accept();
     });
