@@ -1,5 +1,6 @@
 #include "viewer/compose/focus_stacking.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -392,6 +393,35 @@ TEST_F(FocusStackingTest, TheLargestRotationIsOffWithItsCaptionAndValueUnlessThe
       for (const QWidget* widget : row)
         EXPECT_EQ(widget->isEnabled(), chosen == edf::Alignment::ShiftAndTurn) << static_cast<int>(chosen);
     }
+  }
+}
+
+TEST_F(FocusStackingTest, ThePagesShowTheirCaptionsAsWritten) {
+  FocusStackingDialog wizard({}, nullptr);
+  const auto shown = [&wizard](FocusStackingDialog::Page id) {
+    QStringList texts;
+    const QWizardPage* page = wizard.page(id);
+    for (const QLabel* label : page->findChildren<QLabel*>()) texts << label->text();
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>()) texts << button->text();
+    for (const QComboBox* combo : page->findChildren<QComboBox*>()) {
+      for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    }
+    return texts;
+  };
+  const struct {
+    FocusStackingDialog::Page page;
+    QStringList texts;
+  } cases[] = {
+      {FocusStackingDialog::Pyramid, {"Total Brightness:", "Detail Clarity:", "Background Brightness:"}},
+      {FocusStackingDialog::DepthMap,
+       {"Recover Depthmap:", "Remove Islands:", "Lowpass Filter:", "Highpass Filter:", "Adjust Contrast:"}},
+      {FocusStackingDialog::Alignment, {"None", "Shift + Scale", "Shift + Scale + Rotate", "Maximum Angle:"}},
+      {FocusStackingDialog::FocusMeasure, {"Determine the reference image automatically"}},
+  };
+  for (const auto& c : cases) {
+    const QStringList texts = shown(c.page);
+    for (const QString& text : c.texts) EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+    for (const QString& text : texts) EXPECT_FALSE(text.startsWith("ids_")) << text.toStdString();
   }
 }
 
