@@ -108,14 +108,14 @@ bool IsSource(const ImageDib& image) { return image.BitCount() == kSourceBits; }
 
 QString FailureText(edf::Failure failure, edf::Method method, const QString& fileName) {
   switch (failure) {
-    case edf::Failure::NothingAligned: return Tr("ids_edfnotaligned");
     case edf::Failure::Memory: return Tr("ids_memory");
     case edf::Failure::Cancelled: return Tr("ids_actioncanceld");
     case edf::Failure::CannotOpen: return Tr("ids_erropenfile") + QStringLiteral(": ") + fileName;
     case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
     case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
     case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::MaxSources(method)));
-    // What the job threw has no name of its own: it takes the general error, as every other failure does.
+    // Nothing aligned and what the job threw have no text of their own: they take the general error.
+    case edf::Failure::NothingAligned:
     case edf::Failure::Unexpected: break;
   }
   return Tr("ids_errgeneric");

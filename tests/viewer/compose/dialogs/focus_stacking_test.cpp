@@ -184,6 +184,20 @@ TEST_F(FocusStackingTest, AJobThatThrowsEndsWithTheGeneralError) {
   EXPECT_TRUE(RunFocusStacking(nullptr, engine, std::move(next)));
 }
 
+// Nothing to align with the first file has no text of its own: it is told as the general error.
+TEST_F(FocusStackingTest, AFileJobThatAlignsNothingEndsWithTheGeneralError) {
+  StartShell({RegisterImageView, RegisterCompose});
+  cv::Mat noise(90, 120, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  const QStringList files{TempPath("scene.png"), TempPath("noise.png")};
+  ASSERT_TRUE(SaveImageFile(files[0], ToDib(FocusSeries(120, 90)[0])));
+  ASSERT_TRUE(SaveImageFile(files[1], ToDib(noise)));
+  dialogs.Press("OK");
+  StackFiles(*shell, files, {.method = edf::Method::Spectral});
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errgeneric")});
+  EXPECT_EQ(shell->Windows().size(), 0);
+}
+
 TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   StartShell({RegisterImageView, RegisterCompose});
   const std::vector<cv::Mat> series = FocusSeries(120, 90);
