@@ -176,6 +176,7 @@ FocusStackingChoice FocusStackingChoice::Load() {
   const int position = kMaxTurnPosition.Get();
   const int tenths = position >= 1 && position <= kSliderPositions ? SliderToAngleTenths(position) : 0;
   choice.params.maxTurnTenths = tenths >= 1 && tenths <= kMostTurnTenths ? tenths : kDefaultTurnTenths;
+  choice.maxTurnPosition = position;
   return choice;
 }
 
@@ -215,7 +216,10 @@ void FocusStackingChoice::Save() const {
   }
   kAlignment.Set(static_cast<int>(alignment));
   // Only the alignment that turns has a largest rotation to keep.
-  if (alignment == edf::Alignment::ShiftAndTurn) kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
+  if (alignment != edf::Alignment::ShiftAndTurn) return;
+  const bool shown = maxTurnPosition >= 1 && maxTurnPosition <= kSliderPositions &&
+                     SliderToAngleTenths(maxTurnPosition) == params.maxTurnTenths;
+  kMaxTurnPosition.Set(shown ? maxTurnPosition : AngleTenthsToSlider(params.maxTurnTenths));
 }
 
 FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QWizard(parent) {
@@ -348,6 +352,7 @@ FocusStackingChoice FocusStackingDialog::Choice() const {
   choice.params.background = gains_[2]->value();
   choice.params.autoReference = autoReference_->isChecked();
   choice.params.maxTurnTenths = SliderToAngleTenths(maxTurn_->value());
+  choice.maxTurnPosition = maxTurn_->value();
   for (size_t i = 0; i < depth_.size(); ++i) choice.params.depth.*DepthFields()[i] = depth_[i]->value();
   return choice;
 }

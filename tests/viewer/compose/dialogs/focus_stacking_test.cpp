@@ -305,6 +305,19 @@ TEST_F(FocusStackingTest, TheAlignmentKeysAreKeptOnlyByTheAlignmentThatUsesThem)
   }
 }
 
+TEST_F(FocusStackingTest, TheLargestRotationKeepsWhereItsSliderStood) {
+  // 111 and 112 both show 1.9 degrees: the one the user left the slider at is kept.
+  for (const int position : {111, 112}) {
+    FocusStackingDialog wizard({}, nullptr);
+    QWizardPage* page = wizard.page(FocusStackingDialog::Alignment);
+    page->findChild<QComboBox*>()->setCurrentIndex(static_cast<int>(edf::Alignment::ShiftAndTurn));
+    page->findChild<QSlider*>()->setValue(position);
+    wizard.accept();
+    EXPECT_EQ(SettingsStore::Current().Value("EdfAlign/MaxAngleP").toInt(), position);
+    EXPECT_EQ(FocusStackingChoice::Load().params.maxTurnTenths, 19) << position;
+  }
+}
+
 TEST_F(FocusStackingTest, TheWizardLeadsFromTheMethodToItsOwnPageAndBack) {
   QList<OpenPicture> pictures;
   for (const char* name : {"a", "b", "c"})
