@@ -507,7 +507,8 @@ void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoic
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
   if (!fused) return;
   fused->SetDensity(firstDensity->value_or(QSize()));
-  shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
+  // Made of files, it is not one of the temporary pictures, but it is held only in memory until it is saved.
+  shell.OpenImageWindow({.image = Share(std::move(*fused)), .unsaved = true});
 }
 
 namespace {

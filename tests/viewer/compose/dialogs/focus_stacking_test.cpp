@@ -235,6 +235,9 @@ TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == 1; }));
   EXPECT_EQ(shell->ActiveDocument()->Image()->Size(), QSize(120, 90));
   EXPECT_EQ(shell->ActiveDocument()->Image()->Density(), kFirstDensity) << "the first file's";
+  // Made of files, it is no temporary picture, though it asks to be saved.
+  EXPECT_FALSE(shell->ActiveDocument()->IsTemporary());
+  EXPECT_TRUE(shell->ActiveDocument()->NeedsSave());
 }
 
 TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {
