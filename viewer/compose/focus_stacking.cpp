@@ -108,14 +108,14 @@ bool IsSource(const ImageDib& image) { return image.BitCount() == kSourceBits; }
 
 QString FailureText(edf::Failure failure, edf::Method method, const QString& fileName) {
   switch (failure) {
-    case edf::Failure::NothingAligned: return Tr("ids_edfnotaligned");
     case edf::Failure::Memory: return Tr("ids_memory");
     case edf::Failure::Cancelled: return Tr("ids_actioncanceld");
     case edf::Failure::CannotOpen: return Tr("ids_erropenfile") + QStringLiteral(": ") + fileName;
     case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
     case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
     case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::MaxSources(method)));
-    // What the job threw has no name of its own: it takes the general error, as every other failure does.
+    // Nothing aligned and what the job threw have no text of their own: they take the general error.
+    case edf::Failure::NothingAligned:
     case edf::Failure::Unexpected: break;
   }
   return Tr("ids_errgeneric");
@@ -176,6 +176,7 @@ FocusStackingChoice FocusStackingChoice::Load() {
   const int position = kMaxTurnPosition.Get();
   const int tenths = position >= 1 && position <= kSliderPositions ? SliderToAngleTenths(position) : 0;
   choice.params.maxTurnTenths = tenths >= 1 && tenths <= kMostTurnTenths ? tenths : kDefaultTurnTenths;
+  choice.maxTurnPosition = position;
   return choice;
 }
 
@@ -215,7 +216,10 @@ void FocusStackingChoice::Save() const {
   }
   kAlignment.Set(static_cast<int>(alignment));
   // Only the alignment that turns has a largest rotation to keep.
-  if (alignment == edf::Alignment::ShiftAndTurn) kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
+  if (alignment != edf::Alignment::ShiftAndTurn) return;
+  const bool shown = maxTurnPosition >= 1 && maxTurnPosition <= kSliderPositions &&
+                     SliderToAngleTenths(maxTurnPosition) == params.maxTurnTenths;
+  kMaxTurnPosition.Set(shown ? maxTurnPosition : AngleTenthsToSlider(params.maxTurnTenths));
 }
 
 FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QWizard(parent) {
@@ -348,6 +352,7 @@ FocusStackingChoice FocusStackingDialog::Choice() const {
   choice.params.background = gains_[2]->value();
   choice.params.autoReference = autoReference_->isChecked();
   choice.params.maxTurnTenths = SliderToAngleTenths(maxTurn_->value());
+  choice.maxTurnPosition = maxTurn_->value();
   for (size_t i = 0; i < depth_.size(); ++i) choice.params.depth.*DepthFields()[i] = depth_[i]->value();
   return choice;
 }
@@ -502,7 +507,8 @@ void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoic
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
   if (!fused) return;
   fused->SetDensity(firstDensity->value_or(QSize()));
-  shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
+  // Made of files, it is not one of the temporary pictures, but it is held only in memory until it is saved.
+  shell.OpenImageWindow({.image = Share(std::move(*fused)), .unsaved = true});
 }
 
 namespace {

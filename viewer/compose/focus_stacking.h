@@ -23,6 +23,9 @@ struct FocusStackingChoice {
   edf::Method method = edf::Method::PyramidMaximum;
   edf::Alignment alignment = edf::Alignment::None;
   edf::Params params;
+  /// Where the largest rotation's slider stood, which is what is kept of it. Several positions show one angle; a
+  /// position that does not show `params.maxTurnTenths` gives way to the first that does.
+  int maxTurnPosition = 0;
 
   static FocusStackingChoice Load();
   void Save() const;

@@ -1,5 +1,6 @@
 #include "viewer/compose/focus_stacking.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -183,6 +184,20 @@ TEST_F(FocusStackingTest, AJobThatThrowsEndsWithTheGeneralError) {
   EXPECT_TRUE(RunFocusStacking(nullptr, engine, std::move(next)));
 }
 
+// Nothing to align with the first file has no text of its own: it is told as the general error.
+TEST_F(FocusStackingTest, AFileJobThatAlignsNothingEndsWithTheGeneralError) {
+  StartShell({RegisterImageView, RegisterCompose});
+  cv::Mat noise(90, 120, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  const QStringList files{TempPath("scene.png"), TempPath("noise.png")};
+  ASSERT_TRUE(SaveImageFile(files[0], ToDib(FocusSeries(120, 90)[0])));
+  ASSERT_TRUE(SaveImageFile(files[1], ToDib(noise)));
+  dialogs.Press("OK");
+  StackFiles(*shell, files, {.method = edf::Method::Spectral});
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errgeneric")});
+  EXPECT_EQ(shell->Windows().size(), 0);
+}
+
 TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   StartShell({RegisterImageView, RegisterCompose});
   const std::vector<cv::Mat> series = FocusSeries(120, 90);
@@ -220,6 +235,9 @@ TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == 1; }));
   EXPECT_EQ(shell->ActiveDocument()->Image()->Size(), QSize(120, 90));
   EXPECT_EQ(shell->ActiveDocument()->Image()->Density(), kFirstDensity) << "the first file's";
+  // Made of files, it is no temporary picture, though it asks to be saved.
+  EXPECT_FALSE(shell->ActiveDocument()->IsTemporary());
+  EXPECT_TRUE(shell->ActiveDocument()->NeedsSave());
 }
 
 TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {
@@ -287,6 +305,19 @@ TEST_F(FocusStackingTest, TheAlignmentKeysAreKeptOnlyByTheAlignmentThatUsesThem)
     choice.Save();
     EXPECT_EQ(store.Value("EdfAlign/AutoAlign").toInt(), c.storedAlignment) << static_cast<int>(c.method);
     EXPECT_EQ(store.Value("EdfAlign/MaxAngleP").toInt(), c.storedPosition) << static_cast<int>(c.method);
+  }
+}
+
+TEST_F(FocusStackingTest, TheLargestRotationKeepsWhereItsSliderStood) {
+  // 111 and 112 both show 1.9 degrees: the one the user left the slider at is kept.
+  for (const int position : {111, 112}) {
+    FocusStackingDialog wizard({}, nullptr);
+    QWizardPage* page = wizard.page(FocusStackingDialog::Alignment);
+    page->findChild<QComboBox*>()->setCurrentIndex(static_cast<int>(edf::Alignment::ShiftAndTurn));
+    page->findChild<QSlider*>()->setValue(position);
+    wizard.accept();
+    EXPECT_EQ(SettingsStore::Current().Value("EdfAlign/MaxAngleP").toInt(), position);
+    EXPECT_EQ(FocusStackingChoice::Load().params.maxTurnTenths, 19) << position;
   }
 }
 
@@ -392,6 +423,35 @@ TEST_F(FocusStackingTest, TheLargestRotationIsOffWithItsCaptionAndValueUnlessThe
       for (const QWidget* widget : row)
         EXPECT_EQ(widget->isEnabled(), chosen == edf::Alignment::ShiftAndTurn) << static_cast<int>(chosen);
     }
+  }
+}
+
+TEST_F(FocusStackingTest, ThePagesShowTheirCaptionsAsWritten) {
+  FocusStackingDialog wizard({}, nullptr);
+  const auto shown = [&wizard](FocusStackingDialog::Page id) {
+    QStringList texts;
+    const QWizardPage* page = wizard.page(id);
+    for (const QLabel* label : page->findChildren<QLabel*>()) texts << label->text();
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>()) texts << button->text();
+    for (const QComboBox* combo : page->findChildren<QComboBox*>()) {
+      for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    }
+    return texts;
+  };
+  const struct {
+    FocusStackingDialog::Page page;
+    QStringList texts;
+  } cases[] = {
+      {FocusStackingDialog::Pyramid, {"Total Brightness:", "Detail Clarity:", "Background Brightness:"}},
+      {FocusStackingDialog::DepthMap,
+       {"Recover Depthmap:", "Remove Islands:", "Lowpass Filter:", "Highpass Filter:", "Adjust Contrast:"}},
+      {FocusStackingDialog::Alignment, {"None", "Shift + Scale", "Shift + Scale + Rotate", "Maximum Angle:"}},
+      {FocusStackingDialog::FocusMeasure, {"Determine the reference image automatically"}},
+  };
+  for (const auto& c : cases) {
+    const QStringList texts = shown(c.page);
+    for (const QString& text : c.texts) EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+    for (const QString& text : texts) EXPECT_FALSE(text.startsWith("ids_")) << text.toStdString();
   }
 }
 
