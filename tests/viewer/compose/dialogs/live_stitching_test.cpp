@@ -150,6 +150,25 @@ TEST_F(LiveStitchingTest, OnTheCamerasWindowEachLiveCompositionKeepsOutTheOther)
   }
 }
 
+TEST_F(LiveStitchingTest, DoesNotStartWhileTheCameraRecordsBroadcastsOrWaitsForAStill) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  LiveSession& session = *shell->Service<LiveVideo>().Session();
+  for (const Activity busy : {Activity::Recording, Activity::BatchRecording, Activity::TimeLapse,
+                              Activity::Broadcasting, Activity::StillPending}) {
+    shell->ActivateWindow(*shell->LiveWindow());
+    session.SetActivity(busy, true);
+    EXPECT_FALSE(shell->Commands().Run("image.stitch")) << static_cast<int>(busy);
+    EXPECT_FALSE(shell->Service<LiveStitching>().On()) << static_cast<int>(busy);
+    session.SetActivity(busy, false);
+  }
+  shell->ActivateWindow(*shell->LiveWindow());
+  RunCommand("image.stitch");
+  EXPECT_TRUE(shell->Service<LiveStitching>().On()) << "it starts once the camera is free";
+  RunCommand("image.stitch");
+}
+
 TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsTheWholeCanvas) {
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
