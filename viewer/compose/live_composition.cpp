@@ -90,7 +90,15 @@ bool LiveWindowInFront(const Shell& shell) {
 LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   if (!LiveWindowInFront(shell)) return nullptr;
   LiveSession* session = shell.Service<LiveVideo>().Session();
-  return session && !session->IsDoing(other) ? session : nullptr;
+  if (!session) return nullptr;
+  const Activity busy[] = {other,
+                           Activity::Recording,
+                           Activity::BatchRecording,
+                           Activity::TimeLapse,
+                           Activity::Broadcasting,
+                           Activity::StillPending};
+  return std::ranges::none_of(busy, [session](Activity activity) { return session->IsDoing(activity); }) ? session
+                                                                                                         : nullptr;
 }
 
 LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section,

@@ -109,7 +109,8 @@ void StopAfterFailure(const QPointer<LiveComposition>& live, const char* key);
 
 /// Whether the active window is the live camera's: the commands of the live compositions then act on it alone.
 bool LiveWindowInFront(const Shell& shell);
-/// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.
+/// The camera whose window is active, when a live composition may start on it: it takes the frames as they come, so
+/// not while the camera does `other` already, nor while it records, broadcasts or waits for a still.
 LiveSession* LiveCameraInFront(Shell& shell, Activity other);
 
 /// Live focus stacking: the picture grows sharper as the focus steps through the specimen.

@@ -278,23 +278,12 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
   });
 }
 
-/// The camera in front when live stitching can start on it: it takes the frames as they come, so not while live focus
-/// stacking runs there, nor while the camera records, broadcasts or waits for a still.
-LiveSession* CameraToStitch(Shell& shell) {
-  LiveSession* session = LiveCameraInFront(shell, Activity::Edf);
-  if (!session) return nullptr;
-  constexpr Activity kBusy[] = {Activity::Recording, Activity::BatchRecording, Activity::TimeLapse,
-                                Activity::Broadcasting, Activity::StillPending};
-  return std::ranges::none_of(kBusy, [session](Activity activity) { return session->IsDoing(activity); }) ? session
-                                                                                                          : nullptr;
-}
-
 void StitchCommand(Shell& shell) {
   LiveStitching& live = shell.Service<LiveStitching>();
   if (live.On()) return live.Stop();
   // On the camera's window the command is live stitching's alone: when it cannot start there, it does nothing.
   if (LiveWindowInFront(shell)) {
-    if (LiveSession* session = CameraToStitch(shell)) StartLiveStitching(live, *session);
+    if (LiveSession* session = LiveCameraInFront(shell, Activity::Edf)) StartLiveStitching(live, *session);
     return;
   }
   StitchOpenImages(shell);
@@ -309,7 +298,7 @@ void RegisterStitching(Shell& shell) {
                     .enabled =
                         [&shell] {
                           if (shell.Service<LiveStitching>().On()) return true;
-                          if (LiveWindowInFront(shell)) return CameraToStitch(shell) != nullptr;
+                          if (LiveWindowInFront(shell)) return LiveCameraInFront(shell, Activity::Edf) != nullptr;
                           return OpenPicturesOfOneDepth(shell).size() >= 2;
                         },
                     .checked = [&shell] { return shell.Service<LiveStitching>().On(); }});

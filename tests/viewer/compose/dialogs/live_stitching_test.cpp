@@ -150,7 +150,7 @@ TEST_F(LiveStitchingTest, OnTheCamerasWindowEachLiveCompositionKeepsOutTheOther)
   }
 }
 
-TEST_F(LiveStitchingTest, DoesNotStartWhileTheCameraRecordsBroadcastsOrWaitsForAStill) {
+TEST_F(LiveStitchingTest, NeitherItNorLiveFocusStackingStartsWhileTheCameraRecordsBroadcastsOrWaitsForAStill) {
   StartLiveShell({RegisterCompose});
   OpenCamera();
   NextFrame();
@@ -161,6 +161,8 @@ TEST_F(LiveStitchingTest, DoesNotStartWhileTheCameraRecordsBroadcastsOrWaitsForA
     session.SetActivity(busy, true);
     EXPECT_FALSE(shell->Commands().Run("image.stitch")) << static_cast<int>(busy);
     EXPECT_FALSE(shell->Service<LiveStitching>().On()) << static_cast<int>(busy);
+    EXPECT_FALSE(shell->Commands().Run("image.edf")) << static_cast<int>(busy);
+    EXPECT_FALSE(shell->Service<LiveFocusStacking>().On()) << static_cast<int>(busy);
     session.SetActivity(busy, false);
   }
   shell->ActivateWindow(*shell->LiveWindow());
