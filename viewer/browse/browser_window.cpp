@@ -165,12 +165,14 @@ void BrowserWindow::Refresh() {
 }
 
 void BrowserWindow::ApplyListing(std::vector<BrowseItem> listing) {
+  const bool sameFolder = listed_ == folder_;
   items_ = std::move(listing);
   listed_ = folder_;
   // The sizes that the other keys need come with the thumbnails; those keys sort when the loader is done.
   if (Sort() <= SortKey::Type) Reorder(SortOrder(items_, Sort(), Descending()));
   RebuildTiles();
-  view_->verticalScrollBar()->setValue(0);
+  // Another folder starts at its top; the same one listed again stays where the user was.
+  if (!sameFolder) view_->verticalScrollBar()->setValue(0);
   QueueLoads();
 }
 
