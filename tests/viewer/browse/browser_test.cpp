@@ -234,7 +234,13 @@ TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
 
 // Refresh lists the folder again where the user was in it; another folder starts at its top.
 TEST_F(BrowserTest, ARefreshKeepsThePlaceInTheFolder) {
-  for (int i = 0; i < 60; ++i) Write(QString("p%1.png").arg(i, 2, 10, QChar('0')), {20, 20});
+  const QString other = TempPath("other");
+  QDir().mkpath(other);
+  for (int i = 0; i < 60; ++i) {
+    const QString name = QString("p%1.png").arg(i, 2, 10, QChar('0'));
+    Write(name, {20, 20});
+    ASSERT_TRUE(QFile::copy(folder + '/' + name, other + '/' + name));
+  }
   BrowserWindow& window = Open();
   window.resize(400, 300);
   QScrollBar& bar = *window.View().verticalScrollBar();
@@ -243,11 +249,6 @@ TEST_F(BrowserTest, ARefreshKeepsThePlaceInTheFolder) {
   RunCommand("browse.refresh");
   ASSERT_TRUE(WaitFor([&] { return !window.IsBusy(); }));
   EXPECT_EQ(bar.value(), 500);
-  const QString other = TempPath("other");
-  QDir().mkpath(other);
-  for (int i = 0; i < 60; ++i) {
-    ASSERT_TRUE(QFile::copy(folder + QString("/p%1.png").arg(i, 2, 10, QChar('0')), other + QString("/q%1.png").arg(i)));
-  }
   ShowBrowser(*shell, other);
   EXPECT_EQ(bar.value(), 0);
 }
