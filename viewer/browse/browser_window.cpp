@@ -76,11 +76,9 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
     if (view_->SelectedCount() > 0) DeleteSelected(forGood);
   });
   view_->dropAction = [this](const QDropEvent& event) {
-    if (folder_.isEmpty() || ReadFileMime(event.mimeData()).paths.isEmpty()) return Qt::IgnoreAction;
-    const std::optional<Transfer> kind = DropTransfer(event.modifiers(), dragging_);
-    if (!kind) return Qt::IgnoreAction;
-    static constexpr Qt::DropAction kActions[] = {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction};
-    return kActions[static_cast<int>(*kind)];
+    if (ReadFileMime(event.mimeData()).paths.isEmpty()) return Qt::IgnoreAction;
+    const std::optional<Transfer> kind = DropKind(event);
+    return kind ? DropActionOf(*kind) : Qt::IgnoreAction;
   };
   view_->drop = [this](QDropEvent* event) { Drop(event); };
   connect(view_, &TileView::Activated, this, [this] { shell_.Commands().Run("browse.open"); });
@@ -167,12 +165,14 @@ void BrowserWindow::Refresh() {
 }
 
 void BrowserWindow::ApplyListing(std::vector<BrowseItem> listing) {
+  const bool sameFolder = listed_ == folder_;
   items_ = std::move(listing);
   listed_ = folder_;
   // The sizes that the other keys need come with the thumbnails; those keys sort when the loader is done.
   if (Sort() <= SortKey::Type) Reorder(SortOrder(items_, Sort(), Descending()));
   RebuildTiles();
-  view_->verticalScrollBar()->setValue(0);
+  // Another folder starts at its top; the same one listed again stays where the user was.
+  if (!sameFolder) view_->verticalScrollBar()->setValue(0);
   QueueLoads();
 }
 
@@ -459,11 +459,19 @@ void BrowserWindow::StartDrag() {
   CheckDisk();
 }
 
+std::optional<Transfer> BrowserWindow::DropKind(const QDropEvent& event) const {
+  if (folder_.isEmpty()) return std::nullopt;
+  const std::optional<Transfer> wanted = DropTransfer(event.modifiers(), dragging_);
+  if (!wanted) return std::nullopt;
+  return OfferedTransfer(*wanted, event.possibleActions(), event.proposedAction());
+}
+
 void BrowserWindow::Drop(QDropEvent* event) {
   const FileList files = ReadFileMime(event->mimeData());
-  if (files.paths.isEmpty() || folder_.isEmpty()) return;
-  const std::optional<Transfer> found = DropTransfer(event->modifiers(), dragging_);
-  if (!found) return;  // onto the folder that the files came from, where only links make sense
+  if (files.paths.isEmpty()) return;
+  // Nothing onto the folder that the files came from, where only links make sense, nor what the source does not allow.
+  const std::optional<Transfer> found = DropKind(*event);
+  if (!found) return;
   const Transfer kind = *found;
   // The source is told of a copy, so that it deletes nothing that the move below has not moved yet; the move runs
   // once the drag has ended and its source has let go.

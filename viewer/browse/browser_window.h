@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "viewer/base/settings.h"
 #include "viewer/browse/browse_items.h"
@@ -82,6 +83,8 @@ class BrowserWindow : public DocumentWindow, public EditTarget {
   void Loaded(const ThumbnailResult& result);
   void UpdateStatus();
   void StartDrag();
+  /// What a drop would do here by the keys held and the actions that its source offers.
+  std::optional<Transfer> DropKind(const QDropEvent& event) const;
   void Drop(QDropEvent* event);
   QImage Picture(const Thumbnail& thumbnail) const;
 

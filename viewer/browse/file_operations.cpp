@@ -121,6 +121,19 @@ std::optional<Transfer> DropTransfer(Qt::KeyboardModifiers keys, bool fromSelf) 
   return keys & Qt::ControlModifier ? Transfer::Copy : Transfer::Move;
 }
 
+Qt::DropAction DropActionOf(Transfer kind) {
+  static constexpr Qt::DropAction kActions[] = {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction};
+  return kActions[static_cast<int>(kind)];
+}
+
+std::optional<Transfer> OfferedTransfer(Transfer wanted, Qt::DropActions offered, Qt::DropAction proposed) {
+  if (offered & DropActionOf(wanted)) return wanted;
+  for (const Transfer kind : {Transfer::Copy, Transfer::Move, Transfer::Link}) {
+    if (proposed == DropActionOf(kind) && (offered & proposed)) return kind;
+  }
+  return std::nullopt;
+}
+
 QString FreeCopyName(const QString& folder, const QString& name, const QSet<QString>& planned) {
   const QFileInfo info(name);
   const QString base = info.completeBaseName();

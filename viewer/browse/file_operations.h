@@ -27,6 +27,11 @@ FileList ReadFileMime(const QMimeData* data);
 /// What a drop does by the keys held: links with Alt or Ctrl+Shift, copies with Ctrl, moves without keys. Files
 /// dragged from the folder itself can only be linked there; anything else is refused.
 std::optional<Transfer> DropTransfer(Qt::KeyboardModifiers keys, bool fromSelf);
+/// What a drop of that kind does when the source offers only some actions: the one the keys ask for when it is
+/// offered, else the source's own proposal, else nothing. A source that offers only a copy keeps its files.
+std::optional<Transfer> OfferedTransfer(Transfer wanted, Qt::DropActions offered, Qt::DropAction proposed);
+/// The drop action that carries out a transfer.
+Qt::DropAction DropActionOf(Transfer kind);
 
 /// "a (2).png", "a (3).png", ...: the first name that the folder does not hold.
 QString FreeCopyName(const QString& folder, const QString& name, const QSet<QString>& planned = {});

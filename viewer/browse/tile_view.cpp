@@ -377,8 +377,6 @@ void TileView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 void TileView::dragMoveEvent(QDragMoveEvent* event) {
   const Qt::DropAction action = dropAction ? dropAction(*event) : Qt::IgnoreAction;
   if (action == Qt::IgnoreAction) return event->ignore();
-  // A source that does not offer the action still gets the drop, as its own proposal.
-  if (!(event->possibleActions() & action)) return event->acceptProposedAction();
   event->setDropAction(action);
   event->accept();
 }

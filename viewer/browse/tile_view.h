@@ -90,7 +90,7 @@ class TileView : public QAbstractScrollArea {
   std::vector<int> Selected(bool inSelectionOrder = false) const;
 
   /// Whether the viewport takes drops; the owner handles them.
-  /// What a drag over the view would do; Qt::IgnoreAction refuses it.
+  /// What a drag over the view would do, one of the actions that its source offers; Qt::IgnoreAction refuses it.
   std::function<Qt::DropAction(const QDropEvent&)> dropAction;
   std::function<void(QDropEvent*)> drop;
 

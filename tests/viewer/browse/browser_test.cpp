@@ -232,6 +232,27 @@ TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
   EXPECT_FALSE(staleShown);
 }
 
+// Refresh lists the folder again where the user was in it; another folder starts at its top.
+TEST_F(BrowserTest, ARefreshKeepsThePlaceInTheFolder) {
+  const QString other = TempPath("other");
+  QDir().mkpath(other);
+  for (int i = 0; i < 60; ++i) {
+    const QString name = QString("p%1.png").arg(i, 2, 10, QChar('0'));
+    Write(name, {20, 20});
+    ASSERT_TRUE(QFile::copy(folder + '/' + name, other + '/' + name));
+  }
+  BrowserWindow& window = Open();
+  window.resize(400, 300);
+  QScrollBar& bar = *window.View().verticalScrollBar();
+  ASSERT_TRUE(WaitFor([&] { return bar.maximum() > 500; }));
+  bar.setValue(500);
+  RunCommand("browse.refresh");
+  ASSERT_TRUE(WaitFor([&] { return !window.IsBusy(); }));
+  EXPECT_EQ(bar.value(), 500);
+  ShowBrowser(*shell, other);
+  EXPECT_EQ(bar.value(), 0);
+}
+
 // A link made to point at another file takes that file's thumbnails; the file it pointed at keeps its own.
 TEST_F(BrowserTest, ALinkPointedElsewhereLeavesTheCacheOfItsFormerFile) {
   Write("x.png", {20, 20});

@@ -308,6 +308,25 @@ TEST_F(BrowserFilesTest, DropsMoveWithoutKeysAndLinkWithAlt) {
   EXPECT_TRUE(WaitFor([&] { return window.Items().size() == 2; }));
 }
 
+// A source that offers only a copy, as one that shows files it may not give away, keeps them: the drop without keys
+// copies, as the pointer said, and what the source offers nothing of is refused.
+TEST_F(BrowserFilesTest, ADropTakesOnlyWhatItsSourceOffers) {
+  Write(there + "/a.png");
+  BrowserWindow& window = Open(here);
+  const auto data = MakeFileMime({.paths = {there + "/a.png"}});
+  QDragMoveEvent refused(QPoint(10, 10), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::AltModifier);
+  refused.setDropAction(Qt::MoveAction);
+  EXPECT_EQ(window.View().dropAction(refused), Qt::MoveAction) << "the source's own proposal";
+  QDragMoveEvent over(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(window.View().dropAction(over), Qt::CopyAction);
+  QDropEvent event(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  window.View().drop(&event);
+  EXPECT_EQ(event.dropAction(), Qt::CopyAction);
+  ASSERT_TRUE(WaitFor([&] { return Files(here) == QStringList{"a.png"}; }));
+  EXPECT_EQ(Files(there), QStringList{"a.png"}) << "the source keeps its file";
+  EXPECT_FALSE(QFileInfo(here + "/a.png").isSymLink());
+}
+
 TEST_F(BrowserFilesTest, PasteShortcutLinksNamedAfterTheFileAndSkipsDanglingLinks) {
   Write(there + "/a.png");
   ASSERT_TRUE(QFile::link(there + "/gone.png", here + "/dangling.png"));
