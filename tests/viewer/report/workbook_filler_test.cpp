@@ -52,6 +52,35 @@ print(re.findall(r"<xdr:(\w+Anchor)", drawing), re.findall(r"<xdr:row>(\d+)<", d
             "['oneCellAnchor'] ['13'] [('2540000', '1905000')]\n");
 }
 
+TEST_F(WorkbookFillerTest, TablesOfTheSheetGrowWithTheRowsInsertedInThemAndMoveWithThoseAbove) {
+  ooxml::Package package =
+      WorkbookPackage(R"(<row r="1"><c r="A1" t="s"><s>{{MH}}</s></c></row>)"
+                      R"(<row r="2"><c r="A2" t="s"><s>{{MT}}</s></c></row>)"
+                      R"(<row r="6"><c r="A6" t="s"><s>Below</s></c></row>)",
+                      R"(<tableParts count="2"><tablePart r:id="rIdT1"/><tablePart r:id="rIdT2"/></tableParts>)");
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  package.Put("xl/worksheets/_rels/sheet1.xml.rels",
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rIdT1" Type=")" +
+                  relationships +
+                  R"(/table" Target="../tables/table1.xml"/>)"
+                  R"(<Relationship Id="rIdT2" Type=")" +
+                  relationships +
+                  R"(/table" Target="/xl/tables/table2.xml"/>)"
+                  "</Relationships>");
+  const auto table = [](int id, const char* range) {
+    return std::string(R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id=")") +
+           std::to_string(id) + R"(" name="T)" + std::to_string(id) + R"(" ref=")" + range + R"("><autoFilter ref=")" +
+           range + R"("/><tableColumns count="1"><tableColumn id="1" name="a"/></tableColumns></table>)";
+  };
+  package.Put("xl/tables/table1.xml", table(1, "A1:E2"));
+  package.Put("xl/tables/table2.xml", table(2, "A6:B7"));
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(3)));
+  // Two rows were inserted at row 2: the results' table takes them, the one below moves down.
+  EXPECT_EQ(*package.Find("xl/tables/table1.xml"), R"(<?xml version="1.0"?>)" + table(1, "A1:E4"));
+  EXPECT_EQ(*package.Find("xl/tables/table2.xml"), R"(<?xml version="1.0"?>)" + table(2, "A8:B9"));
+}
+
 TEST_F(WorkbookFillerTest, AnEmptyValueLeavesItsCellEmpty) {
   // A field and a cell that give nothing, and rows whose middle columns are empty, over a styled template row.
   ooxml::Package package = WorkbookPackage(

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <regex>
 
 #include "viewer/report/model/picture_shapes.h"
@@ -16,6 +17,7 @@ constexpr std::string_view kWorksheet = "http://schemas.openxmlformats.org/offic
 constexpr std::string_view kSharedStrings =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 constexpr std::string_view kDrawing = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+constexpr std::string_view kTable = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
 constexpr const char* kWorkbook = "xl/workbook.xml";
 // The table placeholders are looked for only in this region, as templates have always been laid out for it.
 constexpr int kScanRows = 128;
@@ -26,6 +28,12 @@ constexpr int kLetters = 26;
 struct Sheet {
   std::string name;
   std::string part;
+};
+
+// The parts beside a sheet that say where things lie on it, by row.
+struct SheetParts {
+  pugi::xml_document* drawing = nullptr;
+  std::deque<ooxml::Part> tables;  // its tables of data, whose ranges grow with the rows inserted in them
 };
 
 // A number that a cell can hold: a text of more digits or a larger exponent than a double takes stays a text, as
@@ -202,8 +210,7 @@ class SheetRows {
   }
 
   // Inserts `count` - 1 rows above row `row`, in its style and height, moving everything from it on down.
-  void InsertTemplateRows(Workbook& book, pugi::xml_document* drawing, const std::string& sheetName, int row,
-                          int count) {
+  void InsertTemplateRows(Workbook& book, SheetParts& parts, const std::string& sheetName, int row, int count) {
     if (count <= 1) return;
     const int shift = count - 1;
     pugi::xml_node worksheet = sheet_.child("worksheet");
@@ -226,7 +233,11 @@ class SheetRows {
       for (const pugi::xpath_node& found : worksheet.select_nodes(path))
         found.node().text().set(ShiftRows(found.node().text().get(), row, shift, sheetName).c_str());
     }
-    if (drawing) {
+    for (ooxml::Part& table : parts.tables) {
+      for (const pugi::xpath_node& found : table.xml.select_nodes("//@ref"))
+        found.attribute().set_value(ShiftRows(found.attribute().value(), row, shift, sheetName).c_str());
+    }
+    if (pugi::xml_document* drawing = parts.drawing) {
       for (const pugi::xpath_node& found : drawing->select_nodes("//xdr:from/xdr:row | //xdr:to/xdr:row")) {
         const int zeroBased = found.node().text().as_int();
         if (zeroBased + 1 >= row) found.node().text().set(zeroBased + shift);
@@ -253,7 +264,7 @@ class SheetRows {
   pugi::xml_node data_;
 };
 
-void FillTables(Workbook& book, ooxml::Part& sheet, pugi::xml_document* drawing, const std::string& sheetName,
+void FillTables(Workbook& book, ooxml::Part& sheet, SheetParts& parts, const std::string& sheetName,
                 const ReportData& data) {
   SheetRows rows(sheet.xml);
   for (int r = kScanRows; r >= 1; --r) {
@@ -264,7 +275,7 @@ void FillTables(Workbook& book, ooxml::Part& sheet, pugi::xml_document* drawing,
       if (!request) continue;
       const auto values = RequestedRows(*request, data);
       if (request->kind == TableRequest::Kind::Table || request->kind == TableRequest::Kind::All)
-        rows.InsertTemplateRows(book, drawing, sheetName, r, int(values.size()));
+        rows.InsertTemplateRows(book, parts, sheetName, r, int(values.size()));
       for (size_t i = 0; i < values.size(); ++i) rows.Write(column, r + int(i), *values[i]);
       // A row or a table ends the row's scan; the others go on after what they wrote, which is not scanned again.
       if (request->kind == TableRequest::Kind::Row || request->kind == TableRequest::Kind::Table) break;
@@ -376,11 +387,15 @@ bool FillWorkbook(ooxml::Package& package, const ReportData& data) {
     PlacePictures(package, drawing.name, "xl/media", SheetPictures(drawing.xml), data);
     break;
   }
-  if (data.TotalRows() > 0) FillTables(book, first, drawing.loaded ? &drawing.xml : nullptr, book.First().name, data);
+  SheetParts parts{.drawing = drawing.loaded ? &drawing.xml : nullptr};
+  for (const auto& [id, target] : ooxml::RelationshipsOfType(package, first.name, kTable))
+    if (!ooxml::Load(package, parts.tables.emplace_back(), target)) parts.tables.pop_back();
+  if (data.TotalRows() > 0) FillTables(book, first, parts, book.First().name, data);
   // A1 can be selected only on the sheet that is shown.
   if (book.First().part == book.Active().part) SelectFirstCell(first.xml);
   ooxml::Store(package, first);
   ooxml::Store(package, drawing);
+  for (const ooxml::Part& table : parts.tables) ooxml::Store(package, table);
   book.Store();
   return true;
 }
