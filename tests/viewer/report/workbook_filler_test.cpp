@@ -81,6 +81,43 @@ TEST_F(WorkbookFillerTest, TablesOfTheSheetGrowWithTheRowsInsertedInThemAndMoveW
   EXPECT_EQ(*package.Find("xl/tables/table2.xml"), R"(<?xml version="1.0"?>)" + table(2, "A8:B9"));
 }
 
+TEST_F(WorkbookFillerTest, OtherSheetsAndChartsFollowTheRowsTheyName) {
+  ooxml::Package package =
+      WorkbookPackage(R"(<row r="3"><c r="A3" t="s"><s>{{MT}}</s></c></row>)", "",
+                      R"(<xdr:oneCellAnchor><xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff>)"
+                      R"(<xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>)"
+                      R"(<xdr:ext cx="100" cy="100"/><xdr:graphicFrame/><xdr:clientData/></xdr:oneCellAnchor>)");
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto add = [&](const std::string& name, const std::string& before, const std::string& added) {
+    std::string text = *package.Find(name);
+    text.insert(text.find(before), added);
+    package.Put(name, text);
+  };
+  add("xl/workbook.xml", "</sheets>", R"(<sheet name="Summary" sheetId="2" r:id="rIdS2"/>)");
+  add("xl/_rels/workbook.xml.rels", "</Relationships>",
+      R"(<Relationship Id="rIdS2" Type=")" + relationships + R"(/worksheet" Target="worksheets/sheet2.xml"/>)");
+  package.Put("xl/worksheets/sheet2.xml",
+              R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+              R"(<row r="1"><c r="A1"><f>AVERAGE(Sheet1!C2:C3)+A3</f></c></row></sheetData></worksheet>)");
+  package.Put("xl/drawings/_rels/drawing1.xml.rels",
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rIdC1" Type=")" +
+                  relationships +
+                  R"(/chart" Target="../charts/chart1.xml"/>)"
+                  "</Relationships>");
+  const auto chart = [](const char* values) {
+    return std::string(R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:ser>)"
+                       R"(<c:val><c:numRef><c:f>)") +
+           values + "</c:f></c:numRef></c:val></c:ser></c:chartSpace>";
+  };
+  package.Put("xl/charts/chart1.xml", chart("Sheet1!$C$2:$C$3"));
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(4)));
+  // Three rows were inserted at row 3, so a range from the row above it to it now ends at row 6.
+  EXPECT_NE(package.Find("xl/worksheets/sheet2.xml")->find("<f>AVERAGE(Sheet1!C2:C6)+A3</f>"), std::string::npos)
+      << *package.Find("xl/worksheets/sheet2.xml");
+  EXPECT_EQ(*package.Find("xl/charts/chart1.xml"), R"(<?xml version="1.0"?>)" + chart("Sheet1!$C$2:$C$6"));
+}
+
 TEST_F(WorkbookFillerTest, AnEmptyValueLeavesItsCellEmpty) {
   // A field and a cell that give nothing, and rows whose middle columns are empty, over a styled template row.
   ooxml::Package package = WorkbookPackage(

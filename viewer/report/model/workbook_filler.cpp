@@ -17,6 +17,7 @@ constexpr std::string_view kWorksheet = "http://schemas.openxmlformats.org/offic
 constexpr std::string_view kSharedStrings =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 constexpr std::string_view kDrawing = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+constexpr std::string_view kChart = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
 constexpr std::string_view kTable = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
 constexpr const char* kWorkbook = "xl/workbook.xml";
 // The table placeholders are looked for only in this region, as templates have always been laid out for it.
@@ -108,6 +109,28 @@ class Workbook {
   void ShiftDefinedNames(std::string_view sheet, int row, int count) {
     for (pugi::xml_node name : workbook_.xml.child("workbook").child("definedNames").children("definedName"))
       name.text().set(ShiftRows(name.text().get(), row, count, sheet, true).c_str());
+  }
+
+  // What names rows of `sheet` from elsewhere: the formulas of the other sheets and the series of every sheet's
+  // charts. `sheet` moves its own formulas.
+  void ShiftReferencesElsewhere(const std::string& sheet, int row, int count) {
+    const auto shift = [&](const std::string& name, const char* formulas) {
+      ooxml::Part part;
+      if (!ooxml::Load(package_, part, name)) return;
+      bool changed = false;
+      for (const pugi::xpath_node& formula : part.xml.select_nodes(formulas)) {
+        const std::string shifted = ShiftRows(formula.node().text().get(), row, count, sheet, true);
+        changed |= shifted != formula.node().text().get();
+        formula.node().text().set(shifted.c_str());
+      }
+      if (changed) ooxml::Store(package_, part);
+    };
+    for (const Sheet& other : sheets_) {
+      if (other.name != sheet) shift(other.part, "//sheetData/row/c/f");
+      for (const auto& [drawingId, drawing] : ooxml::RelationshipsOfType(package_, other.part, kDrawing))
+        for (const auto& [chartId, chart] : ooxml::RelationshipsOfType(package_, drawing, kChart))
+          shift(chart, "//c:f");
+    }
   }
 
   void Store() {
@@ -244,6 +267,7 @@ class SheetRows {
       }
     }
     book.ShiftDefinedNames(sheetName, row, shift);
+    book.ShiftReferencesElsewhere(sheetName, row, shift);
     // The template row, now at the bottom, lends its style and height to the rows above it.
     pugi::xml_node model = Row(row + shift, true);
     for (int r = row; r < row + shift; ++r) {
