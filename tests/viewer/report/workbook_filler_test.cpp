@@ -104,18 +104,25 @@ TEST_F(WorkbookFillerTest, OtherSheetsAndChartsFollowTheRowsTheyName) {
               R"(<Relationship Id="rIdC1" Type=")" +
                   relationships +
                   R"(/chart" Target="../charts/chart1.xml"/>)"
+                  R"(<Relationship Id="rIdC2" Type=")" +
+                  relationships +
+                  R"(/chart" Target="../charts/chart2.xml"/>)"
                   "</Relationships>");
-  const auto chart = [](const char* values) {
-    return std::string(R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:ser>)"
-                       R"(<c:val><c:numRef><c:f>)") +
-           values + "</c:f></c:numRef></c:val></c:ser></c:chartSpace>";
+  // As the spreadsheet program writes a chart, and as other programs do, in the chart's namespace by default.
+  const auto chart = [](const char* values, const std::string& c = "c:") {
+    return "<" + c + R"(chartSpace xmlns)" + (c.empty() ? "" : ":c") +
+           R"(="http://schemas.openxmlformats.org/drawingml/2006/chart"><)" + c + "ser><" + c + "val><" + c +
+           "numRef><" + c + "f>" + values + "</" + c + "f></" + c + "numRef></" + c + "val></" + c + "ser></" + c +
+           "chartSpace>";
   };
   package.Put("xl/charts/chart1.xml", chart("Sheet1!$C$2:$C$3"));
+  package.Put("xl/charts/chart2.xml", chart("'Sheet1'!$C$2:$C$3", ""));
   ASSERT_TRUE(FillWorkbook(package, FiveColumnData(4)));
   // Three rows were inserted at row 3, so a range from the row above it to it now ends at row 6.
   EXPECT_NE(package.Find("xl/worksheets/sheet2.xml")->find("<f>AVERAGE(Sheet1!C2:C6)+A3</f>"), std::string::npos)
       << *package.Find("xl/worksheets/sheet2.xml");
   EXPECT_EQ(*package.Find("xl/charts/chart1.xml"), R"(<?xml version="1.0"?>)" + chart("Sheet1!$C$2:$C$6"));
+  EXPECT_EQ(*package.Find("xl/charts/chart2.xml"), R"(<?xml version="1.0"?>)" + chart("'Sheet1'!$C$2:$C$6", ""));
 }
 
 TEST_F(WorkbookFillerTest, AnEmptyValueLeavesItsCellEmpty) {

@@ -129,7 +129,7 @@ class Workbook {
       if (other.name != sheet) shift(other.part, "//sheetData/row/c/f");
       for (const auto& [drawingId, drawing] : ooxml::RelationshipsOfType(package_, other.part, kDrawing))
         for (const auto& [chartId, chart] : ooxml::RelationshipsOfType(package_, drawing, kChart))
-          shift(chart, "//c:f");
+          shift(chart, "//*[local-name()='f']");  // whatever prefix the chart's namespace has, or none
     }
   }
 
