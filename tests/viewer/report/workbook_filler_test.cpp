@@ -68,17 +68,43 @@ TEST_F(WorkbookFillerTest, TablesOfTheSheetGrowWithTheRowsInsertedInThemAndMoveW
                   relationships +
                   R"(/table" Target="/xl/tables/table2.xml"/>)"
                   "</Relationships>");
-  const auto table = [](int id, const char* range) {
+  const auto table = [](int id, const char* range, const char* name) {
     return std::string(R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id=")") +
            std::to_string(id) + R"(" name="T)" + std::to_string(id) + R"(" ref=")" + range + R"("><autoFilter ref=")" +
-           range + R"("/><tableColumns count="1"><tableColumn id="1" name="a"/></tableColumns></table>)";
+           range + R"("/><tableColumns count="1"><tableColumn id="1" name=")" + name + R"("/></tableColumns></table>)";
   };
-  package.Put("xl/tables/table1.xml", table(1, "A1:E2"));
-  package.Put("xl/tables/table2.xml", table(2, "A6:B7"));
+  package.Put("xl/tables/table1.xml", table(1, "A1:E2", "{{MH}}"));
+  package.Put("xl/tables/table2.xml", table(2, "A6:B7", "Below"));
   ASSERT_TRUE(FillWorkbook(package, FiveColumnData(3)));
   // Two rows were inserted at row 2: the results' table takes them, the one below moves down.
-  EXPECT_EQ(*package.Find("xl/tables/table1.xml"), R"(<?xml version="1.0"?>)" + table(1, "A1:E4"));
-  EXPECT_EQ(*package.Find("xl/tables/table2.xml"), R"(<?xml version="1.0"?>)" + table(2, "A8:B9"));
+  EXPECT_EQ(*package.Find("xl/tables/table1.xml"), R"(<?xml version="1.0"?>)" + table(1, "A1:E4", "No."));
+  EXPECT_EQ(*package.Find("xl/tables/table2.xml"), R"(<?xml version="1.0"?>)" + table(2, "A8:B9", "Below"));
+}
+
+TEST_F(WorkbookFillerTest, ATableWhoseHeaderIsFilledIsNamedByItsCells) {
+  ooxml::Package package = WorkbookPackage(R"(<row r="1"><c r="A1" t="s"><s>{{MH}}</s></c></row>)"
+                                           R"(<row r="2"><c r="A2" t="s"><s>{{MT}}</s></c></row>)",
+                                           R"(<tableParts count="1"><tablePart r:id="rIdT1"/></tableParts>)");
+  package.Put("xl/worksheets/_rels/sheet1.xml.rels",
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rIdT1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)"
+              R"(table" Target="../tables/table1.xml"/></Relationships>)");
+  // Its last column is named as a title of the report is, which its cell takes: that name cannot be taken twice.
+  package.Put(
+      "xl/tables/table1.xml",
+      R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="T" displayName="T" ref="A1:F2">)"
+      R"(<tableColumns count="6"><tableColumn id="1" name="{{MH}}"/><tableColumn id="2" name="Column2"/>)"
+      R"(<tableColumn id="3" name="Column3"/><tableColumn id="4" name="Column4"/>)"
+      R"(<tableColumn id="5" name="Column5"/><tableColumn id="6" name="Note"/></tableColumns></table>)");
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(2)));
+  EXPECT_EQ(Reopen(package, "xlsx", R"py(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+table = sheet.tables["T"]
+print(table.ref, [column.name for column in table.tableColumns], [sheet.cell(1, c).value for c in range(1, 7)])
+)py"),
+            "A1:F3 ['No.', 'Length', 'Area', 'Angle', 'Column5', 'Note'] "
+            "['No.', 'Length', 'Area', 'Angle', 'Note', None]\n");
 }
 
 TEST_F(WorkbookFillerTest, OtherSheetsAndChartsFollowTheRowsTheyName) {

@@ -308,6 +308,26 @@ void FillTables(Workbook& book, ooxml::Part& sheet, SheetParts& parts, const std
   }
 }
 
+// A table of data is named in its header row by its columns' names, which must be what the header's cells hold: a
+// header that the report filled in names its columns anew. A cell that is empty, or holds a name that another column
+// has, leaves its column's name.
+void NameTableColumns(const Workbook& book, SheetRows& rows, pugi::xml_document& table) {
+  pugi::xml_node root = table.child("table");
+  if (root.attribute("headerRowCount") && root.attribute("headerRowCount").as_int() == 0) return;
+  const std::string range = root.attribute("ref").value();
+  const auto [firstColumn, headerRow] = ParseReference(range.substr(0, range.find(':')));
+  std::vector<pugi::xml_node> columns;
+  for (pugi::xml_node column : root.child("tableColumns").children("tableColumn")) columns.push_back(column);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const pugi::xml_node cell = rows.Cell(firstColumn + int(i), headerRow, false);
+    const std::optional<std::string> text = cell ? book.StringValue(cell) : std::nullopt;
+    if (!text || text->empty() || *text == columns[i].attribute("name").value()) continue;
+    if (std::ranges::any_of(columns, [&](pugi::xml_node other) { return *text == other.attribute("name").value(); }))
+      continue;
+    columns[i].attribute("name").set_value(text->c_str());
+  }
+}
+
 std::vector<PictureShape> SheetPictures(pugi::xml_document& drawing) {
   std::vector<PictureShape> shapes;
   for (pugi::xml_node anchor : drawing.child("xdr:wsDr").children()) {
@@ -415,6 +435,8 @@ bool FillWorkbook(ooxml::Package& package, const ReportData& data) {
   for (const auto& [id, target] : ooxml::RelationshipsOfType(package, first.name, kTable))
     if (!ooxml::Load(package, parts.tables.emplace_back(), target)) parts.tables.pop_back();
   if (data.TotalRows() > 0) FillTables(book, first, parts, book.First().name, data);
+  SheetRows rows(first.xml);
+  for (ooxml::Part& table : parts.tables) NameTableColumns(book, rows, table.xml);
   // A1 can be selected only on the sheet that is shown.
   if (book.First().part == book.Active().part) SelectFirstCell(first.xml);
   ooxml::Store(package, first);
