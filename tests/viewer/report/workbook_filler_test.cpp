@@ -7,6 +7,22 @@ namespace {
 
 class WorkbookFillerTest : public ReportTest {};
 
+struct Relationship {
+  const char* id;
+  const char* type;  // the last word of the type's name ("table")
+  const char* target;
+};
+
+// Writes the relationships of `part` ("xl/worksheets/sheet1.xml").
+void PutRelationships(ooxml::Package& package, const std::string& part, std::initializer_list<Relationship> list) {
+  std::string xml = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  for (const Relationship& relationship : list)
+    xml += std::string(R"(<Relationship Id=")") + relationship.id +
+           R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" + relationship.type +
+           R"(" Target=")" + relationship.target + R"("/>)";
+  package.Put(ooxml::RelationshipsName(part), xml + "</Relationships>");
+}
+
 std::string TwoCellPicture(const std::string& title, int fromRow, int toRow) {
   return R"(<xdr:twoCellAnchor editAs="oneCell"><xdr:from><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>)" +
          std::to_string(fromRow) +
@@ -58,16 +74,8 @@ TEST_F(WorkbookFillerTest, TablesOfTheSheetGrowWithTheRowsInsertedInThemAndMoveW
                       R"(<row r="2"><c r="A2" t="s"><s>{{MT}}</s></c></row>)"
                       R"(<row r="6"><c r="A6" t="s"><s>Below</s></c></row>)",
                       R"(<tableParts count="2"><tablePart r:id="rIdT1"/><tablePart r:id="rIdT2"/></tableParts>)");
-  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  package.Put("xl/worksheets/_rels/sheet1.xml.rels",
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-              R"(<Relationship Id="rIdT1" Type=")" +
-                  relationships +
-                  R"(/table" Target="../tables/table1.xml"/>)"
-                  R"(<Relationship Id="rIdT2" Type=")" +
-                  relationships +
-                  R"(/table" Target="/xl/tables/table2.xml"/>)"
-                  "</Relationships>");
+  PutRelationships(package, "xl/worksheets/sheet1.xml",
+                   {{"rIdT1", "table", "../tables/table1.xml"}, {"rIdT2", "table", "/xl/tables/table2.xml"}});
   const auto table = [](int id, const char* range, const char* name) {
     return std::string(R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id=")") +
            std::to_string(id) + R"(" name="T)" + std::to_string(id) + R"(" ref=")" + range + R"("><autoFilter ref=")" +
@@ -85,10 +93,7 @@ TEST_F(WorkbookFillerTest, ATableWhoseHeaderIsFilledIsNamedByItsCells) {
   ooxml::Package package = WorkbookPackage(R"(<row r="1"><c r="A1" t="s"><s>{{MH}}</s></c></row>)"
                                            R"(<row r="2"><c r="A2" t="s"><s>{{MT}}</s></c></row>)",
                                            R"(<tableParts count="1"><tablePart r:id="rIdT1"/></tableParts>)");
-  package.Put("xl/worksheets/_rels/sheet1.xml.rels",
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-              R"(<Relationship Id="rIdT1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)"
-              R"(table" Target="../tables/table1.xml"/></Relationships>)");
+  PutRelationships(package, "xl/worksheets/sheet1.xml", {{"rIdT1", "table", "../tables/table1.xml"}});
   // Its last column is named as a title of the report is, which its cell takes: that name cannot be taken twice.
   package.Put(
       "xl/tables/table1.xml",
@@ -125,15 +130,8 @@ TEST_F(WorkbookFillerTest, OtherSheetsAndChartsFollowTheRowsTheyName) {
   package.Put("xl/worksheets/sheet2.xml",
               R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
               R"(<row r="1"><c r="A1"><f>AVERAGE(Sheet1!C2:C3)+A3</f></c></row></sheetData></worksheet>)");
-  package.Put("xl/drawings/_rels/drawing1.xml.rels",
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-              R"(<Relationship Id="rIdC1" Type=")" +
-                  relationships +
-                  R"(/chart" Target="../charts/chart1.xml"/>)"
-                  R"(<Relationship Id="rIdC2" Type=")" +
-                  relationships +
-                  R"(/chart" Target="../charts/chart2.xml"/>)"
-                  "</Relationships>");
+  PutRelationships(package, "xl/drawings/drawing1.xml",
+                   {{"rIdC1", "chart", "../charts/chart1.xml"}, {"rIdC2", "chart", "../charts/chart2.xml"}});
   // As the spreadsheet program writes a chart, and as other programs do, in the chart's namespace by default.
   const auto chart = [](const char* values, const std::string& c = "c:") {
     return "<" + c + R"(chartSpace xmlns)" + (c.empty() ? "" : ":c") +
