@@ -142,7 +142,11 @@ class ReportPage : public QWidget {
     });
     for (const QString& full : paths) combo_->addItem(QFileInfo(full).fileName(), full);
     // Else the entry a report would fill: the stored template as the report resolves its name, else the first.
-    const auto find = [this](const QString& name) { return combo_->findText(name, Qt::MatchFixedString); };
+    // The entry of that very name, else one that differs only in case, as the report resolves a stored name.
+    const auto find = [this](const QString& name) {
+      const int exact = combo_->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+      return exact >= 0 ? exact : combo_->findText(name, Qt::MatchFixedString);
+    };
     int index = chosen.isEmpty() ? -1 : find(chosen);
     if (index < 0)
       index = find(QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString())));

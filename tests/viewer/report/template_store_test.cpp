@@ -59,6 +59,11 @@ TEST_F(TemplateStoreTest, InstallsDecodedNamesAndKeepsTheUsersEdits) {
   // A report whose stored template has gone restores it, and only it.
   EXPECT_EQ(store.Resolve("Lab"), folder / "user" / "Lab.docx");
   EXPECT_EQ(store.Resolve("report"), folder / "user" / "Report.docx");
+  // Beside a name that differs only in case, each name fills its own template.
+  Write(folder / "user" / "report.docx", "own");
+  EXPECT_EQ(store.Resolve("report"), folder / "user" / "report.docx");
+  EXPECT_EQ(store.Resolve("Report.docx"), folder / "user" / "Report.docx");
+  fs::remove(folder / "user" / "report.docx");
   EXPECT_EQ(TemplateStore::StoredFileName("Lab"), "Lab.docx");
   EXPECT_EQ(TemplateStore::StoredFileName("Lab."), "Lab.docx");
   EXPECT_EQ(TemplateStore::StoredFileName("Book.XLSX"), "Book.XLSX");

@@ -7,6 +7,22 @@ namespace {
 
 class WorkbookFillerTest : public ReportTest {};
 
+struct Relationship {
+  const char* id;
+  const char* type;  // the last word of the type's name ("table")
+  const char* target;
+};
+
+// Writes the relationships of `part` ("xl/worksheets/sheet1.xml").
+void PutRelationships(ooxml::Package& package, const std::string& part, std::initializer_list<Relationship> list) {
+  std::string xml = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  for (const Relationship& relationship : list)
+    xml += std::string(R"(<Relationship Id=")") + relationship.id +
+           R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" + relationship.type +
+           R"(" Target=")" + relationship.target + R"("/>)";
+  package.Put(ooxml::RelationshipsName(part), xml + "</Relationships>");
+}
+
 std::string TwoCellPicture(const std::string& title, int fromRow, int toRow) {
   return R"(<xdr:twoCellAnchor editAs="oneCell"><xdr:from><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>)" +
          std::to_string(fromRow) +
@@ -50,6 +66,87 @@ print(re.findall(r"<xdr:(\w+Anchor)", drawing), re.findall(r"<xdr:row>(\d+)<", d
             "9 [None, None, None, None, None, None, None] False None\n"
             "=SUM(C4:C12)+Sheet2!C9+\"C9\" ['A13:B13'] 'Sheet1'!$C$4:$C$12\n"
             "['oneCellAnchor'] ['13'] [('2540000', '1905000')]\n");
+}
+
+TEST_F(WorkbookFillerTest, TablesOfTheSheetGrowWithTheRowsInsertedInThemAndMoveWithThoseAbove) {
+  ooxml::Package package =
+      WorkbookPackage(R"(<row r="1"><c r="A1" t="s"><s>{{MH}}</s></c></row>)"
+                      R"(<row r="2"><c r="A2" t="s"><s>{{MT}}</s></c></row>)"
+                      R"(<row r="6"><c r="A6" t="s"><s>Below</s></c></row>)",
+                      R"(<tableParts count="2"><tablePart r:id="rIdT1"/><tablePart r:id="rIdT2"/></tableParts>)");
+  PutRelationships(package, "xl/worksheets/sheet1.xml",
+                   {{"rIdT1", "table", "../tables/table1.xml"}, {"rIdT2", "table", "/xl/tables/table2.xml"}});
+  const auto table = [](int id, const char* range, const char* name) {
+    return std::string(R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id=")") +
+           std::to_string(id) + R"(" name="T)" + std::to_string(id) + R"(" ref=")" + range + R"("><autoFilter ref=")" +
+           range + R"("/><tableColumns count="1"><tableColumn id="1" name=")" + name + R"("/></tableColumns></table>)";
+  };
+  package.Put("xl/tables/table1.xml", table(1, "A1:E2", "{{MH}}"));
+  package.Put("xl/tables/table2.xml", table(2, "A6:B7", "Below"));
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(3)));
+  // Two rows were inserted at row 2: the results' table takes them, the one below moves down.
+  EXPECT_EQ(*package.Find("xl/tables/table1.xml"), R"(<?xml version="1.0"?>)" + table(1, "A1:E4", "No."));
+  EXPECT_EQ(*package.Find("xl/tables/table2.xml"), R"(<?xml version="1.0"?>)" + table(2, "A8:B9", "Below"));
+}
+
+TEST_F(WorkbookFillerTest, ATableWhoseHeaderIsFilledIsNamedByItsCells) {
+  ooxml::Package package = WorkbookPackage(R"(<row r="1"><c r="A1" t="s"><s>{{MH}}</s></c></row>)"
+                                           R"(<row r="2"><c r="A2" t="s"><s>{{MT}}</s></c></row>)",
+                                           R"(<tableParts count="1"><tablePart r:id="rIdT1"/></tableParts>)");
+  PutRelationships(package, "xl/worksheets/sheet1.xml", {{"rIdT1", "table", "../tables/table1.xml"}});
+  // Its last column is named as a title of the report is, which its cell takes: that name cannot be taken twice.
+  package.Put(
+      "xl/tables/table1.xml",
+      R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="T" displayName="T" ref="A1:F2">)"
+      R"(<tableColumns count="6"><tableColumn id="1" name="{{MH}}"/><tableColumn id="2" name="Column2"/>)"
+      R"(<tableColumn id="3" name="Column3"/><tableColumn id="4" name="Column4"/>)"
+      R"(<tableColumn id="5" name="Column5"/><tableColumn id="6" name="Note"/></tableColumns></table>)");
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(2)));
+  EXPECT_EQ(Reopen(package, "xlsx", R"py(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+table = sheet.tables["T"]
+print(table.ref, [column.name for column in table.tableColumns], [sheet.cell(1, c).value for c in range(1, 7)])
+)py"),
+            "A1:F3 ['No.', 'Length', 'Area', 'Angle', 'Column5', 'Note'] "
+            "['No.', 'Length', 'Area', 'Angle', 'Note', None]\n");
+}
+
+TEST_F(WorkbookFillerTest, OtherSheetsAndChartsFollowTheRowsTheyName) {
+  ooxml::Package package =
+      WorkbookPackage(R"(<row r="3"><c r="A3" t="s"><s>{{MT}}</s></c></row>)", "",
+                      R"(<xdr:oneCellAnchor><xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff>)"
+                      R"(<xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>)"
+                      R"(<xdr:ext cx="100" cy="100"/><xdr:graphicFrame/><xdr:clientData/></xdr:oneCellAnchor>)");
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto add = [&](const std::string& name, const std::string& before, const std::string& added) {
+    std::string text = *package.Find(name);
+    text.insert(text.find(before), added);
+    package.Put(name, text);
+  };
+  add("xl/workbook.xml", "</sheets>", R"(<sheet name="Summary" sheetId="2" r:id="rIdS2"/>)");
+  add("xl/_rels/workbook.xml.rels", "</Relationships>",
+      R"(<Relationship Id="rIdS2" Type=")" + relationships + R"(/worksheet" Target="worksheets/sheet2.xml"/>)");
+  package.Put("xl/worksheets/sheet2.xml",
+              R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+              R"(<row r="1"><c r="A1"><f>AVERAGE(Sheet1!C2:C3)+A3</f></c></row></sheetData></worksheet>)");
+  PutRelationships(package, "xl/drawings/drawing1.xml",
+                   {{"rIdC1", "chart", "../charts/chart1.xml"}, {"rIdC2", "chart", "../charts/chart2.xml"}});
+  // As the spreadsheet program writes a chart, and as other programs do, in the chart's namespace by default.
+  const auto chart = [](const char* values, const std::string& c = "c:") {
+    return "<" + c + R"(chartSpace xmlns)" + (c.empty() ? "" : ":c") +
+           R"(="http://schemas.openxmlformats.org/drawingml/2006/chart"><)" + c + "ser><" + c + "val><" + c +
+           "numRef><" + c + "f>" + values + "</" + c + "f></" + c + "numRef></" + c + "val></" + c + "ser></" + c +
+           "chartSpace>";
+  };
+  package.Put("xl/charts/chart1.xml", chart("Sheet1!$C$2:$C$3"));
+  package.Put("xl/charts/chart2.xml", chart("'Sheet1'!$C$2:$C$3", ""));
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(4)));
+  // Three rows were inserted at row 3, so a range from the row above it to it now ends at row 6.
+  EXPECT_NE(package.Find("xl/worksheets/sheet2.xml")->find("<f>AVERAGE(Sheet1!C2:C6)+A3</f>"), std::string::npos)
+      << *package.Find("xl/worksheets/sheet2.xml");
+  EXPECT_EQ(*package.Find("xl/charts/chart1.xml"), R"(<?xml version="1.0"?>)" + chart("Sheet1!$C$2:$C$6"));
+  EXPECT_EQ(*package.Find("xl/charts/chart2.xml"), R"(<?xml version="1.0"?>)" + chart("'Sheet1'!$C$2:$C$6", ""));
 }
 
 TEST_F(WorkbookFillerTest, AnEmptyValueLeavesItsCellEmpty) {

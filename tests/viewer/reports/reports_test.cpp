@@ -419,6 +419,26 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   QFile::remove(filled);
 }
 
+TEST_F(ReportsTest, TemplatesWhoseNamesDifferOnlyInCaseAreEachTheirOwn) {
+  StartShell({RegisterImageView, RegisterReports});
+  // Beside the installed "Report.docx", a user's own one, which is no document.
+  ReportTemplates().InstallMissing();
+  const QString own = QDir(UserDataFolder()).filePath("report.docx");
+  {
+    QFile file(own);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain text, not a package");
+  }
+  SettingsStore::Current().SetValue("Settings/Report", "report.docx");
+  EXPECT_EQ(MakeReportPage()->findChild<QComboBox*>()->currentText(), "report.docx");
+  for (const QString& name : {QString(), QString("report.docx")}) {
+    dialogs.Press("OK");
+    EXPECT_TRUE(WriteReport({}, name, Options(), now).isEmpty()) << name.toStdString();
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(dialogs.Messages().last(), Tr("ids_reportdenied") + '\n' + own);
+  }
+}
+
 TEST_F(ReportsTest, WithoutAProgramForItsKindAReportOrATemplateSaysWhichIsMissing) {
   StartShell({RegisterImageView, RegisterReports});
   shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});

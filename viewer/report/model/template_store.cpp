@@ -110,9 +110,13 @@ void TemplateStore::Reset() const {
 std::optional<fs::path> TemplateStore::Resolve(const std::string& stored) const {
   if (!stored.empty()) {
     const std::string name = StoredFileName(stored);
-    // Names are compared as the page shows them, ignoring case, so that "report.docx" is the listed "Report.docx".
+    // The template of that very name, else one that differs only in case, so that "report.docx" is the listed
+    // "Report.docx" while there is no "report.docx" beside it.
     const auto listed = [&]() -> std::optional<fs::path> {
-      for (const fs::path& path : List())
+      const std::vector<fs::path> templates = List();
+      for (const fs::path& path : templates)
+        if (path.filename().string() == name) return path;
+      for (const fs::path& path : templates)
         if (Lower(path.filename().string()) == Lower(name)) return path;
       return std::nullopt;
     };

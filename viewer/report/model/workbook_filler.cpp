@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <regex>
 
 #include "viewer/report/model/picture_shapes.h"
@@ -16,6 +17,8 @@ constexpr std::string_view kWorksheet = "http://schemas.openxmlformats.org/offic
 constexpr std::string_view kSharedStrings =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 constexpr std::string_view kDrawing = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+constexpr std::string_view kChart = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
+constexpr std::string_view kTable = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
 constexpr const char* kWorkbook = "xl/workbook.xml";
 // The table placeholders are looked for only in this region, as templates have always been laid out for it.
 constexpr int kScanRows = 128;
@@ -26,6 +29,12 @@ constexpr int kLetters = 26;
 struct Sheet {
   std::string name;
   std::string part;
+};
+
+// The parts beside a sheet that say where things lie on it, by row.
+struct SheetParts {
+  pugi::xml_document* drawing = nullptr;
+  std::deque<ooxml::Part> tables;  // its tables of data, whose ranges grow with the rows inserted in them
 };
 
 // A number that a cell can hold: a text of more digits or a larger exponent than a double takes stays a text, as
@@ -100,6 +109,28 @@ class Workbook {
   void ShiftDefinedNames(std::string_view sheet, int row, int count) {
     for (pugi::xml_node name : workbook_.xml.child("workbook").child("definedNames").children("definedName"))
       name.text().set(ShiftRows(name.text().get(), row, count, sheet, true).c_str());
+  }
+
+  // What names rows of `sheet` from elsewhere: the formulas of the other sheets and the series of every sheet's
+  // charts. `sheet` moves its own formulas.
+  void ShiftReferencesElsewhere(const std::string& sheet, int row, int count) {
+    const auto shift = [&](const std::string& name, const char* formulas) {
+      ooxml::Part part;
+      if (!ooxml::Load(package_, part, name)) return;
+      bool changed = false;
+      for (const pugi::xpath_node& formula : part.xml.select_nodes(formulas)) {
+        const std::string shifted = ShiftRows(formula.node().text().get(), row, count, sheet, true);
+        changed |= shifted != formula.node().text().get();
+        formula.node().text().set(shifted.c_str());
+      }
+      if (changed) ooxml::Store(package_, part);
+    };
+    for (const Sheet& other : sheets_) {
+      if (other.name != sheet) shift(other.part, "//sheetData/row/c/f");
+      for (const auto& [drawingId, drawing] : ooxml::RelationshipsOfType(package_, other.part, kDrawing))
+        for (const auto& [chartId, chart] : ooxml::RelationshipsOfType(package_, drawing, kChart))
+          shift(chart, "//*[local-name()='f']");  // whatever prefix the chart's namespace has, or none
+    }
   }
 
   void Store() {
@@ -202,8 +233,7 @@ class SheetRows {
   }
 
   // Inserts `count` - 1 rows above row `row`, in its style and height, moving everything from it on down.
-  void InsertTemplateRows(Workbook& book, pugi::xml_document* drawing, const std::string& sheetName, int row,
-                          int count) {
+  void InsertTemplateRows(Workbook& book, SheetParts& parts, const std::string& sheetName, int row, int count) {
     if (count <= 1) return;
     const int shift = count - 1;
     pugi::xml_node worksheet = sheet_.child("worksheet");
@@ -226,13 +256,18 @@ class SheetRows {
       for (const pugi::xpath_node& found : worksheet.select_nodes(path))
         found.node().text().set(ShiftRows(found.node().text().get(), row, shift, sheetName).c_str());
     }
-    if (drawing) {
+    for (ooxml::Part& table : parts.tables) {
+      for (const pugi::xpath_node& found : table.xml.select_nodes("//@ref"))
+        found.attribute().set_value(ShiftRows(found.attribute().value(), row, shift, sheetName).c_str());
+    }
+    if (pugi::xml_document* drawing = parts.drawing) {
       for (const pugi::xpath_node& found : drawing->select_nodes("//xdr:from/xdr:row | //xdr:to/xdr:row")) {
         const int zeroBased = found.node().text().as_int();
         if (zeroBased + 1 >= row) found.node().text().set(zeroBased + shift);
       }
     }
     book.ShiftDefinedNames(sheetName, row, shift);
+    book.ShiftReferencesElsewhere(sheetName, row, shift);
     // The template row, now at the bottom, lends its style and height to the rows above it.
     pugi::xml_node model = Row(row + shift, true);
     for (int r = row; r < row + shift; ++r) {
@@ -253,7 +288,7 @@ class SheetRows {
   pugi::xml_node data_;
 };
 
-void FillTables(Workbook& book, ooxml::Part& sheet, pugi::xml_document* drawing, const std::string& sheetName,
+void FillTables(Workbook& book, ooxml::Part& sheet, SheetParts& parts, const std::string& sheetName,
                 const ReportData& data) {
   SheetRows rows(sheet.xml);
   for (int r = kScanRows; r >= 1; --r) {
@@ -264,12 +299,32 @@ void FillTables(Workbook& book, ooxml::Part& sheet, pugi::xml_document* drawing,
       if (!request) continue;
       const auto values = RequestedRows(*request, data);
       if (request->kind == TableRequest::Kind::Table || request->kind == TableRequest::Kind::All)
-        rows.InsertTemplateRows(book, drawing, sheetName, r, int(values.size()));
+        rows.InsertTemplateRows(book, parts, sheetName, r, int(values.size()));
       for (size_t i = 0; i < values.size(); ++i) rows.Write(column, r + int(i), *values[i]);
       // A row or a table ends the row's scan; the others go on after what they wrote, which is not scanned again.
       if (request->kind == TableRequest::Kind::Row || request->kind == TableRequest::Kind::Table) break;
       if (!values.empty() && !values.front()->empty()) column += int(values.front()->size()) - 1;
     }
+  }
+}
+
+// A table of data is named in its header row by its columns' names, which must be what the header's cells hold: a
+// header that the report filled in names its columns anew. A cell that is empty, or holds a name that another column
+// has, leaves its column's name.
+void NameTableColumns(const Workbook& book, SheetRows& rows, pugi::xml_document& table) {
+  pugi::xml_node root = table.child("table");
+  if (root.attribute("headerRowCount") && root.attribute("headerRowCount").as_int() == 0) return;
+  const std::string range = root.attribute("ref").value();
+  const auto [firstColumn, headerRow] = ParseReference(range.substr(0, range.find(':')));
+  std::vector<pugi::xml_node> columns;
+  for (pugi::xml_node column : root.child("tableColumns").children("tableColumn")) columns.push_back(column);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const pugi::xml_node cell = rows.Cell(firstColumn + int(i), headerRow, false);
+    const std::optional<std::string> text = cell ? book.StringValue(cell) : std::nullopt;
+    if (!text || text->empty() || *text == columns[i].attribute("name").value()) continue;
+    if (std::ranges::any_of(columns, [&](pugi::xml_node other) { return *text == other.attribute("name").value(); }))
+      continue;
+    columns[i].attribute("name").set_value(text->c_str());
   }
 }
 
@@ -376,11 +431,17 @@ bool FillWorkbook(ooxml::Package& package, const ReportData& data) {
     PlacePictures(package, drawing.name, "xl/media", SheetPictures(drawing.xml), data);
     break;
   }
-  if (data.TotalRows() > 0) FillTables(book, first, drawing.loaded ? &drawing.xml : nullptr, book.First().name, data);
+  SheetParts parts{.drawing = drawing.loaded ? &drawing.xml : nullptr};
+  for (const auto& [id, target] : ooxml::RelationshipsOfType(package, first.name, kTable))
+    if (!ooxml::Load(package, parts.tables.emplace_back(), target)) parts.tables.pop_back();
+  if (data.TotalRows() > 0) FillTables(book, first, parts, book.First().name, data);
+  SheetRows rows(first.xml);
+  for (ooxml::Part& table : parts.tables) NameTableColumns(book, rows, table.xml);
   // A1 can be selected only on the sheet that is shown.
   if (book.First().part == book.Active().part) SelectFirstCell(first.xml);
   ooxml::Store(package, first);
   ooxml::Store(package, drawing);
+  for (const ooxml::Part& table : parts.tables) ooxml::Store(package, table);
   book.Store();
   return true;
 }
