@@ -110,6 +110,8 @@ DatabaseWindow::DatabaseWindow(std::shared_ptr<Session> session, SpanMemory last
   bar->addSeparator();
   addTipped(new QLabel(Tr("ids_find") + ' '), "ids_find");
   FillFields();
+  // Columns are added and renamed while the window is open: the list keeps fitting their names.
+  field_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   addTipped(field_, "ids_find");
   text_->setEditable(true);
   text_->setInsertPolicy(QComboBox::NoInsert);

@@ -3027,6 +3027,40 @@ TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
   EXPECT_EQ(table->model()->index(0, 0).data().toString(), "2");
 }
 
+TEST_P(RecordsWindowTest, TheFieldsToSearchByShowTheirWholeNamesAfterAColumnIsRenamedOrAdded) {
+  MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "N"}}, {{std::int64_t(1)}});
+  DocumentWindow* window = ConnectForKeys();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* table = window->findChild<QTableView*>();
+  // Room enough on the bar for every field's name.
+  shell->MainWindow()->resize(1600, 900);
+  const auto wholeName = [field](const QString& name) {
+    QCoreApplication::processEvents();
+    field->setCurrentText(name);
+    return field->width() > field->fontMetrics().horizontalAdvance(name);
+  };
+  const QString renamed = "Number of cells counted";
+  dialogs.Then([&](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[1]->setText(renamed);
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 3, Tr("ids_dbmodifycolumn"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(wholeName(renamed));
+  const QString added = "Temperature of the sample in kelvin";
+  dialogs.Then([&](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    edits[0]->setText("Temperature");
+    edits[1]->setText(added);
+    dialog.findChildren<QComboBox*>()[0]->setCurrentText(Tr("ids_dbtypedouble"));
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 3, Tr("ids_dbaddcolumn"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(wholeName(added));
+}
+
 TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   DbColumn price{ColumnType::Decimal, "Price", "Price"};
   price.scale = 2;
