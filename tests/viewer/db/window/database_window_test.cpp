@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -3025,6 +3026,23 @@ TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
   QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
   EXPECT_EQ(table->model()->index(0, 0).data().toString(), "2");
+}
+
+TEST_P(RecordsWindowTest, AFieldCutShortInItsCellShowsWholeInATip) {
+  const std::string whole = "A sample taken from the north bank of the river after the flood";
+  QTableView* table = OpenSamples({"a", whole});
+  ASSERT_NE(table, nullptr);
+  table->horizontalHeader()->resizeSection(3, 60);
+  const auto tip = [table](int row) {
+    QToolTip::hideText();
+    EXPECT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }));
+    const QPoint point = table->visualRect(table->model()->index(row, 3)).center();
+    QHelpEvent help(QEvent::ToolTip, point, table->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(table->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tip(1), QString::fromStdString(whole));
+  EXPECT_EQ(tip(0), QString()) << "a field that fits has no tip";
 }
 
 TEST_P(RecordsWindowTest, TheFieldsToSearchByShowTheirWholeNamesAfterAColumnIsRenamedOrAdded) {
