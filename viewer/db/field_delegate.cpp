@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,14 @@ void FieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
   }
   if (deleteAfterWrite_) {
     DeleteHeldBack(*deleteAfterWrite_);
+  }
+}
+
+void FieldDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+  QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+  if (qobject_cast<QDateTimeEdit*>(editor)) {
+    editor->resize(std::max(editor->width(), editor->sizeHint().width()), editor->height());
   }
 }
 

@@ -1317,6 +1317,26 @@ TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
   EXPECT_EQ(stored(), after);
 }
 
+TEST_P(RecordsWindowTest, ADateOrTimeInANarrowColumnIsEditedWhole) {
+  MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}, {ColumnType::Date, "Day", "Day"}},
+               {{SqlTime{"2024-02-07 10:05:09"}, SqlTime{"2024-09-15", true}}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  for (const int column : {3, 4}) {
+    table->horizontalHeader()->resizeSection(column, 40);
+    ClickCell(*table, table->model()->index(0, column));
+    QDateTimeEdit* editor = nullptr;
+    for (QDateTimeEdit* edit : table->viewport()->findChildren<QDateTimeEdit*>()) {
+      if (!edit->isHidden()) editor = edit;
+    }
+    ASSERT_NE(editor, nullptr) << column;
+    EXPECT_GE(editor->width(), editor->sizeHint().width()) << editor->text().toStdString();
+    QTest::keyClick(editor, Qt::Key_Escape);
+  }
+}
+
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
   const DocumentPtr inserted = FileOnePicture(40);
   DocumentWindow* records = DatabaseWindow();
