@@ -3065,6 +3065,33 @@ TEST_P(RecordsWindowTest, AFieldCutShortInItsCellShowsWholeInATip) {
   EXPECT_EQ(tip(0), QString()) << "a field that fits has no tip";
 }
 
+TEST_P(RecordsWindowTest, TheSameSearchTakenAgainStaysOnItsPage) {
+  std::vector<std::vector<Param>> records;
+  for (int i = 0; i < 100; ++i) records.push_back({std::int64_t(i)});
+  MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "Count"}}, records);
+  DocumentWindow* window = ConnectForKeys();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* goTo = window->findChild<QLineEdit*>("goTo");
+  const auto page = [window] { return window->Status(StatusField::Page).text.section(' ', 1).section('/', 0, 0); };
+  field->setCurrentText("Count");
+  text->setCurrentText(">=10");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 90/100");
+  goTo->setText("2");
+  QMetaObject::invokeMethod(goTo, "returnPressed");
+  ASSERT_EQ(page(), "2");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(page(), "2") << "Enter again on the search shown";
+  emit field->activated(field->currentIndex());
+  EXPECT_EQ(page(), "2") << "the same field chosen again";
+  text->setCurrentText(">=20");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(page(), "1");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 80/100");
+}
+
 TEST_P(RecordsWindowTest, TheFieldsToSearchByShowTheirWholeNamesAfterAColumnIsRenamedOrAdded) {
   MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "N"}}, {{std::int64_t(1)}});
   DocumentWindow* window = ConnectForKeys();
