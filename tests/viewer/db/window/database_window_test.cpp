@@ -3067,6 +3067,7 @@ TEST_P(RecordsWindowTest, AFieldCutShortInItsCellShowsWholeInATip) {
 
 TEST_P(RecordsWindowTest, TheSameSearchTakenAgainStaysOnItsPage) {
   std::vector<std::vector<Param>> records;
+  records.reserve(100);
   for (int i = 0; i < 100; ++i) records.push_back({std::int64_t(i)});
   MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "Count"}}, records);
   DocumentWindow* window = ConnectForKeys();
