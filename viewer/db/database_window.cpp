@@ -110,6 +110,8 @@ DatabaseWindow::DatabaseWindow(std::shared_ptr<Session> session, SpanMemory last
   bar->addSeparator();
   addTipped(new QLabel(Tr("ids_find") + ' '), "ids_find");
   FillFields();
+  // Columns are added and renamed while the window is open: the list keeps fitting their names.
+  field_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   addTipped(field_, "ids_find");
   text_->setEditable(true);
   text_->setInsertPolicy(QComboBox::NoInsert);
@@ -552,6 +554,10 @@ void DatabaseWindow::Find() {
     return;
   }
   const DbColumn& column = session_->columns[field_->currentData().toInt()];
+  // The search shown taken again leaves the page the user went to; one refused is told again.
+  if (column.name == search_.field && text.toStdString() == search_.text && shownSearch_) {
+    return;
+  }
   kSearchField.Set(QString::fromStdString(column.name));
   search_.field = column.name;
   // Another field with no text to look for selects what was shown already.
@@ -581,10 +587,11 @@ void DatabaseWindow::Go(long long page) {
   std::tie(search_.spanFrom, search_.spanTo, search_.spanToExcluded) = Span();
   // The window may close while a refused search or a failed read is shown, as when the program is told to end.
   const QPointer<DatabaseWindow> self(this);
-  model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
+  const bool shown = model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
   if (!self) {
     return;
   }
+  shownSearch_ = shown;
   // The page shown, from which the user types another.
   goTo_->setText(QString::number(model_.Page() + 1));
   const QString total =

@@ -187,7 +187,8 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   bool ordering_ = false;         // while the order of the columns is written
   bool goAfterOrdering_ = false;  // the window was closed meanwhile
   bool shown_ = false;
-  bool picking_ = false;  // the list of earlier searches is open: what is activated next is picked there
+  bool picking_ = false;      // the list of earlier searches is open: what is activated next is picked there
+  bool shownSearch_ = false;  // the records of the search held were read, not refused
   PageModel model_;
   Search search_;
   db::Order order_;

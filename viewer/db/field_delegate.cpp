@@ -1,15 +1,21 @@
 #include "viewer/db/field_delegate.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QStyle>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +110,37 @@ void FieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
   if (deleteAfterWrite_) {
     DeleteHeldBack(*deleteAfterWrite_);
   }
+}
+
+void FieldDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+  QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+  if (qobject_cast<QDateTimeEdit*>(editor)) {
+    editor->resize(std::max(editor->width(), editor->sizeHint().width()), editor->height());
+  }
+}
+
+bool FieldDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid()) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+  // The list lays a cell's text out inside these margins, wrapped where it wraps.
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+  const QRect room =
+      style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget).adjusted(margin, 0, -margin, 0);
+  const bool wraps = item.features.testFlag(QStyleOptionViewItem::WrapText);
+  const QRect needed =
+      item.fontMetrics.boundingRect(room, int(item.displayAlignment) | (wraps ? Qt::TextWordWrap : 0), item.text);
+  if (!item.text.isEmpty() && (needed.width() > room.width() || needed.height() > room.height())) {
+    QToolTip::showText(event->globalPos(), item.text, view->viewport(), option.rect);
+  } else {
+    QToolTip::hideText();
+  }
+  return true;
 }
 
 bool FieldDelegate::eventFilter(QObject* object, QEvent* event) {

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 
 class QAbstractItemModel;
+class QAbstractItemView;
+class QHelpEvent;
 class QEvent;
 class QObject;
 class QWidget;
@@ -23,6 +25,14 @@ class FieldDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+  // A date or a time is edited whole: its editor is as wide as it needs, over the next cells where its own is narrow.
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
+
+  // A field cut short in its cell shows whole in a tip; one that fits shows none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
   // The window may close while a field is written, as when the program is told to end. The list goes on with its
   // editor after the write, so the window waits to go until the write is over.

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
@@ -1369,6 +1370,26 @@ TEST_P(RecordsWindowTest, ATimeFieldClickedIntoAndLeftKeepsWhatItHolds) {
   std::vector<std::string> after = entered;
   after[0] = "1699-05-06 10:00:00";
   EXPECT_EQ(stored(), after);
+}
+
+TEST_P(RecordsWindowTest, ADateOrTimeInANarrowColumnIsEditedWhole) {
+  MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}, {ColumnType::Date, "Day", "Day"}},
+               {{SqlTime{"2024-02-07 10:05:09"}, SqlTime{"2024-09-15", true}}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  for (const int column : {3, 4}) {
+    table->horizontalHeader()->resizeSection(column, 40);
+    ClickCell(*table, table->model()->index(0, column));
+    QDateTimeEdit* editor = nullptr;
+    for (QDateTimeEdit* edit : table->viewport()->findChildren<QDateTimeEdit*>()) {
+      if (!edit->isHidden()) editor = edit;
+    }
+    ASSERT_NE(editor, nullptr) << column;
+    EXPECT_GE(editor->width(), editor->sizeHint().width()) << editor->text().toStdString();
+    QTest::keyClick(editor, Qt::Key_Escape);
+  }
 }
 
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
@@ -3122,6 +3143,85 @@ TEST_P(RecordsWindowTest, TheFieldOfASearchStaysChosenWhenItsColumnIsHidden) {
   QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
   EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/2");
   EXPECT_EQ(table->model()->index(0, 0).data().toString(), "2");
+}
+
+TEST_P(RecordsWindowTest, AFieldCutShortInItsCellShowsWholeInATip) {
+  const std::string whole = "A sample taken from the north bank of the river after the flood";
+  QTableView* table = OpenSamples({"a", whole});
+  ASSERT_NE(table, nullptr);
+  table->horizontalHeader()->resizeSection(3, 60);
+  const auto tip = [table](int row) {
+    QToolTip::hideText();
+    EXPECT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }));
+    const QPoint point = table->visualRect(table->model()->index(row, 3)).center();
+    QHelpEvent help(QEvent::ToolTip, point, table->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(table->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tip(1), QString::fromStdString(whole));
+  EXPECT_EQ(tip(0), QString()) << "a field that fits has no tip";
+}
+
+TEST_P(RecordsWindowTest, TheSameSearchTakenAgainStaysOnItsPage) {
+  std::vector<std::vector<Param>> records;
+  records.reserve(100);
+  for (int i = 0; i < 100; ++i) records.push_back({std::int64_t(i)});
+  MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "Count"}}, records);
+  DocumentWindow* window = ConnectForKeys();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* goTo = window->findChild<QLineEdit*>("goTo");
+  const auto page = [window] { return window->Status(StatusField::Page).text.section(' ', 1).section('/', 0, 0); };
+  field->setCurrentText("Count");
+  text->setCurrentText(">=10");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 90/100");
+  goTo->setText("2");
+  QMetaObject::invokeMethod(goTo, "returnPressed");
+  ASSERT_EQ(page(), "2");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(page(), "2") << "Enter again on the search shown";
+  emit field->activated(field->currentIndex());
+  EXPECT_EQ(page(), "2") << "the same field chosen again";
+  text->setCurrentText(">=20");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(page(), "1");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 80/100");
+}
+
+TEST_P(RecordsWindowTest, TheFieldsToSearchByShowTheirWholeNamesAfterAColumnIsRenamedOrAdded) {
+  MakeDatabase("DIMAGE", {{ColumnType::Int, "Count", "N"}}, {{std::int64_t(1)}});
+  DocumentWindow* window = ConnectForKeys();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* table = window->findChild<QTableView*>();
+  // Room enough on the bar for every field's name.
+  shell->MainWindow()->resize(1600, 900);
+  const auto wholeName = [field](const QString& name) {
+    QCoreApplication::processEvents();
+    field->setCurrentText(name);
+    return field->width() > field->fontMetrics().horizontalAdvance(name);
+  };
+  const QString renamed = "Number of cells counted";
+  dialogs.Then([&](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[1]->setText(renamed);
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 3, Tr("ids_dbmodifycolumn"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(wholeName(renamed));
+  const QString added = "Temperature of the sample in kelvin";
+  dialogs.Then([&](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    edits[0]->setText("Temperature");
+    edits[1]->setText(added);
+    dialog.findChildren<QComboBox*>()[0]->setCurrentText(Tr("ids_dbtypedouble"));
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 3, Tr("ids_dbaddcolumn"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(wholeName(added));
 }
 
 TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
