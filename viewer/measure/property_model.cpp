@@ -78,6 +78,9 @@ const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", 
 /// The patch that shows a colour row's colour.
 constexpr QSize kSwatchSize{14, 14};
 
+/// A name or a text row shows this many units of its text; the tip and the row's dialog have all of it.
+constexpr qsizetype kShownTextLength = 47;
+
 /// The export choices that follow a segment row's values.
 constexpr std::array<const char*, 3> kSegmentExports{"ids_expseglen0", "ids_expseglen1", "ids_expseglen2"};
 
@@ -375,6 +378,7 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
     return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(row->caption) : QVariant();
   switch (role) {
     case Qt::ToolTipRole: {
+      if (row->rowClass == C::Text || row->rowClass == C::Dialog) return row->value.toString();
       const QVariant shown = data(index, Qt::DisplayRole);
       return shown.isValid() ? QVariant(shown.toString()) : QVariant();
     }
@@ -386,6 +390,8 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
           return row->sample != PropertySample::None ? QVariant() : row->options.value(row->value.toInt());
         case C::Colour: return row->value.value<QColor>().name();
         case C::Font: return PropertyFontText(row->value.toByteArray());
+        case C::Text:
+        case C::Dialog: return row->value.toString().left(kShownTextLength);
         case C::Labels: {
           QStringList shown;
           for (int i = 0; i < row->options.size(); ++i) {

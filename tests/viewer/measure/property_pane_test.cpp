@@ -364,6 +364,9 @@ TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
   const QString longest(63, u'n');
   Model().setData(Row(G::Appearance, Tr("ids_name")), longest);
   ASSERT_EQ(Line(0).name, longest);
+  const QModelIndex shown = Row(G::Appearance, Tr("ids_name"));
+  EXPECT_EQ(shown.data().toString(), longest.left(47)) << "the row shows 47 units of it";
+  EXPECT_EQ(shown.data(Qt::ToolTipRole).toString(), longest) << "the tip all of it";
   pane->Tree().edit(Row(G::Appearance, Tr("ids_name")));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   button = pane->Tree().findChild<QToolButton*>();
