@@ -1215,12 +1215,18 @@ TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {
   EXPECT_EQ(spin->maximum(), 4.0);  // 4.01 is refused when the sheet applies
 }
 
-TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
+/// A gamma kept as a hundredth, in the first group, and a count in the second.
+MiscOptions GammaAndCount() {
   MiscOptions options;
   MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
   gamma.scale = 100;
   options.Add(std::move(gamma));
   options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kTestCount));
+  return options;
+}
+
+TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
+  const MiscOptions options = GammaAndCount();
   TestSheet sheet;
   auto* page = sheet.Add(new MiscPage(nullptr, options.Options()));
   auto* tree = page->findChild<QTreeWidget*>();
@@ -1247,11 +1253,7 @@ TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
 
 // A plain spin box drops the keystroke that leaves its range, which would keep 4.0 for 4.01 and 2 for 20 unsaid.
 TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberTypedBeyondItsRange) {
-  MiscOptions options;
-  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
-  gamma.scale = 100;
-  options.Add(std::move(gamma));
-  options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kTestCount));
+  const MiscOptions options = GammaAndCount();
   struct Case {
     int row;
     const char* typed;
