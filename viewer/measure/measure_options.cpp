@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,6 +40,7 @@
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -46,12 +48,14 @@ namespace {
 /// The dialog's size when it opens, in pixels.
 constexpr QSize kStartSize{820, 520};
 
-/// A box over the setting's range that shows its value.
-QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name) {
-  auto* spin = new QSpinBox(parent);
+/// A box over the setting's range that shows its value and takes up to `digits` typed, also beyond the range, which
+/// the page then refuses rather than keeping the number short of the last digit.
+QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name, int digits) {
+  auto* spin = new RangeSpinBox(parent);
   spin->setObjectName(name);
   spin->setRange(*setting.Minimum(), *setting.Maximum());
   spin->setValue(setting.Get());
+  if (auto* edit = spin->findChild<QLineEdit*>()) edit->setMaxLength(digits);
   return spin;
 }
 
@@ -65,9 +69,9 @@ class GeneralPage final : public MeasureOptionsPage {
       decimals_->addItem(Tr(key));
     }
     decimals_->setCurrentIndex(kDecimals.Get());
-    fontSize_ = Spin(this, kLabelFontSize, "labelFontSize");
+    fontSize_ = Spin(this, kLabelFontSize, "labelFontSize", 3);
     fontSize_->setValue(LabelFontSize());
-    spacing_ = Spin(this, kFreehandSpacing, "freehandSpacing");
+    spacing_ = Spin(this, kFreehandSpacing, "freehandSpacing", 2);
     colour_ = new ColorButton(FromColorRef(0xff), this);
     colour_->SetColor(FromColorRef(static_cast<uint32_t>(kLabelColour.Get())));
     const auto check = [this](const char* key, bool on) {

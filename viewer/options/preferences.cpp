@@ -23,6 +23,7 @@
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
 #include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 #include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
@@ -138,7 +139,8 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
       case MiscOption::Kind::Number: {
         item->setFlags(Qt::ItemIsEnabled);
         if (option.scale != 1) {
-          auto* spin = new QDoubleSpinBox;
+          // A number typed beyond the range is held for the sheet to refuse, not cut short of its last digit.
+          auto* spin = new RangeDoubleSpinBox;
           spin->setDecimals(2);
           spin->setSingleStep(0.1);
           spin->setRange(double(option.minimum) / option.scale, double(option.maximum) / option.scale);
@@ -152,7 +154,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options)
           });
           break;
         }
-        auto* spin = new QSpinBox;
+        auto* spin = new RangeSpinBox;
         spin->setRange(option.minimum, option.maximum);
         spin->setValue(value);
         spin->setToolTip(QString("%1 .. %2").arg(option.minimum).arg(option.maximum));

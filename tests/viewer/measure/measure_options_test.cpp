@@ -360,8 +360,10 @@ TEST_F(MeasureOptionsTest, TheGeneralPageRefusesANumberTypedOutOfRangeAndKeepsNo
     const char* message;
   };
   qsizetype told = 0;
-  for (const Case& c : {Case{spacing, "2", "ids_outofrange"}, Case{font, "3", "ids_outofrange"},
-                        Case{spacing, "", "ids_integerinvalid"}}) {
+  // Beyond the top as below the bottom: a plain box would drop the last digit and keep 20 for 200.
+  for (const Case& c :
+       {Case{spacing, "2", "ids_outofrange"}, Case{font, "3", "ids_outofrange"}, Case{font, "200", "ids_outofrange"},
+        Case{spacing, "12", "ids_outofrange"}, Case{spacing, "", "ids_integerinvalid"}}) {
     SCOPED_TRACE(c.typed);
     c.box->setFocus();
     c.box->selectAll();

@@ -1212,15 +1212,21 @@ TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {
     spin->setValue(typed);
     EXPECT_EQ(kTestGamma.Get(), stored) << typed;
   }
-  EXPECT_EQ(spin->maximum(), 4.0);  // 4.01 cannot be entered
+  EXPECT_EQ(spin->maximum(), 4.0);  // 4.01 is refused when the sheet applies
 }
 
-TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
+/// A gamma kept as a hundredth, in the first group, and a count in the second.
+MiscOptions GammaAndCount() {
   MiscOptions options;
   MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
   gamma.scale = 100;
   options.Add(std::move(gamma));
   options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kTestCount));
+  return options;
+}
+
+TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
+  const MiscOptions options = GammaAndCount();
   TestSheet sheet;
   auto* page = sheet.Add(new MiscPage(nullptr, options.Options()));
   auto* tree = page->findChild<QTreeWidget*>();
@@ -1243,6 +1249,31 @@ TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberBelowItsRange) {
   ASSERT_TRUE(sheet.pending.Apply());
   EXPECT_EQ(kTestGamma.Get(), 250);
   EXPECT_EQ(kTestCount.Get(), 7);
+}
+
+// A plain spin box drops the keystroke that leaves its range, which would keep 4.0 for 4.01 and 2 for 20 unsaid.
+TEST_F(OptionsShellTest, OnASheetTheSettingsTreeRefusesANumberTypedBeyondItsRange) {
+  const MiscOptions options = GammaAndCount();
+  struct Case {
+    int row;
+    const char* typed;
+  };
+  qsizetype told = 0;
+  for (const Case& c : {Case{0, "4.01"}, Case{0, "4.5"}, Case{1, "20"}}) {
+    SCOPED_TRACE(c.typed);
+    TestSheet sheet;
+    auto* page = sheet.Add(new MiscPage(nullptr, options.Options()));
+    auto* tree = page->findChild<QTreeWidget*>();
+    auto* box = qobject_cast<QAbstractSpinBox*>(tree->itemWidget(tree->topLevelItem(c.row)->child(0), 1));
+    ASSERT_TRUE(box);
+    box->selectAll();
+    QTest::keyClicks(box, c.typed);
+    EXPECT_EQ(box->text(), c.typed);
+    dialogs.Press("OK");
+    EXPECT_FALSE(sheet.pending.Apply());
+    EXPECT_EQ(dialogs.Messages().value(told++), "The value is out of range.");
+    EXPECT_FALSE(kTestGamma.IsStored() || kTestCount.IsStored()) << "nothing kept";
+  }
 }
 
 }  // namespace
