@@ -119,7 +119,7 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
     dialog.reject();
   });
   RunCommand("file.saveas");
-  EXPECT_THAT(LastMessage(), HasSubstr("JPEG (*.jpg;*.jpeg)"));
+  EXPECT_THAT(LastMessage(), HasSubstr("\n    Compressed photograph (*.jpg;*.jpeg)"));
   EXPECT_TRUE(document->NeedsSave() && !QFile::exists(TempPath("a.bmp")));
 
   // A block too long for one JPEG segment leaves JPEG out of the formats that could keep it.
@@ -128,7 +128,7 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   dialogs.Press("Reselect");
   dialogs.Then([](QDialog& dialog) { dialog.reject(); });
   RunCommand("file.saveas");
-  EXPECT_THAT(LastMessage(), testing::AllOf(HasSubstr("PNG"), testing::Not(HasSubstr("JPEG"))));
+  EXPECT_THAT(LastMessage(), testing::AllOf(HasSubstr("(*.png)"), testing::Not(HasSubstr("*.jpg"))));
 
   AnswerSaveDialog("a.bmp");
   dialogs.Then([](QDialog& dialog) { ClickButton(dialog, "Don't remind later.") && ClickButton(dialog, "Continue"); });
@@ -144,7 +144,7 @@ TEST_F(FilesTest, TheReminderOffersEveryFormatThatKeepsTheBlock) {
   dialogs.Press("Reselect");
   AnswerSaveDialog("a.dng");
   RunCommand("file.saveas");
-  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("DNG (*.dng)"));
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("Digital Negative (*.dng)"));
   EXPECT_FALSE(QFile::exists(TempPath("a.raw")));
   EXPECT_EQ(LoadImageFile(TempPath("a.dng")).metadata.resolution, 2e6);
 }
@@ -173,7 +173,7 @@ TEST_F(FilesTest, TheSaveDialogKeepsNameAndOptionsInStepWithTheType) {
     auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
     QTest::keyClick(types, Qt::Key_Home);
     EXPECT_EQ(NameOf(dialog).text(), TempPath("m 2.5x.raw"));
-    ClickButton(dialog, "Options");
+    ClickButton(dialog, "Option");
     dialog.accept();
   });
   dialogs.Then([](QDialog& dialog) {
