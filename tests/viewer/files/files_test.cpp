@@ -137,6 +137,17 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   EXPECT_FALSE(settings::kRemindSaveNotQsf.Get());
 }
 
+TEST_F(FilesTest, OnlyJpegLimitsTheMeasurementBlockItCarries) {
+  const struct {
+    const char* name;
+    qsizetype size;
+    bool carries;
+  } cases[] = {{"a.jpg", 65'000, true},    {"a.JPEG", 65'001, false},  {"a.png", 1'000'000, true},
+               {"a.tif", 1'000'000, true}, {"a.vkf", 1'000'000, true}, {"a.bmp", 0, false},
+               {"a.xyz", 0, false}};
+  for (const auto& [name, size, carries] : cases) EXPECT_EQ(CanEmbedMeasureBlock(name, size), carries) << name;
+}
+
 TEST_F(FilesTest, TheReminderOffersEveryFormatThatKeepsTheBlock) {
   // A sensor image chosen for RAW can keep its calibration as DNG, which opens again with it.
   const DocumentPtr document = Capture({12, BayerCode::Rggb}, 2e6);
