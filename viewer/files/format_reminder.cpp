@@ -14,7 +14,7 @@ ReminderAnswer RemindOfMeasurements(QWidget* parent, qsizetype blockSize) {
   QString text = Tr("ids_qsftext") + '\n';
   for (const FormatInfo& info : FileFormatTable()) {
     if (!CanEmbedMeasureBlock(info.extensions.front(), blockSize)) continue;
-    text += QString("\n    %1 (%2)").arg(info.name, info.Patterns().join(';'));
+    text += QString("\n    %1 (%2)").arg(Tr(info.description), info.Patterns().join(';'));
   }
 
   QMessageBox box(QMessageBox::Warning, Tr("ids_qsftitle"), text, QMessageBox::NoButton, parent);

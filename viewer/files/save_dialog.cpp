@@ -49,8 +49,7 @@ SaveDialog::SaveDialog(QWidget* parent, SharedImage image, const QString& propos
   selectFile(QFileInfo(proposedPath).fileName());
   FollowTypeChanges();
 
-  QPushButton* button =
-      findChild<QDialogButtonBox*>()->addButton(Tr("ids_formatoptions"), QDialogButtonBox::ActionRole);
+  QPushButton* button = findChild<QDialogButtonBox*>()->addButton(Tr("ids_saveoption"), QDialogButtonBox::ActionRole);
   button->setAutoDefault(false);
   connect(button, &QPushButton::clicked, this,
           [this] { EditSaveOptions(this, ChosenFormat(), image_->SampleBits(), options_); });

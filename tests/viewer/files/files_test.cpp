@@ -119,7 +119,7 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
     dialog.reject();
   });
   RunCommand("file.saveas");
-  EXPECT_THAT(LastMessage(), HasSubstr("JPEG (*.jpg;*.jpeg)"));
+  EXPECT_THAT(LastMessage(), HasSubstr("\n    Compressed photograph (*.jpg;*.jpeg)"));
   EXPECT_TRUE(document->NeedsSave() && !QFile::exists(TempPath("a.bmp")));
 
   // A block too long for one JPEG segment leaves JPEG out of the formats that could keep it.
@@ -128,13 +128,24 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   dialogs.Press("Reselect");
   dialogs.Then([](QDialog& dialog) { dialog.reject(); });
   RunCommand("file.saveas");
-  EXPECT_THAT(LastMessage(), testing::AllOf(HasSubstr("PNG"), testing::Not(HasSubstr("JPEG"))));
+  EXPECT_THAT(LastMessage(), testing::AllOf(HasSubstr("(*.png)"), testing::Not(HasSubstr("*.jpg"))));
 
   AnswerSaveDialog("a.bmp");
   dialogs.Then([](QDialog& dialog) { ClickButton(dialog, "Don't remind later.") && ClickButton(dialog, "Continue"); });
   RunCommand("file.saveas");
   EXPECT_EQ(DetectFileFormat(document->Path()), FileFormat::Bmp);
   EXPECT_FALSE(settings::kRemindSaveNotQsf.Get());
+}
+
+TEST_F(FilesTest, OnlyJpegLimitsTheMeasurementBlockItCarries) {
+  const struct {
+    const char* name;
+    qsizetype size;
+    bool carries;
+  } cases[] = {{"a.jpg", 65'000, true},    {"a.JPEG", 65'001, false},  {"a.png", 1'000'000, true},
+               {"a.tif", 1'000'000, true}, {"a.vkf", 1'000'000, true}, {"a.bmp", 0, false},
+               {"a.xyz", 0, false}};
+  for (const auto& [name, size, carries] : cases) EXPECT_EQ(CanEmbedMeasureBlock(name, size), carries) << name;
 }
 
 TEST_F(FilesTest, TheReminderOffersEveryFormatThatKeepsTheBlock) {
@@ -144,7 +155,7 @@ TEST_F(FilesTest, TheReminderOffersEveryFormatThatKeepsTheBlock) {
   dialogs.Press("Reselect");
   AnswerSaveDialog("a.dng");
   RunCommand("file.saveas");
-  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("DNG (*.dng)"));
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("Digital Negative (*.dng)"));
   EXPECT_FALSE(QFile::exists(TempPath("a.raw")));
   EXPECT_EQ(LoadImageFile(TempPath("a.dng")).metadata.resolution, 2e6);
 }
@@ -173,7 +184,7 @@ TEST_F(FilesTest, TheSaveDialogKeepsNameAndOptionsInStepWithTheType) {
     auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
     QTest::keyClick(types, Qt::Key_Home);
     EXPECT_EQ(NameOf(dialog).text(), TempPath("m 2.5x.raw"));
-    ClickButton(dialog, "Options");
+    ClickButton(dialog, "Option");
     dialog.accept();
   });
   dialogs.Then([](QDialog& dialog) {
