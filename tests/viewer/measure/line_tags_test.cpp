@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/viewer/formats/test_images.h"
-#include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/measure/measure_window_test.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
@@ -15,16 +14,9 @@
 namespace skylarq {
 namespace {
 
-class LineTagsTest : public ShellTest {
+class LineTagsTest : public MeasureWindowTest {
  protected:
-  LineTagsTest() { StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas}); }
-
-  ImageWindow& Still(Zoom zoom) {
-    auto* window = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
-    EXPECT_TRUE(window);
-    window->Canvas().SetZoom(zoom);
-    return *window;
-  }
+  ImageWindow& Still(Zoom zoom) { return NoiseStill(zoom); }
 
   PointerEvent At(ImageWindow& window, QPointF image) const {
     const Viewport& view = window.Canvas().View();

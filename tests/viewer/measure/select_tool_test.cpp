@@ -10,8 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "tests/viewer/formats/test_images.h"
-#include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/measure/measure_window_test.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/csv_append.h"
@@ -30,15 +29,11 @@
 namespace skylarq {
 namespace {
 
-class SelectToolTest : public ShellTest {
+class SelectToolTest : public MeasureWindowTest {
  protected:
-  SelectToolTest() { StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas}); }
-
   /// A 640 x 480 still with rectangles at (100, 100)-(200, 150) and (300, 300)-(400, 350), which their outlines hit.
   ImageWindow& Still(Zoom zoom) {
-    auto* window = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
-    EXPECT_TRUE(window);
-    window->Canvas().SetZoom(zoom);
+    ImageWindow* window = &NoiseStill(zoom);
     auto set = std::make_shared<LayerSet>();
     set->SetImageRect({0, 0, 640, 480});
     set->AddLayer("A");
