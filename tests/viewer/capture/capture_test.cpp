@@ -349,7 +349,12 @@ TEST_F(CaptureTest, QuickSaveOfAPlayingVideoFileSavesTheFrameShown) {
   ASSERT_TRUE(Live().Close());
   ASSERT_TRUE(WriteTestVideo(TempPath("a.mp4"), "libx264"));
   shell->OpenPath(TempPath("a.mp4"));
-  ASSERT_TRUE(WaitFor([this] { return Live().Session() && Live().Session()->IsPaused(); }));
+  // The video stops at its end; its last frame may reach the window a moment after.
+  ASSERT_TRUE(WaitFor([this] {
+    const DocumentPtr shown = shell->ActiveDocument();
+    return Live().Session() && Live().Session()->IsPaused() && shown && shown->HasImage() &&
+           TestVideoIndex(*shown->Image()) == kTestVideoFrames - 1;
+  }));
   ASSERT_EQ(shell->ActiveDocument()->Kind(), FrameKind::Playback);
   QSignalSpy saved(&capture(), &Capture::StillSaved);
   RunCommand("file.quicksave");
