@@ -8,8 +8,43 @@ namespace {
 
 size_t BinOf(int sample, int shift, size_t bins) { return std::min(static_cast<size_t>(sample >> shift), bins - 1); }
 
+constexpr size_t kByteValues = 256;
+/// Neighbouring pixels mostly fall in the same bin, and counting one would wait for the count before it: with a table
+/// for each of these pixels in turn, the counts of neighbours go ahead side by side.
+constexpr int kTallies = 4;
+
+/// Counts every 8-bit sample of the `N` channels, the channel `channels[i]` into the first 256 bins of `counts[i]`.
+template <size_t N>
+void CountBytes(ImageView<const uint8_t> image, std::array<int, N> channels, std::array<uint32_t*, N> counts) {
+  using Tally = std::array<std::array<uint32_t, kByteValues>, N>;
+  std::array<Tally, kTallies> tallies{};
+  const ptrdiff_t step = image.channels;
+  for (int y = 0; y < image.height; ++y) {
+    const uint8_t* pixel = image.Row(y);
+    const uint8_t* const end = pixel + ptrdiff_t{image.width} * step;
+    for (; end - pixel >= kTallies * step; pixel += kTallies * step) {
+#pragma GCC unroll 4
+      for (int turn = 0; turn < kTallies; ++turn) {
+#pragma GCC unroll 3
+        for (size_t i = 0; i < N; ++i) ++tallies[turn][i][pixel[turn * step + channels[i]]];
+      }
+    }
+    for (; pixel < end; pixel += step) {
+      for (size_t i = 0; i < N; ++i) ++tallies[0][i][pixel[channels[i]]];
+    }
+  }
+  for (size_t i = 0; i < N; ++i) {
+    for (size_t value = 0; value < kByteValues; ++value) {
+      for (const Tally& tally : tallies) counts[i][value] += tally[i][value];
+    }
+  }
+}
+
 template <Sample T>
 void CountChannel(ImageView<const T> image, int channel, int shift, std::span<uint32_t> counts) {
+  if constexpr (sizeof(T) == 1) {
+    if (shift == 0 && counts.size() >= kByteValues) return CountBytes<1>(image, {channel}, {counts.data()});
+  }
   for (int y = 0; y < image.height; ++y) {
 #pragma GCC unroll 4
     for (int x = 0; x < image.width; ++x) ++counts[BinOf(image.At(x, y, channel), shift, counts.size())];
@@ -61,27 +96,21 @@ void CountColourSamples(ImageView<const T> image, std::array<int, kColorChannels
                         std::span<uint32_t> counts) {
   const size_t bins = counts.size() / kColorChannels;
   if (bins == 0) return;
-  // No 8-bit sample passes the last of 256 bins, and without the bound the loop takes half the time.
-  const bool bounded = sizeof(T) > 1 || bins < size_t{1} << 8;
   uint32_t* const first = counts.data();
   uint32_t* const second = first + bins;
   uint32_t* const third = second + bins;
+  // No 8-bit sample passes the last of 256 bins, and bytes are counted without the bound.
+  if constexpr (sizeof(T) == 1) {
+    if (bins >= kByteValues) return CountBytes<kColorChannels>(image, channels, {first, second, third});
+  }
   const auto [a, b, c] = channels;
   for (int y = 0; y < image.height; ++y) {
     const T* pixel = image.Row(y);
     const T* const end = pixel + ptrdiff_t{image.width} * image.channels;
-    if (bounded) {
-      for (; pixel < end; pixel += image.channels) {
-        ++first[BinOf(pixel[a], 0, bins)];
-        ++second[BinOf(pixel[b], 0, bins)];
-        ++third[BinOf(pixel[c], 0, bins)];
-      }
-    } else {
-      for (; pixel < end; pixel += image.channels) {
-        ++first[pixel[a]];
-        ++second[pixel[b]];
-        ++third[pixel[c]];
-      }
+    for (; pixel < end; pixel += image.channels) {
+      ++first[BinOf(pixel[a], 0, bins)];
+      ++second[BinOf(pixel[b], 0, bins)];
+      ++third[BinOf(pixel[c], 0, bins)];
     }
   }
 }

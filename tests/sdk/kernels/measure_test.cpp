@@ -57,6 +57,28 @@ TEST(Histogram, CountsThreeChannelsInOnePassAsOneByOne) {
       Image16(13, 5, 3).Fill([](int x, int y, int channel) { return (x * 7 + y * 13 + channel) % 80; }), 64);
 }
 
+TEST(Histogram, CountsEachByteOfRunsAndOfEveryValue) {
+  // Runs of one value, which the counter spreads over tables of its own, and rows that end part-way through a run.
+  const auto runs = Image8(23, 4, 3).Fill([](int x, int y, int channel) { return (x / 5 + y) * 40 + channel; });
+  const auto every = Image8(23, 4, 3).Fill([](int x, int y, int channel) { return x * 11 + y * 89 + channel * 3; });
+  for (const auto* image : {&runs, &every}) {
+    const auto part = image->Read().Crop(1, 1, 21, 3);
+    std::vector<uint32_t> expected(3 * 256, 2);
+    for (int y = 0; y < part.height; ++y) {
+      for (int x = 0; x < part.width; ++x) {
+        for (int third = 0; third < 3; ++third) ++expected[third * 256 + part.At(x, y, 2 - third)];
+      }
+    }
+    std::vector<uint32_t> counts(3 * 256, 2);
+    CountColourSamples(part, {2, 1, 0}, counts);
+    EXPECT_EQ(counts, expected);
+
+    std::vector<uint32_t> green(256, 2);
+    CountSamples(part, 1, green);
+    EXPECT_TRUE(std::ranges::equal(green, std::span(expected).subspan(256, 256)));
+  }
+}
+
 TEST(Balance, SumsEachColourOfARectangle) {
   const auto raw = Image8(6, 6).Fill([](int x, int y, int) { return 10 * y + x; });
   const ColourSites sites(BayerOrder::Rggb, ChannelOrder::Bgr);
