@@ -101,14 +101,17 @@ bool SameSize(const ImageDib& a, const ImageDib& b) { return a.Width() == b.Widt
 
 /// Whether a composite can take this still's picture first.
 bool CanLead(Shell& shell, const ImageDocument& document) {
-  return document.HasImage() && IsGreyOrRgbImage(*document.Image()) &&
+  return document.HasImage() && !document.IsComposing() && IsGreyOrRgbImage(*document.Image()) &&
          !shell.Service<CompositeWindows>().IsMarked(document);
 }
 
 /// The image the sources must match: the active still's, or the first still's when another kind of window is active.
+/// A running live composition's window in front leads none.
 SharedImage CompositeReference(Shell& shell) {
   DocumentWindow* const window = shell.ActiveWindow();
-  if (IsStillWindow(window)) return CanLead(shell, *window->Document()) ? window->Document()->Image() : nullptr;
+  if (window && window->Document() && IsStillKind(window->Document()->Kind())) {
+    return CanLead(shell, *window->Document()) ? window->Document()->Image() : nullptr;
+  }
   const std::vector<DocumentPtr> candidates = CompositeCandidates(shell);
   if (candidates.empty()) return nullptr;
   const SharedImage& first = candidates.front()->Image();
@@ -145,7 +148,7 @@ void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
   if (windows.Dialog()) return;
   if (documents.size() == 1 && !IsStillKind(documents.front()->Kind())) return OpenLiveComposite(shell);
   const auto takes = [](const DocumentPtr& document) {
-    return document->Image() && IsGreyOrRgbImage(*document->Image());
+    return document->Image() && !document->IsComposing() && IsGreyOrRgbImage(*document->Image());
   };
   // The size is that of the first picture with a file: one without takes no part, and so sets nothing.
   const auto first =

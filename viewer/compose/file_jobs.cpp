@@ -126,7 +126,9 @@ QList<OpenPicture> PicturesOf(const QList<DocumentPtr>& documents) {
 
 }  // namespace
 
-void ProcessImages(Shell& shell, JoinJob job, const QList<DocumentPtr>& documents) {
+void ProcessImages(Shell& shell, JoinJob job, QList<DocumentPtr> documents) {
+  // A running live composition's picture is replaced by its next result: it takes no part.
+  documents.removeIf([](const DocumentPtr& document) { return document->IsComposing(); });
   if (documents.size() < 2) return;
   switch (job) {
     case JoinJob::Stitch: {

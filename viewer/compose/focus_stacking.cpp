@@ -513,19 +513,33 @@ void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoic
 
 namespace {
 
-/// The live composition that Freeze holds: live focus stacking or live stitching, whichever runs.
-LiveComposition* Freezable(Shell& shell) {
-  LiveComposition* running[] = {&shell.Service<LiveFocusStacking>(), &shell.Service<LiveStitching>()};
-  for (LiveComposition* live : running) {
-    if (live->On()) return live;
+/// Freeze belongs to the windows of the live compositions, whether their run goes on or has stopped, and to no other:
+/// the composition whose window is in front, if any.
+LiveComposition* FreezableInFront(Shell& shell) {
+  LiveComposition* kinds[] = {&shell.Service<LiveFocusStacking>(), &shell.Service<LiveStitching>()};
+  for (LiveComposition* live : kinds) {
+    if (live->IsOwnWindow(shell.ActiveWindow())) return live;
   }
   return nullptr;
+}
+
+/// Whether Freeze holds the composition in front: it does while the composition runs in that window.
+bool CanFreezeInFront(Shell& shell) {
+  const LiveComposition* live = FreezableInFront(shell);
+  return live && live->RunsIn(shell.ActiveWindow());
 }
 
 /// A running live stitching window takes no part in focus stacking.
 bool InLiveStitching(const Shell& shell) {
   const DocumentWindow* window = shell.ActiveWindow();
   return window && window->Kind() == WindowKind::Stitch;
+}
+
+/// The camera in front when live focus stacking may start on it: the stack opens on a frame grabbed from the camera,
+/// so not before the first has come.
+LiveSession* CameraToStack(Shell& shell) {
+  LiveSession* session = LiveCameraInFront(shell, Activity::Stitching);
+  return session && session->CurrentFrame().image ? session : nullptr;
 }
 
 void FocusStackingCommand(Shell& shell) {
@@ -535,7 +549,7 @@ void FocusStackingCommand(Shell& shell) {
   // On the camera's window the command is live focus stacking's alone: while live stitching runs there, it does
   // nothing.
   if (LiveWindowInFront(shell)) {
-    LiveSession* session = LiveCameraInFront(shell, Activity::Stitching);
+    LiveSession* session = CameraToStack(shell);
     if (!session) return;
     // The live methods are the still ones' counterparts, and share their setting.
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
@@ -563,7 +577,7 @@ void RegisterFocusStacking(Shell& shell) {
                         [&shell] {
                           if (shell.Service<LiveFocusStacking>().On()) return true;
                           if (InLiveStitching(shell)) return false;
-                          if (LiveWindowInFront(shell)) return LiveCameraInFront(shell, Activity::Stitching) != nullptr;
+                          if (LiveWindowInFront(shell)) return CameraToStack(shell) != nullptr;
                           return OpenPictures(shell, IsSource).size() >= 2;
                         },
                     .checked = [&shell] { return shell.Service<LiveFocusStacking>().On(); }});
@@ -571,13 +585,16 @@ void RegisterFocusStacking(Shell& shell) {
                     .text = "ids_cmdedffreeze",
                     .run =
                         [&shell] {
-                          if (LiveComposition* live = Freezable(shell)) live->SetFrozen(!live->Frozen());
+                          if (!CanFreezeInFront(shell)) return;
+                          LiveComposition* live = FreezableInFront(shell);
+                          live->SetFrozen(!live->Frozen());
                         },
-                    .enabled = [&shell] { return Freezable(shell) != nullptr; },
+                    .enabled = [&shell] { return CanFreezeInFront(shell); },
+                    // A composition's window shows it frozen once its run has stopped; any other has nothing to hold.
                     .checked =
                         [&shell] {
-                          const LiveComposition* live = Freezable(shell);
-                          return !live || live->Frozen();
+                          const LiveComposition* live = FreezableInFront(shell);
+                          return live && (!live->RunsIn(shell.ActiveWindow()) || live->Frozen());
                         }});
 }
 

@@ -223,6 +223,12 @@ bool LiveComposition::AskBeforeClosing(ImageWindow& window, const DocumentPtr& r
   return hooks.saveModified && hooks.saveModified(*running);
 }
 
+bool LiveComposition::RunsIn(const DocumentWindow* window) const { return On() && window && window == window_.data(); }
+
+bool LiveComposition::IsOwnWindow(const DocumentWindow* window) const {
+  return window && std::ranges::any_of(ownWindows_, [window](const auto& own) { return own.data() == window; });
+}
+
 std::shared_ptr<LiveFrameOverlay> LiveComposition::FrameOverlay() const { return inset_; }
 
 void LiveComposition::Update(ImageWindow* /*window*/, ImageDocument& document, const SharedImage& picture) {
@@ -250,6 +256,8 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   if (!window) return Stop();
   document_ = window->Document();
   window_ = window;
+  ownWindows_.removeIf([](const QPointer<DocumentWindow>& own) { return own.isNull(); });
+  ownWindows_ << window;
   window->SetStatus(StatusField::Quality, quality);
   if (auto* image = qobject_cast<ImageWindow*>(window)) {
     if (inset_) image->Canvas().AddOverlay(inset_, OverlayLevel::Areas);

@@ -54,6 +54,10 @@ class LiveComposition : public QObject {
 
   /// The window's document, null until the first picture has come.
   DocumentPtr Document() const { return document_.lock(); }
+  /// Whether it runs in `window`.
+  bool RunsIn(const DocumentWindow* window) const;
+  /// Whether `window` is one that a run opened: it stays the composition's window once the run has stopped.
+  bool IsOwnWindow(const DocumentWindow* window) const;
   /// The live video's inset while it composes; null without one.
   const std::shared_ptr<LiveInset>& Inset() const { return inset_; }
 
@@ -93,6 +97,7 @@ class LiveComposition : public QObject {
   QMetaObject::Connection stopping_;
   std::weak_ptr<ImageDocument> document_;
   QPointer<DocumentWindow> window_;
+  QList<QPointer<DocumentWindow>> ownWindows_;  ///< those of every run that are still open
   std::shared_ptr<std::atomic<bool>> frozen_ = std::make_shared<std::atomic<bool>>(false);
   const Setting<int> keepsCalibration_;  ///< non-zero: the picture takes the live video's calibration
   const char* const name_;

@@ -23,10 +23,9 @@ constexpr std::array kOneDepthBitCounts = {8, 24, 30, 33, 36, 42, 48};
 }  // namespace
 
 bool IsStillWindow(const DocumentWindow* window) {
-  if (!window || !window->Document()) return false;
-  const WindowKind kind = window->Kind();
-  // A live stitching window holds no picture while it runs: it reads what it shows from the stitcher.
-  return kind == WindowKind::Image || kind == WindowKind::Edf;
+  // A live composition's window holds no picture while it runs: live stitching reads what it shows from the
+  // stitcher, and live focus stacking replaces its picture with every result.
+  return window && window->Document() && window->Kind() == WindowKind::Image;
 }
 
 OpenPicture PictureOf(const ImageDocument& document) {

@@ -41,9 +41,8 @@ void ImageDocument::SetKind(FrameKind kind) {
 bool ImageDocument::CanEdit() const { return CanEditEndingCount() && !Annotation(kObjectCount); }
 
 bool ImageDocument::CanEditEndingCount() const {
-  // A running live stitching or focus stacking replaces its picture with each result, which would undo any edit.
-  const bool composing = Kind() == FrameKind::LiveStitch || Kind() == FrameKind::LiveEdf;
-  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile && !composing;
+  // A running live composition replaces its picture with each result, which would undo any edit.
+  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile && !IsComposing();
 }
 
 void ImageDocument::ShowImage(SharedImage image) {

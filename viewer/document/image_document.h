@@ -59,6 +59,8 @@ class ImageDocument : public QObject {
   FrameKind Kind() const { return content_.kind; }
   /// A live composition becomes a plain image when it stops.
   void SetKind(FrameKind kind);
+  /// A running live stitching or focus stacking, whose next result replaces the picture.
+  bool IsComposing() const { return Kind() == FrameKind::LiveStitch || Kind() == FrameKind::LiveEdf; }
 
   // The picture.
 

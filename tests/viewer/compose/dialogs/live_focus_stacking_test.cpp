@@ -10,7 +10,10 @@
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/compose/composite_windows.h"
+#include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
+#include "viewer/compose/picture_choice.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/document_window.h"
@@ -231,20 +234,150 @@ TEST(LiveInset, DragsIntoAnotherCornerAndPaintsNothingIntoACopy) {
   EXPECT_EQ(copy.pixel(390, 10), qRgb(255, 255, 255));
 }
 
-TEST_F(LiveFocusStackingTest, BeforeTheFirstFrameTheWindowOpensOnBlackOfTheVideoSize) {
+// It starts from a frame grabbed from the camera: until the first has come there is none, and the command waits.
+TEST_F(LiveFocusStackingTest, BeforeTheFirstFrameTheCommandIsOffAndOpensNothing) {
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
-  RunCommand("image.edf");
+  ASSERT_EQ(session.CurrentFrame().image, nullptr);
+  const qsizetype windows = shell->Windows().size();
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("image.edf"));
+  EXPECT_FALSE(shell->Commands().Run("image.edf"));
   LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
+  EXPECT_FALSE(live.On());
+  EXPECT_FALSE(session.IsDoing(Activity::Edf));
+  EXPECT_EQ(shell->Windows().size(), windows) << "no window on black";
+
+  NextFrame();
+  shell->Commands().Update();
+  EXPECT_TRUE(shell->Commands().IsEnabled("image.edf")) << "a frame has come";
+  RunCommand("image.edf");
   ASSERT_TRUE(live.On());
   ASSERT_NE(live.Document(), nullptr);
-  const SharedImage opening = live.Document()->Image();
-  ASSERT_NE(opening, nullptr);
-  EXPECT_EQ(opening->Size(), session.Geometry().FrameSize());
-  EXPECT_EQ(opening->BitCount(), 24);
-  EXPECT_TRUE(std::ranges::all_of(opening->Bytes(), [](uint8_t sample) { return sample == 0; }));
+  EXPECT_EQ(live.Document()->Image(), session.CurrentFrame().image) << "it opens on that frame";
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+}
+
+// While a live composition runs, its window holds no picture for the others: the next result would replace the one
+// they took. Stopped, what it kept is a still like any other.
+TEST_F(LiveFocusStackingTest, ARunningLiveCompositionsWindowOffersTheOtherCompositionsNoPicture) {
+  const struct {
+    const char* command;
+    bool keeps;  ///< whether its window stays when it stops before a frame was placed
+  } cases[] = {{"image.edf", true}, {"image.stitch", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    StartLiveShell({RegisterCompose});
+    OpenCamera();
+    const QSize size = NextFrame().image->Size();
+    RunCommand(c.command);
+    DocumentWindow* const running = shell->ActiveWindow();
+    ASSERT_NE(running, nullptr);
+    const DocumentPtr composing = running->Document();
+    ASSERT_NE(composing, nullptr);
+    ASSERT_TRUE(IsStillKind(composing->Kind()));
+    ASSERT_NE(composing->Kind(), FrameKind::Image);
+    const auto enabled = [this](const char* command) {
+      shell->Commands().Update();
+      return shell->Commands().IsEnabled(command);
+    };
+    EXPECT_FALSE(enabled("image.mosaic")) << "no picture to lay out";
+    // In front, it leads no colour composite, not even over other stills, and is no relief.
+    shell->OpenImageWindow({.image = Share(ImageDib::Create(size.width(), size.height(), {24}))});
+    shell->ActivateWindow(*running);
+    EXPECT_FALSE(enabled("image.colorcomposite"));
+    EXPECT_FALSE(enabled("image.surfaceplot"));
+    EXPECT_FALSE(shell->Hooks().canCompose(*composing)) << "nor as the first of the tiles chosen";
+
+    // Beside one still of its size and depth there is one picture to join, too few for a panorama or a merge.
+    DocumentWindow* const still = shell->Windows().back();
+    shell->ActivateWindow(*still);
+    for (const char* join : {"image.edf", "image.stitch", "image.hdr"}) {
+      // Its own command stops it.
+      if (qstrcmp(join, c.command) != 0) {
+        EXPECT_FALSE(enabled(join)) << join;
+      }
+    }
+    EXPECT_TRUE(enabled("image.mosaic"));
+    EXPECT_EQ(OpenPictures(*shell, [](const ImageDib&) { return true; }).size(), 1);
+    for (const JoinJob job : {JoinJob::Stitch, JoinJob::Hdr, JoinJob::FocusStack}) {
+      shell->Hooks().processImages(job, {composing, still->Document()});  // opens no dialog
+    }
+    RunCommand("image.colorcomposite");
+    CompositeWindows& composite = shell->Service<CompositeWindows>();
+    ASSERT_NE(composite.Dialog(), nullptr);
+    EXPECT_TRUE(composite.IsMarked(*still->Document()));
+    EXPECT_FALSE(composite.IsMarked(*composing)) << "the composite takes the still alone";
+    composite.Dialog()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    shell->ActivateWindow(*running);
+    RunCommand(c.command);  // stops it
+    ASSERT_TRUE(WaitFor([&] { return shell->Windows().contains(running) == c.keeps; }));
+    EXPECT_EQ(OpenPictures(*shell, [](const ImageDib&) { return true; }).size(), c.keeps ? 2 : 1);
+    if (c.keeps) {
+      EXPECT_TRUE(enabled("image.colorcomposite")) << "the picture it kept leads a composite";
+    }
+    for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
+  }
+}
+
+// Freeze belongs to the live compositions' windows: it holds the picture of one that runs, and shows ticked and off in
+// one that has stopped, which stays a composition's window. A plain still, the camera's window and the others have
+// nothing to freeze.
+TEST_F(LiveFocusStackingTest, FreezeActsInTheLiveCompositionsOwnWindowsAndShowsTheirState) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  const QSize size = NextFrame().image->Size();
+  DocumentWindow* const still =
+      shell->OpenImageWindow({.image = Share(ImageDib::Create(size.width(), size.height(), {24}))});
+  using Shown = std::pair<bool, bool>;  // enabled, checked
+  constexpr Shown kOff{false, false}, kRunning{true, false}, kFrozen{true, true}, kStopped{false, true};
+  const auto freeze = [this] {
+    shell->Commands().Update();
+    return Shown{shell->Commands().IsEnabled("image.edffreeze"),
+                 shell->Commands().Action("image.edffreeze")->isChecked()};
+  };
+  const auto shownIn = [&](DocumentWindow& window) {
+    shell->ActivateWindow(window);
+    return freeze();
+  };
+  EXPECT_EQ(shownIn(*still), kOff) << "a plain still";
+  EXPECT_EQ(shownIn(*shell->LiveWindow()), kOff) << "the camera's window";
+
+  QList<DocumentWindow*> stopped;
+  for (const char* command : {"image.edf", "image.stitch", "image.edf"}) {
+    SCOPED_TRACE(command);
+    shell->ActivateWindow(*shell->LiveWindow());
+    RunCommand(command);
+    DocumentWindow* const running = shell->ActiveWindow();
+    ASSERT_NE(running, shell->LiveWindow());
+    EXPECT_EQ(freeze(), kRunning);
+    RunCommand("image.edffreeze");
+    EXPECT_EQ(freeze(), kFrozen);
+    for (DocumentWindow* other : QList<DocumentWindow*>{still, shell->LiveWindow()} + stopped) {
+      EXPECT_EQ(shownIn(*other), stopped.contains(other) ? kStopped : kOff) << other->windowTitle().toStdString();
+      EXPECT_FALSE(shell->Commands().Run("image.edffreeze")) << "it holds only the composition of its window";
+    }
+    EXPECT_EQ(shownIn(*running), kFrozen);
+    RunCommand("image.edffreeze");
+    EXPECT_EQ(freeze(), kRunning);
+    // A panorama is kept once a frame is placed.
+    LiveStitching& stitching = shell->Service<LiveStitching>();
+    if (stitching.On()) {
+      ASSERT_TRUE(WaitFor([&] {
+        Fake().Deliver(128);
+        return stitching.Canvas() && !stitching.Canvas()->Extent().isEmpty();
+      }));
+    }
+    RunCommand(command);  // stops it
+    ASSERT_TRUE(shell->Windows().contains(running));
+    EXPECT_EQ(running->Document()->Kind(), FrameKind::Image);
+    EXPECT_EQ(shownIn(*running), kStopped) << "its window, stopped";
+    EXPECT_EQ(shownIn(*still), kOff);
+    stopped << running;
+  }
 }
 
 TEST_F(LiveFocusStackingTest, EachKindNumbersItsWindowsAndAMonochromeCamerasPictureIsMarkedForSavingAsGrey) {
