@@ -57,11 +57,17 @@
 namespace skylarq {
 namespace {
 
-// A window of tiles whose chosen pictures are given.
+// A window of tiles whose chosen pictures are given; the live video among them is left out unless asked for.
 class TilesWindow : public DocumentWindow {
  public:
   explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(std::move(chosen)) {}
-  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
+  QList<DocumentPtr> SelectedDocuments(Order /*order*/, Video video) const override {
+    QList<DocumentPtr> documents;
+    for (const DocumentPtr& document : chosen_) {
+      if (video == Video::Kept || IsStillKind(document->Kind())) documents << document;
+    }
+    return documents;
+  }
 
  private:
   QList<DocumentPtr> chosen_;
@@ -899,6 +905,36 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
     EXPECT_EQ(loaded.image.Width(), expected[i].width);
     EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
   }
+}
+
+TEST_P(RecordsWindowTest, TilesChosenWithTheLiveVideoFileNothingAndSayWhy) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto live = std::make_shared<ImageDocument>(
+      DocumentContent{.image = Grey(20, 10, 90), .name = "Live", .kind = FrameKind::Live});
+  auto still = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40), .captured = true});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{still, live}));
+  // A picture among the chosen tiles offers the command, as it does beside other pictures.
+  shell->Commands().Update();
+  ASSERT_TRUE(shell->Commands().IsEnabled("db.insertinto"));
+  dialogs.Press("OK");
+  RunCommand("db.insertinto");
+  EXPECT_TRUE(dialogs.IsDone());
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
+    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 0);
+  }
+  EXPECT_TRUE(still->IsModified());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_dbimagefail", "Live", Tr("ids_dbnotstill"))});
+
+  // The live video alone is no picture to file.
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{live}));
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.insertinto"));
 }
 
 TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForANewRecord) {
