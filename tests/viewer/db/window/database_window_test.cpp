@@ -484,6 +484,37 @@ class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParam
 INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsWindowTest, ::testing::Values(DbKind::Sqlite));
 INSTANTIATE_TEST_SUITE_P(Postgres, RecordsWindowTest, ::testing::Values(DbKind::PostgreSql));
 
+// A file chosen for a file column is read in steps, which can be followed and stopped: the file, of any size, is
+// read away from the user-interface thread, and is stored as it is, byte for byte.
+TEST(ReadWholeFileTest, ReadsAFileOfManyStepsWholeAndStopsWhenCancelled) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("scan.bin");
+  QByteArray written(9 * 1024 * 1024 + 7, '\0');
+  for (qsizetype i = 0; i < written.size(); ++i) written[i] = static_cast<char>(i * 31 % 251);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(written), written.size());
+  file.close();
+
+  JobControl job;
+  QString error;
+  const std::optional<Blob> bytes = ReadWholeFile(path, error, &job);
+  ASSERT_TRUE(bytes) << error.toStdString();
+  EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())) == written);
+  EXPECT_EQ(job.Percent(), 100);
+
+  JobControl cancelled;
+  cancelled.Cancel();
+  QString none;
+  EXPECT_FALSE(ReadWholeFile(path, none, &cancelled));
+  EXPECT_TRUE(none.isEmpty());
+
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.close();
+  EXPECT_FALSE(ReadWholeFile(path, error));
+  EXPECT_EQ(error, Tr("ids_dbfileempty", path));
+}
+
 // An object that held back its deferred deletion is asked again when the deletion handed on comes: one still busy
 // then, as a records window is while another of its writes is on the stack, holds it back again and stays.
 TEST(DeleteHeldBackTest, AnObjectStillBusyWhenItsDeletionComesHoldsItBackAgain) {
