@@ -176,10 +176,10 @@ QList<DocumentWindow*> ThumbnailWindow::SelectedWindows() const {
   return windows;
 }
 
-QList<DocumentPtr> ThumbnailWindow::SelectedDocuments(Order order) const {
+QList<DocumentPtr> ThumbnailWindow::SelectedDocuments(Order order, Video video) const {
   QList<DocumentPtr> documents;
   for (const int i : view_->Selected(order == Order::Picked)) {
-    if (IsStillKind(shown_[i]->Document()->Kind())) documents << shown_[i]->Document();
+    if (video == Video::Kept || IsStillKind(shown_[i]->Document()->Kind())) documents << shown_[i]->Document();
   }
   return documents;
 }

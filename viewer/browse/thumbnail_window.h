@@ -22,8 +22,8 @@ class ThumbnailWindow : public DocumentWindow, public EditTarget {
   /// The windows that the tiles stand for, in tile order.
   const QList<DocumentWindow*>& Shown() const { return shown_; }
   QList<DocumentWindow*> SelectedWindows() const;
-  /// The pictures of the selected tiles; the live tile is left out.
-  QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles) const override;
+  /// The pictures of the selected tiles; the live tile is left out unless `video` keeps it.
+  QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles, Video video = Video::LeftOut) const override;
   /// After a question, closes the windows of the selected tiles without asking to save them.
   void DeleteSelected();
 

@@ -106,9 +106,14 @@ void DatabaseWindow::ReplaceCellFile() {
     return;
   }
   QString error;
-  std::optional<Blob> bytes = ReadWholeFile(path, error);
+  std::optional<Blob> bytes = ReadChosenFile(window(), path, error);
+  if (!self) {
+    return;
+  }
   if (!bytes) {
-    ShowWarning(error);
+    if (!error.isEmpty()) {
+      ShowWarning(error);
+    }
     return;
   }
   StoredFile file{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};

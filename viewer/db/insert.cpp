@@ -17,6 +17,10 @@ namespace skylarq::db {
 
 std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error,
                                        const QString& storedName) {
+  if (!IsStillKind(document.Kind())) {
+    error = Tr("ids_dbnotstill");
+    return std::nullopt;
+  }
   const QByteArray block =
       shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations(), document.PictureContext());
   const QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : storedName;
@@ -60,11 +64,15 @@ QList<DocumentPtr> InsertableDocuments(Shell& shell) {
   if (!window || window->Kind() == WindowKind::Database) {
     return {};
   }
-  QList<DocumentPtr> documents = window->SelectedDocuments(DocumentWindow::Order::Tiles);
-  const bool all = std::ranges::all_of(documents, [](const DocumentPtr& document) {
-    return document && document->HasImage() && IsStillKind(document->Kind());
+  // The live video among the chosen tiles is kept: it cannot be stored, and so keeps the pictures beside it from
+  // being filed without it, where the user chose it with them.
+  QList<DocumentPtr> documents = window->SelectedDocuments(DocumentWindow::Order::Tiles, DocumentWindow::Video::Kept);
+  const auto still = [](const DocumentPtr& document) { return document && IsStillKind(document->Kind()); };
+  const bool any = std::ranges::any_of(documents, still);
+  const bool all = std::ranges::all_of(documents, [&still](const DocumentPtr& document) {
+    return document && (!still(document) || document->HasImage());
   });
-  return all ? documents : QList<DocumentPtr>{};
+  return any && all ? documents : QList<DocumentPtr>{};
 }
 
 std::optional<std::vector<std::string>> InsertRecord(Shell& shell, Session& session,

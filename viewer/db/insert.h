@@ -19,7 +19,8 @@ namespace skylarq::db {
 std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error,
                                        const QString& storedName = {});
 
-// The pictures of the active window that can become a record, in the order of its tiles; none when any cannot.
+// The pictures of the active window that can become a record, in the order of its tiles, with a chosen tile of the
+// live video, which refuses to be filed; none when there is no picture among them, or one has no image.
 QList<DocumentPtr> InsertableDocuments(Shell& shell);
 
 // Files these pictures as one record, with the values the user gives its columns: the blob ids of the pictures, in

@@ -83,8 +83,12 @@ class RecordDialog : public QDialog {
         read.emplace_back(std::string());
         if (!path.isEmpty()) {
           QString error;
-          std::optional<Blob> bytes = ReadWholeFile(path, error);
+          std::optional<Blob> bytes = ReadChosenFile(this, path, error);
           if (!bytes) {
+            // A cancelled reading leaves the dialog as it was, to choose another file or to go on.
+            if (error.isEmpty()) {
+              return editor->setFocus();
+            }
             return Refuse(editor, error);
           }
           file = StoredFile{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};

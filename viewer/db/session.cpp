@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <algorithm>
 #include <limits>
 
 #include "common/file_io.h"
@@ -125,18 +127,49 @@ QString NumberProblem(ColumnType type, const std::string& text) {
   return IsNumberText(text) ? QString() : Tr("ids_inputv");
 }
 
-std::optional<Blob> ReadWholeFile(const QString& path, QString& error) {
+std::optional<Blob> ReadWholeFile(const QString& path, QString& error, JobControl* job) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     error = file.errorString();
     return std::nullopt;
   }
-  const QByteArray bytes = file.readAll();
-  if (bytes.isEmpty() || bytes.size() != file.size()) {
+  // Read in steps straight into the blob, which is the one copy of the file held: a step at a time, the reading can
+  // be followed and stopped.
+  constexpr qint64 kStep = qint64{1} << 22;
+  const qint64 size = file.size();
+  Blob bytes(static_cast<std::size_t>(std::max<qint64>(size, 0)));
+  qint64 done = 0;
+  while (done < size) {
+    if (job && job->IsCancelled()) {
+      return std::nullopt;
+    }
+    const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()) + done, std::min(kStep, size - done));
+    if (read <= 0) {
+      break;
+    }
+    done += read;
+    if (job) {
+      job->Report(done, size);
+    }
+  }
+  // A file that shrank or grew while it was read is not the file it was.
+  char more = 0;
+  if (done == 0 || done != size || file.read(&more, 1) != 0) {
     error = Tr("ids_dbfileempty", path);
     return std::nullopt;
   }
-  return Blob(bytes.begin(), bytes.end());
+  return bytes;
+}
+
+std::optional<Blob> ReadChosenFile(QWidget* parent, const QString& path, QString& error) {
+  std::optional<Blob> bytes;
+  QString failure;
+  if (!RunWithProgress(parent, Tr("ids_dbreadingfile", QFileInfo(path).fileName()),
+                       [&](JobControl& job) { bytes = ReadWholeFile(path, failure, &job); })) {
+    return std::nullopt;
+  }
+  error = failure;
+  return bytes;
 }
 
 QString WriteWholeFile(const QString& path, const Blob& bytes) {

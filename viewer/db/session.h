@@ -14,6 +14,10 @@ class QLineEdit;
 class QObject;
 class QWidget;
 
+namespace skylarq {
+class JobControl;
+}
+
 namespace skylarq::db {
 
 // The open database: its connection and its columns. The connection is used by one thread at a time.
@@ -35,8 +39,14 @@ std::optional<QString> TryStatements(QWidget* parent, const char* text, const st
 // Whether statements run now; the connection takes one piece of work at a time.
 bool StatementsRunning();
 
-// A file's bytes, or the reason there are none: a file that is empty or cannot be read whole is refused.
-std::optional<Blob> ReadWholeFile(const QString& path, QString& error);
+// A file's bytes, or the reason there are none: a file that is empty or cannot be read whole is refused. With a
+// job, the reading tells how far it is and stops, giving nothing, when the job is cancelled.
+std::optional<Blob> ReadWholeFile(const QString& path, QString& error, JobControl* job = nullptr);
+
+// The same away from the user-interface thread, with a progress dialog from which the user may cancel it: a file the
+// user chose may be of any size. A cancel, or a read that threw, of which the user has been told, gives nothing and
+// leaves `error` empty.
+std::optional<Blob> ReadChosenFile(QWidget* parent, const QString& path, QString& error);
 
 // Writes bytes to a file, replacing what it held; the reason when it cannot.
 QString WriteWholeFile(const QString& path, const Blob& bytes);

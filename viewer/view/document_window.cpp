@@ -9,7 +9,7 @@ DocumentWindow::DocumentWindow(DocumentPtr document) : document_(std::move(docum
 
 DocumentWindow::DocumentWindow(WindowKind kind) : kind_(kind) {}
 
-QList<DocumentPtr> DocumentWindow::SelectedDocuments(Order /*order*/) const {
+QList<DocumentPtr> DocumentWindow::SelectedDocuments(Order /*order*/, Video /*video*/) const {
   if (!document_) return {};
   return {document_};
 }

@@ -46,9 +46,11 @@ class DocumentWindow : public QWidget {
   virtual void CentreOn(QPointF /*imagePoint*/) {}
 
   /// The pictures that the window's commands act on: its own document, or those of the tiles chosen in a window of
-  /// tiles, in the order of the tiles or in the order in which they were picked.
+  /// tiles, in the order of the tiles or in the order in which they were picked. A chosen tile of the live video is
+  /// left out, as it holds no picture of its own, unless the command must know of it.
   enum class Order { Tiles, Picked };
-  virtual QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles) const;
+  enum class Video { LeftOut, Kept };
+  virtual QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles, Video video = Video::LeftOut) const;
 
   /// What a field of the status bar shows while this window is the active one.
   void SetStatus(StatusField field, StatusValue value) { status_[field] = std::move(value); }

@@ -124,7 +124,7 @@ class ChoosingWindow : public DocumentWindow {
  public:
   explicit ChoosingWindow(QList<DocumentPtr> chosen)
       : DocumentWindow(WindowKind::Thumbnail), chosen_(std::move(chosen)) {}
-  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
+  QList<DocumentPtr> SelectedDocuments(Order /*order*/, Video /*video*/) const override { return chosen_; }
 
  private:
   QList<DocumentPtr> chosen_;

@@ -1,5 +1,6 @@
 #include "viewer/app/frame/window_closer.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -11,7 +12,8 @@ namespace {
 
 constexpr qsizetype kMaxListedNames = 10;
 
-enum class SaveAllChoice { Yes, No, Cancel, YesToAll, NoToAll, BatchSave };
+/// `EachAsks`: no answer for all; the windows close one by one, each with its own question.
+enum class SaveAllChoice { EachAsks, Yes, No, Cancel, YesToAll, NoToAll, BatchSave };
 
 /// Dialogs run meanwhile, and a camera that is unplugged closes its window at any time.
 using WindowList = QList<QPointer<DocumentWindow>>;
@@ -29,15 +31,47 @@ const char* SaveQuestion(const ImageDocument& document) {
   return document.AreLayersModified() ? "ids_saveboth" : "ids_saveimage";
 }
 
+/// The question for several windows has no default answer: Enter gives none, and leaves each window to ask for
+/// itself, where a default would have answered for all of them at one key.
+class SaveAllBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+  bool Unanswered() const { return unanswered_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    // The button box has made its first Yes the default as it was shown, and a focused button would take Enter.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+      button->setDefault(false);
+      button->setAutoDefault(false);
+    }
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      unanswered_ = true;
+      done(QDialog::Accepted);
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+
+ private:
+  bool unanswered_ = false;
+};
+
 SaveAllChoice PromptSaveAll(Shell& shell, const WindowList& modified) {
   shell.ActivateWindow(*modified.front());
   QStringList others;
   for (const auto& window : modified.mid(1, kMaxListedNames)) others << window->Document()->Title();
   if (modified.size() > kMaxListedNames + 1) others << "…";
 
-  QMessageBox box(QMessageBox::Question, Oem().app,
-                  Tr("ids_promptsave", modified.front()->Document()->Title(), others.join(", ")), QMessageBox::NoButton,
-                  shell.MainWindow());
+  SaveAllBox box(QMessageBox::Question, Oem().app,
+                 Tr("ids_promptsave", modified.front()->Document()->Title(), others.join(", ")), QMessageBox::NoButton,
+                 shell.MainWindow());
   box.setTextFormat(Qt::PlainText);
   QMap<const QAbstractButton*, SaveAllChoice> choices;
   const auto offer = [&](const char* text, QMessageBox::ButtonRole role, SaveAllChoice choice) {
@@ -50,6 +84,7 @@ SaveAllChoice PromptSaveAll(Shell& shell, const WindowList& modified) {
   offer("ids_notoall", QMessageBox::NoRole, SaveAllChoice::NoToAll);
   offer("ids_cancel", QMessageBox::RejectRole, SaveAllChoice::Cancel);
   box.exec();
+  if (box.Unanswered()) return SaveAllChoice::EachAsks;
   return choices.value(box.clickedButton(), SaveAllChoice::Cancel);
 }
 
@@ -86,6 +121,9 @@ bool CloseModified(Shell& shell, WindowList modified) {
     modified.removeAll(nullptr);
     switch (choice) {
       case SaveAllChoice::Cancel: return false;
+      case SaveAllChoice::EachAsks:
+        return std::ranges::all_of(
+            modified, [&](const QPointer<DocumentWindow>& window) { return !window || shell.CloseWindow(*window); });
       case SaveAllChoice::YesToAll:
       case SaveAllChoice::NoToAll: return CloseEach(shell, modified, choice == SaveAllChoice::YesToAll);
       case SaveAllChoice::BatchSave:

@@ -1,4 +1,8 @@
+#include <QPushButton>
+#include <QTest>
+
 #include "tests/viewer/app/frame/frame_test.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 namespace {
@@ -31,6 +35,27 @@ TEST_F(ClosingTest, CloseAllHonoursEveryAnswer) {
     EXPECT_EQ(Titles(), c.left);
     for (DocumentWindow* window : shell->Windows()) shell->CloseWindow(*window, SavePrompt::Skip);
   }
+}
+
+TEST_F(ClosingTest, EnterAnswersNoneForAllAndLeavesEachImageToAsk) {
+  OpenUnsaved({"a", "b", "c"});
+  dialogs.Then([](QDialog& dialog) {
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+    }
+    QWidget* focus = dialog.focusWidget();
+    QTest::keyClick(focus ? focus : &dialog, Qt::Key_Return);
+    if (dialog.isVisible()) dialog.done(QDialog::Rejected);
+  });
+  for (const char* answer : {"Yes", "No", "Yes"}) dialogs.Press(answer);
+  RunCommand("window.closeall");
+
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(savedTitles, (QStringList{"a", "c"}));
+  EXPECT_EQ(Titles(), QStringList{});
+  // Each asked with its own question, after the one for all.
+  ASSERT_EQ(dialogs.Messages().size(), 4);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dialogs.Messages()[i + 1], Tr("ids_saveimage", QString(QChar('a' + i))));
 }
 
 TEST_F(ClosingTest, VideoClosesOnlyOnceEveryImageWasAnswered) {

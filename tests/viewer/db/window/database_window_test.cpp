@@ -57,11 +57,17 @@
 namespace skylarq {
 namespace {
 
-// A window of tiles whose chosen pictures are given.
+// A window of tiles whose chosen pictures are given; the live video among them is left out unless asked for.
 class TilesWindow : public DocumentWindow {
  public:
   explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(std::move(chosen)) {}
-  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
+  QList<DocumentPtr> SelectedDocuments(Order /*order*/, Video video) const override {
+    QList<DocumentPtr> documents;
+    for (const DocumentPtr& document : chosen_) {
+      if (video == Video::Kept || IsStillKind(document->Kind())) documents << document;
+    }
+    return documents;
+  }
 
  private:
   QList<DocumentPtr> chosen_;
@@ -477,6 +483,37 @@ class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParam
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsWindowTest, ::testing::Values(DbKind::Sqlite));
 INSTANTIATE_TEST_SUITE_P(Postgres, RecordsWindowTest, ::testing::Values(DbKind::PostgreSql));
+
+// A file chosen for a file column is read in steps, which can be followed and stopped: the file, of any size, is
+// read away from the user-interface thread, and is stored as it is, byte for byte.
+TEST(ReadWholeFileTest, ReadsAFileOfManyStepsWholeAndStopsWhenCancelled) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("scan.bin");
+  QByteArray written(9 * 1024 * 1024 + 7, '\0');
+  for (qsizetype i = 0; i < written.size(); ++i) written[i] = static_cast<char>(i * 31 % 251);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(written), written.size());
+  file.close();
+
+  JobControl job;
+  QString error;
+  const std::optional<Blob> bytes = ReadWholeFile(path, error, &job);
+  ASSERT_TRUE(bytes) << error.toStdString();
+  EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())) == written);
+  EXPECT_EQ(job.Percent(), 100);
+
+  JobControl cancelled;
+  cancelled.Cancel();
+  QString none;
+  EXPECT_FALSE(ReadWholeFile(path, none, &cancelled));
+  EXPECT_TRUE(none.isEmpty());
+
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.close();
+  EXPECT_FALSE(ReadWholeFile(path, error));
+  EXPECT_EQ(error, Tr("ids_dbfileempty", path));
+}
 
 // An object that held back its deferred deletion is asked again when the deletion handed on comes: one still busy
 // then, as a records window is while another of its writes is on the stack, holds it back again and stays.
@@ -899,6 +936,36 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
     EXPECT_EQ(loaded.image.Width(), expected[i].width);
     EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
   }
+}
+
+TEST_P(RecordsWindowTest, TilesChosenWithTheLiveVideoFileNothingAndSayWhy) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto live = std::make_shared<ImageDocument>(
+      DocumentContent{.image = Grey(20, 10, 90), .name = "Live", .kind = FrameKind::Live});
+  auto still = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40), .captured = true});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{still, live}));
+  // A picture among the chosen tiles offers the command, as it does beside other pictures.
+  shell->Commands().Update();
+  ASSERT_TRUE(shell->Commands().IsEnabled("db.insertinto"));
+  dialogs.Press("OK");
+  RunCommand("db.insertinto");
+  EXPECT_TRUE(dialogs.IsDone());
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
+    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 0);
+  }
+  EXPECT_TRUE(still->IsModified());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_dbimagefail", "Live", Tr("ids_dbnotstill"))});
+
+  // The live video alone is no picture to file.
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{live}));
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.insertinto"));
 }
 
 TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForANewRecord) {
