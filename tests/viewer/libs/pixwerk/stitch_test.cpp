@@ -198,22 +198,31 @@ std::vector<const ImageDib*> PointersTo(const std::vector<ImageDib>& pictures) {
 
 TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
   // As shifted tiles at either depth, and as turned views adjusted by reprojection, which refines more of each
-  // picture's camera than the turn.
+  // picture's camera than the turn. Tiles with noise of their own, as a camera takes them, agree at no shift well
+  // enough to be laid there from their pixels, and are registered as turned views.
   struct Case {
     StitchOptions options;
     int bitCount;
+    double noise = 0;
   };
   const Case cases[] = {{{.projection = Projection::Plane}, 24},
                         {{.projection = Projection::Plane}, 48},
                         {{.adjustment = BundleAdjustment::Reprojection}, 24},
-                        {{.adjustment = BundleAdjustment::Reprojection, .matchStrength = 100}, 24}};
+                        {{.adjustment = BundleAdjustment::Reprojection}, 24, 20},
+                        {{.adjustment = BundleAdjustment::Reprojection, .matchStrength = 100}, 24, 20}};
   const cv::Mat slide = Slide(680, 510);
   for (const Case& each : cases) {
     const std::string what = std::to_string(each.bitCount) + " bits, projection " +
                              std::to_string(static_cast<int>(each.options.projection)) + ", adjustment " +
                              std::to_string(static_cast<int>(each.options.adjustment)) + ", strength " +
-                             std::to_string(each.options.matchStrength);
-    const std::vector<ImageDib> tiles = Tiles(slide, each.bitCount);
+                             std::to_string(each.options.matchStrength) + ", noise " + std::to_string(each.noise);
+    std::vector<ImageDib> tiles = Tiles(slide, each.bitCount);
+    for (size_t i = 0; i < tiles.size() && each.noise > 0; ++i) {
+      cv::Mat noise(tiles[i].Height(), tiles[i].Width(), CV_16SC3);
+      cv::RNG(i + 1).fill(noise, cv::RNG::NORMAL, 0, each.noise);
+      cv::Mat samples = MatView(tiles[i]);
+      cv::add(samples, noise, samples, cv::noArray(), samples.type());
+    }
     std::vector<const ImageDib*> pointers = PointersTo(tiles);
     std::vector<int> reports;
     const ImageDib panorama = Stitch(pointers, each.options, [&reports](int percent) {
