@@ -29,6 +29,7 @@
 
 #include "viewer/libs/pixwerk/block_gains.h"
 #include "viewer/libs/pixwerk/stitch_projections.h"
+#include "viewer/libs/pixwerk/stitch_shifts.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -77,13 +78,14 @@ constexpr int kBlendBits = 15;
 
 /// Where a stage ends on the progress. The registration takes its share from the copies to `kRegistered`: the
 /// features of each picture, the matches of each pair, and the rounds of each model's bundle adjustment, which take the
-/// most of its time; the turned views have the first half of the models' share, and the shifted tiles the rest, or all
-/// of it when they are the only model.
+/// most of its time; the turned views have the first half of the models' share, and the shifted tiles most of the rest,
+/// or most of all of it when they are the only model. The whole-pixel shifts that the pixels give come last.
 enum Stage {
   kCopied = 20,
   kFeatures = 22,
   kMatched = 25,
   kTurned = 35,
+  kTiled = 42,
   kRegistered = 45,
   kWarped = 65,
   kEvened = 70,
@@ -438,6 +440,7 @@ struct Registration {
   std::vector<cvd::CameraParams> cameras;
   std::vector<int> kept;       ///< the indices of the pictures that stay in the panorama
   bool flat = false;           ///< registered as shifted tiles
+  bool wholeShifts = false;    ///< shifted tiles laid at whole pixels of the pictures, as their pixels agree
   bool aboutVertical = false;  ///< stereographic views that reach past `kCentredReach` from the middle
 };
 
@@ -506,6 +509,26 @@ void PlaceTiles(std::vector<cvd::CameraParams>& cameras, const std::vector<cv::S
     camera.R.at<float>(1, 2) = -std::round(shift.y);
     camera.ppx = camera.ppy = 0;
   }
+}
+
+/// Registers the pictures as tiles that differ only by whole-pixel shifts, found from their pixels (`FindShifts`), with
+/// cameras in the pictures' own pixels as `PlaceTiles` lays them. False, too, when the caller said to stop. Its
+/// progress runs from `from` to `to`.
+bool RegisterShifts(std::span<const ImageDib* const> images, int from, int to, Stopper& stopper, Registration& result) {
+  ShiftLayout layout;
+  const auto going = [&](size_t done, size_t steps) { return stopper.Report(Along(from, to, done, steps)); };
+  if (!FindShifts(images, going, layout)) return false;
+  result = {.kept = layout.kept, .flat = true, .wholeShifts = true};
+  for (const cv::Point place : layout.places) {
+    cvd::CameraParams& camera = result.cameras.emplace_back();
+    camera.focal = 1;
+    camera.ppx = camera.ppy = 0;
+    // The warper moves the tile of a camera with no turn by the opposite of the camera's shift.
+    camera.R = cv::Mat::eye(3, 3, CV_32F);
+    camera.R.at<float>(0, 2) = static_cast<float>(-place.x);
+    camera.R.at<float>(1, 2) = static_cast<float>(-place.y);
+  }
+  return true;
 }
 
 /// Whether the registration lays its pictures out sensibly: turned views over no more than `kLargestSpread` times their
@@ -732,6 +755,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       if (!stopper.Report(Along(0, kCopied, i + 1, count))) return {};
     }
     Registration registration;
+    bool registered = false;
     {
       // The features and their matches are the same for either model, and the panorama needs none of them: they go
       // before it is made, which takes the most memory.
@@ -741,24 +765,35 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       // Tiles in a run, each overlapping only its neighbours, often match as turned views only in part: the model
       // that keeps more of the pictures wins.
       const bool onlyTiles = options.projection == Projection::Plane;
-      const bool turned =
-          !onlyTiles && Register(copies, candidates, options, false, kMatched, kTurned, stopper, registration);
+      registered = !onlyTiles && Register(copies, candidates, options, false, kMatched, kTurned, stopper, registration);
       if (!stopper.Report(onlyTiles ? kMatched : kTurned)) return {};
-      if (!turned || registration.kept.size() < count) {
+      if (!registered || registration.kept.size() < count) {
         Registration tiles;
-        if (Register(copies, candidates, options, true, onlyTiles ? kMatched : kTurned, kRegistered, stopper, tiles) &&
-            (!turned || tiles.kept.size() > registration.kept.size())) {
+        if (Register(copies, candidates, options, true, onlyTiles ? kMatched : kTurned, kTiled, stopper, tiles) &&
+            (!registered || tiles.kept.size() > registration.kept.size())) {
           registration = std::move(tiles);
-        } else if (!turned) {
-          return {};
+          registered = true;
         }
       }
+    }
+    if (!stopper.Report(kTiled)) return {};
+    // Tiles that differ only by whole-pixel shifts lie at those shifts, whatever the projection: the fits of the
+    // features put them a trace off, turned or grown, or a turned view apart, which draws every sample of the panorama
+    // between two of a tile's; and smooth tiles give the features too little to fit at all. Their pixels tell the
+    // shifts exactly, and the shifts win unless a fit keeps more of the pictures.
+    if (Registration shifted; RegisterShifts(images, kTiled, kRegistered, stopper, shifted) &&
+                              (!registered || shifted.kept.size() >= registration.kept.size())) {
+      registration = std::move(shifted);
+    } else if (!registered) {
+      return {};
     }
     if (!stopper.Report(kRegistered)) return {};
 
     // The cameras were found on the copies; the panorama is made at full size.
     std::vector<cvd::CameraParams> cameras = registration.cameras;
-    if (registration.flat) {
+    if (registration.wholeShifts) {
+      // Laid out in the pictures' own pixels already.
+    } else if (registration.flat) {
       std::vector<cv::Size> sizes;
       sizes.reserve(registration.kept.size());
       for (const int index : registration.kept) {

@@ -34,8 +34,10 @@ using StitchProgress = std::function<bool(int percent)>;
 /// Joins the pictures into one. They have one form (8-bit grey, 24-bit colour, deep grey or deep colour), and the
 /// panorama has it too; their sizes may differ. Pictures are registered as turned views of one scene, and where that
 /// finds no fit or leaves out pictures, as shifted tiles of a flat one, as a scanning stage makes them; the model that
-/// keeps more of them is used. Null when they do not fit together, or when `progress` said to stop. A picture that
-/// matches none of the others is left out of the panorama; `leftOut`, when given, gets the indices of those, in order.
+/// keeps more of them is used. Tiles whose overlaps agree at whole-pixel shifts of their own pixels, smooth or not, lie
+/// at those shifts unless a model keeps more of them. Null when they do not fit together, or when `progress` said to
+/// stop. A picture that matches none of the others is left out of the panorama; `leftOut`, when given, gets the indices
+/// of those, in order.
 ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options,
                 const StitchProgress& progress = {}, std::vector<size_t>* leftOut = nullptr);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/viewer/support/address_space.h"
+#include "viewer/libs/pixwerk/stitch_shifts.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -197,22 +198,31 @@ std::vector<const ImageDib*> PointersTo(const std::vector<ImageDib>& pictures) {
 
 TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
   // As shifted tiles at either depth, and as turned views adjusted by reprojection, which refines more of each
-  // picture's camera than the turn.
+  // picture's camera than the turn. Tiles with noise of their own, as a camera takes them, agree at no shift well
+  // enough to be laid there from their pixels, and are registered as turned views.
   struct Case {
     StitchOptions options;
     int bitCount;
+    double noise = 0;
   };
   const Case cases[] = {{{.projection = Projection::Plane}, 24},
                         {{.projection = Projection::Plane}, 48},
                         {{.adjustment = BundleAdjustment::Reprojection}, 24},
-                        {{.adjustment = BundleAdjustment::Reprojection, .matchStrength = 100}, 24}};
+                        {{.adjustment = BundleAdjustment::Reprojection}, 24, 20},
+                        {{.adjustment = BundleAdjustment::Reprojection, .matchStrength = 100}, 24, 20}};
   const cv::Mat slide = Slide(680, 510);
   for (const Case& each : cases) {
     const std::string what = std::to_string(each.bitCount) + " bits, projection " +
                              std::to_string(static_cast<int>(each.options.projection)) + ", adjustment " +
                              std::to_string(static_cast<int>(each.options.adjustment)) + ", strength " +
-                             std::to_string(each.options.matchStrength);
-    const std::vector<ImageDib> tiles = Tiles(slide, each.bitCount);
+                             std::to_string(each.options.matchStrength) + ", noise " + std::to_string(each.noise);
+    std::vector<ImageDib> tiles = Tiles(slide, each.bitCount);
+    for (size_t i = 0; i < tiles.size() && each.noise > 0; ++i) {
+      cv::Mat noise(tiles[i].Height(), tiles[i].Width(), CV_16SC3);
+      cv::RNG(i + 1).fill(noise, cv::RNG::NORMAL, 0, each.noise);
+      cv::Mat samples = MatView(tiles[i]);
+      cv::add(samples, noise, samples, cv::noArray(), samples.type());
+    }
     std::vector<const ImageDib*> pointers = PointersTo(tiles);
     std::vector<int> reports;
     const ImageDib panorama = Stitch(pointers, each.options, [&reports](int percent) {
@@ -290,8 +300,9 @@ TEST(Stitch, TheSamePicturesGiveTheSamePanoramaEveryTime) {
 TEST(Stitch, PanoramasComeOutAsRecorded) {
   // The panoramas of a few fixed fixtures, recorded once: work that the registration saves, such as the features and
   // matches that both models share, leaves them as they were. The diagonal run is registered as turned views and then
-  // as shifted tiles, at a Match Confidence below the default; the 2 x 2 scan as turned views. Each is held by its size
-  // and its print, which another build of the libraries may move by a rounding.
+  // as shifted tiles, at a Match Confidence below the default; the 2 x 2 scan as turned views too, which its pixels
+  // then lay at the whole-pixel shifts that it was cut at, so that its print is the slide's to a level. Each is held by
+  // its size and its print, which another build of the libraries may move by a rounding.
   constexpr int kSizeSlack = 1;
   constexpr int kLevelSlack = 4;
   struct Case {
@@ -315,16 +326,16 @@ TEST(Stitch, PanoramasComeOutAsRecorded) {
         0,   0,   0,   0,   0,   0,   0,   32,  123, 122, 109, 128, 126, 119, 126, 124}},
       {Tiles(Slide(680, 510), 24),
        20,
-       cv::Size(681, 511),
-       {130, 130, 107, 114, 119, 113, 125, 130, 119, 107, 123, 105, 105, 109, 109, 120, 108, 126, 127, 120, 108, 117,
-        121, 105, 106, 120, 122, 115, 125, 113, 128, 130, 115, 119, 128, 103, 109, 111, 107, 107, 123, 129, 116, 116,
-        129, 112, 115, 125, 112, 111, 132, 113, 120, 111, 107, 108, 108, 124, 116, 120, 125, 119, 126, 96,  117, 108,
-        119, 117, 114, 137, 117, 134, 117, 123, 127, 119, 112, 119, 119, 111, 113, 124, 127, 129, 113, 130, 113, 110,
-        118, 115, 110, 105, 116, 132, 118, 115, 129, 124, 126, 124, 130, 103, 121, 121, 128, 125, 120, 121, 117, 128,
-        116, 107, 127, 118, 108, 119, 117, 118, 101, 105, 115, 126, 143, 123, 121, 125, 132, 109, 118, 110, 118, 121,
-        119, 115, 123, 118, 114, 126, 133, 123, 122, 120, 115, 114, 115, 120, 118, 115, 117, 124, 123, 128, 132, 110,
-        135, 112, 121, 125, 113, 132, 116, 121, 124, 116, 112, 107, 115, 133, 115, 114, 114, 113, 127, 121, 101, 133,
-        118, 125, 114, 117, 122, 112, 119, 101, 106, 104, 120, 129, 98,  102, 128, 129}},
+       cv::Size(680, 510),
+       {135, 131, 108, 115, 120, 114, 126, 132, 120, 110, 127, 109, 109, 113, 112, 130, 111, 127, 128, 121, 109, 117,
+        123, 106, 108, 123, 123, 116, 127, 114, 131, 135, 120, 120, 129, 104, 110, 112, 108, 108, 124, 131, 117, 116,
+        130, 113, 114, 130, 116, 112, 134, 114, 121, 112, 109, 110, 109, 124, 118, 121, 125, 121, 127, 99,  121, 109,
+        121, 119, 115, 139, 119, 136, 119, 125, 129, 121, 114, 121, 120, 119, 117, 125, 128, 130, 114, 132, 114, 112,
+        119, 117, 113, 107, 115, 135, 119, 122, 134, 126, 127, 126, 133, 104, 123, 124, 130, 126, 119, 122, 118, 129,
+        120, 113, 132, 120, 109, 120, 117, 119, 102, 104, 117, 127, 145, 124, 123, 125, 134, 115, 119, 111, 119, 122,
+        120, 116, 124, 119, 115, 126, 134, 124, 124, 119, 116, 118, 116, 121, 119, 116, 118, 126, 125, 129, 135, 111,
+        136, 113, 122, 126, 114, 135, 118, 121, 125, 117, 113, 108, 116, 135, 116, 115, 115, 113, 129, 124, 101, 136,
+        122, 126, 114, 118, 123, 113, 120, 105, 110, 107, 124, 133, 102, 105, 133, 136}},
   };
   for (const Case& each : cases) {
     const ImageDib panorama = Stitch(PointersTo(each.pictures), {.matchConfidence = each.matchConfidence});
@@ -522,6 +533,104 @@ TEST(Stitch, TilesCutAtWholePixelsComeBackAsTheScene) {
     cv::compare(MatView(panorama), *scene, differs, cv::CMP_NE);
     EXPECT_EQ(cv::countNonZero(differs.reshape(1)), 0) << scene->size();
   }
+}
+
+/// A smooth picture: soft blotches of colour with no edge or line in it, as a stained field out of focus shows. It
+/// gives the features next to nothing to hold on to.
+cv::Mat SmoothField(int width, int height, uint64_t seed = 5) {
+  cv::Mat field(height, width, CV_8UC3);
+  cv::RNG(seed).fill(field, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(field, field, cv::Size(0, 0), 3);
+  cv::normalize(field, field, 30, 220, cv::NORM_MINMAX);
+  return field;
+}
+
+/// Two tiles cut from one picture: the second at `offset` from the first.
+struct TwoTiles {
+  cv::Size first;
+  cv::Size second;
+  cv::Point offset;
+};
+const TwoTiles kTwoTiles[] = {
+    {{260, 240}, {240, 240}, {160, 0}},  // 100 pixels overlap
+    {{300, 300}, {300, 300}, {200, 0}},  {{300, 300}, {300, 300}, {0, 200}},   {{300, 300}, {300, 300}, {150, 150}},
+    {{400, 300}, {400, 300}, {250, 0}},  {{400, 300}, {400, 300}, {0, 150}},   {{400, 300}, {400, 300}, {200, 100}},
+    {{320, 240}, {320, 240}, {220, 30}}, {{320, 240}, {300, 260}, {-200, 40}}, {{500, 400}, {500, 400}, {60, 340}},
+};
+
+/// The picture from which two tiles at `offset` are cut, and the tiles.
+std::pair<cv::Mat, std::vector<ImageDib>> CutTwo(const TwoTiles& layout, bool smooth) {
+  const cv::Point origin(std::max(0, -layout.offset.x), std::max(0, -layout.offset.y));
+  const cv::Rect first(origin, layout.first);
+  const cv::Rect second(origin + layout.offset, layout.second);
+  const cv::Rect whole = first | second;
+  const cv::Mat scene = smooth ? SmoothField(whole.width, whole.height) : Slide(whole.width, whole.height);
+  std::vector<ImageDib> tiles;
+  tiles.push_back(Tile(scene, first, 24));
+  tiles.push_back(Tile(scene, second, 24));
+  return {scene, std::move(tiles)};
+}
+
+TEST(Stitch, TwoTilesCutAtAShiftLieAtThatShiftToThePixel) {
+  // Smooth tiles and tiles with detail, across, down and diagonally apart, overlapping by a tenth to two thirds: with
+  // any projection they join into the picture they were cut from, unblended to the last bit of every pixel that a tile
+  // covers, and blended at its size. Features fitted to smooth tiles left them unjoined or a trace turned and grown.
+  for (const bool smooth : {true, false}) {
+    for (const TwoTiles& layout : kTwoTiles) {
+      const std::string what = std::string(smooth ? "smooth" : "detailed") + " " +
+                               testing::PrintToString(layout.first) + " and " + testing::PrintToString(layout.second) +
+                               " at " + testing::PrintToString(layout.offset);
+      const auto [scene, tiles] = CutTwo(layout, smooth);
+      for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
+        const ImageDib panorama = Stitch(PointersTo(tiles), {.projection = projection, .blendStrength = 0});
+        ASSERT_FALSE(panorama.IsNull()) << what;
+        ASSERT_EQ(panorama.Width(), scene.cols) << what;
+        ASSERT_EQ(panorama.Height(), scene.rows) << what;
+        const cv::Point origin(std::max(0, -layout.offset.x), std::max(0, -layout.offset.y));
+        for (const cv::Rect& part : {cv::Rect(origin, layout.first), cv::Rect(origin + layout.offset, layout.second)}) {
+          cv::Mat differs;
+          cv::compare(MatView(panorama)(part), scene(part), differs, cv::CMP_NE);
+          EXPECT_EQ(cv::countNonZero(differs.reshape(1)), 0) << what << ", tile at " << part.tl();
+        }
+      }
+      const ImageDib blended = Stitch(PointersTo(tiles), {});
+      ASSERT_FALSE(blended.IsNull()) << what;
+      EXPECT_EQ(blended.Width(), scene.cols) << what;
+      EXPECT_EQ(blended.Height(), scene.rows) << what;
+    }
+  }
+}
+
+TEST(Stitch, TilesThatDoNotOverlapOrAreTurnedAreNotLaidAtAShift) {
+  // Smooth tiles a gap apart, or of two different smooth pictures, have nothing in common: their pixels give no shift
+  // and they stay apart. A tile turned by 3 degrees against the other agrees at no shift; its features still join it.
+  const cv::Mat field = SmoothField(700, 300);
+  const ImageDib apart[] = {Tile(field, cv::Rect(0, 0, 300, 300), 24), Tile(field, cv::Rect(400, 0, 300, 300), 24)};
+  const ImageDib others[] = {Tile(field, cv::Rect(0, 0, 300, 300), 24),
+                             Tile(SmoothField(300, 300, 6), cv::Rect(0, 0, 300, 300), 24)};
+  for (const auto& pair : {apart, others}) {
+    const ImageDib* pointers[] = {&pair[0], &pair[1]};
+    ShiftLayout layout;
+    EXPECT_FALSE(FindShifts(
+        pointers, [](size_t, size_t) { return true; }, layout))
+        << (pair == apart ? "apart" : "");
+    for (const Projection projection : {Projection::Cylindrical, Projection::Plane}) {
+      EXPECT_TRUE(Stitch(pointers, {.projection = projection}).IsNull()) << (pair == apart ? "apart" : "others");
+    }
+  }
+
+  const cv::Mat slide = Slide(600, 400);
+  cv::Mat turned;
+  cv::warpAffine(slide, turned, cv::getRotationMatrix2D(cv::Point2f(400, 200), 3, 1), slide.size());
+  const ImageDib pair[] = {Tile(slide, cv::Rect(0, 50, 350, 300), 24), Tile(turned, cv::Rect(250, 50, 300, 300), 24)};
+  const ImageDib* pointers[] = {&pair[0], &pair[1]};
+  ShiftLayout layout;
+  EXPECT_FALSE(FindShifts(
+      pointers, [](size_t, size_t) { return true; }, layout));
+  const ImageDib panorama = Stitch(pointers, {.projection = Projection::Plane});
+  ASSERT_FALSE(panorama.IsNull());
+  EXPECT_NEAR(panorama.Width(), 550, 20);
+  EXPECT_GT(panorama.Height(), 300);
 }
 
 TEST(Stitch, BlendingTilesOfOneSceneKeepsTheLevelsOfItsFlatPatches) {
