@@ -45,7 +45,7 @@ const MenuLayout& MainMenuLayout() {
           "capture.imagefolder", "capture.recordfolder"}},
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
-          "image.edf", "image.edffreeze", "image.stitch", "image.hdr", "image.mosaic", "image.stacking", kSeparator,
+          "image.edf", "image.stitch", "image.hdr", "image.mosaic", "image.stacking", kSeparator,
           "image.colorcomposite", "image.dyeing", "image.surfaceplot", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {
@@ -60,6 +60,7 @@ const MenuLayout& MainMenuLayout() {
           "setup.calibrate", "setup.magnification", "setup.nosepiece", "setup.units", "setup.angleunit",
           "measure.options", kSeparator,
           "setup.targets", "setup.dyelist", "setup.diagnose", kSeparator,
+          "image.edffreeze", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {
           "window.live", "window.thumbnails", "window.next", "window.previous", kSeparator,
