@@ -25,6 +25,9 @@ constexpr double kLeastOverlap = 1.0 / 16;
 // fully, and those of one camera within its noise. Views turned against each other, pictures of something else and
 // chance overlaps of smooth pictures fall well below.
 constexpr double kAgreement = 0.95;
+// A shift whose copies agree less than this at any size is given up before the next, larger one: true overlaps agree
+// better on smaller copies, whose noise is averaged away, and it is the larger copies that take the time.
+constexpr double kStillHopeful = 0.5;
 // The shifts the coarsest copies try besides the best one, as the best of a smooth pair is blurred there.
 constexpr size_t kTried = 3;
 // How far a pair's shift may differ from the layout that the other pairs give, in pixels.
@@ -173,7 +176,7 @@ std::optional<Shift> PairShift(const std::vector<cv::Mat>& first, const std::vec
   std::optional<Shift> found;
   for (const Shift& coarse : BestShifts(first.back(), second.back())) {
     std::optional<Shift> shift = coarse;
-    for (size_t level = first.size() - 1; level-- > 0 && shift;) {
+    for (size_t level = first.size() - 1; level-- > 0 && shift && shift->agreement >= kStillHopeful;) {
       shift = BestNear(first[level], second[level], shift->place * 2);
     }
     if (shift && shift->agreement >= kAgreement && (!found || shift->agreement > found->agreement)) found = shift;
