@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <list>
 #include <map>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -168,8 +170,17 @@ QString WorkbookWriter::Close() {
   if (!state_->book) return state_->problem;
   if (!state_->sheet) AddSheet();
   FitColumns();
+  errno = 0;
   const lxw_error error = workbook_close(state_->book);
+  const int cause = errno;
   state_->book = nullptr;
+  // The library's own texts for a file that cannot be written guess at the cause, or name it by a code of its own;
+  // the system's error says what it was, as it does for every other file that cannot be written.
+  const bool fileError = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+                         error == LXW_ERROR_ZIP_FILE_OPERATION || error == LXW_ERROR_ZIP_CLOSE;
+  if (fileError && cause != 0 && state_->problem.isEmpty()) {
+    state_->problem = QString::fromStdString(std::generic_category().message(cause));
+  }
   state_->Note(error);
   if (state_->problem.isEmpty()) {
     if (const std::error_code failure = state_->replacement.Commit()) {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <cerrno>
+#include <system_error>
 
 #include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/viewer_test.h"
@@ -73,7 +75,10 @@ TEST_F(WorkbookTest, AFullDiskOrAKillLeavesTheOldWorkbook) {
   {
     const orvex::FullDisk disk(ToStdPath(folder));
     ASSERT_TRUE(disk.IsFull());
-    EXPECT_NE(WriteBook(path), "");
+    // Said as the system says it, as for any other file; not as the library's guess at a lack of permission.
+    const QString problem = WriteBook(path);
+    const auto said = [](int cause) { return QString::fromStdString(std::generic_category().message(cause)); };
+    EXPECT_TRUE(problem == said(ENOSPC) || problem == said(EFBIG)) << problem.toStdString();
   }
   EXPECT_EQ(Contents(path), "old");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"results.xlsx"}) << "left behind";

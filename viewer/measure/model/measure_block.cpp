@@ -243,7 +243,9 @@ BlockReadResult ReadMeasureBlock(QByteArrayView bytes) {
     result = {.error = error};
     return result;
   };
-  if (bytes.size() < kGuidSize) return fail(BlockError::UnknownVersion);
+  // Shorter than its GUID, a block was cut short, as an empty file or one that a full disk broke off is: no kind of
+  // block, newer or older, is so short.
+  if (bytes.size() < kGuidSize) return fail(BlockError::Damaged);
   const int version = VersionOf(bytes.first(kGuidSize));
   if (version == 0) return fail(BlockError::UnknownVersion);
   const uint32_t size = BlockSizeOf(bytes);

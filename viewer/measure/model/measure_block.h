@@ -63,7 +63,7 @@ struct MeasureBlock {
 enum class BlockError {
   None,
   UnknownVersion,  ///< not a measurement block, or a newer one
-  Damaged,         ///< its digest, its size or a count does not fit
+  Damaged,         ///< cut short, or its digest, its size or a count does not fit
 };
 
 /// The text key that tells the user of a refused block.

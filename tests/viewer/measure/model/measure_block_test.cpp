@@ -74,6 +74,8 @@ TEST(MeasureBlock, RefusesDamagedBlocksWithTheirReason) {
   const Case cases[] = {
       {"a byte after the size", [](QByteArray& b) { b[40] = char(b[40] ^ 1); }, false, BlockError::Damaged},
       {"another GUID", [](QByteArray& b) { b[0] = char(b[0] ^ 1); }, true, BlockError::UnknownVersion},
+      {"nothing at all", [](QByteArray& b) { b.clear(); }, false, BlockError::Damaged},
+      {"cut inside its GUID", [](QByteArray& b) { b.truncate(10); }, false, BlockError::Damaged},
       {"a size beyond the buffer", [](QByteArray& b) { PatchInt32(b, 32, int32_t(b.size() + 1)); }, false,
        BlockError::Damaged},
       {"a size below the fixed part", [](QByteArray& b) { PatchInt32(b, 32, 20); }, false, BlockError::Damaged},
