@@ -413,6 +413,39 @@ TEST_F(SelectToolTest, AGroupsLabelStandsAmongItsMembersAndIsDraggedNoFurtherTha
   }
 }
 
+TEST_F(SelectToolTest, AGroupsLabelFollowsASlowDragAtEveryZoom) {
+  // One view pixel a move, as for an object's label: two thirds of an image pixel at 150 %.
+  const struct {
+    Zoom zoom;
+    int viewPixels;
+    int imagePixels;
+  } kDrags[] = {{{4, 1}, 8, 2}, {{3, 2}, 30, 20}, {{1, 1}, 12, 12}};
+  for (const auto& drag : kDrags) {
+    SCOPED_TRACE(drag.zoom.Factor());
+    ImageWindow& window = Still(drag.zoom);
+    auto set = std::make_shared<LayerSet>(*Layers(window));
+    Layer& layer = set->LayerAt(0);
+    ASSERT_TRUE(layer.AddGroup(
+        {.typeName = "pair", .name = "G", .members = {layer.HandleAt(0), layer.HandleAt(1)}, .labelKeys = {"name"}}));
+    window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+    window.Canvas().CentreOn({200, 200});
+
+    const Viewport& view = window.Canvas().View();
+    const QPoint from = view.ToView(QPointF(200, 200) + QPointF(2, 2) / drag.zoom.Factor()).toPoint();
+    const auto at = [&view](QPoint viewPoint) {
+      return PointerEvent{.image = view.ToImage(QPointF(viewPoint)),
+                          .view = viewPoint,
+                          .zoom = view.GetZoom(),
+                          .button = Qt::LeftButton};
+    };
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(at(from)));
+    for (int step = 1; step <= drag.viewPixels; ++step) tool.Drag(at(from + QPoint(step, 0)));
+    tool.Release(at(from + QPoint(drag.viewPixels, 0)));
+    EXPECT_EQ(Layers(window)->LayerAt(0).Groups().front().labelOffset, QPoint(drag.imagePixels, 0));
+  }
+}
+
 TEST_F(SelectToolTest, TheCreationToolsShowTheChosenPointerOverThePictureAndTheArrowBeyondIt) {
   ImageWindow& window = Still({1, 1});
   const struct {
