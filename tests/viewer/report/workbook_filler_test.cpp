@@ -149,6 +149,35 @@ TEST_F(WorkbookFillerTest, OtherSheetsAndChartsFollowTheRowsTheyName) {
   EXPECT_EQ(*package.Find("xl/charts/chart2.xml"), R"(<?xml version="1.0"?>)" + chart("'Sheet1'!$C$2:$C$6", ""));
 }
 
+TEST_F(WorkbookFillerTest, AChartOnASheetOfItsOwnFollowsTheRowsItNames) {
+  ooxml::Package package = WorkbookPackage(R"(<row r="3"><c r="A3" t="s"><s>{{MT}}</s></c></row>)");
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto add = [&](const std::string& name, const std::string& before, const std::string& added) {
+    std::string text = *package.Find(name);
+    text.insert(text.find(before), added);
+    package.Put(name, text);
+  };
+  // A chart moved onto a sheet of its own: the workbook lists that sheet beside the worksheets.
+  add("xl/workbook.xml", "</sheets>", R"(<sheet name="Chart1" sheetId="2" r:id="rIdS2"/>)");
+  add("xl/_rels/workbook.xml.rels", "</Relationships>",
+      R"(<Relationship Id="rIdS2" Type=")" + relationships + R"(/chartsheet" Target="chartsheets/sheet1.xml"/>)");
+  package.Put("xl/chartsheets/sheet1.xml",
+              R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
+                  relationships + R"("><drawing r:id="rIdD1"/></chartsheet>)");
+  PutRelationships(package, "xl/chartsheets/sheet1.xml", {{"rIdD1", "drawing", "../drawings/drawing9.xml"}});
+  package.Put("xl/drawings/drawing9.xml",
+              R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"/>)");
+  PutRelationships(package, "xl/drawings/drawing9.xml", {{"rIdC1", "chart", "../charts/chart9.xml"}});
+  const auto chart = [](const char* values) {
+    return std::string(R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:ser>)") +
+           "<c:val><c:numRef><c:f>" + values + "</c:f></c:numRef></c:val></c:ser></c:chartSpace>";
+  };
+  package.Put("xl/charts/chart9.xml", chart("Sheet1!$C$2:$C$3"));
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(4)));
+  // Three rows were inserted at row 3.
+  EXPECT_EQ(*package.Find("xl/charts/chart9.xml"), R"(<?xml version="1.0"?>)" + chart("Sheet1!$C$2:$C$6"));
+}
+
 TEST_F(WorkbookFillerTest, AnEmptyValueLeavesItsCellEmpty) {
   // A field and a cell that give nothing, and rows whose middle columns are empty, over a styled template row.
   ooxml::Package package = WorkbookPackage(
