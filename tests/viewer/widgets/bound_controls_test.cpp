@@ -74,6 +74,22 @@ TEST_F(BoundControlsTest, OnASheetANumberTypedBeyondTheTopIsRefusedNotCutShort) 
   EXPECT_EQ(kGain.Get(), 3.0);
 }
 
+TEST_F(BoundControlsTest, ABoxWithAPrefixOrASuffixHoldsANumberTypedBeyondItsTopToo) {
+  RangeSpinBox percent;
+  percent.setRange(10, 1000);
+  percent.setValue(100);
+  percent.setSuffix(" %");
+  RangeDoubleSpinBox factor;
+  factor.setRange(0.5, 8);
+  factor.setPrefix("x");
+  for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{&percent, &factor}) {
+    SCOPED_TRACE(box->metaObject()->className());
+    box->selectAll();
+    QTest::keyClicks(box, "1001");
+    EXPECT_EQ(box->findChild<QLineEdit*>()->text(), box == &percent ? "1001 %" : "x1001");
+  }
+}
+
 TEST_F(BoundControlsTest, AComboShorterThanTheSettingsRangeShowsItsLastItem) {
   kStyle.Set(2);
   const BoundCombo style(kStyle, {"solid", "dash"});
