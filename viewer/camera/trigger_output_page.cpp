@@ -109,6 +109,11 @@ class OutputPage final : public TriggerPage {
     // Frames that are only shown need no folder: one that cannot be written, in fields that are disabled then, must
     // not keep the user from choosing them.
     const bool saves = setup_.raw || output == TriggerOutput::Disk;
+    // The first number as typed: one beyond the largest is refused, not kept short of its last digit.
+    if (style_ == kRunningNumberStyle && numbered_->isChecked() && start_->isEnabled() &&
+        !TakesTypedNumber(*start_, Tr("ids_outofrange"))) {
+      return false;
+    }
     std::optional<QString> prefix = prefix_;
     if (saves) {
       if (location_->CheckedFolder().isEmpty()) return false;

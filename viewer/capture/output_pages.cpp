@@ -29,6 +29,7 @@
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
 #include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -319,7 +320,8 @@ bool TakesTypedNumber(QSpinBox& box, const QString& range, bool warning) {
 }
 
 QSpinBox* NumberBox(int minimum, int maximum, int value) {
-  auto* box = new QSpinBox;
+  // A number typed beyond the top is held for the page's check to refuse, not cut short of its last digit.
+  auto* box = new RangeSpinBox;
   box->setRange(minimum, maximum);
   box->setValue(value);
   return WideEnough(box);

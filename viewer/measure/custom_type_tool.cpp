@@ -288,8 +288,9 @@ void FillCustomTypeMenu(Shell& shell, QMenu& menu) {
 }  // namespace
 
 void RegisterCustomTypeTool(Shell& shell) {
-  // A type deleted while it is being drawn takes its tool with it, and its measurements in the open pictures are
-  // dissolved into their objects. Those of types never known here, in pictures made elsewhere, stay as they were read.
+  // A type deleted while it is being drawn takes its tool with it, and its measurements in the open pictures, the
+  // live video's among them, are dissolved into their objects. Those of types never known here, in pictures made
+  // elsewhere, stay as they were read.
   auto known = std::make_shared<std::vector<CustomMeaType>>(shell.Service<DefinitionStore>().Get().customTypes);
   QObject::connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, shell.MainWindow(), [&shell, known] {
     const Definitions& definitions = shell.Service<DefinitionStore>().Get();
@@ -305,7 +306,11 @@ void RegisterCustomTypeTool(Shell& shell) {
       gone.push_back(type.name.toStdString());
     }
     if (gone.empty()) return;
-    for (const DocumentPtr& document : shell.StillDocuments()) {
+    QList<DocumentPtr> documents;
+    for (const DocumentWindow* window : shell.Windows()) {
+      if (window->Document() && !documents.contains(window->Document())) documents << window->Document();
+    }
+    for (const DocumentPtr& document : documents) {
       if (!document->AnnotationAs<LayerSet>(kMeasureLayers)) continue;
       std::shared_ptr<LayerSet> set = EditableLayers(*document);
       if (set->DropGroupsOfTypes(gone) > 0) {

@@ -164,7 +164,7 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     const auto first = std::ranges::find(set.Selection(), hit.members.empty() ? kNoObject : hit.members.front());
     label_ = first == set.Selection().end() ? -1 : static_cast<int>(first - set.Selection().begin());
     drag_ = Gesture::GroupLabel;
-    last_ = event.view;
+    labelFrom_ = event.view;
     Repaint();
     return true;
   }
@@ -226,12 +226,12 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       }
       break;
     case Gesture::GroupLabel: {
-      QPoint step = event.view - last_;
-      if (step.isNull() || label_ < 0) return;
-      // The label stops at the picture's edge; what it could not follow is kept for the way back.
-      set.MoveGroupLabel(step, label_);
-      if (step.isNull()) return;
-      last_ += step;
+      // As an object's label: it stops at the picture's edge, and what it could not follow is kept for the way back.
+      QPoint ahead = (QPointF(event.view) - labelFrom_).toPoint();
+      if (ahead.isNull() || label_ < 0) return;
+      const QPoint moved = set.MoveGroupLabel(ahead, label_);
+      if (moved.isNull()) return;
+      labelFrom_ += QPointF(moved) * set.View().zoom.Factor();
       set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
       moved_ = true;
       break;

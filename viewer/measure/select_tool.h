@@ -43,8 +43,8 @@ class ObjectSelectTool final : public Overlay, public ObjectEdits {
   int part_ = 0;  ///< of the one selected object, for a part drag
   int pressFlags_ = 0;
   int label_ = 0;      ///< of the object; for a group's, the selection's place of its first member
-  QPoint last_;        ///< image pixels for objects and handles, view pixels for a group's label
-  QPointF labelFrom_;  ///< view pixels: where the pointer stood when the object's label was last where it is
+  QPoint last_;        ///< image pixels, for objects and handles
+  QPointF labelFrom_;  ///< view pixels: where the pointer stood when the label was last where it is
   QPoint bandStart_;   ///< view pixels
   QPoint bandEnd_;
   bool moved_ = false;

@@ -13,7 +13,7 @@ BoundCheck::BoundCheck(const Setting<bool>& setting, const QString& text, QWidge
   setting.OnChange(this, [this, &setting] { setChecked(setting.Get()); });
 }
 
-BoundSpin::BoundSpin(const Setting<int>& setting, QWidget* parent) : QSpinBox(parent) {
+BoundSpin::BoundSpin(const Setting<int>& setting, QWidget* parent) : RangeSpinBox(parent) {
   setRange(setting.Minimum().value_or(std::numeric_limits<int>::min()),
            setting.Maximum().value_or(std::numeric_limits<int>::max()));
   setValue(setting.Get());
@@ -23,7 +23,7 @@ BoundSpin::BoundSpin(const Setting<int>& setting, QWidget* parent) : QSpinBox(pa
 }
 
 BoundDoubleSpin::BoundDoubleSpin(const Setting<double>& setting, int decimals, QWidget* parent)
-    : QDoubleSpinBox(parent) {
+    : RangeDoubleSpinBox(parent) {
   setDecimals(decimals);
   setRange(setting.Minimum().value_or(std::numeric_limits<double>::lowest()),
            setting.Maximum().value_or(std::numeric_limits<double>::max()));

@@ -2,10 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QSpinBox>
-
 #include "viewer/base/settings.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 
@@ -24,13 +22,14 @@ class BoundCheck : public QCheckBox {
   BoundCheck(const Setting<bool>& setting, const QString& text, QWidget* parent = nullptr);
 };
 
-/// Without limits in the setting, the range is every `int`.
-class BoundSpin : public QSpinBox {
+/// Without limits in the setting, the range is every `int`. A number typed beyond the range is held for the sheet to
+/// refuse.
+class BoundSpin : public RangeSpinBox {
  public:
   explicit BoundSpin(const Setting<int>& setting, QWidget* parent = nullptr);
 };
 
-class BoundDoubleSpin : public QDoubleSpinBox {
+class BoundDoubleSpin : public RangeDoubleSpinBox {
  public:
   BoundDoubleSpin(const Setting<double>& setting, int decimals, QWidget* parent = nullptr);
 };

@@ -1615,6 +1615,32 @@ TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShow
   EXPECT_TRUE(dialogs.IsDone());
 }
 
+TEST_F(AstroCaptureTest, OnTheSheetANumberTypedBeyondTheTopIsRefusedNotCutShort) {
+  settings::kBatchNumber.Set(10);
+  settings::kAstroInterval.Set(6);
+  // The batch's number and the capture's interval, the one a plain box, the other over its setting.
+  const struct {
+    const char* page;
+    const char* typed;
+    const Setting<int>& setting;
+  } kCases[] = {{"batchrecord", "10001", settings::kBatchNumber}, {"autocapture", "86401", settings::kAstroInterval}};
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(one.page);
+    TestSheet sheet;
+    QWidget* page = sheet.Add(CreatePage(*shell, one.page).release());
+    QSpinBox* number = page->findChildren<QSpinBox*>().at(0);
+    const int before = one.setting.Get();
+    number->selectAll();
+    QTest::keyClicks(number, one.typed);
+    EXPECT_EQ(number->text(), one.typed);
+    dialogs.Press("OK");
+    EXPECT_FALSE(sheet.pending.Apply());
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), "The value is out of range.");
+    EXPECT_EQ(sheet.shown, number);
+    EXPECT_EQ(one.setting.Get(), before);
+  }
+}
+
 TEST_F(AstroCaptureTest, TheBatchPageReadsItsStoredNumbersAsUnsignedAndLimitsThem) {
   // As a hand-edited profile may hold them: a negative number is a large one.
   const struct {

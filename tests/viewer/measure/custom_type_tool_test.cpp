@@ -14,6 +14,7 @@
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/rect.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -314,6 +315,29 @@ TEST_F(CustomTypeToolTest, DeletingATypeDissolvesItsMeasurementsAndKeepsThoseOfT
   EXPECT_EQ(window_->Document()->History().back().label, PlainText(Tr("ids_customtypes")));
   window_->Document()->Undo();
   EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 2u) << "one step to undo";
+}
+
+TEST_F(CustomTypeToolTest, DeletingATypeDissolvesItsMeasurementsOnTheLiveVideoToo) {
+  DocumentWindow* live = shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24})), .kind = FrameKind::Live});
+  ASSERT_TRUE(live);
+  ASSERT_EQ(live->Document()->Kind(), FrameKind::Live);
+  auto set = std::make_shared<LayerSet>();
+  set->SetImageRect({0, 0, 640, 480});
+  set->AddLayer();
+  for (const QPoint at : {QPoint(10, 10), QPoint(50, 50)}) {
+    std::unique_ptr<Mobj> object = std::make_unique<RectMobj>(RectSubtype::Rect2, at);
+    object->box = Box::Of(at, at + QPoint(20, 20));
+    object->finished = true;
+    set->AddToCurrentLayer(object);
+  }
+  Layer& layer = *set->CurrentLayer();
+  ASSERT_TRUE(layer.AddGroup({.typeName = kType, .members = {layer.HandleAt(0), layer.HandleAt(1)}}));
+  live->Document()->SetAnnotation(kMeasureLayers, std::move(set), "Group");
+
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(Definitions{}));
+  const auto kept = live->Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+  EXPECT_EQ(kept->LayerAt(0).Count(), 2) << "its objects stay";
+  EXPECT_TRUE(kept->LayerAt(0).Groups().empty());
 }
 
 }  // namespace

@@ -84,6 +84,29 @@ class SelectToolTest : public MeasureWindowTest {
     tool.Release(At(window, to, modifiers));
   }
 
+  /// One view pixel a move: a quarter of an image pixel at 400 %, two thirds at 150 %.
+  struct SlowDrag {
+    Zoom zoom;
+    int viewPixels;
+    int imagePixels;
+  };
+  static constexpr SlowDrag kSlowDrags[] = {{{4, 1}, 8, 2}, {{3, 2}, 30, 20}, {{1, 1}, 12, 12}};
+
+  /// Drags from the view point `from` to the right by `viewPixels`, one view pixel a move.
+  void DragSlowly(ImageWindow& window, QPoint from, int viewPixels) {
+    const Viewport& view = window.Canvas().View();
+    const auto at = [&view](QPoint viewPoint) {
+      return PointerEvent{.image = view.ToImage(QPointF(viewPoint)),
+                          .view = viewPoint,
+                          .zoom = view.GetZoom(),
+                          .button = Qt::LeftButton};
+    };
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(at(from)));
+    for (int step = 1; step <= viewPixels; ++step) tool.Drag(at(from + QPoint(step, 0)));
+    tool.Release(at(from + QPoint(viewPixels, 0)));
+  }
+
   std::shared_ptr<const LayerSet> Layers(ImageWindow& window) const {
     return window.Document()->AnnotationAs<LayerSet>(kMeasureLayers);
   }
@@ -413,6 +436,24 @@ TEST_F(SelectToolTest, AGroupsLabelStandsAmongItsMembersAndIsDraggedNoFurtherTha
   }
 }
 
+TEST_F(SelectToolTest, AGroupsLabelFollowsASlowDragAtEveryZoom) {
+  for (const SlowDrag& drag : kSlowDrags) {
+    SCOPED_TRACE(drag.zoom.Factor());
+    ImageWindow& window = Still(drag.zoom);
+    auto set = std::make_shared<LayerSet>(*Layers(window));
+    Layer& layer = set->LayerAt(0);
+    ASSERT_TRUE(layer.AddGroup(
+        {.typeName = "pair", .name = "G", .members = {layer.HandleAt(0), layer.HandleAt(1)}, .labelKeys = {"name"}}));
+    window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+    window.Canvas().CentreOn({200, 200});
+
+    // On the label, which stands at the mean of the members' first corners.
+    const QPointF label = QPointF(200, 200) + QPointF(2, 2) / drag.zoom.Factor();
+    DragSlowly(window, window.Canvas().View().ToView(label).toPoint(), drag.viewPixels);
+    EXPECT_EQ(Layers(window)->LayerAt(0).Groups().front().labelOffset, QPoint(drag.imagePixels, 0));
+  }
+}
+
 TEST_F(SelectToolTest, TheCreationToolsShowTheChosenPointerOverThePictureAndTheArrowBeyondIt) {
   ImageWindow& window = Still({1, 1});
   const struct {
@@ -566,31 +607,14 @@ TEST_F(SelectToolTest, TheRightButtonSwitchesBetweenTheSelectToolAndTheMeasuring
 }
 
 TEST_F(SelectToolTest, ALabelFollowsASlowDragAtEveryZoom) {
-  // One view pixel a move: a quarter of an image pixel at 400 %, two thirds at 150 %.
-  const struct {
-    Zoom zoom;
-    int viewPixels;
-    int imagePixels;
-  } kDrags[] = {{{4, 1}, 8, 2}, {{3, 2}, 30, 20}, {{1, 1}, 12, 12}};
-  for (const auto& drag : kDrags) {
+  for (const SlowDrag& drag : kSlowDrags) {
     SCOPED_TRACE(drag.zoom.Factor());
     ImageWindow& window = Still(drag.zoom);
     window.Canvas().CentreOn({120, 380});
     const QRect label = DrawLine(window);
     ASSERT_FALSE(label.isEmpty());
     const QPoint before = Layers(window)->LayerAt(0).At(2).labelOffset;
-
-    const Viewport& view = window.Canvas().View();
-    const auto at = [&view](QPoint viewPoint) {
-      return PointerEvent{.image = view.ToImage(QPointF(viewPoint)),
-                          .view = viewPoint,
-                          .zoom = view.GetZoom(),
-                          .button = Qt::LeftButton};
-    };
-    Overlay& tool = *window.Canvas().Tool();
-    ASSERT_TRUE(tool.Press(at(label.center())));
-    for (int step = 1; step <= drag.viewPixels; ++step) tool.Drag(at(label.center() + QPoint(step, 0)));
-    tool.Release(at(label.center() + QPoint(drag.viewPixels, 0)));
+    DragSlowly(window, label.center(), drag.viewPixels);
     EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - before, QPoint(drag.imagePixels, 0));
   }
 }

@@ -23,6 +23,31 @@ void PutRelationships(ooxml::Package& package, const std::string& part, std::ini
   package.Put(ooxml::RelationshipsName(part), xml + "</Relationships>");
 }
 
+// Puts `added` into the part `name` before the first `before`.
+void InsertBefore(ooxml::Package& package, const std::string& name, const std::string& before,
+                  const std::string& added) {
+  std::string text = *package.Find(name);
+  text.insert(text.find(before), added);
+  package.Put(name, text);
+}
+
+// Lists a second sheet in the workbook, of the relationship `type` ("worksheet", "chartsheet"), held in `target`.
+void AddSecondSheet(ooxml::Package& package, const std::string& name, const std::string& type,
+                    const std::string& target) {
+  InsertBefore(package, "xl/workbook.xml", "</sheets>", R"(<sheet name=")" + name + R"(" sheetId="2" r:id="rIdS2"/>)");
+  InsertBefore(
+      package, "xl/_rels/workbook.xml.rels", "</Relationships>",
+      R"(<Relationship Id="rIdS2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" + type +
+          R"(" Target=")" + target + R"("/>)");
+}
+
+// A chart of one series over `values`, in the chart's namespace with the prefix `c` ("c:"), or by default without.
+std::string ChartXml(const std::string& values, const std::string& c = "c:") {
+  return "<" + c + R"(chartSpace xmlns)" + (c.empty() ? "" : ":c") +
+         R"(="http://schemas.openxmlformats.org/drawingml/2006/chart"><)" + c + "ser><" + c + "val><" + c + "numRef><" +
+         c + "f>" + values + "</" + c + "f></" + c + "numRef></" + c + "val></" + c + "ser></" + c + "chartSpace>";
+}
+
 std::string TwoCellPicture(const std::string& title, int fromRow, int toRow) {
   return R"(<xdr:twoCellAnchor editAs="oneCell"><xdr:from><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>)" +
          std::to_string(fromRow) +
@@ -118,35 +143,39 @@ TEST_F(WorkbookFillerTest, OtherSheetsAndChartsFollowTheRowsTheyName) {
                       R"(<xdr:oneCellAnchor><xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff>)"
                       R"(<xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>)"
                       R"(<xdr:ext cx="100" cy="100"/><xdr:graphicFrame/><xdr:clientData/></xdr:oneCellAnchor>)");
-  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  const auto add = [&](const std::string& name, const std::string& before, const std::string& added) {
-    std::string text = *package.Find(name);
-    text.insert(text.find(before), added);
-    package.Put(name, text);
-  };
-  add("xl/workbook.xml", "</sheets>", R"(<sheet name="Summary" sheetId="2" r:id="rIdS2"/>)");
-  add("xl/_rels/workbook.xml.rels", "</Relationships>",
-      R"(<Relationship Id="rIdS2" Type=")" + relationships + R"(/worksheet" Target="worksheets/sheet2.xml"/>)");
+  AddSecondSheet(package, "Summary", "worksheet", "worksheets/sheet2.xml");
   package.Put("xl/worksheets/sheet2.xml",
               R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
               R"(<row r="1"><c r="A1"><f>AVERAGE(Sheet1!C2:C3)+A3</f></c></row></sheetData></worksheet>)");
   PutRelationships(package, "xl/drawings/drawing1.xml",
                    {{"rIdC1", "chart", "../charts/chart1.xml"}, {"rIdC2", "chart", "../charts/chart2.xml"}});
   // As the spreadsheet program writes a chart, and as other programs do, in the chart's namespace by default.
-  const auto chart = [](const char* values, const std::string& c = "c:") {
-    return "<" + c + R"(chartSpace xmlns)" + (c.empty() ? "" : ":c") +
-           R"(="http://schemas.openxmlformats.org/drawingml/2006/chart"><)" + c + "ser><" + c + "val><" + c +
-           "numRef><" + c + "f>" + values + "</" + c + "f></" + c + "numRef></" + c + "val></" + c + "ser></" + c +
-           "chartSpace>";
-  };
-  package.Put("xl/charts/chart1.xml", chart("Sheet1!$C$2:$C$3"));
-  package.Put("xl/charts/chart2.xml", chart("'Sheet1'!$C$2:$C$3", ""));
+  package.Put("xl/charts/chart1.xml", ChartXml("Sheet1!$C$2:$C$3"));
+  package.Put("xl/charts/chart2.xml", ChartXml("'Sheet1'!$C$2:$C$3", ""));
   ASSERT_TRUE(FillWorkbook(package, FiveColumnData(4)));
   // Three rows were inserted at row 3, so a range from the row above it to it now ends at row 6.
   EXPECT_NE(package.Find("xl/worksheets/sheet2.xml")->find("<f>AVERAGE(Sheet1!C2:C6)+A3</f>"), std::string::npos)
       << *package.Find("xl/worksheets/sheet2.xml");
-  EXPECT_EQ(*package.Find("xl/charts/chart1.xml"), R"(<?xml version="1.0"?>)" + chart("Sheet1!$C$2:$C$6"));
-  EXPECT_EQ(*package.Find("xl/charts/chart2.xml"), R"(<?xml version="1.0"?>)" + chart("'Sheet1'!$C$2:$C$6", ""));
+  EXPECT_EQ(*package.Find("xl/charts/chart1.xml"), R"(<?xml version="1.0"?>)" + ChartXml("Sheet1!$C$2:$C$6"));
+  EXPECT_EQ(*package.Find("xl/charts/chart2.xml"), R"(<?xml version="1.0"?>)" + ChartXml("'Sheet1'!$C$2:$C$6", ""));
+}
+
+TEST_F(WorkbookFillerTest, AChartOnASheetOfItsOwnFollowsTheRowsItNames) {
+  ooxml::Package package = WorkbookPackage(R"(<row r="3"><c r="A3" t="s"><s>{{MT}}</s></c></row>)");
+  // A chart moved onto a sheet of its own: the workbook lists that sheet beside the worksheets.
+  AddSecondSheet(package, "Chart1", "chartsheet", "chartsheets/sheet1.xml");
+  package.Put("xl/chartsheets/sheet1.xml",
+              R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+              R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+              R"(<drawing r:id="rIdD1"/></chartsheet>)");
+  PutRelationships(package, "xl/chartsheets/sheet1.xml", {{"rIdD1", "drawing", "../drawings/drawing9.xml"}});
+  package.Put("xl/drawings/drawing9.xml",
+              R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"/>)");
+  PutRelationships(package, "xl/drawings/drawing9.xml", {{"rIdC1", "chart", "../charts/chart9.xml"}});
+  package.Put("xl/charts/chart9.xml", ChartXml("Sheet1!$C$2:$C$3"));
+  ASSERT_TRUE(FillWorkbook(package, FiveColumnData(4)));
+  // Three rows were inserted at row 3.
+  EXPECT_EQ(*package.Find("xl/charts/chart9.xml"), R"(<?xml version="1.0"?>)" + ChartXml("Sheet1!$C$2:$C$6"));
 }
 
 TEST_F(WorkbookFillerTest, AnEmptyValueLeavesItsCellEmpty) {

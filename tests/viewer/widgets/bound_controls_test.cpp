@@ -1,7 +1,10 @@
 #include "viewer/widgets/bound_controls.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
+#include "tests/viewer/support/test_sheet.h"
 #include "tests/viewer/support/viewer_test.h"
 
 namespace skylarq {
@@ -46,6 +49,45 @@ TEST_F(BoundControlsTest, ControlsShowWriteAndFollowTheirSetting) {
   EXPECT_EQ(kStyle.Get(), 2);
   kStyle.Reset();
   EXPECT_EQ(style.currentIndex(), 1);
+}
+
+TEST_F(BoundControlsTest, OnASheetANumberTypedBeyondTheTopIsRefusedNotCutShort) {
+  kCount.Set(5);
+  kGain.Set(1.5);
+  TestSheet sheet;
+  auto* count = sheet.Add(new BoundSpin(kCount));
+  auto* gain = sheet.Add(new BoundDoubleSpin(kGain, 2));
+  for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{count, gain}) {
+    SCOPED_TRACE(box->metaObject()->className());
+    box->selectAll();
+    QTest::keyClicks(box, "50");  // above 40 and 8
+    EXPECT_EQ(box->findChild<QLineEdit*>()->text(), "50") << "the whole number stays as typed";
+    dialogs.Press("OK");
+    EXPECT_FALSE(sheet.pending.Apply());
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), "The value is out of range.");
+    EXPECT_EQ(sheet.shown, box);
+    box->selectAll();
+    QTest::keyClicks(box, "3");
+  }
+  EXPECT_TRUE(sheet.pending.Apply());
+  EXPECT_EQ(kCount.Get(), 3);
+  EXPECT_EQ(kGain.Get(), 3.0);
+}
+
+TEST_F(BoundControlsTest, ABoxWithAPrefixOrASuffixHoldsANumberTypedBeyondItsTopToo) {
+  RangeSpinBox percent;
+  percent.setRange(10, 1000);
+  percent.setValue(100);
+  percent.setSuffix(" %");
+  RangeDoubleSpinBox factor;
+  factor.setRange(0.5, 8);
+  factor.setPrefix("x");
+  for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{&percent, &factor}) {
+    SCOPED_TRACE(box->metaObject()->className());
+    box->selectAll();
+    QTest::keyClicks(box, "1001");
+    EXPECT_EQ(box->findChild<QLineEdit*>()->text(), box == &percent ? "1001 %" : "x1001");
+  }
 }
 
 TEST_F(BoundControlsTest, AComboShorterThanTheSettingsRangeShowsItsLastItem) {

@@ -281,8 +281,8 @@ class LayerSet {
   /// Moves every selected object; false when none is selected.
   bool MoveSelected(QPoint offset, int keyFlags);
   /// Moves the label of the first group that lists the `n`-th selected object, within the image; `viewOffset` is
-  /// limited to what was possible.
-  void MoveGroupLabel(QPoint& viewOffset, int n);
+  /// limited to what was possible. Gives the image pixels it moved by.
+  QPoint MoveGroupLabel(QPoint& viewOffset, int n);
 
   // Groups of selected objects, made and dissolved by the user.
   /// Makes a plain group of the selected objects, in the order of selecting; false, and nothing made, unless two

@@ -200,8 +200,11 @@ bool LayerSet::MoveSelected(QPoint offset, int keyFlags) {
   return true;
 }
 
-void LayerSet::MoveGroupLabel(QPoint& viewOffset, int n) {
-  const auto fail = [&viewOffset] { viewOffset = {}; };
+QPoint LayerSet::MoveGroupLabel(QPoint& viewOffset, int n) {
+  const auto fail = [&viewOffset] {
+    viewOffset = {};
+    return QPoint();
+  };
   if (n < 0 || n >= std::ssize(selection_)) return fail();
   Layer* layer = LayerOf(selection_[n]);
   auto group =
@@ -217,6 +220,7 @@ void LayerSet::MoveGroupLabel(QPoint& viewOffset, int n) {
   viewOffset = {transform.ScaleByZoom(offset.x()), transform.ScaleByZoom(offset.y())};
   dirty_ = true;
   Modified();
+  return offset;
 }
 
 ObjectHandle LayerSet::ReorderedObject() const {

@@ -18,6 +18,8 @@ constexpr std::string_view kSharedStrings =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 constexpr std::string_view kDrawing = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 constexpr std::string_view kChart = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
+constexpr std::string_view kChartsheet =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
 constexpr std::string_view kTable = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
 constexpr const char* kWorkbook = "xl/workbook.xml";
 // The table placeholders are looked for only in this region, as templates have always been laid out for it.
@@ -67,6 +69,8 @@ class Workbook {
       const auto found = targets.find(sheet.attribute("r:id").value());
       if (found != targets.end()) sheets_.push_back({sheet.attribute("name").value(), found->second});
     }
+    for (const auto& [id, target] : ooxml::RelationshipsOfType(package_, kWorkbook, kChartsheet))
+      chartsheets_.push_back(target);
     for (const auto& [id, target] : ooxml::RelationshipsOfType(package_, kWorkbook, kSharedStrings))
       ooxml::Load(package_, strings_, target);
     return !sheets_.empty();
@@ -111,8 +115,8 @@ class Workbook {
       name.text().set(ShiftRows(name.text().get(), row, count, sheet, true).c_str());
   }
 
-  // What names rows of `sheet` from elsewhere: the formulas of the other sheets and the series of every sheet's
-  // charts. `sheet` moves its own formulas.
+  // What names rows of `sheet` from elsewhere: the formulas of the other sheets and the series of the charts, on
+  // every sheet and on sheets of their own. `sheet` moves its own formulas.
   void ShiftReferencesElsewhere(const std::string& sheet, int row, int count) {
     const auto shift = [&](const std::string& name, const char* formulas) {
       ooxml::Part part;
@@ -125,12 +129,16 @@ class Workbook {
       }
       if (changed) ooxml::Store(package_, part);
     };
-    for (const Sheet& other : sheets_) {
-      if (other.name != sheet) shift(other.part, "//sheetData/row/c/f");
-      for (const auto& [drawingId, drawing] : ooxml::RelationshipsOfType(package_, other.part, kDrawing))
+    const auto shiftCharts = [&](const std::string& part) {
+      for (const auto& [drawingId, drawing] : ooxml::RelationshipsOfType(package_, part, kDrawing))
         for (const auto& [chartId, chart] : ooxml::RelationshipsOfType(package_, drawing, kChart))
           shift(chart, "//*[local-name()='f']");  // whatever prefix the chart's namespace has, or none
+    };
+    for (const Sheet& other : sheets_) {
+      if (other.name != sheet) shift(other.part, "//sheetData/row/c/f");
+      shiftCharts(other.part);
     }
+    for (const std::string& chartsheet : chartsheets_) shiftCharts(chartsheet);
   }
 
   void Store() {
@@ -142,7 +150,8 @@ class Workbook {
   ooxml::Package& package_;
   ooxml::Part workbook_;
   ooxml::Part strings_;
-  std::vector<Sheet> sheets_;
+  std::vector<Sheet> sheets_;             // the worksheets, in their order
+  std::vector<std::string> chartsheets_;  // the parts of the sheets that hold a chart alone
 };
 
 // An empty text empties the cell, keeping its style, as entering nothing does: a cell holding an empty string would

@@ -305,6 +305,28 @@ TEST_F(TriggerSheetTest, SavedFramesAreNumberedFromTheStartAcrossRunsAndNeverRep
   EXPECT_EQ(Saved().size(), 8) << "an existing file is never replaced";
 }
 
+TEST_F(TriggerSheetTest, AFirstNumberTypedBeyondTheLargestIsRefusedNotCutShort) {
+  kTriggerFirstNumber.Set(25);
+  Open();
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        QWidget& output = *tabs.widget(0);
+        ChooseOutput(output, "ids_triggersavedisk");
+        Select(output, Tr("ids_nameformatnnnn"));
+        output.findChild<QCheckBox*>()->setChecked(true);
+        auto* start = output.findChild<QSpinBox*>();
+        start->selectAll();
+        QTest::keyClicks(start, "9999999999");  // one digit more than the largest number has
+        EXPECT_EQ(start->text(), "9999999999");
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+      },
+      1);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_outofrange")});
+  EXPECT_EQ(kTriggerFirstNumber.Get(), 25);
+}
+
 TEST_F(TriggerSheetTest, FramesThatAreOnlyShownNeedNoWritableFolder) {
   kTriggerNewWindow.Set(true);  // offered once the settings tree allows it
   WriteTempFile("file", "x");
