@@ -213,6 +213,21 @@ TEST_F(CountTest, TheSplitToolStaysThroughItsSplitsAndGivesWayWithTheCount) {
   EXPECT_EQ(shell->ActiveTool(), "pan");
 }
 
+TEST_F(CountTest, SplittingIsOfferedByTheCountEvenWhenItFoundNothing) {
+  // The command follows whether the picture is being counted, not what the count found.
+  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat&) {}));
+  EXPECT_FALSE(shell->Commands().IsEnabled("count.split"));
+  AutoCount(window).close();
+  ImageDocument& document = *window.Document();
+  ASSERT_TRUE(CountEngine::StateOf(&document));
+  ASSERT_EQ(Objects(window), 0U);
+  EXPECT_TRUE(shell->Commands().IsEnabled("count.split"));
+  // A line across nothing splits nothing, and leaves no step to undo.
+  const size_t steps = document.History().size();
+  EXPECT_FALSE(Engine().Split(document, {0, 20}, {99, 20}));
+  EXPECT_EQ(document.History().size(), steps);
+}
+
 TEST_F(CountTest, TheUndoHistoryWeighsTheCountsPlanesWithItsPictures) {
   ImageWindow& window = Open(DiscsAndSpecks());
   AutoCount(window).close();

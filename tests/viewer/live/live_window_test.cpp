@@ -39,6 +39,38 @@ TEST_F(LiveWindowTest, ShowsItsStateAndFollowsTheMagnification) {
   EXPECT_FALSE(shell->ActiveDocument()->NeedsSave());
 }
 
+TEST_F(LiveWindowTest, KeepsItsMeasurementsThroughAChangeOfGeometryAndScalesItsCalibration) {
+  StartLiveShell();
+  LiveSession& session = OpenCamera();
+  NextFrame();
+  shell->Service<CurrentMagnification>().Set("10x", 2e6);
+  ImageDocument& document = *shell->ActiveDocument();
+  // Whatever the layers hold, a new size of the picture neither moves, nor scales, nor drops them.
+  const auto layers = std::make_shared<const int>(28);
+  document.SetAnnotation(kMeasureLayers, layers);
+  const struct {
+    const char* change;
+    std::function<HRESULT()> make;
+    double resolution;
+  } kChanges[] = {
+      {"a resolution of half the pixels", [&] { return session.SetResolution(1); }, 1e6},
+      {"the whole sensor again", [&] { return session.SetResolution(0); }, 2e6},
+      {"a region",
+       [&] {
+         return session.SetRoi({100, 100, 200, 100});
+       },
+       2e6},
+      {"a flip", [&] { return session.SetFlip(true, true); }, 2e6},
+  };
+  for (const auto& [change, make, resolution] : kChanges) {
+    SCOPED_TRACE(change);
+    ASSERT_GE(make(), 0);
+    NextFrame();
+    EXPECT_DOUBLE_EQ(document.Resolution(), resolution);
+    EXPECT_EQ(document.Annotation(kMeasureLayers), layers);
+  }
+}
+
 TEST_F(LiveWindowTest, AppliesARegionDrawnOnAMirroredPicture) {
   StartLiveShell();
   LiveSession& session = OpenCamera();

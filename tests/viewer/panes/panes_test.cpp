@@ -219,6 +219,25 @@ TEST_F(PanesTest, TheHistogramShowsAPeakAtEitherEndAtEveryDepth) {
   }
 }
 
+TEST_F(PanesTest, TheLogarithmicHistogramDrawsNothingWhereNoLevelHoldsTwoPixels) {
+  // A logarithm of 0 for a count of 1: a picture of one pixel a level has no curve, and no statistics to go with it.
+  settings::kHistogramStatistics.Set(true);
+  HistogramCtrl control;
+  control.resize(400, 150);
+  const auto shown = [&](std::vector<uint32_t> counts) {
+    control.SetData({8, true, std::move(counts)});
+    return control.grab().toImage();
+  };
+  const QImage empty = shown(std::vector<uint32_t>(256, 0));
+  EXPECT_EQ(shown(std::vector<uint32_t>(256, 1)), empty);
+
+  std::vector<uint32_t> twoAtOneLevel(256, 1);
+  twoAtOneLevel[128] = 2;
+  EXPECT_NE(shown(twoAtOneLevel), empty);
+  settings::kHistogramLinear.Set(true);
+  EXPECT_NE(shown(std::vector<uint32_t>(256, 1)), empty) << "linear";
+}
+
 TEST_F(PanesTest, UndoGoesStepByStepOrStraightToOneInTheList) {
   StartLiveShell({RegisterUndo});
   const DocumentPtr document = shell->OpenImageWindow({.image = FlatImage({4, 4}, 0)})->Document();
