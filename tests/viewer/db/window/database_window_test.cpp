@@ -966,6 +966,26 @@ TEST_P(RecordsWindowTest, TilesChosenWithTheLiveVideoFileNothingAndSayWhy) {
   shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{live}));
   shell->Commands().Update();
   EXPECT_FALSE(shell->Commands().IsEnabled("db.insertinto"));
+
+  // Nor is a running live focus stacking, whose next result would replace its picture: its tile is told of as the
+  // live video's is, and its window in front offers nothing.
+  auto fusing = std::make_shared<ImageDocument>(
+      DocumentContent{.image = Grey(20, 10, 60), .name = "EDF1", .unsaved = true, .kind = FrameKind::LiveEdf});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{still, fusing}));
+  shell->Commands().Update();
+  ASSERT_TRUE(shell->Commands().IsEnabled("db.insertinto"));
+  dialogs.Press("OK");
+  RunCommand("db.insertinto");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().last(), Tr("ids_dbimagefail", "EDF1", Tr("ids_dbcomposing")));
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 0);
+  }
+  shell->AddWindow(std::make_unique<DocumentWindow>(fusing));
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.insert"));
 }
 
 TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForANewRecord) {
