@@ -363,9 +363,10 @@ void TileView::keyPressEvent(QKeyEvent* event) {
     verticalScrollBar()->setValue(verticalScrollBar()->value() + rows * geometry_.tile.height());
     return;
   }
-  // Home and End move sideways in a view narrower than a tile, else to the first and the last row.
+  // Home and End move sideways, to the start and the end; only a view narrower than a tile has room to. They leave the
+  // rows where they are, and the selection.
   if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) && event->modifiers() == Qt::NoModifier) {
-    QScrollBar* bar = horizontalScrollBar()->maximum() > 0 ? horizontalScrollBar() : verticalScrollBar();
+    QScrollBar* bar = horizontalScrollBar();
     bar->setValue(event->key() == Qt::Key_Home ? 0 : bar->maximum());
     return;
   }

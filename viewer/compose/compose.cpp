@@ -1,5 +1,7 @@
 #include "viewer/compose/compose.h"
 
+#include <optional>
+
 #include "viewer/base/settings.h"
 #include "viewer/compose/composite_dialog.h"
 #include "viewer/compose/composite_windows.h"
@@ -121,22 +123,29 @@ SharedImage CompositeReference(Shell& shell) {
   return uniform ? first : nullptr;
 }
 
+/// The size of the live video that a live composite takes its channels from, before its first frame too: frames of
+/// any other size pass it by. None without a running source, or while the source does not know its size.
+std::optional<QSize> LiveCompositeSize(Shell& shell) {
+  const LiveSession* const session = shell.Service<LiveVideo>().Session();
+  if (!session) return std::nullopt;
+  const QSize size = session->Geometry().FrameSize();
+  return size.isEmpty() ? std::nullopt : std::optional(size);
+}
+
 bool CanCompose(Shell& shell) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return false;
-  if (LiveWindowInFront(shell)) return shell.Service<LiveVideo>().Session() != nullptr;
+  if (LiveWindowInFront(shell)) return LiveCompositeSize(shell).has_value();
   return CompositeReference(shell) != nullptr;
 }
 
 void OpenLiveComposite(Shell& shell) {
-  LiveSession* const session = shell.Service<LiveVideo>().Session();
-  if (!session) return;
+  const std::optional<QSize> size = LiveCompositeSize(shell);
+  if (!size) return;
   // The composite tints the video itself, in the colour of the channel it waits for.
   shell.Service<LiveDyeTint>().Stop();
-  const SharedImage& frame = session->CurrentFrame().image;
-  if (!frame) return;
-  auto* const dialog = new CompositeDialog(shell, CompositeSession::ForLive(frame->Width(), frame->Height()), session,
-                                           shell.MainWindow());
+  auto* const dialog = new CompositeDialog(shell, CompositeSession::ForLive(size->width(), size->height()),
+                                           shell.Service<LiveVideo>().Session(), shell.MainWindow());
   shell.Service<CompositeWindows>().SetDialog(dialog);
   dialog->show();
 }
@@ -198,7 +207,7 @@ void RegisterCompose(Shell& shell) {
   shell.Hooks().composeImages = [&shell](const QList<DocumentPtr>& documents) { ComposeDocuments(shell, documents); };
   shell.Hooks().canCompose = [&shell](const ImageDocument& document) {
     if (shell.Service<CompositeWindows>().Dialog()) return false;
-    if (!IsStillKind(document.Kind())) return shell.Service<LiveVideo>().Session() != nullptr;
+    if (!IsStillKind(document.Kind())) return LiveCompositeSize(shell).has_value();
     return CanLead(shell, document);
   };
   shell.Hooks().processImages = [&shell](JoinJob job, const QList<DocumentPtr>& documents) {

@@ -21,6 +21,10 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
     error = Tr("ids_dbnotstill");
     return std::nullopt;
   }
+  if (!document.HasImage()) {
+    error = Tr("ids_dbcomposing");
+    return std::nullopt;
+  }
   const QByteArray block =
       shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations(), document.PictureContext());
   const QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : storedName;
@@ -65,12 +69,14 @@ QList<DocumentPtr> InsertableDocuments(Shell& shell) {
     return {};
   }
   // The live video among the chosen tiles is kept: it cannot be stored, and so keeps the pictures beside it from
-  // being filed without it, where the user chose it with them.
+  // being filed without it, where the user chose it with them. So does the tile of a running live composition, which
+  // has no picture yet; a window of one offers none.
   QList<DocumentPtr> documents = window->SelectedDocuments(DocumentWindow::Order::Tiles, DocumentWindow::Video::Kept);
   const auto still = [](const DocumentPtr& document) { return document && IsStillKind(document->Kind()); };
   const bool any = std::ranges::any_of(documents, still);
-  const bool all = std::ranges::all_of(documents, [&still](const DocumentPtr& document) {
-    return document && (!still(document) || document->HasImage());
+  const bool tiles = window->Kind() == WindowKind::Thumbnail;
+  const bool all = std::ranges::all_of(documents, [&still, tiles](const DocumentPtr& document) {
+    return document && (!still(document) || tiles || document->HasImage());
   });
   return any && all ? documents : QList<DocumentPtr>{};
 }

@@ -84,7 +84,7 @@ void ImageDocument::SetResolution(double resolution, const QString& magnificatio
 }
 
 AnnotationContext ImageDocument::PictureContext() const {
-  return {.imageSize = HasImage() ? Image()->Size() : QSize(),
+  return {.imageSize = Image() ? Image()->Size() : QSize(),
           .resolution = Resolution(),
           .magnificationName = MagnificationName()};
 }

@@ -65,8 +65,9 @@ class ImageDocument : public QObject {
   // The picture.
 
   const SharedImage& Image() const { return content_.image; }
-  /// A running live stitching has none: it shows the stitcher's canvas, and the frame it opened on is no picture of it.
-  bool HasImage() const { return content_.image != nullptr && content_.kind != FrameKind::LiveStitch; }
+  /// A running live composition has none: live stitching shows the stitcher's canvas, and the frame it opened on is no
+  /// picture of it; live focus stacking replaces its picture with every result. What either shows is `Image()`.
+  bool HasImage() const { return content_.image != nullptr && !IsComposing(); }
   /// Whether the pixels may be changed: there is an image, it is neither video nor a frame of a SER file, and it is not
   /// being counted.
   bool CanEdit() const;

@@ -90,7 +90,9 @@ void RememberExtension(const QString& path) {
 }  // namespace
 
 bool SaveDocument(Shell& shell, ImageDocument& document) {
-  if (!document.HasImage()) return false;
+  // A running live focus stacking is saved with the picture it shows, when its window closes or from the list of
+  // windows; a running live stitching has nothing to save until it stops.
+  if (!document.Image() || document.Kind() == FrameKind::LiveStitch) return false;
   if (document.HasFile() && CanSaveAs(FormatOfName(document.Path()), *document.Image())) {
     const Outcome outcome = Write(shell, document, FileBlockOf(shell, document), document.Path(), SaveOptions::Load());
     if (outcome != Outcome::Reselect) return outcome == Outcome::Saved;

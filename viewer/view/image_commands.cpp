@@ -14,7 +14,7 @@ namespace skylarq {
 namespace {
 
 std::unique_ptr<DocumentWindow> CreateImageWindow(Shell& shell, DocumentPtr document, std::optional<Zoom> zoom) {
-  const QSize size = document->HasImage() ? document->Image()->Size() : QSize(1, 1);
+  const QSize size = document->Image() ? document->Image()->Size() : QSize(1, 1);
   auto window = std::make_unique<ImageWindow>(shell, std::move(document));
   window->Canvas().SetZoom(zoom.value_or(ComputeFitZoom(size, shell.WorkArea(), true)), QPointF());
   return window;

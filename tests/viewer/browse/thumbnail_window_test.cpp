@@ -113,6 +113,43 @@ TEST_F(ThumbnailWindowTest, JoinsThePicturesOfTheFirstDepthInTileOrder) {
   EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.stitch")) << "D alone is of the first depth";
 }
 
+// A running live focus stacking replaces its picture with every result: its tile is no picture to join or to save
+// until it stops, and the commands say so rather than leave it out.
+TEST_F(ThumbnailWindowTest, ARunningLiveFocusStackingsTileIsNoPictureUntilItStops) {
+  const DocumentPtr a = Open("A");
+  shell->OpenImageWindow(
+      {.image = Share(ImageDib::Create(300, 200, {24})), .name = "EDF1", .kind = FrameKind::LiveEdf});
+  const DocumentPtr fusing = shell->ActiveDocument();
+  fusing->SetModified(true);
+  std::vector<std::pair<JoinJob, QList<DocumentPtr>>> jobs;
+  shell->Hooks().processImages = [&](JoinJob job, const QList<DocumentPtr>& documents) {
+    jobs.emplace_back(job, documents);
+  };
+  ThumbnailWindow& tiles = Tiles();
+  const char* const joins[] = {"thumbnails.stitch", "thumbnails.hdr", "thumbnails.edf"};
+  const auto enabled = [this](const char* command) {
+    shell->Commands().Update();
+    return shell->Commands().IsEnabled(command);
+  };
+  tiles.View().Select(0);
+  tiles.View().Select(1);
+  for (const char* join : joins) EXPECT_FALSE(enabled(join)) << join << ": one picture to join";
+  tiles.View().SelectNone();
+  for (const char* join : joins) EXPECT_FALSE(enabled(join)) << join << ": of all tiles, too";
+  tiles.View().Select(1);
+  EXPECT_FALSE(enabled("thumbnails.quicksave"));
+  EXPECT_FALSE(enabled("thumbnails.batchsave"));
+
+  fusing->SetKind(FrameKind::Image);  // stopped: it keeps its last result
+  EXPECT_TRUE(enabled("thumbnails.quicksave"));
+  EXPECT_TRUE(enabled("thumbnails.batchsave"));
+  tiles.View().Select(0);
+  for (const char* join : joins) EXPECT_TRUE(enabled(join)) << join;
+  RunCommand("thumbnails.stitch");
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0].second, (QList<DocumentPtr>{a, fusing}));
+}
+
 TEST_F(ThumbnailWindowTest, ComparesTwoOrFourSelectedPicturesOfOneSize) {
   for (const char* name : {"A", "B", "C", "D"}) Open(name);
   shell->OpenImageWindow({.image = Share(ImageDib::Create(30, 20, {24})), .name = "E"});

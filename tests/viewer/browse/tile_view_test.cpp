@@ -157,6 +157,29 @@ TEST_F(TileViewTest, CentresAPictureOnWholePixelsAndPagesByOneRowOfTiles) {
   EXPECT_EQ(view.verticalScrollBar()->value(), 0);
 }
 
+// Home and End go to the start and the end sideways, which only a view narrower than a tile can scroll: the rows stay
+// where they are, and no tile is chosen by them.
+TEST_F(TileViewTest, HomeAndEndScrollSidewaysOnly) {
+  Click(4);
+  QTest::keyClick(&view, Qt::Key_PageDown);
+  const int row = view.verticalScrollBar()->value();
+  ASSERT_GT(view.verticalScrollBar()->maximum(), row);
+  for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home}) {
+    QTest::keyClick(&view, key);
+    EXPECT_EQ(view.verticalScrollBar()->value(), row) << key;
+    EXPECT_EQ(Selected(), std::vector<int>{4}) << key;
+  }
+
+  view.resize(60, 300);
+  view.Relayout();
+  ASSERT_GT(view.horizontalScrollBar()->maximum(), 0) << "narrower than a tile";
+  QTest::keyClick(&view, Qt::Key_End);
+  EXPECT_EQ(view.horizontalScrollBar()->value(), view.horizontalScrollBar()->maximum());
+  QTest::keyClick(&view, Qt::Key_Home);
+  EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(Selected(), std::vector<int>{4});
+}
+
 TEST_F(WindowTilesTest, AClickOnTheSelectionKeepsThatTileAloneAndADoubleClickOpensTheTileUnderThePointer) {
   Click(1);
   Click(4, Qt::ControlModifier);

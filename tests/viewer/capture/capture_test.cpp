@@ -407,6 +407,22 @@ TEST_F(CaptureTest, ASaveOfSeveralImagesThatThrowsFailsThatOneAloneAndNamesIt) {
   EXPECT_EQ(message.count(folder), 1) << "only the image that was not saved is named: " << message.toStdString();
 }
 
+// A running live focus stacking's picture is replaced by the next result: there is nothing to quick-save or to hand to
+// another program until it stops.
+TEST_F(CaptureTest, ARunningLiveFocusStackingIsNoStillToSaveOrHandOver) {
+  settings::kExternalApp.Set(TempPath("viewer.sh"));
+  shell->OpenImageWindow({.image = NextFrame().image, .kind = FrameKind::LiveEdf});
+  const auto enabled = [this](const char* command) {
+    shell->Commands().Update();
+    return shell->Commands().IsEnabled(command);
+  };
+  EXPECT_FALSE(enabled("file.quicksave"));
+  EXPECT_FALSE(enabled("file.external"));
+  shell->ActiveDocument()->SetKind(FrameKind::Image);
+  EXPECT_TRUE(enabled("file.quicksave"));
+  EXPECT_TRUE(enabled("file.external"));
+}
+
 TEST_F(CaptureTest, TheExternalApplicationGetsTheLiveStillOnceItIsWritten) {
   settings::kQuickSaveFolder.Set(TempPath("quick"));
   EXPECT_FALSE(shell->Commands().IsEnabled("file.external")) << "no program set";

@@ -273,6 +273,27 @@ TEST_F(ImageDocumentTest, APictureMadeHereAsksToBeSavedUntilItIsAndAgainOnceChan
       << "a picture kept elsewhere than in a file is not marked";
 }
 
+// A running live composition's picture is what it shows, not one that other commands may take: the next result
+// replaces it. Stopped, it is a picture like any other.
+TEST_F(ImageDocumentTest, ARunningLiveCompositionHasNoPictureUntilItStops) {
+  const struct {
+    FrameKind kind;
+    bool hasImage;
+  } cases[] = {{FrameKind::Image, true},
+               {FrameKind::SerFile, true},
+               {FrameKind::LiveStitch, false},
+               {FrameKind::LiveEdf, false},
+               {FrameKind::Live, true}};
+  for (const auto& c : cases) {
+    ImageDocument document({.image = Share(ImageDib::Create(8, 4, {24})), .kind = c.kind});
+    EXPECT_EQ(document.HasImage(), c.hasImage) << static_cast<int>(c.kind);
+    EXPECT_NE(document.Image(), nullptr) << "it still shows one";
+    EXPECT_EQ(document.PictureContext().imageSize, QSize(8, 4)) << static_cast<int>(c.kind);
+    document.SetKind(FrameKind::Image);
+    EXPECT_TRUE(document.HasImage()) << static_cast<int>(c.kind);
+  }
+}
+
 TEST_F(ImageDocumentTest, ACaptureIsTemporaryUntilItIsNamedOrSaved) {
   ImageDocument named({.image = AnImage(), .captured = true});
   ImageDocument saved({.image = AnImage(), .captured = true});

@@ -160,6 +160,26 @@ TEST_F(FilesTest, TheReminderOffersEveryFormatThatKeepsTheBlock) {
   EXPECT_EQ(LoadImageFile(TempPath("a.dng")).metadata.resolution, 2e6);
 }
 
+// A running live focus stacking offers no picture to the save commands, the next result would replace it; but when
+// its window closes, or the list of windows saves it, the picture it shows is written, and a running live stitching,
+// which has nothing to save until it stops, is not asked about.
+TEST_F(FilesTest, ARunningLiveFocusStackingIsSavedOnlyWhereItIsAskedFor) {
+  shell->OpenImageWindow({.image = Share(NoiseImage(8, 8, {24})), .unsaved = true, .kind = FrameKind::LiveEdf});
+  const DocumentPtr fusing = shell->ActiveDocument();
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("file.save"));
+  EXPECT_FALSE(shell->Commands().IsEnabled("file.saveas"));
+  ASSERT_TRUE(fusing->NeedsSave());
+  AnswerSaveDialog("fused.png");
+  EXPECT_TRUE(shell->Hooks().saveModified(*fusing));
+  EXPECT_EQ(fusing->Path(), TempPath("fused.png"));
+  EXPECT_EQ(LoadImageFile(TempPath("fused.png")).image.Size(), QSize(8, 8));
+
+  fusing->SetKind(FrameKind::Image);  // stopped
+  shell->Commands().Update();
+  EXPECT_TRUE(shell->Commands().IsEnabled("file.saveas"));
+}
+
 TEST_F(FilesTest, FailuresAreToldAndChangeNothing) {
   dialogs.Press("OK");
   shell->OpenPath(WriteTempFile("cut.png", "\x89PNG\r\n"));

@@ -149,6 +149,16 @@ TEST_F(ReportsTest, TheCurrentReportFillsTheShippedTemplateFromTheImageWindow) {
                 "{{IP1}} 40 30 (255, 0, 0)\n");
 }
 
+TEST_F(ReportsTest, ARunningLiveFocusStackingHasNoPictureToReportUntilItStops) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255), .kind = FrameKind::LiveEdf});
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("report.current"));
+  shell->ActiveDocument()->SetKind(FrameKind::Image);
+  shell->Commands().Update();
+  EXPECT_TRUE(shell->Commands().IsEnabled("report.current"));
+}
+
 TEST_F(ReportsTest, EveryDateTimeAndUnitFieldIsFilledAsItsPlaceholderSays) {
   StartShell({RegisterImageView, RegisterReports});
   OptionsStore& options = shell->Service<OptionsStore>();

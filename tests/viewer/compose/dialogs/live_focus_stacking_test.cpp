@@ -10,6 +10,7 @@
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/compose/composite_dialog.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
@@ -257,6 +258,28 @@ TEST_F(LiveFocusStackingTest, BeforeTheFirstFrameTheCommandIsOffAndOpensNothing)
   EXPECT_EQ(live.Document()->Image(), session.CurrentFrame().image) << "it opens on that frame";
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+}
+
+// The live colour composite takes its channels at the live video's size, which is known before any frame has come: the
+// command opens it then, as it shows, and the first frame is tinted for the channel it waits for.
+TEST_F(LiveFocusStackingTest, TheLiveColourCompositeOpensBeforeTheFirstFrame) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  ASSERT_EQ(session.CurrentFrame().image, nullptr);
+  const QSize video = session.Geometry().FrameSize();
+  ASSERT_FALSE(video.isEmpty());
+  shell->Commands().Update();
+  EXPECT_TRUE(shell->Commands().IsEnabled("image.colorcomposite"));
+  EXPECT_TRUE(shell->Hooks().canCompose(*shell->LiveWindow()->Document())) << "the live tile alone, too";
+  RunCommand("image.colorcomposite");
+  CompositeWindows& composite = shell->Service<CompositeWindows>();
+  ASSERT_NE(composite.Dialog(), nullptr) << "a command that shows enabled acts";
+  const auto* dialog = qobject_cast<CompositeDialog*>(composite.Dialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(QSize(dialog->Session().Width(), dialog->Session().Height()), video);
+  EXPECT_EQ(NextFrame().image->Size(), video) << "the frames to come have that size";
+  composite.Dialog()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // While a live composition runs, its window holds no picture for the others: the next result would replace the one

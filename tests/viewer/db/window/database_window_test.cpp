@@ -945,27 +945,42 @@ TEST_P(RecordsWindowTest, TilesChosenWithTheLiveVideoFileNothingAndSayWhy) {
   RunCommand("db.connect");
   auto live = std::make_shared<ImageDocument>(
       DocumentContent{.image = Grey(20, 10, 90), .name = "Live", .kind = FrameKind::Live});
+  // A running live focus stacking's next result would replace its picture: it is told of as the live video is.
+  auto fusing = std::make_shared<ImageDocument>(
+      DocumentContent{.image = Grey(20, 10, 60), .name = "EDF1", .unsaved = true, .kind = FrameKind::LiveEdf});
   auto still = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40), .captured = true});
-  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{still, live}));
-  // A picture among the chosen tiles offers the command, as it does beside other pictures.
-  shell->Commands().Update();
-  ASSERT_TRUE(shell->Commands().IsEnabled("db.insertinto"));
-  dialogs.Press("OK");
-  RunCommand("db.insertinto");
-  EXPECT_TRUE(dialogs.IsDone());
-  {
-    Environment environment;
-    Connection connection = OpenFile(environment, "DIMAGE");
-    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
-    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 0);
+  const struct {
+    DocumentPtr kept;
+    const char* why;
+  } cases[] = {{live, "ids_dbnotstill"}, {fusing, "ids_dbcomposing"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept->Title().toStdString());
+    shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{still, c.kept}));
+    // A picture among the chosen tiles offers the command, as it does beside other pictures.
+    shell->Commands().Update();
+    ASSERT_TRUE(shell->Commands().IsEnabled("db.insertinto"));
+    const qsizetype told = dialogs.Messages().size();
+    dialogs.Press("OK");
+    RunCommand("db.insertinto");
+    EXPECT_TRUE(dialogs.IsDone());
+    ASSERT_EQ(dialogs.Messages().size(), told + 1) << "one message";
+    {
+      Environment environment;
+      Connection connection = OpenFile(environment, "DIMAGE");
+      EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBMAINZY"), 0);
+      EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 0);
+    }
+    EXPECT_TRUE(still->IsModified());
+    EXPECT_EQ(dialogs.Messages().last(), Tr("ids_dbimagefail", c.kept->Title(), Tr(c.why)));
   }
-  EXPECT_TRUE(still->IsModified());
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_dbimagefail", "Live", Tr("ids_dbnotstill"))});
 
-  // The live video alone is no picture to file.
+  // The live video alone is no picture to file, nor is the window of a running live focus stacking in front.
   shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{live}));
   shell->Commands().Update();
   EXPECT_FALSE(shell->Commands().IsEnabled("db.insertinto"));
+  shell->AddWindow(std::make_unique<DocumentWindow>(fusing));
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("db.insert"));
 }
 
 TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForANewRecord) {
