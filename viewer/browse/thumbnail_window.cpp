@@ -224,7 +224,8 @@ void ThumbnailWindow::UpdateStatus() {
 namespace {
 
 /// The pictures a job that joins several takes: those of the selected tiles, or of all when none is selected; in tile
-/// order. The first picture's depth decides, and those of other depths are left out.
+/// order. The first picture's depth decides, and those of other depths are left out. A running live composition's
+/// picture is replaced by its next result: it takes no part, and so decides nothing.
 QList<DocumentPtr> JoinSources(ThumbnailWindow& tiles) {
   QList<DocumentPtr> documents = tiles.SelectedDocuments();
   if (tiles.View().SelectedCount() == 0) {
@@ -235,7 +236,7 @@ QList<DocumentPtr> JoinSources(ThumbnailWindow& tiles) {
   static constexpr int kJoinableBits[] = {8, 24, 30, 33, 36, 42, 48};
   QList<DocumentPtr> joined;
   for (const DocumentPtr& document : documents) {
-    if (!document->HasImage() ||
+    if (!document->HasImage() || document->IsComposing() ||
         std::ranges::find(kJoinableBits, document->Image()->BitCount()) == std::end(kJoinableBits))
       continue;
     if (joined.isEmpty() || document->Image()->BitCount() == joined.front()->Image()->BitCount()) joined << document;
