@@ -224,7 +224,8 @@ void ThumbnailWindow::UpdateStatus() {
 namespace {
 
 /// The pictures a job that joins several takes: those of the selected tiles, or of all when none is selected; in tile
-/// order. The first picture's depth decides, and those of other depths are left out.
+/// order. The first picture's depth decides, and those of other depths are left out. A running live composition has no
+/// picture: it takes no part, and so decides nothing.
 QList<DocumentPtr> JoinSources(ThumbnailWindow& tiles) {
   QList<DocumentPtr> documents = tiles.SelectedDocuments();
   if (tiles.View().SelectedCount() == 0) {

@@ -1,20 +1,40 @@
 #include "viewer/widgets/range_spin_box.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+
 namespace skylarq {
 namespace {
 
-/// What the box's own validation said, but a number that only lies beyond the range is held rather than dropped. The
-/// number is read without the box's prefix and suffix, such as " %".
+/// Whether the text is a number beyond the box's range, read without the box's prefix and suffix, such as " %".
 template <typename Box>
-QValidator::State HoldBeyondRange(const Box& box, QValidator::State state, const QString& input) {
+bool IsBeyondRange(const Box& box, const QString& input) {
   QStringView text(input);
   if (!box.prefix().isEmpty() && text.startsWith(box.prefix())) text = text.sliced(box.prefix().size());
   if (!box.suffix().isEmpty() && text.endsWith(box.suffix())) text.chop(box.suffix().size());
   bool number = false;
   const double typed = box.locale().toDouble(text.trimmed(), &number);
-  const bool beyond = number && (typed < box.minimum() || typed > box.maximum());
-  return state == QValidator::Invalid && beyond ? QValidator::Intermediate : state;
+  return number && (typed < box.minimum() || typed > box.maximum());
 }
+
+/// What the box's own validation said, but a number that only lies beyond the range is held rather than dropped.
+template <typename Box>
+QValidator::State HoldBeyondRange(const Box& box, QValidator::State state, const QString& input) {
+  return state == QValidator::Invalid && IsBeyondRange(box, input) ? QValidator::Intermediate : state;
+}
+
+/// Runs the box's own handling of an event after which it shows its last number in place of a text that is none of
+/// its numbers; a number typed beyond the range is shown again, as typed, for the check to refuse. The box's value
+/// stays its last number.
+template <typename Box, typename Handle>
+void KeepBeyondRange(const Box& box, QLineEdit& edit, Handle handle) {
+  const QString typed = edit.text();
+  const bool beyond = IsBeyondRange(box, typed);
+  handle();
+  if (beyond && edit.text() != typed) edit.setText(typed);
+}
+
+bool IsEnter(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -22,8 +42,26 @@ QValidator::State RangeSpinBox::validate(QString& input, int& position) const {
   return HoldBeyondRange(*this, QSpinBox::validate(input, position), input);
 }
 
+void RangeSpinBox::focusOutEvent(QFocusEvent* event) {
+  KeepBeyondRange(*this, *lineEdit(), [&] { QSpinBox::focusOutEvent(event); });
+}
+
+void RangeSpinBox::keyPressEvent(QKeyEvent* event) {
+  if (!IsEnter(*event)) return QSpinBox::keyPressEvent(event);
+  KeepBeyondRange(*this, *lineEdit(), [&] { QSpinBox::keyPressEvent(event); });
+}
+
 QValidator::State RangeDoubleSpinBox::validate(QString& input, int& position) const {
   return HoldBeyondRange(*this, QDoubleSpinBox::validate(input, position), input);
+}
+
+void RangeDoubleSpinBox::focusOutEvent(QFocusEvent* event) {
+  KeepBeyondRange(*this, *lineEdit(), [&] { QDoubleSpinBox::focusOutEvent(event); });
+}
+
+void RangeDoubleSpinBox::keyPressEvent(QKeyEvent* event) {
+  if (!IsEnter(*event)) return QDoubleSpinBox::keyPressEvent(event);
+  KeepBeyondRange(*this, *lineEdit(), [&] { QDoubleSpinBox::keyPressEvent(event); });
 }
 
 }  // namespace skylarq

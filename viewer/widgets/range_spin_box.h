@@ -7,12 +7,18 @@ namespace skylarq {
 
 /// Spin boxes that let a number beyond their range be typed. A plain one drops the keystroke that leaves the range,
 /// so that 200 typed into 4..144 stays 20 and is kept as if the user had meant it; these hold the whole number typed
-/// for `CheckTypedNumber`, `TypedNumberObjection` or the page's own check to refuse with the range message.
+/// for `CheckTypedNumber`, `TypedNumberObjection` or the page's own check to refuse with the range message. They hold
+/// it also when they lose the focus or take Enter, where a plain box puts its last number back: a click on OK and the
+/// Enter that accepts a dialog come before the dialog's check.
 class RangeSpinBox : public QSpinBox {
  public:
   using QSpinBox::QSpinBox;
 
   QValidator::State validate(QString& input, int& position) const override;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class RangeDoubleSpinBox : public QDoubleSpinBox {
@@ -20,6 +26,10 @@ class RangeDoubleSpinBox : public QDoubleSpinBox {
   using QDoubleSpinBox::QDoubleSpinBox;
 
   QValidator::State validate(QString& input, int& position) const override;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace skylarq

@@ -150,6 +150,32 @@ TEST_F(ThumbnailWindowTest, ARunningLiveFocusStackingsTileIsNoPictureUntilItStop
   EXPECT_EQ(jobs[0].second, (QList<DocumentPtr>{a, fusing}));
 }
 
+TEST_F(ThumbnailWindowTest, ARunningLiveCompositionTakesNoPartInAJoinNorSetsItsDepth) {
+  // Its picture is replaced by its next result, so the depth is that of the first picture that takes part.
+  shell->OpenImageWindow(
+      {.image = Share(ImageDib::Create(300, 200, {24})), .name = "running", .kind = FrameKind::LiveEdf});
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {8})), .name = "G"});
+  const DocumentPtr g = shell->ActiveDocument();
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {8})), .name = "H"});
+  const DocumentPtr h = shell->ActiveDocument();
+  const DocumentPtr a = Open("A");
+  std::vector<QList<DocumentPtr>> jobs;
+  shell->Hooks().processImages = [&](JoinJob, const QList<DocumentPtr>& documents) { jobs.push_back(documents); };
+  ThumbnailWindow& tiles = Tiles();
+  ASSERT_EQ(tiles.Shown().size(), 4);
+
+  RunCommand("thumbnails.stitch");  // none selected: all tiles
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0], (QList<DocumentPtr>{g, h}));
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.edf")) << "the first that takes part is grey";
+
+  tiles.View().Select(0);
+  tiles.View().Select(3);
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.stitch")) << "A alone takes part";
+  EXPECT_EQ(tiles.SelectedDocuments().size(), 2) << "the running one is still chosen";
+}
+
 TEST_F(ThumbnailWindowTest, ComparesTwoOrFourSelectedPicturesOfOneSize) {
   for (const char* name : {"A", "B", "C", "D"}) Open(name);
   shell->OpenImageWindow({.image = Share(ImageDib::Create(30, 20, {24})), .name = "E"});

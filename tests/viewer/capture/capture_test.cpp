@@ -1614,10 +1614,11 @@ TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShow
     number->selectAll();
     QTest::keyClick(number, Qt::Key_Backspace);
     QTest::keyClicks(number, typed);
-    // Leaving the field puts its last number back, as OK does before it applies.
+    // Leaving the field, as OK does before it applies, keeps a number beyond the range as typed, and puts the last
+    // number back in place of what is none.
     QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(number, &left);
-    ASSERT_EQ(number->text(), "10");
+    ASSERT_EQ(number->text(), typed.isEmpty() ? "10" : typed);
     dialogs.Press("OK");
     EXPECT_FALSE(sheet.pending.Apply()) << typed.toStdString();
     EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), message);
@@ -1655,6 +1656,30 @@ TEST_F(AstroCaptureTest, OnTheSheetANumberTypedBeyondTheTopIsRefusedNotCutShort)
     EXPECT_EQ(sheet.shown, number);
     EXPECT_EQ(one.setting.Get(), before);
   }
+}
+
+TEST_F(CaptureTest, ANumberTypedBeyondTheTopIsStillRefusedOnceItsBoxHasLostTheFocus) {
+  // A click on OK takes the focus from the box before the dialog checks it, Enter in the box goes to the box before it
+  // accepts the dialog, and the message that refuses the number takes the focus from the dialog: none of them puts the
+  // box's last number back in place of what was typed.
+  const std::unique_ptr<QSpinBox> box(NumberBox(1, 1000, 150));
+  box->selectAll();
+  QTest::keyClicks(box.get(), "1500");
+  const auto loseFocus = [&box](Qt::FocusReason reason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(box.get(), &out);
+  };
+  const std::function<void()> steps[] = {[&] { loseFocus(Qt::MouseFocusReason); },
+                                         [&] { QTest::keyClick(box.get(), Qt::Key_Return); },
+                                         [&] { loseFocus(Qt::ActiveWindowFocusReason); }};
+  for (const auto& step : steps) {
+    step();
+    EXPECT_EQ(box->text(), "1500");
+    dialogs.Press("OK");
+    EXPECT_FALSE(TakesTypedNumber(*box, Tr("ids_outofrange")));
+    EXPECT_EQ(box->value(), 150);
+  }
+  EXPECT_EQ(dialogs.Messages(), QStringList(3, Tr("ids_outofrange")));
 }
 
 TEST_F(AstroCaptureTest, TheBatchPageReadsItsStoredNumbersAsUnsignedAndLimitsThem) {

@@ -1,5 +1,6 @@
 #include "viewer/widgets/bound_controls.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,8 +87,16 @@ TEST_F(BoundControlsTest, ABoxWithAPrefixOrASuffixHoldsANumberTypedBeyondItsTopT
     SCOPED_TRACE(box->metaObject()->className());
     box->selectAll();
     QTest::keyClicks(box, "1001");
-    EXPECT_EQ(box->findChild<QLineEdit*>()->text(), box == &percent ? "1001 %" : "x1001");
+    const QString typed = box == &percent ? "1001 %" : "x1001";
+    EXPECT_EQ(box->findChild<QLineEdit*>()->text(), typed);
+    // Nor does leaving the box put its last number back: the check that refuses the number comes after.
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(box->findChild<QLineEdit*>()->text(), typed);
   }
+  // Each keeps the last number it took as the digits came.
+  EXPECT_EQ(percent.value(), 100);
+  EXPECT_EQ(factor.value(), 1.0);
 }
 
 TEST_F(BoundControlsTest, AComboShorterThanTheSettingsRangeShowsItsLastItem) {

@@ -53,14 +53,12 @@ std::vector<cv::Mat> Pyramid(const ImageDib& image, int levels) {
   return pyramid;
 }
 
-/// How many times the pictures are halved for the search over every shift.
-int SearchLevels(std::span<const ImageDib* const> images) {
-  int longest = 0;
-  int shortest = std::numeric_limits<int>::max();
-  for (const ImageDib* image : images) {
-    longest = std::max({longest, image->Width(), image->Height()});
-    shortest = std::min({shortest, image->Width(), image->Height()});
-  }
+/// How many times a pair of pictures is halved for the search over every shift: until the longer of them fits in
+/// `kSearchSide`, while the shorter side keeps `kLeastSearchSide`. Each pair by its own sizes, so that a small picture
+/// among large ones does not have every pair of the large ones searched on large copies.
+int SearchLevels(const ImageDib& first, const ImageDib& second) {
+  const int longest = std::max({first.Width(), first.Height(), second.Width(), second.Height()});
+  const int shortest = std::min({first.Width(), first.Height(), second.Width(), second.Height()});
   int levels = 0;
   while ((longest >> levels) > kSearchSide && (shortest >> (levels + 1)) >= kLeastSearchSide) ++levels;
   return levels;
@@ -171,12 +169,13 @@ std::optional<Shift> BestNear(const cv::Mat& first, const cv::Mat& second, cv::P
   return best;
 }
 
-/// Where the second picture lies over the first, when their overlap agrees there.
-std::optional<Shift> PairShift(const std::vector<cv::Mat>& first, const std::vector<cv::Mat>& second) {
+/// Where the second picture lies over the first, when their overlap agrees there; every shift is tried on the copies
+/// halved `levels` times.
+std::optional<Shift> PairShift(const std::vector<cv::Mat>& first, const std::vector<cv::Mat>& second, size_t levels) {
   std::optional<Shift> found;
-  for (const Shift& coarse : BestShifts(first.back(), second.back())) {
+  for (const Shift& coarse : BestShifts(first[levels], second[levels])) {
     std::optional<Shift> shift = coarse;
-    for (size_t level = first.size() - 1; level-- > 0 && shift && shift->agreement >= kStillHopeful;) {
+    for (size_t level = levels; level-- > 0 && shift && shift->agreement >= kStillHopeful;) {
       shift = BestNear(first[level], second[level], shift->place * 2);
     }
     if (shift && shift->agreement >= kAgreement && (!found || shift->agreement > found->agreement)) found = shift;
@@ -200,17 +199,23 @@ size_t Root(std::vector<size_t>& parents, size_t index) {
 
 bool FindShifts(std::span<const ImageDib* const> images, const ShiftProgress& going, ShiftLayout& layout) {
   const size_t count = images.size();
-  const int levels = SearchLevels(images);
   std::vector<std::pair<size_t, size_t>> pairs;
+  // Each picture is halved as often as the pairs it is in are searched.
+  std::vector<int> depths(count, 0);
   for (size_t i = 0; i + 1 < count; ++i) {
-    for (size_t j = i + 1; j < count; ++j) pairs.emplace_back(i, j);
+    for (size_t j = i + 1; j < count; ++j) {
+      pairs.emplace_back(i, j);
+      const int levels = SearchLevels(*images[i], *images[j]);
+      depths[i] = std::max(depths[i], levels);
+      depths[j] = std::max(depths[j], levels);
+    }
   }
   const size_t steps = count + pairs.size();
   std::vector<std::vector<cv::Mat>> pyramids;
   pyramids.reserve(count);
-  for (const ImageDib* image : images) {
-    if (!going(pyramids.size(), steps)) return false;
-    pyramids.push_back(Pyramid(*image, levels));
+  for (size_t i = 0; i < count; ++i) {
+    if (!going(i, steps)) return false;
+    pyramids.push_back(Pyramid(*images[i], depths[i]));
   }
   std::vector<std::optional<Shift>> shifts(pairs.size());
   std::atomic<size_t> done = count;
@@ -222,7 +227,8 @@ bool FindShifts(std::span<const ImageDib* const> images, const ShiftProgress& go
         return;
       }
       const auto [i, j] = pairs[static_cast<size_t>(k)];
-      shifts[static_cast<size_t>(k)] = PairShift(pyramids[i], pyramids[j]);
+      const auto levels = static_cast<size_t>(SearchLevels(*images[i], *images[j]));
+      shifts[static_cast<size_t>(k)] = PairShift(pyramids[i], pyramids[j], levels);
       ++done;
     }
   });

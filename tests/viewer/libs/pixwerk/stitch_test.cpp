@@ -967,5 +967,34 @@ TEST(Stitch, LargeTilesEvenOutTheirExposuresWithinAFewHundredMegabytes) {
   EXPECT_FALSE(panorama.IsNull());
 }
 
+TEST(Stitch, ASmallPictureAmongLargeOnesLeavesThePairsOfTheLargeOnesToSmallCopies) {
+  if (!kCanLimitAddressSpace) GTEST_SKIP() << "the address space is limited on Linux, and not beside a sanitiser's";
+  // Each pair's shifts are looked for on copies halved as its own sizes allow: a crop of 40 pixels among two tiles of
+  // 2400 leaves the tiles' pair to copies of 150 pixels, not of 1200, whose search over every shift takes some 600 MB
+  // more. The crop's own pairs take copies of 1200 and 20.
+  constexpr size_t kRoom = size_t{600} << 20;
+  const cv::Mat scene = Slide(4000, 2400);
+  const ImageDib pictures[] = {Tile(scene, cv::Rect(0, 0, 2400, 2400), 24),
+                               Tile(scene, cv::Rect(1600, 0, 2400, 2400), 24),
+                               Tile(scene, cv::Rect(1800, 1000, 40, 40), 24)};
+  const ImageDib* pointers[] = {&pictures[0], &pictures[1], &pictures[2]};
+  const auto always = [](size_t, size_t) { return true; };
+  ShiftLayout layout;
+  ASSERT_TRUE(FindShifts(pointers, always, layout));  // the threads that search are there before the limit
+  layout = {};
+  bool found = false;
+  {
+    const AddressSpaceLimit limit(kRoom);
+    ASSERT_TRUE(limit.IsSet());
+    try {
+      found = FindShifts(pointers, always, layout);
+    } catch (const std::exception&) {
+    }
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(layout.kept, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(layout.places, (std::vector<cv::Point>{{0, 0}, {1600, 0}, {1800, 1000}}));
+}
+
 }  // namespace
 }  // namespace skylarq::pixwerk
