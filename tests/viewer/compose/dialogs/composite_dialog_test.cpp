@@ -337,6 +337,24 @@ TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   EXPECT_EQ(dialog->Session().Channels()[1].name, "tritc.tif");
 }
 
+TEST_F(CompositeDialogTest, PicturesWithoutFilesOpenItWithEmptyLists) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(NumberedGrey(6, 5))});
+  EXPECT_TRUE(shell->Commands().IsEnabled("image.colorcomposite")) << "the command does not look for files";
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  EXPECT_TRUE(dialog->Session().Channels().empty());
+  EXPECT_EQ(dialog->findChild<QComboBox*>()->count(), 0);
+  EXPECT_FALSE(Button("Add")->isEnabled());
+  EXPECT_TRUE(Button("...")->isEnabled()) << "only a single channel has nothing to order";
+  dialogs.Then([](QDialog& sources) {
+    EXPECT_EQ(sources.findChild<QListWidget*>()->count(), 0);
+    sources.accept();
+  });
+  Button("...")->click();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialog->Session().Channels().empty());
+}
+
 TEST_F(CompositeDialogTest, TipsTellTheColourAndTheDyeOfTheChannelOrOfTheDyeList) {
   // Three channels without a frame to tell: one named by the dye list for its colour, one of no dye, one named.
   StoreCompositePresets(std::vector<CompositePreset>{
