@@ -150,18 +150,25 @@ void OpenLiveComposite(Shell& shell) {
   dialog->show();
 }
 
+/// How a composite's sources are named. The image window's command names a picture by its file, so one without a
+/// file takes no part; picked tiles name it by its window, so every picture takes part.
+enum class SourceName { File, Window };
+
 /// Opens the composite over those of these pictures that it can take and that are of the first one's size, in this
 /// order.
-void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
+void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents, SourceName naming) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return;
   if (documents.size() == 1 && !IsStillKind(documents.front()->Kind())) return OpenLiveComposite(shell);
   const auto takes = [](const DocumentPtr& document) {
     return document->Image() && !document->IsComposing() && IsGreyOrRgbImage(*document->Image());
   };
-  // The size is that of the first picture with a file: one without takes no part, and so sets nothing.
+  const auto nameOf = [naming](const DocumentPtr& document) {
+    return naming == SourceName::Window && document->Path().isEmpty() ? document->Title() : document->Path();
+  };
+  // The size is that of the first picture with a name: one without takes no part, and so sets nothing.
   const auto first =
-      std::ranges::find_if(documents, [&](const DocumentPtr& d) { return takes(d) && !d->Path().isEmpty(); });
+      std::ranges::find_if(documents, [&](const DocumentPtr& d) { return takes(d) && !nameOf(d).isEmpty(); });
   const auto lead = first != documents.end() ? first : std::ranges::find_if(documents, takes);
   if (lead == documents.end()) return;
   const SharedImage reference = (*lead)->Image();
@@ -170,9 +177,9 @@ void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
     if (!takes(document)) continue;
     const SharedImage& image = document->Image();
     if (!SameSize(*image, *reference)) continue;
-    // An image that was never saved is marked with the others but, having no file, takes no part.
+    // An image without a name is marked with the others but takes no part.
     windows.Mark(document);
-    sources.push_back({.path = document->Path(), .image = image, .resolution = document->Resolution()});
+    sources.push_back({.path = nameOf(document), .image = image, .resolution = document->Resolution()});
   }
   if (sources.empty()) return;
   auto* const dialog = new CompositeDialog(shell, CompositeSession::FromImages(sources), nullptr, shell.MainWindow());
@@ -189,7 +196,7 @@ void OpenComposite(Shell& shell) {
   for (const DocumentPtr& document : CompositeCandidates(shell)) {
     if (SameSize(*document->Image(), *reference)) documents << document;
   }
-  ComposeDocuments(shell, documents);
+  ComposeDocuments(shell, documents, SourceName::File);
 }
 
 /// The picture of the active still, when the relief can show it.
@@ -204,7 +211,9 @@ SharedImage SurfaceImage(Shell& shell) {
 
 void RegisterCompose(Shell& shell) {
   shell.Hooks().processFiles = [&shell](JoinJob job, const QStringList& paths) { ProcessFiles(shell, job, paths); };
-  shell.Hooks().composeImages = [&shell](const QList<DocumentPtr>& documents) { ComposeDocuments(shell, documents); };
+  shell.Hooks().composeImages = [&shell](const QList<DocumentPtr>& documents) {
+    ComposeDocuments(shell, documents, SourceName::Window);
+  };
   shell.Hooks().canCompose = [&shell](const ImageDocument& document) {
     if (shell.Service<CompositeWindows>().Dialog()) return false;
     if (!IsStillKind(document.Kind())) return LiveCompositeSize(shell).has_value();

@@ -343,7 +343,8 @@ QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
 void CompositeDialog::Refresh() {
   const bool hasSources = sources_->count() > 0;
   sources_->setEnabled(hasSources);
-  sourcesButton_->setEnabled(session_.Channels().size() > 1);
+  // A single channel has no order to change; with none the list opens empty, as it is.
+  sourcesButton_->setEnabled(session_.Channels().size() != 1);
   const std::optional<int> selected = Selected();
   if (live_) {
     const std::optional<int> next = NextChannel();
@@ -769,7 +770,7 @@ void CompositeDialog::ManagePresets() {
 }
 
 void CompositeDialog::ChooseSources() {
-  if (session_.Channels().size() <= 1) return;
+  if (session_.Channels().size() == 1) return;
   SourceImagesDialog dialog(session_.Channels(), this);
   if (dialog.exec() != QDialog::Accepted) return;
   if (!session_.Reorder(std::move(dialog.Channels()))) return;

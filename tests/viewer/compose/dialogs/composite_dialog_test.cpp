@@ -337,6 +337,24 @@ TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   EXPECT_EQ(dialog->Session().Channels()[1].name, "tritc.tif");
 }
 
+TEST_F(CompositeDialogTest, PicturesWithoutFilesOpenItWithEmptyLists) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(NumberedGrey(6, 5))});
+  EXPECT_TRUE(shell->Commands().IsEnabled("image.colorcomposite")) << "the command does not look for files";
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  EXPECT_TRUE(dialog->Session().Channels().empty());
+  EXPECT_EQ(dialog->findChild<QComboBox*>()->count(), 0);
+  EXPECT_FALSE(Button("Add")->isEnabled());
+  EXPECT_TRUE(Button("...")->isEnabled()) << "only a single channel has nothing to order";
+  dialogs.Then([](QDialog& sources) {
+    EXPECT_EQ(sources.findChild<QListWidget*>()->count(), 0);
+    sources.accept();
+  });
+  Button("...")->click();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialog->Session().Channels().empty());
+}
+
 TEST_F(CompositeDialogTest, TipsTellTheColourAndTheDyeOfTheChannelOrOfTheDyeList) {
   // Three channels without a frame to tell: one named by the dye list for its colour, one of no dye, one named.
   StoreCompositePresets(std::vector<CompositePreset>{
@@ -707,24 +725,38 @@ TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompos
   dialog->close();
 }
 
-TEST_F(CompositeDialogTest, PicturesPickedAfterOneWithoutAFileTakeTheirOwnSize) {
+TEST_F(CompositeDialogTest, PickedPicturesAreNamedByTheirWindowsSoThoseWithoutAFileTakePart) {
   StartShell({RegisterImageView, RegisterCompose});
-  QList<DocumentPtr> picked;
-  shell->OpenImageWindow({.image = Share(NumberedGrey(4, 3))});
-  picked << shell->ActiveDocument();
-  for (const char* path : {"/data/dapi.tif", "/data/fitc.tif"}) {
-    shell->OpenImageWindow({.image = Share(NumberedGrey(6, 5)), .path = path});
-    picked << shell->ActiveDocument();
+  const auto open = [this](int width, const QString& path = {}) {
+    shell->OpenImageWindow({.image = Share(NumberedGrey(width, 5)), .path = path});
+    return shell->ActiveDocument();
+  };
+  const DocumentPtr narrow = open(4);
+  const DocumentPtr dapi = open(6, "/data/dapi.tif");
+  const DocumentPtr unsaved = open(6);
+  const DocumentPtr fitc = open(6, "/data/fitc.tif");
+  struct Case {
+    QList<DocumentPtr> picked;
+    std::vector<QString> names;
+    int width;
+  };
+  const Case cases[] = {
+      {{unsaved, dapi, fitc}, {unsaved->Title(), "dapi.tif", "fitc.tif"}, 6},
+      {{narrow, unsaved}, {narrow->Title()}, 4},  // the first picked sets the size, with a file or without
+  };
+  CompositeWindows& windows = shell->Service<CompositeWindows>();
+  for (const Case& c : cases) {
+    shell->Hooks().composeImages(c.picked);
+    dialog = dynamic_cast<CompositeDialog*>(windows.Dialog());
+    ASSERT_NE(dialog, nullptr);
+    std::vector<QString> names;
+    for (const CompositeChannel& channel : dialog->Session().Channels()) names.push_back(channel.name);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(dialog->Session().Width(), c.width);
+    EXPECT_TRUE(windows.IsMarked(*c.picked.front()));
+    dialog->close();
   }
-  shell->Hooks().composeImages(picked);
-  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
-  ASSERT_NE(dialog, nullptr);
-  std::vector<QString> names;
-  for (const CompositeChannel& channel : dialog->Session().Channels()) names.push_back(channel.name);
-  EXPECT_EQ(names, (std::vector<QString>{"dapi.tif", "fitc.tif"}));
-  EXPECT_EQ(dialog->Session().Width(), 6);
-  EXPECT_TRUE(shell->Service<CompositeWindows>().IsMarked(*picked[1]));
-  dialog->close();
+  EXPECT_FALSE(unsaved->Title().isEmpty());
 }
 
 TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {
