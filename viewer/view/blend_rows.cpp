@@ -100,8 +100,9 @@ hn::VFromD<Tag> LoadPixels(Tag tag, const uint8_t* bytes, const int32_t* offsets
 }
 
 /// Blends whole vectors of pixels from pixel `index` on, and returns where it stopped. A lane of `Tag` holds a pixel:
-/// as four levels in colour, and as two in grey, its own and its neighbour's. The levels are weighed tap after tap in
-/// 16 bits, as whole rows are.
+/// as four levels in colour, and as two in grey, its own and its neighbour's. Its levels are weighed in 16 bits each,
+/// which gives what the plain way's one word gives: with levels up to 255 and weights that add up to one, no sum of a
+/// level the pixel shows leaves its 16 bits, so none carries into the next.
 template <int kChannels, typename Tag>
 size_t BlendPixels(Tag tag, const WeightedColumns& columns, FixedPoint sums, const uint16_t* levels,
                    std::span<uint32_t> pixels, size_t index) {
