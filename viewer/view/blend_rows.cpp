@@ -124,11 +124,11 @@ size_t BlendPixels(Tag tag, const WeightedColumns& columns, FixedPoint sums, con
     HWY_ALIGN int32_t offsets[hn::MaxLanes(Tag())];
     hn::Store(hn::Mul(first, hn::Set(firsts, pixelBytes)), firsts, offsets);
     auto sum = zero;
-    const int16_t* weight = &columns.weights[at];
     const auto* bytes = reinterpret_cast<const uint8_t*>(levels);
-    for (int tap = 0; tap < columns.count; ++tap, weight += n, bytes += pixelBytes) {
+    for (int tap = 0; tap < columns.count; ++tap, bytes += pixelBytes) {
       // Each weight is spread over the lanes of its pixel.
-      auto pair = hn::PromoteTo(rgb, hn::LoadU(weights, reinterpret_cast<const uint16_t*>(weight)));
+      const auto* weight = reinterpret_cast<const uint16_t*>(&columns.weights[tap * n + at]);
+      auto pair = hn::PromoteTo(rgb, hn::LoadU(weights, weight));
       pair = hn::Or(pair, hn::ShiftLeft<16>(pair));
       const auto factor = [&] {
         if constexpr (kColour) {
@@ -145,8 +145,8 @@ size_t BlendPixels(Tag tag, const WeightedColumns& columns, FixedPoint sums, con
     if constexpr (kColour) {
       // Blue, green and red are the pixel's lowest bytes in that order, and the fourth is made opaque.
       const hn::Repartition<int16_t, Tag> signedLanes;
-      const auto bytes = hn::DemoteTo(hn::Rebind<uint8_t, decltype(signedLanes)>(), hn::BitCast(signedLanes, level));
-      hn::StoreU(hn::Or(hn::BitCast(rgb, bytes), opaque), rgb, &pixels[at]);
+      const auto shown = hn::DemoteTo(hn::Rebind<uint8_t, decltype(signedLanes)>(), hn::BitCast(signedLanes, level));
+      hn::StoreU(hn::Or(hn::BitCast(rgb, shown), opaque), rgb, &pixels[at]);
     } else {
       const auto grey = hn::And(hn::BitCast(tag, level), hn::Set(tag, Word{0xffff}));
       hn::StoreU(hn::Or(hn::Mul(grey, hn::Set(tag, kGreyToRgb)), opaque), rgb, &pixels[at]);
