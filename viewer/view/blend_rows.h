@@ -34,4 +34,18 @@ struct WeightedRows {
 /// Fills `levels` with the weighted means of the rows' samples.
 void BlendRows(const WeightedRows& rows, FixedPoint sums, std::span<uint16_t> levels);
 
+/// The pixels of a row, each made of `count` consecutive pixels of a line of levels, with a weight for each.
+struct WeightedColumns {
+  std::span<const int> first;  ///< the first pixel that each weighs
+  int begin;                   ///< the pixel that the line starts at
+  int count;
+  std::span<const int16_t> weights;  ///< tap after tap: the first weight of every pixel, then the second, and so on
+};
+
+/// Fills `pixels`, in 32-bit RGB, with the weighted means of the levels, which hold `channels` (1, 3 or 4) a pixel:
+/// blue, green and red, or grey. A pixel's levels are read as four lanes, so the line has room for three after its
+/// last.
+void BlendColumns(const WeightedColumns& columns, int channels, FixedPoint sums, std::span<const uint16_t> levels,
+                  std::span<uint32_t> pixels);
+
 }  // namespace skylarq

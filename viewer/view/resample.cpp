@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,11 +11,10 @@
 #include "viewer/base/image_convert.h"
 #include "viewer/base/parallel_for.h"
 #include "viewer/view/blend_rows.h"
+#include "viewer/view/resample_taps.h"
 
 namespace skylarq {
 namespace {
-
-static_assert(std::endian::native == std::endian::little, "A pixel's samples are read as the lanes of one word.");
 
 constexpr int kBandRows = 32;
 // The work of scaling, in source samples weighed: an output pixel costs about as much as this many.
@@ -24,9 +22,7 @@ constexpr int64_t kPixelWork = 11;
 // About two milliseconds of work. A thread woken for less costs more in its waking than it saves, which for live video
 // at a few dozen frames a second is a good part of the scaling's share.
 constexpr int64_t kWorkPerThread = int64_t{14} << 20;
-constexpr int kMostUnrolledTaps = 8;
 constexpr int kLanes = 4;
-constexpr int kLaneBits = 16;
 
 double Sinc(double x) { return x == 0 ? 1 : std::sin(x * std::numbers::pi) / (x * std::numbers::pi); }
 
@@ -55,43 +51,38 @@ double KernelReach(Interpolation kernel, double step) {
   }
 }
 
-/// For each output pixel along one axis: the `count` source pixels from `first` on, and their weights.
-struct Taps {
-  Taps(int source, int scaled, int origin, int length, Interpolation kernel, FixedPoint sums) {
-    if (source == scaled) kernel = Interpolation::Nearest;
-    const double step = static_cast<double>(source) / scaled;
-    const double reach = KernelReach(kernel, step);
-    count = std::min(static_cast<int>(std::ceil(2 * reach)), source);
-    std::vector<double> exact(count);
-    for (int i = origin; i < origin + length; ++i) {
-      const double centre = (i + 0.5) * step - 0.5;
-      first.push_back(std::clamp(static_cast<int>(std::floor(centre - reach)) + 1, 0, source - count));
-      for (int tap = 0; tap < count; ++tap) exact[tap] = KernelWeight(kernel, first.back() + tap - centre, step);
-      Append(exact, 1 << sums.shift);
-    }
+}  // namespace
+
+Taps::Taps(int source, int scaled, int origin, int length, Interpolation kernel, FixedPoint sums) {
+  if (source == scaled) kernel = Interpolation::Nearest;
+  const double step = static_cast<double>(source) / scaled;
+  const double reach = KernelReach(kernel, step);
+  count = std::min(static_cast<int>(std::ceil(2 * reach)), source);
+  std::vector<double> exact(count);
+  for (int i = origin; i < origin + length; ++i) {
+    const double centre = (i + 0.5) * step - 0.5;
+    first.push_back(std::clamp(static_cast<int>(std::floor(centre - reach)) + 1, 0, source - count));
+    for (int tap = 0; tap < count; ++tap) exact[tap] = KernelWeight(kernel, first.back() + tap - centre, step);
+    Append(exact, 1 << sums.shift);
   }
-
-  /// Rounds the running sum, so that the weights add up to exactly one and a flat area stays flat.
-  void Append(const std::vector<double>& exact, int one) {
-    const double total = std::accumulate(exact.begin(), exact.end(), 0.0);
-    double sum = 0;
-    long given = 0;
-    for (const double weight : exact) {
-      sum += weight;
-      const long rounded = total > 0 ? std::lround(sum / total * one) : one;
-      weights.push_back(static_cast<int16_t>(rounded - std::exchange(given, rounded)));
-    }
+  byTap.reserve(weights.size());
+  for (int tap = 0; tap < count; ++tap) {
+    for (size_t i = 0; i < first.size(); ++i) byTap.push_back(weights[i * count + tap]);
   }
+}
 
-  std::span<const int16_t> WeightsOf(int i) const { return std::span(weights).subspan(size_t{1} * i * count, count); }
-  bool Repeats(int i) const { return first[i] == first[i - 1] && std::ranges::equal(WeightsOf(i), WeightsOf(i - 1)); }
-  int Begin() const { return first.front(); }
-  int Length() const { return first.back() + count - Begin(); }
+void Taps::Append(const std::vector<double>& exact, int one) {
+  const double total = std::accumulate(exact.begin(), exact.end(), 0.0);
+  double sum = 0;
+  long given = 0;
+  for (const double weight : exact) {
+    sum += weight;
+    const long rounded = total > 0 ? std::lround(sum / total * one) : one;
+    weights.push_back(static_cast<int16_t>(rounded - std::exchange(given, rounded)));
+  }
+}
 
-  int count = 1;
-  std::vector<int> first;
-  std::vector<int16_t> weights;
-};
+namespace {
 
 /// Live video scales frame after frame alike: the taps of the last few axes are kept, on each thread that scales.
 std::shared_ptr<const Taps> TapsFor(int source, int scaled, int origin, int length, Interpolation kernel,
@@ -136,7 +127,8 @@ class Scaler {
         continue;
       }
       BlendRows(SourceRows(y), sums_, samples);
-      BlendColumns(line.data(), reinterpret_cast<QRgb*>(row));
+      BlendColumns(columns_.Columns(), channels_, sums_, line,
+                   std::span(reinterpret_cast<QRgb*>(row), columns_.first.size()));
     }
   }
 
@@ -150,32 +142,6 @@ class Scaler {
     const int pixelBytes = channels_ * (image_.SampleBits() > 8 ? 2 : 1);
     return {image_.Row(first) + (columns_.Begin() - offset_.x()) * pixelBytes, image_.Stride(), image_.SampleBits(),
             weights};
-  }
-
-  /// The usual numbers of taps get a loop of their own, which the compiler unrolls.
-  template <int kCount = kMostUnrolledTaps>
-  void BlendColumns(const uint16_t* line, QRgb* out) const {
-    if constexpr (kCount > 0) {
-      if (columns_.count != kCount || sums_.bias != 0) return BlendColumns<kCount - 1>(line, out);
-    }
-    // One multiplication weighs all samples of a pixel. The lanes above them hold its neighbours, and are not read.
-    constexpr uint64_t kEveryLane = 0x0001000100010001;
-    const FixedPoint sums = kCount > 0 ? kPositiveSums : sums_;
-    const int count = kCount > 0 ? kCount : columns_.count;
-    const ptrdiff_t channels = channels_;
-    const int begin = columns_.Begin();
-    const int16_t* weight = columns_.weights.data();
-    for (const int first : columns_.first) {
-      const uint16_t* pixel = line + (first - begin) * channels;
-      uint64_t sum = sums.Zero() * kEveryLane;
-      for (int tap = 0; tap < count; ++tap, pixel += channels) {
-        uint64_t lanes = 0;
-        std::memcpy(&lanes, pixel, sizeof lanes);
-        sum += lanes * static_cast<uint64_t>(int64_t{*weight++});
-      }
-      const auto level = [&](int lane) { return sums.Level(static_cast<uint16_t>(sum >> (lane * kLaneBits))); };
-      *out++ = channels == 1 ? qRgb(level(0), level(0), level(0)) : qRgb(level(2), level(1), level(0));
-    }
   }
 
   const ImageDib& image_;

@@ -115,8 +115,8 @@ uint64_t Fingerprint(const QImage& image) {
   return hash;
 }
 
-TEST(Resample, ScalesColourAsItAlwaysHas) {
-  // Pictures as the scaling has made them, to the bit, in each colour form: shrunk and enlarged, with and without
+TEST(Resample, ScalesEveryFormAsItAlwaysHas) {
+  // Pictures as the scaling has made them, to the bit, in each form: shrunk and enlarged, with and without
   // negative lobes, whole and in part, in rows that fill no whole vector.
   struct Case {
     ImageFormat format;
@@ -134,6 +134,22 @@ TEST(Resample, ScalesColourAsItAlwaysHas) {
       {{32}, {300, 123}, Interpolation::Cubic, {}, 0x3d4886a1dace448d},
       {{48}, {53, 33}, Interpolation::Automatic, {}, 0xd3120601d9a7b3e1},
       {{48}, {150, 90}, Interpolation::Linear, {3, 4, 77, 50}, 0x41142a31d7a1150e},
+      // Grey, palette, mosaic and deep forms, and the kernels not yet named, at odd origins.
+      {{8}, {40, 30}, Interpolation::Automatic, {}, 0xa94a5baadf02d368},
+      {{8}, {200, 150}, Interpolation::Lanczos, {13, 7, 61, 33}, 0x8a35a1068a3b04d4},
+      {{8}, {300, 97}, Interpolation::Nearest, {5, 1, 171, 20}, 0x690164935e1c68fc},
+      {{4}, {43, 29}, Interpolation::Linear, {}, 0x9cb285ee4f11ebdc},
+      {{4}, {150, 90}, Interpolation::Cubic, {3, 4, 77, 50}, 0x1ea7bcaa953eaeca},
+      {{8, BayerCode::Rggb}, {45, 31}, Interpolation::Automatic, {}, 0x0d680409ae228c1e},
+      {{14, BayerCode::Mono}, {130, 70}, Interpolation::Lanczos, {1, 2, 99, 41}, 0x776df57bc7ae47e9},
+      {{16}, {61, 37}, Interpolation::Cubic, {}, 0xc19f8ad90f9c5ce7},
+      {{12}, {35, 23}, Interpolation::Lanczos, {}, 0x522a4d88bfe8696f},
+      {{32}, {150, 90}, Interpolation::Lanczos, {3, 4, 77, 50}, 0xcd3120a6fa1ce8d4},
+      {{32}, {45, 31}, Interpolation::Nearest, {}, 0xba56f56c01be72e1},
+      {{24}, {30, 19}, Interpolation::Lanczos, {}, 0x23b60fc6b7fdab4a},
+      {{24}, {290, 183}, Interpolation::Nearest, {11, 5, 101, 40}, 0x628f3a997cb0561c},
+      {{30}, {41, 27}, Interpolation::Automatic, {}, 0xb8865b817e848934},
+      {{48}, {200, 120}, Interpolation::Lanczos, {9, 10, 67, 43}, 0xb94a5a0c07427f15},
   };
   for (const Case& test : kCases) {
     const QImage scaled = Scaled(Noise({97, 61}, test.format), test.size, test.kernel, test.part);
