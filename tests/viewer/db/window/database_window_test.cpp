@@ -3346,6 +3346,14 @@ TEST_P(RecordsWindowTest, ATimeThatTheLocalClockSkipsShowsAndEditsAsStored) {
     tzset();
   });
   MakeDatabase("DIMAGE", {{ColumnType::Timestamp, "Seen", "Seen"}}, {{SqlTime{"2024-03-31 02:30:00"}}});
+  {
+    // A server files the record at its own clock, which may already or still read another day than Berlin's; the
+    // window lists the records filed today here.
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    const QString now = QDateTime::currentDateTime().toString(SqlTimeFormat(ColumnType::Timestamp));
+    connection.Execute("UPDATE TBMAINZY SET CTIME = ?", {SqlTime{now.toStdString()}});
+  }
   SettingsStore::Current().SetValue("Db/DateFormat", "4");
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
