@@ -38,30 +38,23 @@ bool IsEnter(const QKeyEvent& event) { return event.key() == Qt::Key_Return || e
 
 }  // namespace
 
-QValidator::State RangeSpinBox::validate(QString& input, int& position) const {
-  return HoldBeyondRange(*this, QSpinBox::validate(input, position), input);
+template <typename Box>
+QValidator::State RangeBox<Box>::validate(QString& input, int& position) const {
+  return HoldBeyondRange(*this, Box::validate(input, position), input);
 }
 
-void RangeSpinBox::focusOutEvent(QFocusEvent* event) {
-  KeepBeyondRange(*this, *lineEdit(), [&] { QSpinBox::focusOutEvent(event); });
+template <typename Box>
+void RangeBox<Box>::focusOutEvent(QFocusEvent* event) {
+  KeepBeyondRange(*this, *this->lineEdit(), [&] { Box::focusOutEvent(event); });
 }
 
-void RangeSpinBox::keyPressEvent(QKeyEvent* event) {
-  if (!IsEnter(*event)) return QSpinBox::keyPressEvent(event);
-  KeepBeyondRange(*this, *lineEdit(), [&] { QSpinBox::keyPressEvent(event); });
+template <typename Box>
+void RangeBox<Box>::keyPressEvent(QKeyEvent* event) {
+  if (!IsEnter(*event)) return Box::keyPressEvent(event);
+  KeepBeyondRange(*this, *this->lineEdit(), [&] { Box::keyPressEvent(event); });
 }
 
-QValidator::State RangeDoubleSpinBox::validate(QString& input, int& position) const {
-  return HoldBeyondRange(*this, QDoubleSpinBox::validate(input, position), input);
-}
-
-void RangeDoubleSpinBox::focusOutEvent(QFocusEvent* event) {
-  KeepBeyondRange(*this, *lineEdit(), [&] { QDoubleSpinBox::focusOutEvent(event); });
-}
-
-void RangeDoubleSpinBox::keyPressEvent(QKeyEvent* event) {
-  if (!IsEnter(*event)) return QDoubleSpinBox::keyPressEvent(event);
-  KeepBeyondRange(*this, *lineEdit(), [&] { QDoubleSpinBox::keyPressEvent(event); });
-}
+template class RangeBox<QSpinBox>;
+template class RangeBox<QDoubleSpinBox>;
 
 }  // namespace skylarq

@@ -10,9 +10,10 @@ namespace skylarq {
 /// for `CheckTypedNumber`, `TypedNumberObjection` or the page's own check to refuse with the range message. They hold
 /// it also when they lose the focus or take Enter, where a plain box puts its last number back: a click on OK and the
 /// Enter that accepts a dialog come before the dialog's check.
-class RangeSpinBox : public QSpinBox {
+template <typename Box>
+class RangeBox : public Box {
  public:
-  using QSpinBox::QSpinBox;
+  using Box::Box;
 
   QValidator::State validate(QString& input, int& position) const override;
 
@@ -21,15 +22,7 @@ class RangeSpinBox : public QSpinBox {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-class RangeDoubleSpinBox : public QDoubleSpinBox {
- public:
-  using QDoubleSpinBox::QDoubleSpinBox;
-
-  QValidator::State validate(QString& input, int& position) const override;
-
- protected:
-  void focusOutEvent(QFocusEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-};
+using RangeSpinBox = RangeBox<QSpinBox>;
+using RangeDoubleSpinBox = RangeBox<QDoubleSpinBox>;
 
 }  // namespace skylarq
