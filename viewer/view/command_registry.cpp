@@ -217,20 +217,26 @@ void CommandRegistry::Update() {
 void CommandRegistry::Refresh(Entry& entry) {
   const Command& command = entry.command;
   QAction& action = *entry.action;
-  if (command.enabled) action.setEnabled(command.enabled());
+  // Only this poll sets whether an action is enabled, so an unchanged state needs no look at the action at all; a
+  // click toggles a checkable action by itself, so its check mark is always set.
+  if (command.enabled) {
+    if (const bool enabled = command.enabled(); enabled != entry.shownEnabled) {
+      action.setEnabled(enabled);
+      entry.shownEnabled = enabled;
+    }
+  }
   if (command.checked) action.setChecked(command.checked());
-  if (command.label) action.setText(command.label());
   if (command.currentIcon) {
     const char* icon = command.currentIcon();
     if (qstrcmp(std::exchange(entry.shownIcon, icon), icon) != 0) action.setIcon(Icon(icon));
   }
-  // Most polls change no text, and making a tip of every command's text is what the poll would cost the most.
-  QString text = action.text();
-  QKeySequence shortcut = action.shortcut();
-  if (text != entry.tipText || shortcut != entry.tipShortcut) {
-    action.setToolTip(ToolTip(action));
-    entry.tipText = std::move(text);
-    entry.tipShortcut = std::move(shortcut);
+  // Only a label changes a command's text; its keys change, and its tip with them, where they are given.
+  if (command.label) {
+    if (QString text = command.label(); text != entry.shownLabel) {
+      action.setText(text);
+      action.setToolTip(ToolTip(action));
+      entry.shownLabel = std::move(text);
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "viewer/base/oem_config.h"
@@ -105,9 +107,9 @@ class CommandRegistry : public QObject {
     QList<QKeySequence> keys;
     bool isUserSet = false;  ///< the keys are the user's own
     const char* shownIcon = nullptr;
-    /// What the tool tip was made of; made anew only when that changes.
-    QString tipText;
-    QKeySequence tipShortcut;
+    std::optional<bool> shownEnabled;
+    /// The text that the label last gave, and the tool tip was made of.
+    QString shownLabel;
   };
 
   void OnIdle();

@@ -23,7 +23,8 @@ constexpr QSize kTitleIconSize(14, 14);
 QString CommandId(const QString& paneId) { return "pane." + paneId; }
 
 /// A pane behind another tab is visible to Qt, but not to the user.
-bool IsInFront(const QDockWidget& dock) { return !dock.visibleRegion().isEmpty(); }
+/// A hidden pane has nothing in sight, and its region need not be worked out to know it.
+bool IsInFront(const QDockWidget& dock) { return dock.isVisible() && !dock.visibleRegion().isEmpty(); }
 
 void FocusInside(QDockWidget& dock) {
   dock.activateWindow();

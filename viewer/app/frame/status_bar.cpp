@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <utility>
 
 #include "viewer/app/frame/job_status.h"
 #include "viewer/app/frame/status_layout.h"
@@ -33,8 +34,9 @@ class StatusCell : public QWidget {
     setAccessibleName(value.text);
     // A cell only grows while it is shown, so that changing digits do not shake its neighbours.
     const int needed = fontMetrics().horizontalAdvance(value.text) + TextLeft() + kPadding + 1;
-    width_ = isEmpty ? 0 : std::max({width_, needed, value.percent >= 0 ? kMinProgressWidth : 0});
-    updateGeometry();
+    const int width = isEmpty ? 0 : std::max({width_, needed, value.percent >= 0 ? kMinProgressWidth : 0});
+    // Most changes, as of a frame rate's digits, fit the cell as it is, and lay out nothing again.
+    if (std::exchange(width_, width) != width) updateGeometry();
     update();
   }
 
