@@ -16,16 +16,31 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
 
 const DyeEntry kNewDye{};
 
+/// A wavelength field. A plain box would drop the digit that takes a number beyond the range, and put its last number
+/// back when it is left; this one holds such a number and, once the field is left or Enter is pressed, brings it into
+/// the range and says so.
 QSpinBox* MakeWavelength(QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
+  auto* spin = new RangeSpinBox(parent);
   spin->setRange(kLeastWavelength, kMostWavelength);
   spin->setSuffix(" nm");
+  // Queued: the box shows the number typed again only once it has finished with the event.
+  QObject::connect(
+      spin, &QSpinBox::editingFinished, spin,
+      [spin] {
+        bool number = false;
+        const double typed = spin->locale().toDouble(spin->cleanText(), &number);
+        if (!number || (typed >= spin->minimum() && typed <= spin->maximum())) return;
+        spin->setValue(typed < spin->minimum() ? spin->minimum() : spin->maximum());
+        ShowWarning(Tr("ids_intminmax", spin->minimum(), spin->maximum()));
+      },
+      Qt::QueuedConnection);
   return spin;
 }
 

@@ -7,6 +7,7 @@
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 
@@ -33,14 +34,15 @@ OptionsDialog::OptionsDialog(QWidget* parent, const QString& formatName, OptionS
 }
 
 QWidget* OptionsDialog::AddNumber(const QString& label, int& value, const Setting<int>& setting) {
-  auto* spin = new QSpinBox;
+  // A plain box would drop the digit that takes a number beyond the range, and keep 15 for 150 typed.
+  auto* spin = new RangeSpinBox;
   spin->setRange(*setting.Minimum(), *setting.Maximum());
   spin->setValue(value);
   const auto apply = [this, spin, &value, &setting](bool asDefault) {
     value = spin->value();
     if (asDefault) StoreDefault(setting, value);
   };
-  AddRow(label, {spin, [spin, &setting] { spin->setValue(setting.Default()); }, apply});
+  AddRow(label, {spin, [spin, &setting] { spin->setValue(setting.Default()); }, apply, TypedNumberObjection(*spin)});
   return spin;
 }
 
@@ -60,6 +62,15 @@ void OptionsDialog::AddRow(const QString& label, Binding binding) {
 }
 
 void OptionsDialog::accept() {
+  // Nothing is kept while one row holds what cannot be.
+  for (const Binding& binding : bindings_) {
+    if (!binding.objection || !binding.control->isEnabled()) continue;
+    if (const QString why = binding.objection(); !why.isEmpty()) {
+      binding.control->setFocus();
+      ShowWarning(why);
+      return;
+    }
+  }
   for (const Binding& binding : bindings_) {
     if (binding.control->isEnabled()) binding.apply(asDefaults_->isChecked());
   }

@@ -28,6 +28,8 @@ class OptionsDialog : public QDialog {
     QWidget* control = nullptr;
     std::function<void()> reset{};
     std::function<void(bool asDefault)> apply{};
+    /// Why what the row holds cannot be kept, such as a number typed beyond its range; empty when it can.
+    std::function<QString()> objection{};
   };
 
   OptionsDialog(QWidget* parent, const QString& formatName, OptionScope scope);

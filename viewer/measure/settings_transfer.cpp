@@ -50,7 +50,12 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   if (!file) return refuse("ids_bundledamaged");
   // Every part is read before anything is kept, so that a damaged one leaves the set-up as it was.
   const BundleReadResult head = ReadSettingsBundle(*file);
-  if (!head.bundle) return refuse(head.refusal == BundleRefusal::Columns ? "ids_bundlecolumns" : "ids_bundledamaged");
+  if (!head.bundle) {
+    // A file of another kind, or of a later version, is no damaged one: the user may still have it whole.
+    return refuse(head.refusal == BundleRefusal::NotABundle ? "ids_bundlenotone"
+                  : head.refusal == BundleRefusal::Columns  ? "ids_bundlecolumns"
+                                                            : "ids_bundledamaged");
+  }
   Definitions next = store.Get();
   for (const auto& [kind, part] : kParts) {
     Definitions read;

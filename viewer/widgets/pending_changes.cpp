@@ -74,11 +74,13 @@ void WriteChange(const QWidget& control, const void* key, bool unchanged, std::f
 namespace {
 
 /// Follows what the user types into `box`. The check gives, while the user's last text is not one of the box's
-/// numbers, why it is refused (`isNumber` tells a text that is a number, only not one that the box takes, from one that
-/// is none), with the box showing that text again; an empty text otherwise. A disabled box is not asked.
+/// numbers, why it is refused (`isNumber` tells a text that is a number, only not one that the box takes, which
+/// `outOfRange` says, from one that is none), with the box showing that text again; an empty text otherwise. A disabled
+/// box is not asked.
 template <typename Box>
-std::function<QString()> FollowTypedNumber(Box& box, const char* notNumber,
-                                           const std::function<bool(const QString&)>& isNumber) {
+std::function<QString()> FollowTypedNumber(
+    Box& box, const char* notNumber, const std::function<bool(const QString&)>& isNumber,
+    std::function<QString()> outOfRange = [] { return Tr("ids_outofrange"); }) {
   auto* edit = box.template findChild<QLineEdit*>();
   if (!edit) return [] { return QString(); };
   // What the user typed last, while the box does not take it.
@@ -93,11 +95,11 @@ std::function<QString()> FollowTypedNumber(Box& box, const char* notNumber,
       *refused = text;
     }
   });
-  return [&box, edit, refused, notNumber, isNumber] {
+  return [&box, edit, refused, notNumber, isNumber, outOfRange = std::move(outOfRange)] {
     if (!*refused || !box.isEnabled()) return QString();
     const QString typed = **refused;
     edit->setText(typed);
-    return Tr(isNumber(typed.trimmed()) ? "ids_outofrange" : notNumber);
+    return isNumber(typed.trimmed()) ? outOfRange() : Tr(notNumber);
   };
 }
 
@@ -132,7 +134,9 @@ void CheckTypedNumber(QSpinBox& box) {
 }
 
 std::function<QString()> TypedNumberObjection(QSpinBox& box) {
-  return FollowTypedNumber(box, "ids_integerinvalid", [&box](const QString& text) { return IsWholeNumber(box, text); });
+  return FollowTypedNumber(
+      box, "ids_integerinvalid", [&box](const QString& text) { return IsWholeNumber(box, text); },
+      [&box] { return Tr("ids_intminmax", box.minimum(), box.maximum()); });
 }
 
 void CheckTypedNumber(QDoubleSpinBox& box) {

@@ -81,7 +81,8 @@ void WriteSetting(const QWidget& control, const Setting<T>& setting, const std::
 void CheckTypedNumber(QSpinBox& box);
 void CheckTypedNumber(QDoubleSpinBox& box);
 /// The same for a dialog that asks its pages before it keeps anything: the objection to the user's last text in `box`,
-/// with the box showing that text again; empty while there is none.
+/// with the box showing that text again; empty while there is none. A number out of range is told with the range, as
+/// the check of a dialog's data tells it.
 std::function<QString()> TypedNumberObjection(QSpinBox& box);
 
 }  // namespace skylarq

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "tests/viewer/formats/test_images.h"
@@ -18,6 +19,7 @@
 #include "viewer/files/open_dialog.h"
 #include "viewer/files/save_dialog.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/rename_dialog.h"
 
 namespace skylarq {
@@ -310,6 +312,28 @@ TEST_F(FilesTest, TheFilePageEditsDefaults) {
   Enter({"60"});
   ClickButton(page, "Options");
   EXPECT_EQ(SaveOptions::Load().jpeg.quality, 60);
+}
+
+// A plain box drops the digit that takes 150 beyond the range, and OK would keep a quality of 15.
+TEST_F(FilesTest, TheFormatOptionsRefuseANumberTypedBeyondItsRange) {
+  const int stored = SaveOptions::Load().jpeg.quality;
+  FileFormatPage page(nullptr);
+  auto& list = *page.findChild<QTreeWidget*>();
+  list.setCurrentItem(list.findItems("jpg", Qt::MatchExactly).at(0));
+  dialogs.Then([this](QDialog& dialog) {
+    auto* quality = dialog.findChild<QSpinBox*>();
+    quality->setFocus();
+    quality->selectAll();
+    QTest::keyClicks(quality, "150");
+    dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "the options stay open";
+    EXPECT_EQ(LastMessage(), Tr("ids_intminmax", 1, 100).toStdString());
+    dialog.reject();
+  });
+  ClickButton(page, "Options");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(SaveOptions::Load().jpeg.quality, stored);
 }
 
 TEST_F(FilesTest, OnTheSheetTheFilePageKeepsItsDefaultsUntilApplyOnItsOwnCopy) {

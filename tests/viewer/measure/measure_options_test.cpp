@@ -357,13 +357,15 @@ TEST_F(MeasureOptionsTest, TheGeneralPageRefusesANumberTypedOutOfRangeAndKeepsNo
   struct Case {
     QSpinBox* box;
     const char* typed;
-    const char* message;
+    QString message;
   };
   qsizetype told = 0;
-  // Beyond the top as below the bottom: a plain box would drop the last digit and keep 20 for 200.
-  for (const Case& c :
-       {Case{spacing, "2", "ids_outofrange"}, Case{font, "3", "ids_outofrange"}, Case{font, "200", "ids_outofrange"},
-        Case{spacing, "12", "ids_outofrange"}, Case{spacing, "", "ids_integerinvalid"}}) {
+  // Beyond the top as below the bottom: a plain box would drop the last digit and keep 20 for 200. The message names
+  // the range, as the user cannot tell it from the box.
+  const QString spacingRange = Tr("ids_intminmax", 3, 10);
+  const QString fontRange = Tr("ids_intminmax", 4, 144);
+  for (const Case& c : {Case{spacing, "2", spacingRange}, Case{font, "3", fontRange}, Case{font, "200", fontRange},
+                        Case{spacing, "12", spacingRange}, Case{spacing, "", Tr("ids_integerinvalid")}}) {
     SCOPED_TRACE(c.typed);
     c.box->setFocus();
     c.box->selectAll();
@@ -375,7 +377,7 @@ TEST_F(MeasureOptionsTest, TheGeneralPageRefusesANumberTypedOutOfRangeAndKeepsNo
     options.findChild<QPushButton*>("apply")->setFocus();  // the box puts its last number back
     dialogs.Press("OK");
     EXPECT_FALSE(options.Apply());
-    EXPECT_EQ(dialogs.Messages().value(told++), Tr(c.message));
+    EXPECT_EQ(dialogs.Messages().value(told++), c.message);
     EXPECT_EQ(c.box->findChild<QLineEdit*>()->text(), c.typed) << "shown again";
     EXPECT_FALSE(kFreehandSpacing.IsStored() || kLabelFontSize.IsStored() || kUnitInLabel.IsStored()) << "nothing kept";
     c.box->selectAll();

@@ -793,10 +793,11 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   ASSERT_TRUE(store.Replace(Definitions{}));
   SaveColumnLayout(BuiltInColumnLayout());
   pane->ApplySettings();
-  const auto refused = [&](const QByteArray& damaged) {
+  const auto refused = [&](const QByteArray& damaged, const char* why) {
     const QString other = WriteTempFile("damaged.jmt", damaged);
     dialogs.Then([](QDialog& dialog) { dialog.accept(); });
     EXPECT_FALSE(ImportMeasureSettings(store, other));
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_bundlerefused", other) + '\n' + Tr(why));
     EXPECT_TRUE(store.Get().presets.empty()) << "nothing was taken";
     EXPECT_TRUE(store.Get().columns.empty());
     EXPECT_EQ(CurrentColumnLayout(shell->Service<DefinitionStore>().Get()), BuiltInColumnLayout());
@@ -804,11 +805,17 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   QByteArray damagedPart = file;
   ASSERT_TRUE(damagedPart.contains("\"colpreset\":[249"));
   damagedPart.replace("\"colpreset\":[249", "\"colpreset\":[248");
-  refused(damagedPart);
+  refused(damagedPart, "ids_bundledamaged");
+  refused(file.left(file.size() / 2), "ids_bundledamaged");
   QByteArray shortOrder = file;
   shortOrder.replace("\"order\":[0,", "\"order\":[");
-  refused(shortOrder);
-  EXPECT_EQ(dialogs.Messages().size(), 2);
+  refused(shortOrder, "ids_bundlecolumns");
+  // What another version writes, or a file of another kind picked by mistake, is not called damaged.
+  QByteArray otherKind = file;
+  otherKind[0] = static_cast<char>(otherKind[0] ^ 1);
+  refused(otherKind, "ids_bundlenotone");
+  refused(BuildDefinitionFile(DefinitionFile::Columns, carried), "ids_bundlenotone");
+  EXPECT_EQ(dialogs.Messages().size(), 5);
 
   ASSERT_TRUE(ImportMeasureSettings(store, path));
   EXPECT_EQ(Model().Columns(), shown) << "the list follows at once";
@@ -822,8 +829,8 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout(shell->Service<DefinitionStore>().Get())));
   ASSERT_TRUE(store.Replace(Definitions{}));
   SaveColumnLayout(BuiltInColumnLayout());
-  refused(*ReadWholeFile(path));
-  EXPECT_EQ(dialogs.Messages().size(), 3) << "compiled scripts never come in";
+  refused(*ReadWholeFile(path), "ids_bundlebytecode");
+  EXPECT_EQ(dialogs.Messages().size(), 6) << "compiled scripts never come in";
 }
 
 TEST_F(ResultsPaneTest, TheButtonsStandInTheirOrderAndTheExportsWaitForAnObject) {

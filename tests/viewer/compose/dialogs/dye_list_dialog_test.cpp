@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include "viewer/compose/compose.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyes/dye_list.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -91,6 +93,44 @@ TEST_F(DyeListDialogTest, EnterInAWavelengthOpensNoColourChooser) {
     dialog.reject();
   });
   RunCommand("setup.dyelist");
+}
+
+// A plain box drops the digit that takes 900 beyond the range, and puts 490 back when the field is left: what the user
+// typed is forgotten without a word.
+TEST_F(DyeListDialogTest, AWavelengthTypedBeyondTheRangeIsBroughtIntoItWithAWord) {
+  StartShell({RegisterImageView, RegisterCompose});
+  {
+    LoadedDyeList loaded;
+    ASSERT_TRUE(SaveDyeList(loaded, {.header = "H", .dyes = {{.excitation = 490, .emission = 525, .name = "Only"}}}));
+  }
+  dialogs.Then([this](QDialog& dialog) {
+    const QList<QSpinBox*> wavelengths = dialog.findChildren<QSpinBox*>();
+    ASSERT_EQ(wavelengths.size(), 2);
+    struct Case {
+      QSpinBox* box;
+      const char* typed;
+      int kept;
+    };
+    for (const Case& c : {Case{wavelengths[0], "900", 800}, Case{wavelengths[1], "12", 300}}) {
+      SCOPED_TRACE(c.typed);
+      c.box->setFocus();
+      c.box->selectAll();
+      QTest::keyClicks(c.box, c.typed);
+      dialogs.Press("OK");
+      QTest::keyClick(c.box, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(dialogs.IsDone()) << "told";
+      EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_intminmax", 300, 800));
+      EXPECT_EQ(c.box->value(), c.kept);
+    }
+    dialogs.Press("Yes");  // save this dye's settings
+    ClickButton(dialog, "Save");
+    dialog.reject();
+  });
+  RunCommand("setup.dyelist");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(LoadDyeList().list.dyes.at(0).excitation, 800);
+  EXPECT_EQ(LoadDyeList().list.dyes.at(0).emission, 300);
 }
 
 TEST_F(DyeListDialogTest, LabelsItsFieldsAsItsTemplateDoes) {
