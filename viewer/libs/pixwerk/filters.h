@@ -34,8 +34,8 @@ ImageDib Morph(const ImageDib& image, Morphology operation, int size, const Area
 ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area = {},
                            const std::optional<cv::Scalar>& level = {});
 
-/// The mean of each channel of the area, blue first: the level that `FlattenBackground` keeps. A part of the picture,
-/// as a preview has, flattens to the whole area's level when given this of the whole.
+/// The mean of each channel of the area, blue first: the level that `FlattenBackground` keeps. Handed to it for a
+/// part of the area, as a preview works on, it keeps the level of the whole area there too.
 cv::Scalar AreaMean(const ImageDib& image, const Area& area = {});
 
 }  // namespace skylarq::pixwerk
