@@ -89,7 +89,7 @@ void AddFilters(Shell& shell) {
                  {.title = "ids_cmdsharpen",
                   .fields = {{"ids_sharpenamount", 0, 10, 1, 1}, {"ids_sharpenradius", 0.5, 20, 1, 1}},
                   .work =
-                      [](const ValueDialog::NumberList& values) {
+                      [](const ValueDialog::NumberList& values, const ImageWindow&) {
                         return [amount = values[0], sigma = values[1]](const ImageDib& image, const Area& area) {
                           return pixwerk::Sharpen(image, amount, sigma, area);
                         };
@@ -124,12 +124,15 @@ void AddFilters(Shell& shell) {
   AddValueDialog(shell, "process.flatten", kFilterGroup,
                  {.title = "ids_cmdflatten",
                   .fields = {{"ids_flattenradius", 1, 1000, 50}},
-                  .work =
-                      [](const ValueDialog::NumberList& values) {
-                        return [radius = static_cast<int>(values[0])](const ImageDib& image, const Area& area) {
-                          return pixwerk::FlattenBackground(image, radius, area);
-                        };
-                      },
+                  .work = [](const ValueDialog::NumberList& values, const ImageWindow& window) -> ProcessWork {
+                    // The level kept is that of the whole area, which the preview's part alone would not give.
+                    const DocumentPtr& document = window.Document();
+                    if (!document || !document->Image()) return ProcessWork();
+                    const cv::Scalar level = pixwerk::AreaMean(*document->Image(), WorkArea(window));
+                    return [radius = static_cast<int>(values[0]), level](const ImageDib& image, const Area& area) {
+                      return pixwerk::FlattenBackground(image, radius, area, level);
+                    };
+                  },
                   // Three boxes, each reaching a third of the radius but at least a pixel: never past the radius and a
                   // pixel a box.
                   .margin =
@@ -145,7 +148,7 @@ void AddAdjustments(Shell& shell) {
                   .fields = {{"ids_adjbrightness", -100, 100, 0},
                              {"ids_adjcontrast", -100, 100, 0},
                              {"ids_adjgamma", 0.1, 10, 1, 2}},
-                  .work = [](const ValueDialog::NumberList& values) {
+                  .work = [](const ValueDialog::NumberList& values, const ImageWindow&) {
                     const pixwerk::BrightnessContrast adjustment{static_cast<int>(values[0]),
                                                                  static_cast<int>(values[1]), values[2]};
                     return TableWork([adjustment](const ImageDib& image) {

@@ -266,6 +266,43 @@ TEST_F(ProcessTest, PreviewPaintsInTheBackgroundAndCancelLeavesTheDocumentAsItWa
   EXPECT_FALSE(document->IsImageModified());
 }
 
+TEST_F(ProcessTest, ThePreviewOfEachDialogShowsThePixelsThatOkGivesWhereOnlyAPartIsInSight) {
+  // A slope under the noise, so that the part in sight differs from the whole in its levels; larger than the window
+  // at its actual size.
+  ImageDib sloped = NoiseImage(1500, 1100, {12});
+  for (int y = 0; y < sloped.Height(); ++y)
+    for (int x = 0; x < sloped.Width(); ++x)
+      sloped.Row<uint16_t>(y)[x] = static_cast<uint16_t>(sloped.Row<uint16_t>(y)[x] / 4 + x + y);
+  struct Case {
+    const char* command;
+    ValueDialog::NumberList values;
+  };
+  for (const Case& c : {Case{"process.flatten", {40}}, Case{"process.sharpen", {3, 2}},
+                        Case{"process.brightness", {20, 30, 1.5}}, Case{"process.autocorrection", {}}}) {
+    ImageWindow& window = Open(sloped.Clone());
+    window.resize(400, 300);
+    window.Canvas().SetZoom({1, 1});
+    QImage previewed;
+    const auto look = [&](ProcessDialog& dialog) {
+      EXPECT_TRUE(WaitFor([&] { return dialog.Preview().IsCurrent(); })) << c.command;
+      ASSERT_LT(dialog.Preview().ShownRect().width(), sloped.Width()) << "only a part is in sight";
+      previewed = window.Canvas().grab().toImage();
+      dialog.accept();
+    };
+    if (c.values.empty()) {
+      Through<ProcessDialog>(c.command, look);
+    } else {
+      Through<ValueDialog>(c.command, [&](ValueDialog& dialog) {
+        dialog.SetNumbers(c.values);
+        look(dialog);
+      });
+    }
+    ASSERT_EQ(window.Document()->History().size(), 2U) << c.command;
+    EXPECT_EQ(window.Canvas().grab().toImage(), previewed) << c.command;
+    window.close();
+  }
+}
+
 TEST_F(ProcessTest, WorkShortOfMemoryLeavesThePictureAsItWasAndSaysWhy) {
   ImageWindow& window = Open(NoiseImage(64, 48, {24}));
   const DocumentPtr document = window.Document();

@@ -145,7 +145,8 @@ ImageDib Morph(const ImageDib& image, Morphology operation, int size, const Area
   });
 }
 
-ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area) {
+ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area,
+                           const std::optional<cv::Scalar>& level) {
   if (radius < 1) return {};
   // Three box filters of a third of the size come close to a Gaussian, at a cost that no size changes.
   const int side = 2 * std::max(radius / 3, 1) + 1;
@@ -160,11 +161,18 @@ ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area) 
     cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
     cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
     const cv::Mat part = samples(inner);
-    const cv::Scalar mean = cv::mean(part);
     cv::Mat flat = part - background(inner);
-    flat += mean;
+    flat += level.value_or(cv::mean(part));
     flat.convertTo(output, input.depth());
   });
+}
+
+cv::Scalar AreaMean(const ImageDib& image, const Area& area) {
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
+  const QRect rect = AreaRect(source, area);
+  if (rect.isEmpty()) return {};
+  return cv::mean(MatView(source)(cv::Rect(rect.x(), rect.y(), rect.width(), rect.height())));
 }
 
 }  // namespace skylarq::pixwerk

@@ -29,8 +29,13 @@ enum class Morphology { Erode, Dilate, Open, Close };
 /// Over a square of 3, 5 or 7 pixels. Null for another size.
 ImageDib Morph(const ImageDib& image, Morphology operation, int size, const Area& area = {});
 
-/// Subtracts a smoothing of `radius` pixels and adds back the area's mean, so that an uneven background becomes
-/// even. Its cost does not depend on the radius.
-ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area = {});
+/// Subtracts a smoothing of `radius` pixels and adds back `level`, one value a channel (blue first), or the area's
+/// mean when none is given, so that an uneven background becomes even. Its cost does not depend on the radius.
+ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area = {},
+                           const std::optional<cv::Scalar>& level = {});
+
+/// The mean of each channel of the area, blue first: the level that `FlattenBackground` keeps. Handed to it for a
+/// part of the area, as a preview works on, it keeps the level of the whole area there too.
+cv::Scalar AreaMean(const ImageDib& image, const Area& area = {});
 
 }  // namespace skylarq::pixwerk
