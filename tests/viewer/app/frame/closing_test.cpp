@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -97,6 +98,28 @@ TEST_F(ClosingTest, AnAnswerAboutAWindowThatClosedMeanwhileGoesToNoOther) {
     EXPECT_EQ(savedTitles, QStringList{});
     EXPECT_EQ(Titles(), QStringList{});
   }
+}
+
+// Saving several pictures from the list of windows runs a dialog for each, in which another window may close: its
+// picture is not asked about once it has gone.
+TEST_F(ClosingTest, TheWindowListSavesNoPictureWhoseWindowClosedMeanwhile) {
+  OpenUnsaved({"a", "b", "c"});
+  shell->Hooks().saveModified = [this](ImageDocument& document) {
+    savedTitles << document.Title();
+    document.SetModified(false);
+    for (DocumentWindow* window : shell->Windows()) {
+      if (window->Document()->Title() == "b") shell->CloseWindow(*window, SavePrompt::Skip);
+    }
+    return true;
+  };
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QListWidget*>()->selectAll();
+    ClickButton(dialog, "Save");
+    dialog.reject();
+  });
+  RunCommand("window.list");
+  EXPECT_EQ(savedTitles, (QStringList{"a", "c"}));
+  EXPECT_EQ(Titles(), (QStringList{"a", "c"}));
 }
 
 TEST_F(ClosingTest, VideoClosesOnlyOnceEveryImageWasAnswered) {
