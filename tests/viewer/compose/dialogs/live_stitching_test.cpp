@@ -367,5 +367,33 @@ TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
   EXPECT_FALSE(live.On());
 }
 
+// A No to the running stitching, when closing every window is then cancelled for another picture, leaves its window
+// open with the panorama as an ordinary picture, which the user may still save, rather than a stitching that stopped.
+TEST_F(LiveStitchingTest, ANoToItBeforeACancelledCloseOfEveryWindowLeavesThePanoramaAPicture) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  LiveStitching& live = StitchOneFrame();
+  const DocumentPtr kept = live.Document();
+  ASSERT_NE(kept, nullptr);
+  auto* window = qobject_cast<ImageWindow*>(shell->WindowOf(*kept));
+  ASSERT_NE(window, nullptr);
+  for (int i = 0; i < 2; ++i)
+    shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24})), .captured = true});
+  QStringList questions;
+  AnswerWhileStitching(dialogs, live, QMessageBox::No, questions);
+  dialogs.Press("Cancel");
+  EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));
+
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_TRUE(shell->Windows().contains(window));
+  EXPECT_FALSE(live.On());
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
+  ASSERT_TRUE(kept->HasImage());
+  EXPECT_EQ(kept->Image()->Size(), session.Geometry().FrameSize()) << "the one frame placed";
+  EXPECT_FALSE(kept->NeedsSave()) << "the user said no to it";
+  EXPECT_EQ(window->Canvas().FindOverlay<LiveCanvas>(), nullptr);
+  for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
+}
+
 }  // namespace
 }  // namespace skylarq
