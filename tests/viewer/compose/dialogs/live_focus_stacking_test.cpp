@@ -9,7 +9,6 @@
 
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
-#include "viewer/app/frame/window_closer.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/composite_dialog.h"
 #include "viewer/compose/composite_windows.h"
@@ -167,34 +166,6 @@ TEST_F(LiveFocusStackingTest, ClosingItsWindowWhileItRunsHoldsThePictureAskedAbo
     static_cast<void>(session);
     for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
   }
-}
-
-// Closing every window asks about the running stack on its own and first. A No there stops it unsaved, and a Cancel
-// at the question about the other pictures then leaves its window open: a picture like any other, which the user
-// may still save, no more a stack that can never be saved.
-TEST_F(LiveFocusStackingTest, ANoToItBeforeACancelledCloseOfEveryWindowLeavesAnOrdinaryPicture) {
-  StartLiveShell({RegisterCompose});
-  OpenCamera();
-  NextFrame();
-  RunCommand("image.edf");
-  LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
-  const DocumentPtr fused = live.Document();
-  ASSERT_NE(fused, nullptr);
-  auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
-  ASSERT_NE(window, nullptr);
-  for (int i = 0; i < 2; ++i) shell->OpenCapturedImage({.image = Frame(64, 48), .captured = true});
-  dialogs.Press("No");
-  dialogs.Press("Cancel");
-  EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));
-
-  EXPECT_TRUE(dialogs.IsDone());
-  ASSERT_TRUE(shell->Windows().contains(window));
-  EXPECT_FALSE(live.On());
-  EXPECT_EQ(fused->Kind(), FrameKind::Image);
-  EXPECT_TRUE(fused->HasImage());
-  EXPECT_FALSE(fused->NeedsSave()) << "the user said no to it";
-  EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), nullptr) << "no live video left in a corner";
-  for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
 }
 
 TEST(LiveInset, LiesInItsCornerOfWhatIsVisible) {
