@@ -278,11 +278,7 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
     return values;
   };
   Click(1);
-  OptionsStore& store = shell->Service<OptionsStore>();
-  UnitTable units = store.Units();
-  const auto micrometre = std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin();
-  units.currentUnit = static_cast<int>(micrometre);
-  store.SetUnits(units);
+  UseUnit(1e6);  // micrometres
   shell->ActiveDocument()->SetResolution(2'000'000);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00");
   EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "30.00");
@@ -295,11 +291,7 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
 }
 
 TEST_F(ResultsPaneTest, ANewCalibrationUnitOrNumberOfDecimalsWidensTheColumnsToTheirCells) {
-  OptionsStore& store = shell->Service<OptionsStore>();
-  UnitTable units = store.Units();
-  const auto nanometre = std::ranges::find(units.rows, 1e9, &UnitEntry::ratio) - units.rows.begin();
-  units.currentUnit = static_cast<int>(nanometre);
-  store.SetUnits(units);
+  UseUnit(1e9);  // nanometres
   shell->ActiveDocument()->SetResolution(5'000'000);
   ASSERT_EQ(Cell(2, kLengthColumn), "12000.00") << "60 pixels at 5 pixels a micrometre";
   ExpectEveryTitleAndCellWhole(pane->List());
@@ -350,10 +342,7 @@ TEST_F(ResultsPaneTest, ANewNamePrefixRelabelsThePicture) {
 }
 
 TEST_F(ResultsPaneTest, ANewCalibrationOfThePictureRelabelsItsObjects) {
-  OptionsStore& store = shell->Service<OptionsStore>();
-  UnitTable units = store.Units();
-  units.currentUnit = static_cast<int>(std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin());
-  store.SetUnits(units);
+  UseUnit(1e6);  // micrometres
   ImageDocument& document = *shell->ActiveDocument();
   document.SetResolution(1'000'000, "10X");
   auto set = EditableLayers(document);
