@@ -1214,6 +1214,16 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
     EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": " + search.total)
         << search.field << " " << search.text;
   }
+  // What is typed is what is looked for: the box does not complete it into an earlier search that begins alike.
+  field->setCurrentText("Count");
+  text->setCurrentText("");
+  text->lineEdit()->setFocus();
+  QTest::keyClicks(text->lineEdit(), "5");
+  EXPECT_EQ(text->currentText(), "5");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/250");
+  text->setCurrentText("");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
   // A search starts again from the first page, and the box says so.
   EXPECT_EQ(goTo->text(), "1");
 
