@@ -327,6 +327,31 @@ TEST_P(RecordsTest, ATransactionGoesWithoutOnlyWhereTheDriverRefusesOne) {
   }
 }
 
+// A statement that fails over a lost link without the driver's saying why, where the driver knows its link to be
+// lost, says that the link is lost, and counts as such.
+TEST_P(RecordsTest, AStatementThatFailsWithoutAReasonOverALostLinkSaysSo) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  qputenv("ODBC_STANDIN_LOSE_LINK_AT", "SELECT");
+  qputenv("ODBC_STANDIN_SILENT_LOSS", "1");
+  const auto found = qScopeGuard([] {
+    qunsetenv("ODBC_STANDIN_LOSE_LINK_AT");
+    qunsetenv("ODBC_STANDIN_SILENT_LOSS");
+  });
+  Connection connection(environment_, StandInText());
+  for (const char* sql : {"SELECT 1", "INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)"}) {
+    try {
+      connection.Execute(sql, std::string_view(sql).starts_with("INSERT") ? std::vector<Param>{"a", "b", Blob{1, 2}}
+                                                                          : std::vector<Param>{});
+      ADD_FAILURE() << sql << " ran over a lost link";
+    } catch (const OdbcError& error) {
+      EXPECT_TRUE(error.LinkFailed()) << error.Text();
+      EXPECT_NE(error.Text().find("lost"), std::string::npos) << error.Text();
+    }
+  }
+}
+
 // A transaction that ends where the driver cannot turn auto-commit back on leaves no statement after it in one that
 // nothing commits: the next statement turns it on first.
 TEST_P(RecordsTest, AStatementAfterATransactionIsCommittedWhereAutoCommitCameBackLate) {
