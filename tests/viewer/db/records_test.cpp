@@ -561,13 +561,14 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   const std::string high = "12345678901234567890.12", higher = "12345678901234567890.13";
   for (const std::string& price : {std::string("12.34"), high, higher}) Insert({{}, {}, {}, {}, {}, price});
   const int apart = GetParam() == DbKind::PostgreSql ? 1 : 0;
-  for (auto [text, count] : std::initializer_list<std::pair<std::string, int>>{{"12.34", 1},
-                                                                               {"012.340", 1},
-                                                                               {high, 2 - apart},
-                                                                               {">" + high, apart},
-                                                                               {higher + ";" + high, 2},
-                                                                               {"12.34," + high, 3 - apart},
-                                                                               {">=12.34;<=" + high, 3 - apart}}) {
+  for (auto [text, count] :
+       std::initializer_list<std::pair<std::string, int>>{{"12.34", 1},
+                                                          {"012.340", 1},
+                                                          {high, 2 - apart},
+                                                          {">" + high, apart},
+                                                          {std::string(higher).append(";").append(high), 2},
+                                                          {"12.34," + high, 3 - apart},
+                                                          {">=12.34;<=" + high, 3 - apart}}) {
     EXPECT_EQ(Matches("Price", text), count) << text;
   }
   // February 2024: the 29th at 23:59:59 is inside the span, the 1st too.
