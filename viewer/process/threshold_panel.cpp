@@ -14,6 +14,8 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
 #include "viewer/widgets/label_column.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -39,10 +41,13 @@ constexpr std::array<Space, 2> kSpaces{{
 /// HSV components are judged by the top eight bits at any depth.
 constexpr int kHsvLimit = 255;
 
+/// A level is used as it is typed: one beyond the limit is brought to it, with a word, rather than losing its last
+/// digit.
 QSpinBox* LevelSpin(int limit, int value, QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
+  auto* spin = new RangeSpinBox(parent);
   spin->setRange(0, limit);
   spin->setValue(value);
+  BringTypedNumberIntoRange(*spin);
   return spin;
 }
 
