@@ -102,6 +102,7 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
   connect(add, &QPushButton::clicked, this, &DyeListDialog::AddDye);
   connect(delete_, &QPushButton::clicked, this, &DyeListDialog::DeleteDye);
   connect(save_, &QPushButton::clicked, this, [this] {
+    FinishTyping();
     if (Modified() && Confirm(Tr("ids_extrasavedata"))) StoreAndSave();
   });
   connect(reset_, &QPushButton::clicked, this, [this] { Select(current_); });
@@ -118,6 +119,10 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
     ShowWarning(Tr("ids_dyelistdamaged").arg(loaded_.path, lines.join(", ")));
   }
   Refill(-1);
+}
+
+void DyeListDialog::FinishTyping() {
+  for (QSpinBox* wavelength : {excitation_, emission_}) FinishTypedNumber(*wavelength);
 }
 
 bool DyeListDialog::Modified() const {
@@ -165,6 +170,7 @@ void DyeListDialog::Select(int index) {
 void DyeListDialog::OnNameChosen(int position) {
   const int chosen = names_->itemData(position).toInt();
   if (chosen == current_) return;
+  FinishTyping();
   if (Modified()) {
     const QMessageBox::StandardButton answer =
         Ask(Tr("ids_extrasaveit"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -179,6 +185,7 @@ void DyeListDialog::OnNameChosen(int position) {
 }
 
 void DyeListDialog::AddDye() {
+  FinishTyping();
   if (Modified()) {
     if (Confirm(Tr("ids_extrasaveit"))) {
       StoreAndSave();
@@ -250,6 +257,7 @@ void DyeListDialog::Show() {
 }
 
 void DyeListDialog::reject() {
+  FinishTyping();
   if (Modified() && Confirm(Tr("ids_extrasaveit"))) StoreAndSave();
   QDialog::reject();
 }

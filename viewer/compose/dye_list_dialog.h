@@ -23,6 +23,8 @@ class DyeListDialog : public QDialog {
   void reject() override;
 
  private:
+  /// Takes a wavelength still being typed into the range, as leaving its field does, before the edit is looked at.
+  void FinishTyping();
   bool Modified() const;
   /// Stores the edited values into the current dye and writes the list.
   void StoreAndSave();

@@ -142,15 +142,15 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box) {
 void BringTypedNumberIntoRange(QSpinBox& box) {
   // Queued: the box shows the number typed again only once it has finished with the event.
   QObject::connect(
-      &box, &QSpinBox::editingFinished, &box,
-      [&box] {
-        bool number = false;
-        const double typed = box.locale().toDouble(box.cleanText(), &number);
-        if (!number || (typed >= box.minimum() && typed <= box.maximum())) return;
-        box.setValue(typed < box.minimum() ? box.minimum() : box.maximum());
-        ShowWarning(Tr("ids_intminmax", box.minimum(), box.maximum()));
-      },
-      Qt::QueuedConnection);
+      &box, &QSpinBox::editingFinished, &box, [&box] { FinishTypedNumber(box); }, Qt::QueuedConnection);
+}
+
+void FinishTypedNumber(QSpinBox& box) {
+  bool number = false;
+  const double typed = box.locale().toDouble(box.cleanText(), &number);
+  if (!number || (typed >= box.minimum() && typed <= box.maximum())) return;
+  box.setValue(typed < box.minimum() ? box.minimum() : box.maximum());
+  ShowWarning(Tr("ids_intminmax", box.minimum(), box.maximum()));
 }
 
 void CheckTypedNumber(QDoubleSpinBox& box) {

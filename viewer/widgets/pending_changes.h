@@ -87,5 +87,8 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box);
 /// For a box whose number is used as it changes, with no OK to refuse it at: a number typed beyond the range, which a
 /// `RangeSpinBox` holds, is brought into the range once the box is left or takes Enter, and the user is told the range.
 void BringTypedNumberIntoRange(QSpinBox& box);
+/// Does at once what `BringTypedNumberIntoRange` does when the box is left, for what uses the number before then, as a
+/// dialog that closes or saves while the box still holds the number typed.
+void FinishTypedNumber(QSpinBox& box);
 
 }  // namespace skylarq

@@ -133,6 +133,29 @@ TEST_F(DyeListDialogTest, AWavelengthTypedBeyondTheRangeIsBroughtIntoItWithAWord
   EXPECT_EQ(LoadDyeList().list.dyes.at(0).emission, 300);
 }
 
+// Closing the dialog, or saving, while a field still holds a number beyond the range takes that number into the range
+// first, with the word, so that the question about the dye's changes is asked about it.
+TEST_F(DyeListDialogTest, AWavelengthTypedBeyondTheRangeIsNotForgottenWhenTheDialogCloses) {
+  StartShell({RegisterImageView, RegisterCompose});
+  {
+    LoadedDyeList loaded;
+    ASSERT_TRUE(SaveDyeList(loaded, {.header = "H", .dyes = {{.excitation = 490, .emission = 525, .name = "Only"}}}));
+  }
+  dialogs.Then([](QDialog& dialog) {
+    QSpinBox* excitation = dialog.findChildren<QSpinBox*>().at(0);
+    excitation->setFocus();
+    excitation->selectAll();
+    QTest::keyClicks(excitation, "900");
+    dialog.reject();  // as Esc does, the field never left
+  });
+  dialogs.Press("OK");   // the range
+  dialogs.Press("Yes");  // save this dye's settings
+  RunCommand("setup.dyelist");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_intminmax", 300, 800));
+  EXPECT_EQ(LoadDyeList().list.dyes.at(0).excitation, 800);
+}
+
 TEST_F(DyeListDialogTest, LabelsItsFieldsAsItsTemplateDoes) {
   StartShell({RegisterImageView, RegisterCompose});
   {
