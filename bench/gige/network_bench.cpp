@@ -60,16 +60,23 @@ Reception Median(std::vector<Reception> runs) {
   return *middle;
 }
 
-/// The two sides take turns, so that both meet the same changes in the machine's other load, and the median of each
-/// side's runs counts, so that one disturbed run decides nothing.
+/// The two sides take turns, each going first as often as the other can, so that both meet the same changes in the
+/// machine's other load, and the median of each side's runs counts, so that one disturbed run decides nothing.
 const Case kCpu("gige/cpu", [] {
   constexpr int kFramesPerSecond = 25;
   constexpr int kSeconds = 8;
   constexpr int kRuns = 3;
   std::vector<Reception> ourRuns, peerRuns;
   for (int run = 0; run < kRuns; ++run) {
-    ourRuns.push_back(Ours(kFramesPerSecond, kSeconds));
-    peerRuns.push_back(Aravis(kFramesPerSecond, kSeconds));
+    const auto ours = [&] { ourRuns.push_back(Ours(kFramesPerSecond, kSeconds)); };
+    const auto peer = [&] { peerRuns.push_back(Aravis(kFramesPerSecond, kSeconds)); };
+    if (run % 2 == 0) {
+      ours();
+      peer();
+    } else {
+      peer();
+      ours();
+    }
   }
   const Reception ours = Median(ourRuns);
   const Reception peer = Median(peerRuns);
