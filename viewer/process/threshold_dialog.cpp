@@ -1,6 +1,7 @@
 #include "viewer/process/threshold_dialog.h"
 
 #include <QComboBox>
+#include <QSpinBox>
 
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -62,6 +63,7 @@ ThresholdDialog::ThresholdDialog(ImageWindow& window) : ProcessDialog(window, "i
   Form().addRow(panel_);
   Form().addRow(Tr("ids_thresholdoutput"), output_);
   AlignLabels(FormLabels(Form()) + panel_->Labels());
+  for (QSpinBox* box : panel_->findChildren<QSpinBox*>()) CheckNumber(*box);
   connect(panel_, &ThresholdPanel::Changed, this, &ThresholdDialog::ValuesChanged);
   ValuesChanged();
 }

@@ -14,6 +14,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
 #include "viewer/widgets/label_column.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -40,7 +41,8 @@ constexpr std::array<Space, 2> kSpaces{{
 constexpr int kHsvLimit = 255;
 
 QSpinBox* LevelSpin(int limit, int value, QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
+  // A plain box would drop the digit that takes a number beyond the range, and the range would be cut short.
+  auto* spin = new RangeSpinBox(parent);
   spin->setRange(0, limit);
   spin->setValue(value);
   return spin;

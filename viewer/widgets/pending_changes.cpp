@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -127,6 +128,16 @@ bool IsWholeNumber(const QSpinBox& box, const QString& text) {
   return number;
 }
 
+/// Whether the text, without the box's prefix and suffix (such as " %"), is a number.
+bool IsDecimalNumber(const QDoubleSpinBox& box, const QString& text) {
+  QStringView number(text);
+  if (!box.prefix().isEmpty() && number.startsWith(box.prefix())) number = number.sliced(box.prefix().size());
+  if (!box.suffix().isEmpty() && number.endsWith(box.suffix())) number.chop(box.suffix().size());
+  bool isNumber = false;
+  (void)box.locale().toDouble(number.trimmed(), &isNumber);
+  return isNumber;
+}
+
 }  // namespace
 
 void CheckTypedNumber(QSpinBox& box) {
@@ -140,11 +151,18 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box) {
 }
 
 void CheckTypedNumber(QDoubleSpinBox& box) {
-  WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) {
-    bool number = false;
-    (void)box.locale().toDouble(text, &number);
-    return number;
-  });
+  WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) { return IsDecimalNumber(box, text); });
+}
+
+std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box) {
+  if (box.decimals() == 0) {
+    return FollowTypedNumber(
+        box, "ids_integerinvalid", [&box](const QString& text) { return IsDecimalNumber(box, text); },
+        [&box] { return Tr("ids_intminmax", std::lround(box.minimum()), std::lround(box.maximum())); });
+  }
+  return FollowTypedNumber(
+      box, "ids_inputv", [&box](const QString& text) { return IsDecimalNumber(box, text); },
+      [&box] { return Tr("ids_floatminmax", box.textFromValue(box.minimum()), box.textFromValue(box.maximum())); });
 }
 
 }  // namespace skylarq

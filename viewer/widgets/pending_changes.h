@@ -84,5 +84,8 @@ void CheckTypedNumber(QDoubleSpinBox& box);
 /// with the box showing that text again; empty while there is none. A number out of range is told with the range, as
 /// the check of a dialog's data tells it.
 std::function<QString()> TypedNumberObjection(QSpinBox& box);
+/// The same for a box of decimals: the range is told as the box shows its numbers, or as whole numbers when it shows
+/// no decimals.
+std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box);
 
 }  // namespace skylarq
