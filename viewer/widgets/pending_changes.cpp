@@ -84,21 +84,28 @@ std::function<QString()> FollowTypedNumber(
     std::function<QString()> outOfRange = [] { return Tr("ids_outofrange"); }) {
   auto* edit = box.template findChild<QLineEdit*>();
   if (!edit) return [] { return QString(); };
-  // What the user typed last, while the box does not take it.
-  auto refused = std::make_shared<std::optional<QString>>();
-  QObject::connect(&box, &Box::valueChanged, &box, [refused] { refused->reset(); });
+  // What the user typed last, while the box does not take it, and the number that the box kept meanwhile: Enter has
+  // the box tell that number again, which changes nothing.
+  struct Refused {
+    QString text;
+    decltype(box.value()) kept;
+  };
+  auto refused = std::make_shared<std::optional<Refused>>();
+  QObject::connect(&box, &Box::valueChanged, &box, [&box, refused] {
+    if (*refused && (*refused)->kept != box.value()) refused->reset();
+  });
   QObject::connect(edit, &QLineEdit::textEdited, &box, [&box, refused](const QString& text) {
     QString checked = text;
     int position = 0;
     if (static_cast<const QAbstractSpinBox&>(box).validate(checked, position) == QValidator::Acceptable) {
       refused->reset();
     } else {
-      *refused = text;
+      *refused = Refused{text, box.value()};
     }
   });
   return [&box, edit, refused, notNumber, isNumber, outOfRange = std::move(outOfRange)] {
     if (!*refused || !box.isEnabled()) return QString();
-    const QString typed = **refused;
+    const QString typed = (*refused)->text;
     edit->setText(typed);
     return isNumber(typed.trimmed()) ? outOfRange() : Tr(notNumber);
   };

@@ -478,8 +478,9 @@ TEST_F(ProcessTest, ANumberTypedBeyondItsRangeIsRefusedWithTheRangeAndNeitherPre
       box.selectAll();
       QTest::keyClicks(&box, c.typed);
       EXPECT_FALSE(dialog.Preview().Work()) << name << ": the preview shows no number cut short";
+      // Enter, which has the box tell its last number again before the dialog takes it as OK.
       dialogs.Press("OK");
-      dialog.accept();
+      QTest::keyClick(&box, Qt::Key_Return);
       EXPECT_TRUE(dialog.isVisible()) << name;
       EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), c.message) << name;
       EXPECT_TRUE(box.text().startsWith(c.typed)) << name << ": " << box.text().toStdString();
@@ -498,6 +499,9 @@ TEST_F(ProcessTest, ANumberTypedBeyondItsRangeIsRefusedWithTheRangeAndNeitherPre
     contrast.selectAll();
     QTest::keyClicks(&contrast, "150");
     EXPECT_FALSE(dialog.Preview().Work());
+    dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_intminmax", -100, 100));
     QTest::keyClick(&contrast, Qt::Key_Backspace);
     QTest::keyClick(&contrast, Qt::Key_Backspace);
     QTest::keyClicks(&contrast, "00");
