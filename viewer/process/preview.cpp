@@ -197,7 +197,8 @@ ProcessDialog::ProcessDialog(ImageWindow& window, const char* titleKey, int marg
 }
 
 void ProcessDialog::ValuesChanged() {
-  preview_->SetWork(previewCheck_->isChecked() && !RefusedNumber() ? MakeWork() : ProcessWork());
+  refusing_ = RefusedNumber() != nullptr;
+  preview_->SetWork(previewCheck_->isChecked() && !refusing_ ? MakeWork() : ProcessWork());
 }
 
 void ProcessDialog::CheckNumber(QSpinBox& box) { FollowNumber(box, TypedNumberObjection(box)); }
@@ -205,9 +206,13 @@ void ProcessDialog::CheckNumber(QSpinBox& box) { FollowNumber(box, TypedNumberOb
 void ProcessDialog::CheckNumber(QDoubleSpinBox& box) { FollowNumber(box, TypedNumberObjection(box)); }
 
 void ProcessDialog::FollowNumber(QAbstractSpinBox& box, std::function<QString()> objection) {
-  // A number typed beyond the range leaves the box's value as it was, so only the text tells that it changed.
-  if (auto* edit = box.findChild<QLineEdit*>())
-    connect(edit, &QLineEdit::textEdited, this, &ProcessDialog::ValuesChanged);
+  // A number typed beyond the range leaves the box's value as it was, so only the text tells that it changed; Enter
+  // has the box tell its last number, and only then show the number typed again.
+  if (auto* edit = box.findChild<QLineEdit*>()) {
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      if ((RefusedNumber() != nullptr) != refusing_) ValuesChanged();
+    });
+  }
   numbers_.push_back({&box, std::move(objection)});
 }
 

@@ -158,6 +158,7 @@ class ProcessDialog : public QDialog {
   QCheckBox* previewCheck_;
   std::unique_ptr<ProcessPreview> preview_;
   std::vector<Number> numbers_;
+  bool refusing_ = false;  ///< whether the preview is left out for a box's text
 };
 
 }  // namespace skylarq

@@ -482,6 +482,7 @@ TEST_F(ProcessTest, ANumberTypedBeyondItsRangeIsRefusedWithTheRangeAndNeitherPre
       dialogs.Press("OK");
       QTest::keyClick(&box, Qt::Key_Return);
       EXPECT_TRUE(dialog.isVisible()) << name;
+      EXPECT_FALSE(dialog.Preview().Work()) << name << ": nor once the box has told its last number";
       EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), c.message) << name;
       EXPECT_TRUE(box.text().startsWith(c.typed)) << name << ": " << box.text().toStdString();
       dialog.reject();
