@@ -184,6 +184,9 @@ function(orvex_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${program} ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${path};${labels}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 900)
+  if(WIN32)  # No program may meet a Wine prefix that is still being made.
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
 endfunction()
 
 function(orvex_fuzz_targets)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "bench/bench.h"
 
@@ -52,14 +53,29 @@ Reception Aravis(int framesPerSecond, int seconds) {
                  " -f " + std::to_string(framesPerSecond) + " --duration " + std::to_string(seconds));
 }
 
+/// The run of median speed.
+Reception Median(std::vector<Reception> runs) {
+  const auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
+  std::ranges::nth_element(runs, middle, {}, &Reception::MegabytesPerCpuSecond);
+  return *middle;
+}
+
+/// The two sides take turns, so that both meet the same changes in the machine's other load, and the median of each
+/// side's runs counts, so that one disturbed run decides nothing.
 const Case kCpu("gige/cpu", [] {
   constexpr int kFramesPerSecond = 25;
   constexpr int kSeconds = 8;
-  const Reception ours = Ours(kFramesPerSecond, kSeconds);
-  const Reception peer = Aravis(kFramesPerSecond, kSeconds);
-  char remark[96];
-  std::snprintf(remark, sizeof remark, "%.0f and %.0f frames came, %.0f and %.0f failed", ours.frames, peer.frames,
-                ours.failures, peer.failures);
+  constexpr int kRuns = 3;
+  std::vector<Reception> ourRuns, peerRuns;
+  for (int run = 0; run < kRuns; ++run) {
+    ourRuns.push_back(Ours(kFramesPerSecond, kSeconds));
+    peerRuns.push_back(Aravis(kFramesPerSecond, kSeconds));
+  }
+  const Reception ours = Median(ourRuns);
+  const Reception peer = Median(peerRuns);
+  char remark[128];
+  std::snprintf(remark, sizeof remark, "median of %d runs; %.0f and %.0f frames came, %.0f and %.0f failed", kRuns,
+                ours.frames, peer.frames, ours.failures, peer.failures);
   return Result{ours.MegabytesPerCpuSecond(), peer.MegabytesPerCpuSecond(), "MB/CPU s", "Aravis", 1.6, remark};
 });
 

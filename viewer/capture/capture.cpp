@@ -612,8 +612,10 @@ void RegisterCapture(Shell& shell) {
   shell.Hooks().runBatchSave = [&shell](const QList<DocumentPtr>& documents) { return RunBatchSave(shell, documents); };
   const auto unsaved = [&shell] {
     QList<DocumentPtr> documents;
+    // A running live focus stacking is left out, as the other commands leave it: the next result replaces its
+    // picture. Its window asks about what it shows when it closes.
     for (const DocumentPtr& document : shell.StillDocuments()) {
-      if (document->NeedsSave()) documents += document;
+      if (document->HasImage() && document->NeedsSave()) documents += document;
     }
     return documents;
   };

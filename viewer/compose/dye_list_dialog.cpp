@@ -16,6 +16,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
+#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
@@ -30,17 +31,7 @@ QSpinBox* MakeWavelength(QWidget* parent) {
   auto* spin = new RangeSpinBox(parent);
   spin->setRange(kLeastWavelength, kMostWavelength);
   spin->setSuffix(" nm");
-  // Queued: the box shows the number typed again only once it has finished with the event.
-  QObject::connect(
-      spin, &QSpinBox::editingFinished, spin,
-      [spin] {
-        bool number = false;
-        const double typed = spin->locale().toDouble(spin->cleanText(), &number);
-        if (!number || (typed >= spin->minimum() && typed <= spin->maximum())) return;
-        spin->setValue(typed < spin->minimum() ? spin->minimum() : spin->maximum());
-        ShowWarning(Tr("ids_intminmax", spin->minimum(), spin->maximum()));
-      },
-      Qt::QueuedConnection);
+  BringTypedNumberIntoRange(*spin);
   return spin;
 }
 

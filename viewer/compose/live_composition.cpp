@@ -208,7 +208,9 @@ bool LiveComposition::AskBeforeClosing(ImageWindow& window, const DocumentPtr& r
       Ask(Tr("ids_saveimage", running->Title()), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::No) {
     // The camera may have stopped it meanwhile, which leaves a picture to save: the user has said no to that too.
-    if (Document() == running) StopForClosing();
+    // Closing every window asks this first, and a Cancel for another window then keeps this one open: it stops as
+    // it would for the camera, so that the window then holds an ordinary picture, which the user may still save.
+    if (Document() == running) Stop();
     running->SetModified(false);
     return true;
   }

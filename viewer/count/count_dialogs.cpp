@@ -25,6 +25,8 @@
 #include "viewer/widgets/label_column.h"
 #include "viewer/widgets/list_manager.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -307,8 +309,10 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
 
   channel_ = Combo({"ids_luminance", "ids_red", "ids_green", "ids_blue"}, 0, this);
   objects_ = Combo({"ids_countbright", "ids_countdark"}, 0, this);
-  level_ = new QSpinBox(this);
+  // The count follows every number these boxes take: one typed beyond a range is brought into it, with a word.
+  level_ = new RangeSpinBox(this);
   level_->setRange(0, image ? (1 << image->SampleBits()) - 1 : 255);
+  BringTypedNumberIntoRange(*level_);
   auto* otsu = new QPushButton(Tr("ids_countotsu"), this);
   auto* otsuPage = new QWidget(this);
   auto* otsuForm = new QFormLayout(otsuPage);
@@ -326,8 +330,9 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   ranges_->LockMode(ThresholdPanel::Mode::Colour);
   ranges_->SetColour({.space = space});
 
-  tolerance_ = new QSpinBox(this);
+  tolerance_ = new RangeSpinBox(this);
   tolerance_->setRange(0, kMaxColourTolerance);
+  BringTypedNumberIntoRange(*tolerance_);
   tolerance_->setValue(kDefaultColourTolerance);
   average_ = new QComboBox(this);
   for (const char* size : {"1 x 1", "3 x 3", "5 x 5", "7 x 7"}) average_->addItem(QString::fromLatin1(size));

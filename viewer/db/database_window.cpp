@@ -115,6 +115,8 @@ DatabaseWindow::DatabaseWindow(std::shared_ptr<Session> session, SpanMemory last
   addTipped(field_, "ids_find");
   text_->setEditable(true);
   text_->setInsertPolicy(QComboBox::NoInsert);
+  // An earlier search that begins as the text typed must not take its place: "5" is not "5;10".
+  text_->setCompleter(nullptr);
   text_->setMinimumWidth(160);
   text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   for (int number = 0; number < kSearchHistory; ++number) {

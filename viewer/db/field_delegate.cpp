@@ -63,6 +63,12 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
       }
       combo->setEditable(!column.enumerationOnly);
       TakeAnyLength(combo->lineEdit());
+      if (combo->lineEdit()) {
+        // A value typed is written as typed, though a listed one begins with it; Return does not add it to the list
+        // as an item without a value, which would write an empty field.
+        combo->setCompleter(nullptr);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+      }
     }
     return combo;
   }

@@ -164,6 +164,8 @@ class RecordDialog : public QDialog {
         }
         combo->setEditable(!column.enumerationOnly);
         TakeAnyLength(combo->lineEdit());
+        // A value typed is filed as typed, though a listed one begins with it.
+        if (combo->lineEdit()) combo->setCompleter(nullptr);
         const int found = combo->findText(initial, Qt::MatchExactly);
         if (found >= 0 || column.enumerationOnly) {
           combo->setCurrentIndex(std::max(0, found));

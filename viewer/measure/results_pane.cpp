@@ -66,9 +66,10 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   });
   // Each fill widens the columns to what they show.
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
-  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
-  kDecimals.OnChange(this, [this] { Refresh(true); });
-  kShowAllAngles.OnChange(this, [this] { Refresh(true); });
+  // Texts in another unit, calibration or number of decimals can be wider than those the columns were fitted to.
+  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refit(); });
+  kDecimals.OnChange(this, [this] { Refit(); });
+  kShowAllAngles.OnChange(this, [this] { Refit(); });
   // Automatic names are made when they are shown.
   kAutoName.OnChange(this, [this] { Refresh(true); });
   OnNamePrefixChange(this, [this] { Refresh(true); });
@@ -316,12 +317,17 @@ bool ResultsPane::KeepPresets(std::vector<ColumnPreset> presets) {
 void ResultsPane::Follow(ImageDocument* document) {
   if (document) {
     Connect(&ImageDocument::LayersChanged, [this] { Refresh(false); });
-    Connect(&ImageDocument::ResolutionChanged, [this] { Refresh(true); });
+    Connect(&ImageDocument::ResolutionChanged, [this] { Refit(); });
     Connect(&ImageDocument::ImageChanged, [this] { Refresh(true); });
   }
   // Another picture's objects may share the handles of this one's.
   model_.SetLayers(nullptr);
   Refresh(true);
+}
+
+void ResultsPane::Refit() {
+  Refresh(true);
+  FitColumns();
 }
 
 void ResultsPane::Refresh(bool all) {

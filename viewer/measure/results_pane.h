@@ -51,6 +51,8 @@ class ResultsPane final : public DocumentPane {
   QVBoxLayout* BuildToolBar();
   /// Shows the document's layers; `all` takes every cell again, as after a change of the units or the picture.
   void Refresh(bool all);
+  /// Takes every cell again and widens the columns to the texts, as after a change of the units or the calibration.
+  void Refit();
   /// Makes the list's selection the picture's.
   void ShowSelection();
   /// Makes the picture's selection what the chosen rows show.

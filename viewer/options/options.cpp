@@ -13,8 +13,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "viewer/base/app_settings.h"
+#include "viewer/base/fixed_number.h"
 #include "viewer/calibration/calibration.h"
 #include "viewer/calibration/grid_presets.h"
 #include "viewer/calibration/targets.h"
@@ -52,12 +55,19 @@ constexpr int kTargetPageOrder = 35;
 
 ImageWindow* ActiveImageWindow(Shell& shell) { return shell.ActiveWindowAs<ImageWindow>(); }
 
-/// A document's calibration in pixels per the current unit, or per the first unit while lengths are in pixels.
+/// A document's calibration in pixels per the current unit, or per the first unit while lengths are in pixels. It has
+/// the decimals of the measurements, or as many more as show three digits of one below 1: 5 pixels a micrometre is
+/// 0.00500 px/nm, and not 0.01 px/nm.
 QString ResolutionStatus(const OptionsStore& store, const DocumentPtr& document) {
   if (!document || document->Resolution() <= 0) return Tr("ids_uncalibrated");
   const UnitTable& units = store.Units();
   const UnitEntry& unit = units.currentUnit > 0 ? units.Current() : units.rows[1];
-  return Tr("ids_resolutionstatus", FormatDecimals(document->Resolution() / unit.ratio), unit.abbreviation);
+  const double perUnit = document->Resolution() / unit.ratio;
+  constexpr int kDigits = 3;
+  const int decimals = perUnit < 1
+                           ? std::max(kDecimals.Get(), kDigits - 1 - static_cast<int>(std::floor(std::log10(perUnit))))
+                           : kDecimals.Get();
+  return Tr("ids_resolutionstatus", FixedNumber(perUnit, decimals), unit.abbreviation);
 }
 
 std::shared_ptr<GridOverlay> ActiveGrid(Shell& shell) {

@@ -218,7 +218,8 @@ void HistogramPane::ShowCameraHistogram() {
 
 /// One count runs at a time; when it ends, the newest image is next.
 void HistogramPane::CountImage() {
-  const SharedImage image = Document() ? Document()->Image() : nullptr;
+  // A running live composition has no picture of its own until it stops: its next result replaces what it shows.
+  const SharedImage image = Document() && !Document()->IsComposing() ? Document()->Image() : nullptr;
   if (!shown_ || counting_ || !image || image == counted_.lock() || IsFrozen()) return;
   // A camera counts for itself, but one that is paused or waits for a trigger leaves the pane empty.
   if (camera_ && !control_->Data().IsEmpty()) return;

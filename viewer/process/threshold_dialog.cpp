@@ -56,7 +56,7 @@ ThresholdDialog::ThresholdDialog(ImageWindow& window) : ProcessDialog(window, "i
   setObjectName("thresholddialog");
   // The mask, and what it keeps, cover the whole picture, so the preview does too.
   Preview().SetWorkOn(WorkOn::WholeImage);
-  panel_ = new ThresholdPanel(window.Document()->Image(), this);
+  panel_ = new ThresholdPanel(window.Document()->Image(), this, ThresholdPanel::BeyondRange::LeftToOk);
   output_ = new QComboBox(this);
   output_->setObjectName("thresholdoutput");
   for (const char* text : kOutputs) output_->addItem(Tr(text));

@@ -157,6 +157,20 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box) {
       [&box] { return Tr("ids_intminmax", box.minimum(), box.maximum()); });
 }
 
+void BringTypedNumberIntoRange(QSpinBox& box) {
+  // Queued: the box shows the number typed again only once it has finished with the event.
+  QObject::connect(
+      &box, &QSpinBox::editingFinished, &box,
+      [&box] {
+        bool number = false;
+        const double typed = box.locale().toDouble(box.cleanText(), &number);
+        if (!number || (typed >= box.minimum() && typed <= box.maximum())) return;
+        box.setValue(typed < box.minimum() ? box.minimum() : box.maximum());
+        ShowWarning(Tr("ids_intminmax", box.minimum(), box.maximum()));
+      },
+      Qt::QueuedConnection);
+}
+
 void CheckTypedNumber(QDoubleSpinBox& box) {
   WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) { return IsDecimalNumber(box, text); });
 }

@@ -1846,6 +1846,44 @@ TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) 
   }
 }
 
+// A running live focus stacking's picture is replaced by the next result: Batch Save leaves it out, and is not offered
+// for it alone, until it stops. Its window still asks about it when it closes.
+TEST_F(CaptureTest, BatchSaveLeavesARunningLiveFocusStackingOutUntilItStops) {
+  settings::kAutoFolder.Set(TempPath("batch"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kCaptureFormat.Set("png");
+  settings::kSequenceEnable.Set(false);
+  shell->OpenImageWindow(
+      {.image = FlatImage({16, 8}, 50), .name = "EDF1", .unsaved = true, .kind = FrameKind::LiveEdf});
+  const DocumentPtr fusing = shell->ActiveDocument();
+  ASSERT_TRUE(fusing->NeedsSave());
+  const auto enabled = [this] {
+    shell->Commands().Update();
+    return shell->Commands().IsEnabled("file.batchsave");
+  };
+  EXPECT_FALSE(enabled()) << "nothing else to save";
+  const auto saveAll = [this] {
+    dialogs.Then([](QDialog& dialog) { dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
+    RunCommand("file.batchsave");
+  };
+
+  shell->OpenImageWindow({.image = FlatImage({16, 8}, 60), .name = "0007", .captured = true});
+  ASSERT_TRUE(enabled());
+  saveAll();
+  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), QStringList{"0007.png"});
+  EXPECT_TRUE(fusing->NeedsSave());
+  EXPECT_FALSE(fusing->HasFile());
+
+  fusing->SetKind(FrameKind::Image);  // stopped: its last result is a picture like any other
+  ASSERT_TRUE(enabled());
+  saveAll();
+  EXPECT_FALSE(fusing->NeedsSave());
+  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files).size(), 2);
+  const LoadedImage loaded = LoadImageFile(fusing->Path());
+  ASSERT_TRUE(loaded) << loaded.status.Text().toStdString();
+  EXPECT_EQ(loaded.image.Bytes()[0], 50);
+}
+
 TEST_F(CaptureTest, BatchSaveWithoutASequenceStartKeepsTheNumberOfEachImage) {
   settings::kAutoFolder.Set(TempPath("own"));
   settings::kCaptureNameStyle.Set(kRunningNumberStyle);

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <opencv2/imgproc.hpp>
 #include <set>
@@ -848,6 +849,44 @@ TEST_F(CountTest, EnterEndsTheTypingOfANameOrALimitAndDoesNothingElse) {
   ASSERT_EQ(dialog.Categories().size(), 1U) << "no category is added by Enter";
   EXPECT_EQ(dialog.Categories()[0].category.name, "Grain");
   EXPECT_EQ(dialog.Categories()[0].range.high[0], 200);
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(CountTest, ANumberTypedBeyondItsRangeIsBroughtIntoItWithAWord) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  struct Case {
+    int method;
+    std::function<QSpinBox*()> box;
+    const char* typed;
+    int kept, least, most;
+  };
+  const auto range = [&dialog](const char* name) {
+    return [&dialog, name] { return dialog.Ranges().findChild<QSpinBox*>(name); };
+  };
+  const Case cases[] = {
+      {0, [&dialog] { return &dialog.Level(); }, "300", 255, 0, 255},
+      {1, range("colourlow0"), "256", 255, 0, 255},
+      {1, range("colourhigh2"), "999", 255, 0, 255},
+      {2, [&dialog] { return &dialog.Tolerance(); }, "5000", kMaxColourTolerance, 0, kMaxColourTolerance},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialog.Method().setCurrentIndex(c.method);
+    Settle(window);
+    QSpinBox* box = c.box();
+    ASSERT_TRUE(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, c.typed);
+    dialogs.Press("OK");
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.IsDone()) << "told";
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_intminmax", c.least, c.most));
+    EXPECT_EQ(box->value(), c.kept);
+    Settle(window);
+  }
   EXPECT_TRUE(dialog.isVisible());
 }
 

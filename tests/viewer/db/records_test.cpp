@@ -327,6 +327,31 @@ TEST_P(RecordsTest, ATransactionGoesWithoutOnlyWhereTheDriverRefusesOne) {
   }
 }
 
+// A statement that fails over a lost link without the driver's saying why, where the driver knows its link to be
+// lost, says that the link is lost, and counts as such.
+TEST_P(RecordsTest, AStatementThatFailsWithoutAReasonOverALostLinkSaysSo) {
+  if (GetParam() != DbKind::Sqlite) {
+    GTEST_SKIP() << "the stand-in driver is SQLite's";
+  }
+  qputenv("ODBC_STANDIN_LOSE_LINK_AT", "SELECT");
+  qputenv("ODBC_STANDIN_SILENT_LOSS", "1");
+  const auto found = qScopeGuard([] {
+    qunsetenv("ODBC_STANDIN_LOSE_LINK_AT");
+    qunsetenv("ODBC_STANDIN_SILENT_LOSS");
+  });
+  Connection connection(environment_, StandInText());
+  for (const char* sql : {"SELECT 1", "INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)"}) {
+    try {
+      connection.Execute(sql, std::string_view(sql).starts_with("INSERT") ? std::vector<Param>{"a", "b", Blob{1, 2}}
+                                                                          : std::vector<Param>{});
+      ADD_FAILURE() << sql << " ran over a lost link";
+    } catch (const OdbcError& error) {
+      EXPECT_TRUE(error.LinkFailed()) << error.Text();
+      EXPECT_NE(error.Text().find("lost"), std::string::npos) << error.Text();
+    }
+  }
+}
+
 // A transaction that ends where the driver cannot turn auto-commit back on leaves no statement after it in one that
 // nothing commits: the next statement turns it on first.
 TEST_P(RecordsTest, AStatementAfterATransactionIsCommittedWhereAutoCommitCameBackLate) {
@@ -536,13 +561,14 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   const std::string high = "12345678901234567890.12", higher = "12345678901234567890.13";
   for (const std::string& price : {std::string("12.34"), high, higher}) Insert({{}, {}, {}, {}, {}, price});
   const int apart = GetParam() == DbKind::PostgreSql ? 1 : 0;
-  for (auto [text, count] : std::initializer_list<std::pair<std::string, int>>{{"12.34", 1},
-                                                                               {"012.340", 1},
-                                                                               {high, 2 - apart},
-                                                                               {">" + high, apart},
-                                                                               {higher + ";" + high, 2},
-                                                                               {"12.34," + high, 3 - apart},
-                                                                               {">=12.34;<=" + high, 3 - apart}}) {
+  for (auto [text, count] :
+       std::initializer_list<std::pair<std::string, int>>{{"12.34", 1},
+                                                          {"012.340", 1},
+                                                          {high, 2 - apart},
+                                                          {">" + high, apart},
+                                                          {std::string(higher).append(";").append(high), 2},
+                                                          {"12.34," + high, 3 - apart},
+                                                          {">=12.34;<=" + high, 3 - apart}}) {
     EXPECT_EQ(Matches("Price", text), count) << text;
   }
   // February 2024: the 29th at 23:59:59 is inside the span, the 1st too.

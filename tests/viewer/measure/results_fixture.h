@@ -12,6 +12,7 @@
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/options_store.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
@@ -64,6 +65,14 @@ class ResultsPaneTest : public ShellTest {
     AddLine(*set, 100);
     shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
     return shell->ActiveWindowAs<ImageWindow>();
+  }
+
+  /// Makes the unit of `ratio` units a metre the one lengths are shown in.
+  void UseUnit(double ratio) const {
+    OptionsStore& store = shell->Service<OptionsStore>();
+    UnitTable units = store.Units();
+    units.currentUnit = static_cast<int>(std::ranges::find(units.rows, ratio, &UnitEntry::ratio) - units.rows.begin());
+    store.SetUnits(units);
   }
 
   std::shared_ptr<const LayerSet> Layers() const {

@@ -74,20 +74,26 @@ TEST_F(ResultsPaneTest, AFreshListShowsTheCentreAndTheDiametersOfALargePictureWh
   }
 }
 
-TEST_F(ResultsPaneTest, AFreshListShowsEveryTitleAndCellWhole) {
-  QTableView& list = pane->List();
+/// Every title and cell of the list fits its column.
+void ExpectEveryTitleAndCellWhole(QTableView& list) {
   // A cell keeps this margin on either side of its text, as it is painted.
   const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
   const QFontMetrics header = list.horizontalHeader()->fontMetrics();
-  for (int column = 0; column < Model().columnCount(); ++column) {
+  const QAbstractItemModel& model = *list.model();
+  for (int column = 0; column < model.columnCount(); ++column) {
     const int room = list.columnWidth(column) - 2 * margin;
-    const QString title = Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString title = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_GE(room, header.horizontalAdvance(title)) << title.toStdString();
-    for (int row = 0; row < Model().rowCount(); ++row) {
-      const QString cell = Model().index(row, column).data().toString();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const QString cell = model.index(row, column).data().toString();
       EXPECT_GE(room, list.fontMetrics().horizontalAdvance(cell)) << cell.toStdString();
     }
   }
+}
+
+TEST_F(ResultsPaneTest, AFreshListShowsEveryTitleAndCellWhole) {
+  QTableView& list = pane->List();
+  ExpectEveryTitleAndCellWhole(list);
   // A column the user narrowed stays so, however much it shows.
   const int section = Column(kNameColumn);
   list.setColumnWidth(section, kMinColumnWidth);  // as dragging the header's divider does
@@ -272,11 +278,7 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
     return values;
   };
   Click(1);
-  OptionsStore& store = shell->Service<OptionsStore>();
-  UnitTable units = store.Units();
-  const auto micrometre = std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin();
-  units.currentUnit = static_cast<int>(micrometre);
-  store.SetUnits(units);
+  UseUnit(1e6);  // micrometres
   shell->ActiveDocument()->SetResolution(2'000'000);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00");
   EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "30.00");
@@ -286,6 +288,18 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
   EXPECT_TRUE(shownValues().contains("10.000")) << shownValues().join(", ").toStdString();
   EXPECT_TRUE(shownValues().contains("20.000")) << "the script's row too";
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
+}
+
+TEST_F(ResultsPaneTest, ANewCalibrationUnitOrNumberOfDecimalsWidensTheColumnsToTheirCells) {
+  UseUnit(1e9);  // nanometres
+  shell->ActiveDocument()->SetResolution(5'000'000);
+  ASSERT_EQ(Cell(2, kLengthColumn), "12000.00") << "60 pixels at 5 pixels a micrometre";
+  ExpectEveryTitleAndCellWhole(pane->List());
+  shell->ActiveDocument()->SetResolution(50'000);
+  ASSERT_EQ(Cell(2, kLengthColumn), "1200000.00");
+  ExpectEveryTitleAndCellWhole(pane->List());
+  kDecimals.Set(6);
+  ExpectEveryTitleAndCellWhole(pane->List());
 }
 
 TEST_F(ResultsPaneTest, ANewNamePrefixOrNoAutomaticNamesRedrawTheNames) {
@@ -328,10 +342,7 @@ TEST_F(ResultsPaneTest, ANewNamePrefixRelabelsThePicture) {
 }
 
 TEST_F(ResultsPaneTest, ANewCalibrationOfThePictureRelabelsItsObjects) {
-  OptionsStore& store = shell->Service<OptionsStore>();
-  UnitTable units = store.Units();
-  units.currentUnit = static_cast<int>(std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin());
-  store.SetUnits(units);
+  UseUnit(1e6);  // micrometres
   ImageDocument& document = *shell->ActiveDocument();
   document.SetResolution(1'000'000, "10X");
   auto set = EditableLayers(document);

@@ -82,6 +82,15 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
 
   EXPECT_DOUBLE_EQ(window.Document()->Resolution(), 5e6);
   EXPECT_EQ(StatusText(StatusField::Resolution), "5.00 px/µm");  // lengths follow the calibration's unit
+  // Below one pixel a unit, three digits of it show whatever the decimals of the measurements.
+  UnitTable units = shell->Service<OptionsStore>().Units();
+  for (const auto& [ratio, text] : {std::pair{1e9, "0.00500 px/nm"}, {1e10, "0.000500 px/Å"}, {1e3, "5000.00 px/mm"}}) {
+    units.currentUnit = static_cast<int>(std::ranges::find(units.rows, ratio, &UnitEntry::ratio) - units.rows.begin());
+    shell->Service<OptionsStore>().SetUnits(units);
+    EXPECT_EQ(StatusText(StatusField::Resolution), text);
+  }
+  units.currentUnit = static_cast<int>(std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin());
+  shell->Service<OptionsStore>().SetUnits(units);
   const OptionsStore& store = shell->Service<OptionsStore>();
   ASSERT_EQ(store.Magnifications().Count(), 1);
   EXPECT_EQ(store.Magnifications().entries[0].name, "10X");

@@ -1,6 +1,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolButton>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/job_threads.h"
@@ -68,6 +69,41 @@ TEST_F(PanesTest, TheHistogramCountsAtFullDepthAndFollowsTheActiveWindow) {
   EXPECT_TRUE(showsLevel(9));
   ClickButton(pane, "Pause");
   EXPECT_TRUE(WaitFor([&] { return showsLevel(0); }));
+}
+
+// A running live focus stacking's picture is replaced by every result: the pane counts none of them, and counts the
+// last one once it stops, as it counts any picture.
+TEST_F(PanesTest, TheHistogramCountsNoPictureOfARunningLiveFocusStackingUntilItStops) {
+  StartLiveShell({RegisterHistogramPane});
+  auto& pane = *shell->MainWindow()->findChild<HistogramPane*>();
+  const HistogramCtrl& control = pane.Control();
+  const auto grey = [](uint8_t level) {
+    ImageDib image = ImageDib::Create(4, 1, {8});
+    std::ranges::fill(image.Bytes(), level);
+    return Share(std::move(image));
+  };
+  const auto settle = [] {
+    BackgroundThreads().WaitForDone();
+    QCoreApplication::processEvents();
+  };
+  shell->OpenImageWindow({.image = grey(10), .name = "EDF1", .kind = FrameKind::LiveEdf});
+  const DocumentPtr fusing = shell->ActiveDocument();
+  settle();
+  EXPECT_TRUE(control.Data().IsEmpty());
+  fusing->ShowImage(grey(20));  // the next result
+  settle();
+  EXPECT_TRUE(control.Data().IsEmpty());
+  for (const QToolButton* button : pane.findChildren<QToolButton*>()) {
+    if (button->text() == Tr("ids_histogramexport")) {
+      EXPECT_FALSE(button->isEnabled()) << "nothing to export";
+    }
+  }
+
+  fusing->SetKind(FrameKind::Image);  // stopped: it keeps the last result
+  ASSERT_TRUE(WaitFor([&] { return control.Data().bitDepth == 8; }));
+  EXPECT_TRUE(control.Data().grey);
+  EXPECT_EQ(control.Data().counts.at(20), 4);
+  EXPECT_EQ(control.Data().counts.at(10), 0);
 }
 
 TEST_F(PanesTest, TheHistogramIsExportedALevelALineAsTextOrUnderAnyName) {

@@ -20,6 +20,11 @@ using WindowList = QList<QPointer<DocumentWindow>>;
 
 bool NeedsSave(const DocumentWindow* window) { return window && window->Document() && window->Document()->NeedsSave(); }
 
+/// Whether the window is still one of the shell's. One that closed may not have been deleted yet.
+bool IsOpen(const Shell& shell, const QPointer<DocumentWindow>& window) {
+  return window && shell.Windows().contains(window.data());
+}
+
 bool Save(Shell& shell, DocumentWindow& window) {
   // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): holds the document should the window close meanwhile
   const DocumentPtr document = window.Document();
@@ -91,6 +96,7 @@ SaveAllChoice PromptSaveAll(Shell& shell, const WindowList& modified) {
 /// Closes the windows in order, and stops at the first that cannot be saved or will not close.
 bool CloseEach(Shell& shell, const WindowList& windows, bool save) {
   return std::ranges::all_of(windows, [&](const QPointer<DocumentWindow>& window) {
+    if (!IsOpen(shell, window)) return true;
     if (save && NeedsSave(window) && !Save(shell, *window)) return false;
     return !window || shell.CloseWindow(*window, SavePrompt::Skip);
   });
@@ -100,9 +106,10 @@ bool CloseEach(Shell& shell, const WindowList& windows, bool save) {
 /// closing ends there, and the others stay open.
 bool CloseUnmodified(Shell& shell, WindowList& windows) {
   for (const auto& window : std::exchange(windows, {})) {
+    if (!IsOpen(shell, window)) continue;
     if (NeedsSave(window)) {
       windows << window;
-    } else if (window && !shell.CloseWindow(*window)) {
+    } else if (!shell.CloseWindow(*window)) {
       return false;
     }
   }
@@ -116,9 +123,13 @@ void RunBatchSave(Shell& shell, const WindowList& windows) {
 }
 
 bool CloseModified(Shell& shell, WindowList modified) {
-  while (modified.size() > 1) {
+  // The questions and the saves run event loops, in which a window may close for another reason, as a composition
+  // ends or a camera goes: it has nothing left to answer for.
+  const auto dropClosed = [&] { modified.removeIf([&](const auto& window) { return !IsOpen(shell, window); }); };
+  for (dropClosed(); modified.size() > 1; dropClosed()) {
+    const QPointer<DocumentWindow> named = modified.front();
     const SaveAllChoice choice = PromptSaveAll(shell, modified);
-    modified.removeAll(nullptr);
+    dropClosed();
     switch (choice) {
       case SaveAllChoice::Cancel: return false;
       case SaveAllChoice::EachAsks:
@@ -131,10 +142,12 @@ bool CloseModified(Shell& shell, WindowList modified) {
         return CloseUnmodified(shell, modified) && modified.isEmpty();
       case SaveAllChoice::Yes:
       case SaveAllChoice::No:
+        // The answer is about the window that the question named, which is first while it is open. When it has gone,
+        // the answer is about none, and the next window is asked about in its own turn.
+        if (!IsOpen(shell, named)) break;
         if (!CloseEach(shell, modified.mid(0, 1), choice == SaveAllChoice::Yes)) return false;
-        modified = modified.mid(1);
+        modified.removeFirst();
     }
-    modified.removeAll(nullptr);
   }
   return modified.isEmpty() || shell.CloseWindow(*modified.front());
 }
@@ -144,16 +157,23 @@ bool CloseModified(Shell& shell, WindowList modified) {
 bool AskSaveModified(Shell& shell, DocumentWindow& window) {
   if (!NeedsSave(&window)) return true;
   shell.ActivateWindow(window);
+  const QPointer<DocumentWindow> asked(&window);
   const QString question = Tr(SaveQuestion(*window.Document()), window.Document()->Title());
   const auto answer = Ask(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  return answer == QMessageBox::No || (answer == QMessageBox::Yes && Save(shell, window));
+  const bool answered = answer == QMessageBox::Yes || answer == QMessageBox::No;
+  // The window may have closed while the question was open, and been deleted: the answer was about it alone.
+  if (!answered || !IsOpen(shell, asked)) return answered;
+  return answer == QMessageBox::No || Save(shell, *asked);
 }
 
 bool CloseWindows(Shell& shell, const QList<DocumentWindow*>& windows) {
   // A window's own question, such as a running stitch's about its panorama, comes before any window closes, so that a
   // Cancel there leaves them all open. Asked again as each closes, it has been answered then.
   const WindowList asked(windows.begin(), windows.end());
-  if (!std::ranges::all_of(asked, [](const auto& window) { return !window || window->QueryClose(SavePrompt::Ask); })) {
+  const auto mayClose = [&](const auto& window) {
+    return !IsOpen(shell, window) || window->QueryClose(SavePrompt::Ask);
+  };
+  if (!std::ranges::all_of(asked, mayClose)) {
     return false;
   }
   // The questions about saving come before the windows with nothing to save close, and video closes last, so that a

@@ -91,6 +91,8 @@ class WindowListDialog : public QDialog {
 
   void SaveSelected() {
     for (const DocumentPtr& document : SelectedUnsaved()) {
+      // Each save may ask for a name, while which another window may close: there is nothing left to save of it.
+      if (!shell_.WindowOf(*document)) continue;
       if (!shell_.Hooks().saveModified(*document)) break;
     }
     Fill();

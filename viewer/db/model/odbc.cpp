@@ -54,10 +54,29 @@ std::vector<OdbcDiagnostic> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) 
   }
 }
 
+bool Dead(SQLHDBC dbc) {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return Succeeded(SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
 void Check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
   if (!Succeeded(code) && code != SQL_NO_DATA) {
     throw OdbcError(what, handle ? ReadDiagnostics(type, handle) : std::vector<OdbcDiagnostic>{}, code);
   }
+}
+
+// As Check, for a statement of the connection `dbc`. A driver may give no reason for a statement that failed over
+// a link that is lost, as the PostgreSQL driver once its server is gone, and yet know the link to be lost: the
+// failure then says so, and counts as a lost link.
+void CheckStatement(SQLRETURN code, SQLHSTMT stmt, SQLHDBC dbc, const char* what) {
+  if (Succeeded(code) || code == SQL_NO_DATA) {
+    return;
+  }
+  std::vector<OdbcDiagnostic> diagnostics = ReadDiagnostics(SQL_HANDLE_STMT, stmt);
+  if (diagnostics.empty() && Dead(dbc)) {
+    diagnostics.push_back({"08S01", 0, "The link to the database is lost."});
+  }
+  throw OdbcError(what, std::move(diagnostics), code);
 }
 
 // Turns auto-commit on; false, with the driver's reason in `error` where it is given, where it stays off. A driver
@@ -138,23 +157,23 @@ void Bind(SQLHSTMT stmt, const std::vector<Param>& params, BoundValues& values) 
   }
 }
 
-void SendDataAtExecution(SQLHSTMT stmt, const std::vector<Param>& params) {
+void SendDataAtExecution(SQLHSTMT stmt, SQLHDBC dbc, const std::vector<Param>& params) {
   for (;;) {
     SQLPOINTER token = nullptr;
     const SQLRETURN code = SQLParamData(stmt, &token);
     if (code != SQL_NEED_DATA) {
-      Check(code, SQL_HANDLE_STMT, stmt, "executing a statement");
+      CheckStatement(code, stmt, dbc, "executing a statement");
       return;
     }
     const auto index = reinterpret_cast<std::uintptr_t>(token) - 1;
     const Blob& blob = std::get<Blob>(params.at(index));
     if (blob.empty()) {
-      Check(SQLPutData(stmt, const_cast<std::uint8_t*>(blob.data()), 0), SQL_HANDLE_STMT, stmt, "sending a blob");
+      CheckStatement(SQLPutData(stmt, const_cast<std::uint8_t*>(blob.data()), 0), stmt, dbc, "sending a blob");
     }
     for (std::size_t offset = 0; offset < blob.size(); offset += kBlobPiece) {
       const std::size_t piece = std::min(kBlobPiece, blob.size() - offset);
-      Check(SQLPutData(stmt, const_cast<std::uint8_t*>(blob.data() + offset), static_cast<SQLLEN>(piece)),
-            SQL_HANDLE_STMT, stmt, "sending a blob");
+      CheckStatement(SQLPutData(stmt, const_cast<std::uint8_t*>(blob.data() + offset), static_cast<SQLLEN>(piece)),
+                     stmt, dbc, "sending a blob");
     }
   }
 }
@@ -302,10 +321,7 @@ bool Connection::TryBegin() {
   return true;
 }
 
-bool Connection::Lost() const {
-  SQLUINTEGER dead = SQL_CD_FALSE;
-  return Succeeded(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
-}
+bool Connection::Lost() const { return Dead(dbc_); }
 
 void Connection::Commit() {
   Check(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_HANDLE_DBC, dbc_, "committing");
@@ -349,7 +365,7 @@ Transaction::~Transaction() {
   }
 }
 
-Statement::Statement(void* dbc) {
+Statement::Statement(void* dbc) : dbc_(dbc) {
   SQLHSTMT stmt = nullptr;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, dbc, "allocating a statement");
   stmt_ = stmt;
@@ -361,19 +377,19 @@ Statement::~Statement() {
   }
 }
 
-Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)), dbc_(other.dbc_) {}
 
 void Statement::Execute(const std::string& sql, const std::vector<Param>& params) {
   std::u16string text = Wide(sql);
-  Check(SQLPrepareW(stmt_, Sql(text), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT, stmt_, sql.c_str());
+  CheckStatement(SQLPrepareW(stmt_, Sql(text), static_cast<SQLINTEGER>(text.size())), stmt_, dbc_, sql.c_str());
   BoundValues values;
   Bind(stmt_, params, values);
   const SQLRETURN code = SQLExecute(stmt_);
   if (code == SQL_NEED_DATA) {
-    SendDataAtExecution(stmt_, params);
+    SendDataAtExecution(stmt_, dbc_, params);
     return;
   }
-  Check(code, SQL_HANDLE_STMT, stmt_, sql.c_str());
+  CheckStatement(code, stmt_, dbc_, sql.c_str());
 }
 
 bool Statement::Fetch() {
@@ -381,7 +397,7 @@ bool Statement::Fetch() {
   if (code == SQL_NO_DATA) {
     return false;
   }
-  Check(code, SQL_HANDLE_STMT, stmt_, "fetching a row");
+  CheckStatement(code, stmt_, dbc_, "fetching a row");
   return true;
 }
 
@@ -420,7 +436,7 @@ std::optional<std::string> Statement::Text(int column) {
     if (code == SQL_NO_DATA) {
       break;
     }
-    Check(code, SQL_HANDLE_STMT, stmt_, "reading a text");
+    CheckStatement(code, stmt_, dbc_, "reading a text");
     if (length == SQL_NULL_DATA) {
       return std::nullopt;
     }
@@ -449,7 +465,7 @@ std::optional<Blob> Statement::Bytes(int column) {
     if (code == SQL_NO_DATA) {
       break;
     }
-    Check(code, SQL_HANDLE_STMT, stmt_, "reading a blob");
+    CheckStatement(code, stmt_, dbc_, "reading a blob");
     if (length == SQL_NULL_DATA) {
       return std::nullopt;
     }

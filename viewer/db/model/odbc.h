@@ -135,6 +135,7 @@ class Statement {
 
  private:
   void* stmt_ = nullptr;
+  void* dbc_ = nullptr;
 };
 
 class Environment {

@@ -205,6 +205,25 @@ cv::Mat BlendCopy(const ImageDib& image) {
   return copy;
 }
 
+/// The gain of every pixel of a warped picture of `size`, spread from `gains`, which the exposure compensation found
+/// for the picture or for blocks of it, over its three channels.
+cv::Mat GainOver(const cv::Mat& gains, cv::Size size) {
+  cv::Mat gain;
+  gains.convertTo(gain, CV_32F);
+  cv::resize(gain, gain, size, 0, 0, cv::INTER_LINEAR);
+  if (gain.channels() == 1) cv::cvtColor(gain, gain, cv::COLOR_GRAY2BGR);
+  return gain;
+}
+
+/// The samples of `image` in three channels of 16 bits, as they are.
+cv::Mat WholeCopy(const ImageDib& image) {
+  const cv::Mat samples = MatView(image);
+  cv::Mat copy;
+  samples.convertTo(copy, CV_16U);
+  if (copy.channels() == 1) cv::cvtColor(copy, copy, cv::COLOR_GRAY2BGR);
+  return copy;
+}
+
 /// Each feature's two nearest features in another picture.
 using Nearest = std::vector<std::vector<cv::DMatch>>;
 
@@ -830,6 +849,7 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     }
 
     // Exposure is evened out on 8-bit copies; the gains found apply to the samples of any depth.
+    std::vector<cv::Mat> tileGains(kept);  // as found, for each tile or for its blocks
     if (options.exposure != ExposureCompensation::None) {
       const double toEight = 255.0 / BlendLimit(first.SampleBits());
       std::vector<cv::UMat> eight(kept);
@@ -846,11 +866,8 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         compensator->getMatGains(gains);
       }
       for (size_t k = 0; k < kept && k < gains.size(); ++k) {
-        cv::Mat gain;
-        gains[k].convertTo(gain, CV_32F);
-        cv::resize(gain, gain, warped[k].size(), 0, 0, cv::INTER_LINEAR);
-        if (gain.channels() == 1) cv::cvtColor(gain, gain, cv::COLOR_GRAY2BGR);
-        cv::multiply(warped[k], gain, warped[k], 1, CV_16S);
+        tileGains[k] = gains[k];
+        cv::multiply(warped[k], GainOver(gains[k], warped[k].size()), warped[k], 1, CV_16S);
       }
     }
     if (!stopper.Report(kEvened) || !FindSeams(options.seams, warped, corners, stopper, masks)) return {};
@@ -860,9 +877,28 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
     double blendLevel = ToBlend(first.SampleBits());
     const float blendWidth =
         std::sqrt(static_cast<float>(area.area())) * static_cast<float>(options.blendStrength) / 100;
-    cv::Ptr<cvd::Blender> blender;
+    cv::Mat blended;
+    cv::Mat blendedMask;
     if (blendWidth < 1) {
-      blender = cvd::Blender::createDefault(cvd::Blender::NO);
+      // Unblended, every pixel is one tile's: the tiles are laid again from their own samples, since the blender's 15
+      // bits have no room for the lowest bit of a 16-bit sample. Each is warped as before, onto the same pixels.
+      warped.clear();
+      blended = cv::Mat::zeros(area.size(), CV_16UC3);
+      blendedMask = cv::Mat::zeros(area.size(), CV_8U);
+      for (size_t k = 0; k < kept; ++k) {
+        const ImageDib& image = *images[static_cast<size_t>(registration.kept[k])];
+        cv::Mat K;
+        cameras[k].K().convertTo(K, CV_32F);
+        cv::Mat tile;
+        warper->warp(WholeCopy(image), K, cameras[k].R, cv::INTER_LINEAR, cv::BORDER_REFLECT, tile);
+        if (!tileGains[k].empty()) cv::multiply(tile, GainOver(tileGains[k], tile.size()), tile, 1, CV_16U);
+        const cv::Rect place(corners[k] - area.tl(), sizes[k]);
+        const cv::Mat mask = masks[k].getMat(cv::ACCESS_READ);
+        tile.copyTo(blended(place), mask);
+        blendedMask(place).setTo(255, mask);
+        if (!stopper.Report(Along(kSeams, kBlended - 1, k + 1, kept))) return {};
+      }
+      blendLevel = 1;
     } else {
       if (const double share = BlendShare(corners, warped, masks, area); share < 1) {
         for (cv::Mat& picture : warped) picture.convertTo(picture, CV_16S, share);
@@ -870,18 +906,16 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
       }
       auto multiBand = cv::makePtr<cvd::MultiBandBlender>(false);
       multiBand->setNumBands(static_cast<int>(std::ceil(std::log2(blendWidth))) - 1);
-      blender = multiBand;
+      const cv::Ptr<cvd::Blender> blender = multiBand;
+      blender->prepare(corners, sizes);
+      for (size_t k = 0; k < kept; ++k) {
+        cv::Mat mask;
+        masks[k].copyTo(mask);
+        blender->feed(warped[k], mask, corners[k]);
+        if (!stopper.Report(Along(kSeams, kBlended - 1, k + 1, kept))) return {};
+      }
+      blender->blend(blended, blendedMask);
     }
-    blender->prepare(corners, sizes);
-    for (size_t k = 0; k < kept; ++k) {
-      cv::Mat mask;
-      masks[k].copyTo(mask);
-      blender->feed(warped[k], mask, corners[k]);
-      if (!stopper.Report(Along(kSeams, kBlended - 1, k + 1, kept))) return {};
-    }
-    cv::Mat blended;
-    cv::Mat blendedMask;
-    blender->blend(blended, blendedMask);
     const bool straightenedVertically = !registration.flat && options.straighten == Straighten::Vertical;
     if (const std::optional<cv::RotateFlags> turn = straightenedVertically ? UprightTurn(cameras) : std::nullopt) {
       cv::rotate(blended, blended, *turn);

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -56,6 +58,68 @@ TEST_F(ClosingTest, EnterAnswersNoneForAllAndLeavesEachImageToAsk) {
   // Each asked with its own question, after the one for all.
   ASSERT_EQ(dialogs.Messages().size(), 4);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(dialogs.Messages()[i + 1], Tr("ids_saveimage", QString(QChar('a' + i))));
+}
+
+// A window may close while the question is open, as a composition ends or a camera goes: the answer is about the
+// picture that the question named, and the next one is asked about in its own turn, never answered unasked. The
+// window closed may be gone already when the answer comes, or only about to go.
+TEST_F(ClosingTest, AnAnswerAboutAWindowThatClosedMeanwhileGoesToNoOther) {
+  const auto closeFirst = [this](const QString& answer, bool deleted) {
+    return [this, answer, deleted](QDialog& dialog) {
+      shell->CloseWindow(*shell->Windows().front(), SavePrompt::Skip);
+      if (deleted) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ClickButton(dialog, answer);
+    };
+  };
+  for (const bool deleted : {false, true}) {
+    for (const char* answer : {"Yes", "No"}) {
+      SCOPED_TRACE(QString("%1, %2").arg(answer, deleted ? "deleted" : "closing").toStdString());
+      savedTitles.clear();
+      OpenUnsaved({"a", "b", "c"});
+      const qsizetype asked = dialogs.Messages().size();
+      dialogs.Then(closeFirst(answer, deleted));
+      dialogs.Press("Yes to All");
+      RunCommand("window.closeall");
+
+      EXPECT_TRUE(dialogs.IsDone());
+      EXPECT_EQ(savedTitles, (QStringList{"b", "c"})) << "b was asked about before anything was done to it";
+      EXPECT_EQ(Titles(), QStringList{});
+      ASSERT_EQ(dialogs.Messages().size(), asked + 2);
+      EXPECT_EQ(dialogs.Messages().back(), Tr("ids_promptsave", "b", "c"));
+      for (DocumentWindow* window : shell->Windows()) shell->CloseWindow(*window, SavePrompt::Skip);
+    }
+
+    // The question about the one window left is its own, and a Yes to it saves nothing once that window has gone.
+    savedTitles.clear();
+    OpenUnsaved({"a"});
+    dialogs.Then(closeFirst("Yes", deleted));
+    RunCommand("window.closeall");
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(savedTitles, QStringList{});
+    EXPECT_EQ(Titles(), QStringList{});
+  }
+}
+
+// Saving several pictures from the list of windows runs a dialog for each, in which another window may close: its
+// picture is not asked about once it has gone.
+TEST_F(ClosingTest, TheWindowListSavesNoPictureWhoseWindowClosedMeanwhile) {
+  OpenUnsaved({"a", "b", "c"});
+  shell->Hooks().saveModified = [this](ImageDocument& document) {
+    savedTitles << document.Title();
+    document.SetModified(false);
+    for (DocumentWindow* window : shell->Windows()) {
+      if (window->Document()->Title() == "b") shell->CloseWindow(*window, SavePrompt::Skip);
+    }
+    return true;
+  };
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QListWidget*>()->selectAll();
+    ClickButton(dialog, "Save");
+    dialog.reject();
+  });
+  RunCommand("window.list");
+  EXPECT_EQ(savedTitles, (QStringList{"a", "c"}));
+  EXPECT_EQ(Titles(), (QStringList{"a", "c"}));
 }
 
 TEST_F(ClosingTest, VideoClosesOnlyOnceEveryImageWasAnswered) {

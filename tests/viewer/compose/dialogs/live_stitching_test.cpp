@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <algorithm>
+#include <functional>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "viewer/compose/compose.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/live_inset.h"
 #include "viewer/compose/live_settings.h"
 #include "viewer/compose/picture_choice.h"
 #include "viewer/document/live_session.h"
@@ -365,6 +367,45 @@ TEST_F(LiveStitchingTest, ClosingEveryWindowAsksAboutThePanoramaOnItsOwn) {
   EXPECT_EQ(dialogs.Messages().size(), 3) << "the panorama twice, the other picture once";
   EXPECT_TRUE(shell->Windows().isEmpty());
   EXPECT_FALSE(live.On());
+}
+
+// Closing every window asks about a running live composition on its own and first. A No there, when the closing is
+// then cancelled for another picture, leaves its window open with its picture as an ordinary one, which the user may
+// still save, rather than a composition that stopped and can never be saved.
+TEST_F(LiveStitchingTest, ANoToALiveCompositionBeforeACancelledCloseOfEveryWindowLeavesAnOrdinaryPicture) {
+  const std::function<LiveComposition&()> starts[] = {[this]() -> LiveComposition& { return StitchOneFrame(); },
+                                                      [this]() -> LiveComposition& {
+                                                        NextFrame();
+                                                        RunCommand("image.edf");
+                                                        return shell->Service<LiveFocusStacking>();
+                                                      }};
+  for (const auto& start : starts) {
+    StartLiveShell({RegisterCompose});
+    LiveSession& session = OpenCamera();
+    LiveComposition& live = start();
+    SCOPED_TRACE(live.metaObject()->className());
+    const DocumentPtr kept = live.Document();
+    ASSERT_NE(kept, nullptr);
+    auto* window = qobject_cast<ImageWindow*>(shell->WindowOf(*kept));
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      shell->OpenCapturedImage({.image = Share(ImageDib::Create(64, 48, {24})), .captured = true});
+    }
+    dialogs.Press("No");
+    dialogs.Press("Cancel");
+    EXPECT_FALSE(CloseWindows(*shell, shell->Windows()));
+
+    EXPECT_TRUE(dialogs.IsDone());
+    ASSERT_TRUE(shell->Windows().contains(window));
+    EXPECT_FALSE(live.On());
+    EXPECT_EQ(kept->Kind(), FrameKind::Image);
+    ASSERT_TRUE(kept->HasImage());
+    EXPECT_EQ(kept->Image()->Size(), session.Geometry().FrameSize()) << "one frame placed, or the frame fused";
+    EXPECT_FALSE(kept->NeedsSave()) << "the user said no to it";
+    EXPECT_EQ(window->Canvas().FindOverlay<LiveCanvas>(), nullptr);
+    EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), nullptr) << "no live video left in a corner";
+    for (DocumentWindow* left : shell->Windows()) shell->CloseWindow(*left, SavePrompt::Skip);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 //   statement that it is sent with that start: that one, every later one and every later change of its attributes
 //   fail with 08S01, and the connection tells that it is dead;
 // - a connection made while ODBC_STANDIN_HIDE_LOSS is set leaves the question whether it is dead to SQLite's driver,
-//   as a driver that does not know.
+//   as a driver that does not know;
+// - a connection made while ODBC_STANDIN_SILENT_LOSS is set fails the statements over its lost link without any
+//   diagnostic, as the PostgreSQL driver does once its server is gone, though it tells that it is dead.
 // It exports only ANSI calls, as the driver it stands in for, so that the driver manager converts the same way.
 
 #include <dlfcn.h>
@@ -41,6 +43,7 @@ struct Handles {
   std::map<SQLHDBC, std::string> loseAt;
   std::set<SQLHDBC> lost;
   std::set<SQLHDBC> hidingLoss;
+  std::set<SQLHDBC> silentLoss;
   std::set<SQLHDBC> holding;
   std::set<SQLHDBC> stickyManual;
   std::map<SQLHSTMT, SQLHDBC> owners;
@@ -62,6 +65,19 @@ SQLRETURN Fail(SQLHANDLE handle, const Diagnostic& diagnostic) {
   const std::scoped_lock lock(State().mutex);
   State().diagnostics[handle] = diagnostic;
   return SQL_ERROR;
+}
+
+// A statement over a lost link fails, with the diagnostic of a lost link unless its connection keeps silent.
+SQLRETURN FailLost(SQLHSTMT statement) {
+  {
+    Handles& handles = State();
+    const std::scoped_lock lock(handles.mutex);
+    const auto owner = handles.owners.find(statement);
+    if (owner != handles.owners.end() && handles.silentLoss.contains(owner->second)) {
+      return SQL_ERROR;
+    }
+  }
+  return Fail(statement, kLinkLost);
 }
 
 void Forget(SQLHANDLE handle) {
@@ -115,6 +131,7 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND window, SQLCHAR* 
     handles.lost.erase(connection);
     handles.loseAt.erase(connection);
     handles.hidingLoss.erase(connection);
+    handles.silentLoss.erase(connection);
     handles.holding.erase(connection);
     handles.stickyManual.erase(connection);
     if (std::getenv("ODBC_STANDIN_STICKY_MANUAL")) {
@@ -123,6 +140,9 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND window, SQLCHAR* 
     }
     if (std::getenv("ODBC_STANDIN_HIDE_LOSS")) {
       handles.hidingLoss.insert(connection);
+    }
+    if (std::getenv("ODBC_STANDIN_SILENT_LOSS")) {
+      handles.silentLoss.insert(connection);
     }
     if (const char* at = std::getenv("ODBC_STANDIN_LOSE_LINK_AT"); at && *at) {
       handles.loseAt[connection] = at;
@@ -153,14 +173,14 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
   if (LinkLost(statement, Text(text, length))) {
-    return Fail(statement, kLinkLost);
+    return FailLost(statement);
   }
   return Next<decltype(SQLPrepare)>("SQLPrepare")(statement, text, length);
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
   if (LinkLost(statement)) {
-    return Fail(statement, kLinkLost);
+    return FailLost(statement);
   }
   return Next<decltype(SQLExecute)>("SQLExecute")(statement);
 }

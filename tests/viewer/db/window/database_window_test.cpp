@@ -1006,14 +1006,15 @@ TEST_P(RecordsWindowTest, AColumnAddedByOtherMeansTakesNothingOrTheTextTypedForA
 }
 
 TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsFrom) {
-  // A plain field, and one with a list of values that may also be typed.
+  // A plain field, and one with a list of values that may also be typed: a value typed is kept as it is, though a
+  // listed one begins with it.
   MakeDatabase("DIMAGE",
                {{ColumnType::Text, "Sample", "Sample", "~"},
                 {.type = ColumnType::Text,
                  .name = "Stain",
                  .displayName = "Stain",
                  .defaultValue = "~",
-                 .valueList = "HE;Gram"}},
+                 .valueList = "HE;Gram;Giemsa-Wright"}},
                {});
   ConnectWithAPictureToFile(40);
   const std::pair<const char*, const char*> kTyped[] = {{"liver", "Giemsa"}, {"kidney", "Masson"}};
@@ -1024,16 +1025,35 @@ TEST_P(RecordsWindowTest, TypingInAFieldReplacesTheLastValueEnteredThatItStartsF
       for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
         if (field != list->lineEdit()) QTest::keyClicks(field, sample);
       }
+      dialog.activateWindow();
+      ASSERT_TRUE(WaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));
+      list->lineEdit()->setFocus();
       QTest::keyClicks(list->lineEdit(), stain);
       dialog.accept();
     });
     RunCommand("db.insert");
   }
   EXPECT_TRUE(dialogs.IsDone());
+
+  // So is one typed into its cell.
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  shell->MainWindow()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }));
+  const int stainColumn = 4;
+  table->edit(table->model()->index(1, stainColumn));
+  auto* cell = table->viewport()->findChild<QComboBox*>();
+  ASSERT_TRUE(cell && cell->lineEdit());
+  cell->lineEdit()->setFocus();
+  cell->lineEdit()->selectAll();
+  QTest::keyClicks(cell->lineEdit(), "Giemsa");
+  QTest::keyClick(cell->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return !table->viewport()->findChild<QComboBox*>(); })) << "the cell is written";
+  EXPECT_EQ(table->model()->index(1, stainColumn).data().toString(), "Giemsa");
+
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
   Statement records = connection.Query("SELECT \"Sample\", \"Stain\" FROM TBMAINZY ORDER BY CID", {});
-  for (const auto& [sample, stain] : kTyped) {
+  for (const auto& [sample, stain] : {std::pair{"liver", "Giemsa"}, std::pair{"kidney", "Giemsa"}}) {
     ASSERT_TRUE(records.Fetch());
     EXPECT_EQ(records.Text(0), sample);
     EXPECT_EQ(records.Text(1), stain);
@@ -1214,6 +1234,16 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
     EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": " + search.total)
         << search.field << " " << search.text;
   }
+  // What is typed is what is looked for: the box does not complete it into an earlier search that begins alike.
+  field->setCurrentText("Count");
+  text->setCurrentText("");
+  text->lineEdit()->setFocus();
+  QTest::keyClicks(text->lineEdit(), "5");
+  EXPECT_EQ(text->currentText(), "5");
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 1/250");
+  text->setCurrentText("");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
   // A search starts again from the first page, and the box says so.
   EXPECT_EQ(goTo->text(), "1");
 

@@ -601,6 +601,31 @@ TEST(Stitch, TwoTilesCutAtAShiftLieAtThatShiftToThePixel) {
   }
 }
 
+TEST(Stitch, DeepTilesLaidUnblendedKeepEveryBit) {
+  // 16-bit tiles of a mosaic, their lowest bits as random as a sensor's, laid without a blend: every sample that a tile
+  // covers comes back to the last bit, the lowest one too, with any projection. The blender's 15 bits lost it.
+  cv::Mat scene;
+  Slide(400, 300).convertTo(scene, CV_16UC3, 256);
+  cv::Mat low(scene.size(), CV_16UC3);
+  cv::RNG(9).fill(low, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
+  scene += low;
+  const cv::Rect parts[] = {cv::Rect(0, 0, 260, 300), cv::Rect(140, 0, 260, 300)};
+  std::vector<ImageDib> tiles;
+  for (const cv::Rect& part : parts) {
+    ImageDib& tile = tiles.emplace_back(ImageDib::Create(part.width, part.height, {48}));
+    scene(part).copyTo(MatView(tile));
+  }
+  for (const Projection projection : {Projection::Plane, Projection::Cylindrical}) {
+    const ImageDib panorama = Stitch(PointersTo(tiles), {.projection = projection, .blendStrength = 0});
+    ASSERT_FALSE(panorama.IsNull()) << static_cast<int>(projection);
+    ASSERT_EQ(panorama.Width(), scene.cols) << static_cast<int>(projection);
+    ASSERT_EQ(panorama.Height(), scene.rows) << static_cast<int>(projection);
+    cv::Mat differs;
+    cv::compare(MatView(panorama), scene, differs, cv::CMP_NE);
+    EXPECT_EQ(cv::countNonZero(differs.reshape(1)), 0) << static_cast<int>(projection);
+  }
+}
+
 TEST(Stitch, TilesThatDoNotOverlapOrAreTurnedAreNotLaidAtAShift) {
   // Smooth tiles a gap apart, or of two different smooth pictures, have nothing in common: their pixels give no shift
   // and they stay apart. A tile turned by 3 degrees against the other agrees at no shift; its features still join it.
