@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 
@@ -26,7 +27,7 @@ ProcessWork AutoCorrectionWork(const pixwerk::AutoClip& clip) {
 namespace {
 
 QDoubleSpinBox* PercentSpin(double value) {
-  auto* spin = new QDoubleSpinBox;
+  auto* spin = new RangeDoubleSpinBox;
   spin->setRange(*kAutoDarkClip.Minimum(), *kAutoDarkClip.Maximum());
   spin->setDecimals(2);
   spin->setSingleStep(0.1);
@@ -46,8 +47,10 @@ AutoCorrectionDialog::AutoCorrectionDialog(ImageWindow& window)
   Form().addRow(Tr("ids_autodark"), dark_);
   Form().addRow(Tr("ids_autobright"), bright_);
   Form().addRow(linked_);
-  for (QDoubleSpinBox* spin : {dark_, bright_})
+  for (QDoubleSpinBox* spin : {dark_, bright_}) {
+    CheckNumber(*spin);
     connect(spin, &QDoubleSpinBox::valueChanged, this, &AutoCorrectionDialog::ValuesChanged);
+  }
   connect(linked_, &QCheckBox::toggled, this, &AutoCorrectionDialog::ValuesChanged);
   ValuesChanged();
 }
@@ -69,14 +72,11 @@ ProcessWork AutoCorrectionDialog::MakeWork() const {
   };
 }
 
-void AutoCorrectionDialog::done(int result) {
-  if (result == Accepted) {
-    const pixwerk::AutoClip clip = Clip();
-    kAutoDarkClip.Set(clip.darkPercent);
-    kAutoBrightClip.Set(clip.brightPercent);
-    kAutoClipLinked.Set(clip.linked);
-  }
-  ProcessDialog::done(result);
+void AutoCorrectionDialog::Applied() {
+  const pixwerk::AutoClip clip = Clip();
+  kAutoDarkClip.Set(clip.darkPercent);
+  kAutoBrightClip.Set(clip.brightPercent);
+  kAutoClipLinked.Set(clip.linked);
 }
 
 }  // namespace skylarq

@@ -20,8 +20,8 @@ QString AutoClipValues(const pixwerk::AutoClip& clip);
 /// Stretches the area by its own histogram.
 ProcessWork AutoCorrectionWork(const pixwerk::AutoClip& clip);
 
-/// The dark and bright clips of automatic correction, linked or per channel. Apply keeps them for the one-click
-/// command.
+/// The dark and bright clips of automatic correction, linked or per channel. Once OK has applied them, they are kept
+/// for the one-click command.
 class AutoCorrectionDialog : public ProcessDialog {
  public:
   explicit AutoCorrectionDialog(ImageWindow& window);
@@ -32,7 +32,7 @@ class AutoCorrectionDialog : public ProcessDialog {
   QString Values() const override { return AutoClipValues(Clip()); }
 
  protected:
-  void done(int result) override;
+  void Applied() override;
 
  private:
   QDoubleSpinBox* dark_;

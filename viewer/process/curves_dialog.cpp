@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -123,7 +124,7 @@ CurvesDialog::CurvesDialog(ImageWindow& window)
       channel_(new QComboBox),
       editor_(new CurveEditor),
       kind_(new QComboBox),
-      degree_(new QSpinBox) {
+      degree_(new RangeSpinBox) {
   channel_->addItems(ColourChoices(grey_));
   for (const char* key : kKindKeys) kind_->addItem(Tr(key));
   degree_->setRange(1, pixwerk::kMaxFitDegree);
@@ -132,6 +133,7 @@ CurvesDialog::CurvesDialog(ImageWindow& window)
   Form().addRow(editor_);
   Form().addRow(Tr("ids_curvekind"), kind_);
   Form().addRow(Tr("ids_curvedegree"), degree_);
+  CheckNumber(*degree_);
 
   const auto edited = [this] {
     pixwerk::Curve curve = editor_->Curve();

@@ -8,6 +8,7 @@
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -23,7 +24,7 @@ std::vector<float> GraphData(const ImageDib& image, const QRect& rect) {
 }
 
 QSpinBox* LevelSpin(int top) {
-  auto* spin = new QSpinBox;
+  auto* spin = new RangeSpinBox;
   spin->setRange(0, top);
   return spin;
 }
@@ -44,7 +45,7 @@ LevelsDialog::LevelsDialog(ImageWindow& window)
       graph_(new HistogramGraph(window.Document()->Image()->SampleBits())),
       inputLow_(LevelSpin(top_)),
       inputHigh_(LevelSpin(top_)),
-      gamma_(new QDoubleSpinBox),
+      gamma_(new RangeDoubleSpinBox),
       outputLow_(LevelSpin(top_)),
       outputHigh_(LevelSpin(top_)) {
   for (pixwerk::Levels& levels : levels_) levels = {.inputHigh = top_, .outputHigh = top_};
@@ -65,6 +66,8 @@ LevelsDialog::LevelsDialog(ImageWindow& window)
   Form().addRow(Tr("ids_levelsoutput"), outputLow_);
   Form().addRow(QString(), outputHigh_);
 
+  for (QSpinBox* spin : {inputLow_, inputHigh_, outputLow_, outputHigh_}) CheckNumber(*spin);
+  CheckNumber(*gamma_);
   connect(channel_, &QComboBox::currentIndexChanged, this, &LevelsDialog::ShowColour);
   for (QSpinBox* spin : {inputLow_, inputHigh_, outputLow_, outputHigh_})
     connect(spin, &QSpinBox::valueChanged, this, &LevelsDialog::TakeControls);

@@ -1,6 +1,8 @@
 #include "viewer/process/preview.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "viewer/base/image_convert.h"
@@ -9,6 +11,7 @@
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
@@ -193,7 +196,34 @@ ProcessDialog::ProcessDialog(ImageWindow& window, const char* titleKey, int marg
   connect(previewCheck_, &QCheckBox::toggled, this, &ProcessDialog::ValuesChanged);
 }
 
-void ProcessDialog::ValuesChanged() { preview_->SetWork(previewCheck_->isChecked() ? MakeWork() : ProcessWork()); }
+void ProcessDialog::ValuesChanged() {
+  refusing_ = RefusedNumber() != nullptr;
+  preview_->SetWork(previewCheck_->isChecked() && !refusing_ ? MakeWork() : ProcessWork());
+}
+
+void ProcessDialog::CheckNumber(QSpinBox& box) { FollowNumber(box, TypedNumberObjection(box)); }
+
+void ProcessDialog::CheckNumber(QDoubleSpinBox& box) { FollowNumber(box, TypedNumberObjection(box)); }
+
+void ProcessDialog::FollowNumber(QAbstractSpinBox& box, std::function<QString()> objection) {
+  // A number typed beyond the range leaves the box's value as it was, so only the text tells that it changed; Enter
+  // has the box tell its last number, and only then show the number typed again.
+  if (auto* edit = box.findChild<QLineEdit*>()) {
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      if ((RefusedNumber() != nullptr) != refusing_) ValuesChanged();
+    });
+  }
+  numbers_.push_back({&box, std::move(objection)});
+}
+
+const ProcessDialog::Number* ProcessDialog::RefusedNumber() const {
+  // The text as it stands: a value that the dialog set since, as for another colour, is what the box holds.
+  const auto refused = [this](const Number& number) {
+    return number.box->isEnabled() && number.box->isVisibleTo(this) && !number.box->hasAcceptableInput();
+  };
+  const auto found = std::ranges::find_if(numbers_, refused);
+  return found == numbers_.end() ? nullptr : &*found;
+}
 
 bool ProcessDialog::Apply() {
   preview_->SetWork({});
@@ -203,11 +233,21 @@ bool ProcessDialog::Apply() {
 void ProcessDialog::done(int result) {
   // The window, and this dialog with it, may close while the work is applied, as when the program is told to end.
   const QPointer<ProcessDialog> self(this);
-  if (result == Accepted && !Apply() && self && preview_->Window().Document() &&
-      preview_->Window().Document()->CanEdit()) {
-    // Cancelled while applying: stay open with the values.
-    ValuesChanged();
-    return;
+  if (result == Accepted) {
+    if (const Number* refused = RefusedNumber()) {
+      // Nothing is applied while a box holds what it cannot take.
+      const QString why = refused->objection();
+      refused->box->setFocus();
+      ShowWarning(why.isEmpty() ? Tr("ids_outofrange") : why);
+      return;
+    }
+    const bool applied = Apply();
+    if (!applied && self && preview_->Window().Document() && preview_->Window().Document()->CanEdit()) {
+      // Cancelled while applying: stay open with the values.
+      ValuesChanged();
+      return;
+    }
+    if (applied && self) Applied();
   }
   if (!self) return;
   preview_->SetWork({});

@@ -2,12 +2,15 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QImage>
 #include <QPointer>
+#include <QSpinBox>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "viewer/libs/pixwerk/tables.h"
 #include "viewer/libs/pixwerk/views.h"
@@ -131,13 +134,31 @@ class ProcessDialog : public QDialog {
  protected:
   /// Call from every control that changes the work.
   void ValuesChanged();
+  /// Has OK refuse, with the range, while the text in `box` is not one of its numbers, such as one typed beyond its
+  /// range, which a `RangeSpinBox` holds; the preview shows the picture as it is meanwhile, not the box's last number
+  /// as if it were the one typed. A box that is disabled or out of sight is not asked.
+  void CheckNumber(QSpinBox& box);
+  void CheckNumber(QDoubleSpinBox& box);
+  /// After the present values were applied by OK.
+  virtual void Applied() {}
   void done(int result) override;
 
  private:
+  struct Number {
+    QAbstractSpinBox* box;
+    std::function<QString()> objection;
+  };
+
+  void FollowNumber(QAbstractSpinBox& box, std::function<QString()> objection);
+  /// The box whose text is none of its numbers; null when every box holds one.
+  const Number* RefusedNumber() const;
+
   const char* titleKey_;
   QFormLayout* form_;
   QCheckBox* previewCheck_;
   std::unique_ptr<ProcessPreview> preview_;
+  std::vector<Number> numbers_;
+  bool refusing_ = false;  ///< whether the preview is left out for a box's text
 };
 
 }  // namespace skylarq

@@ -1,6 +1,7 @@
 #include "viewer/process/threshold_dialog.h"
 
 #include <QComboBox>
+#include <QSpinBox>
 
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -55,13 +56,14 @@ ThresholdDialog::ThresholdDialog(ImageWindow& window) : ProcessDialog(window, "i
   setObjectName("thresholddialog");
   // The mask, and what it keeps, cover the whole picture, so the preview does too.
   Preview().SetWorkOn(WorkOn::WholeImage);
-  panel_ = new ThresholdPanel(window.Document()->Image(), this);
+  panel_ = new ThresholdPanel(window.Document()->Image(), this, ThresholdPanel::BeyondRange::LeftToOk);
   output_ = new QComboBox(this);
   output_->setObjectName("thresholdoutput");
   for (const char* text : kOutputs) output_->addItem(Tr(text));
   Form().addRow(panel_);
   Form().addRow(Tr("ids_thresholdoutput"), output_);
   AlignLabels(FormLabels(Form()) + panel_->Labels());
+  for (QSpinBox* box : panel_->findChildren<QSpinBox*>()) CheckNumber(*box);
   connect(panel_, &ThresholdPanel::Changed, this, &ThresholdDialog::ValuesChanged);
   ValuesChanged();
 }

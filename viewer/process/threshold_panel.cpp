@@ -41,24 +41,25 @@ constexpr std::array<Space, 2> kSpaces{{
 /// HSV components are judged by the top eight bits at any depth.
 constexpr int kHsvLimit = 255;
 
-/// A level is used as it is typed: one beyond the limit is brought to it, with a word, rather than losing its last
-/// digit.
-QSpinBox* LevelSpin(int limit, int value, QWidget* parent) {
+/// A level is used as it is typed: one beyond the limit is brought to it, with a word, or left to OK to refuse,
+/// rather than losing its last digit.
+QSpinBox* LevelSpin(int limit, int value, QWidget* parent, ThresholdPanel::BeyondRange beyondRange) {
   auto* spin = new RangeSpinBox(parent);
   spin->setRange(0, limit);
   spin->setValue(value);
-  BringTypedNumberIntoRange(*spin);
+  if (beyondRange == ThresholdPanel::BeyondRange::BroughtIn) BringTypedNumberIntoRange(*spin);
   return spin;
 }
 
 }  // namespace
 
-ThresholdPanel::ThresholdPanel(SharedImage image, QWidget* parent)
+ThresholdPanel::ThresholdPanel(SharedImage image, QWidget* parent, BeyondRange beyondRange)
     : QWidget(parent),
       image_(std::move(image)),
       readable_(pixwerk::ReadForm(*image_, converted_)),
       limit_(pixwerk::SampleLimit(readable_)),
-      grey_(readable_.Channels() == 1) {
+      grey_(readable_.Channels() == 1),
+      beyondRange_(beyondRange) {
   mode_ = new QComboBox(this);
   mode_->setObjectName("thresholdmode");
   mode_->addItem(Tr("ids_thresholdgrey"));
@@ -94,9 +95,9 @@ QWidget* ThresholdPanel::MakeGreyPage() {
   graph_ = new HistogramGraph(bits, page);
   graph_->SetOptions({.channel = HistogramGraph::kGrey, .greyOnly = true, .editable = true, .curvesShown = true});
   graph_->setMinimumSize(256, 120);
-  low_ = LevelSpin(limit_, 0, page);
+  low_ = LevelSpin(limit_, 0, page, beyondRange_);
   low_->setObjectName("thresholdlow");
-  high_ = LevelSpin(limit_, limit_, page);
+  high_ = LevelSpin(limit_, limit_, page, beyondRange_);
   high_->setObjectName("thresholdhigh");
   auto* otsu = new QPushButton(Tr("ids_thresholdotsu"), page);
   otsu->setObjectName("otsu");
@@ -157,8 +158,8 @@ QWidget* ThresholdPanel::MakeColourPage() {
     component->setMinimumWidth(widest);
     labels_ << component;
     grid->addWidget(component, i + 1, 0);
-    colourLow_[i] = LevelSpin(limit_, 0, page);
-    colourHigh_[i] = LevelSpin(limit_, limit_, page);
+    colourLow_[i] = LevelSpin(limit_, 0, page, beyondRange_);
+    colourHigh_[i] = LevelSpin(limit_, limit_, page, beyondRange_);
     colourLow_[i]->setObjectName(QStringLiteral("colourlow%1").arg(i));
     colourHigh_[i]->setObjectName(QStringLiteral("colourhigh%1").arg(i));
     grid->addWidget(colourLow_[i], i + 1, 1);

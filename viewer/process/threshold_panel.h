@@ -23,9 +23,13 @@ class ThresholdPanel : public QWidget {
 
  public:
   enum class Mode { Grey, Colour };
+  /// What becomes of a number typed beyond a box's range: where the ranges are used as they change, it is brought into
+  /// the range with a word; in a dialog whose OK refuses it (`ProcessDialog::CheckNumber`), it is left to OK.
+  enum class BeyondRange { BroughtIn, LeftToOk };
 
   /// Ranges for `image`, whose histograms it shows.
-  explicit ThresholdPanel(SharedImage image, QWidget* parent = nullptr);
+  explicit ThresholdPanel(SharedImage image, QWidget* parent = nullptr,
+                          BeyondRange beyondRange = BeyondRange::BroughtIn);
 
   Mode CurrentMode() const;
   void SetMode(Mode mode);
@@ -60,6 +64,7 @@ class ThresholdPanel : public QWidget {
   const ImageDib& readable_;
   int limit_;
   bool grey_;
+  BeyondRange beyondRange_;
   /// The levels of each channel, in the order of `pixwerk::Channel`, counted when the channel is first shown.
   mutable std::array<std::vector<uint64_t>, 4> counts_;
   QFormLayout* modeRow_;

@@ -3,12 +3,14 @@
 #include <QSignalBlocker>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 
 ValueDialog::ValueDialog(ImageWindow& window, Spec spec) : ProcessDialog(window, spec.title), spec_(std::move(spec)) {
   for (const ValueField& field : spec_.fields) {
-    auto* spin = new QDoubleSpinBox;
+    // A plain box would drop the digit that takes a number beyond the range: 15 for 150 typed.
+    auto* spin = new RangeDoubleSpinBox;
     spin->setDecimals(field.decimals);
     spin->setRange(field.minimum, field.maximum);
     spin->setSingleStep(field.decimals > 0 ? 0.1 : 1);
@@ -18,6 +20,7 @@ ValueDialog::ValueDialog(ImageWindow& window, Spec spec) : ProcessDialog(window,
       ValuesChanged();
     });
     Form().addRow(Tr(field.label), spin);
+    CheckNumber(*spin);
     spins_.push_back(spin);
   }
   Preview().SetMargin(spec_.margin(Numbers()));

@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -83,21 +84,28 @@ std::function<QString()> FollowTypedNumber(
     std::function<QString()> outOfRange = [] { return Tr("ids_outofrange"); }) {
   auto* edit = box.template findChild<QLineEdit*>();
   if (!edit) return [] { return QString(); };
-  // What the user typed last, while the box does not take it.
-  auto refused = std::make_shared<std::optional<QString>>();
-  QObject::connect(&box, &Box::valueChanged, &box, [refused] { refused->reset(); });
+  // What the user typed last, while the box does not take it, and the number that the box kept meanwhile: Enter has
+  // the box tell that number again, which changes nothing.
+  struct Refused {
+    QString text;
+    decltype(box.value()) kept;
+  };
+  auto refused = std::make_shared<std::optional<Refused>>();
+  QObject::connect(&box, &Box::valueChanged, &box, [&box, refused] {
+    if (*refused && (*refused)->kept != box.value()) refused->reset();
+  });
   QObject::connect(edit, &QLineEdit::textEdited, &box, [&box, refused](const QString& text) {
     QString checked = text;
     int position = 0;
     if (static_cast<const QAbstractSpinBox&>(box).validate(checked, position) == QValidator::Acceptable) {
       refused->reset();
     } else {
-      *refused = text;
+      *refused = Refused{text, box.value()};
     }
   });
   return [&box, edit, refused, notNumber, isNumber, outOfRange = std::move(outOfRange)] {
     if (!*refused || !box.isEnabled()) return QString();
-    const QString typed = **refused;
+    const QString typed = (*refused)->text;
     edit->setText(typed);
     return isNumber(typed.trimmed()) ? outOfRange() : Tr(notNumber);
   };
@@ -127,6 +135,16 @@ bool IsWholeNumber(const QSpinBox& box, const QString& text) {
   return number;
 }
 
+/// Whether the text, without the box's prefix and suffix (such as " %"), is a number.
+bool IsDecimalNumber(const QDoubleSpinBox& box, const QString& text) {
+  QStringView number(text);
+  if (!box.prefix().isEmpty() && number.startsWith(box.prefix())) number = number.sliced(box.prefix().size());
+  if (!box.suffix().isEmpty() && number.endsWith(box.suffix())) number.chop(box.suffix().size());
+  bool isNumber = false;
+  (void)box.locale().toDouble(number.trimmed(), &isNumber);
+  return isNumber;
+}
+
 }  // namespace
 
 void CheckTypedNumber(QSpinBox& box) {
@@ -154,11 +172,18 @@ void FinishTypedNumber(QSpinBox& box) {
 }
 
 void CheckTypedNumber(QDoubleSpinBox& box) {
-  WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) {
-    bool number = false;
-    (void)box.locale().toDouble(text, &number);
-    return number;
-  });
+  WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) { return IsDecimalNumber(box, text); });
+}
+
+std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box) {
+  if (box.decimals() == 0) {
+    return FollowTypedNumber(
+        box, "ids_integerinvalid", [&box](const QString& text) { return IsDecimalNumber(box, text); },
+        [&box] { return Tr("ids_intminmax", std::lround(box.minimum()), std::lround(box.maximum())); });
+  }
+  return FollowTypedNumber(
+      box, "ids_inputv", [&box](const QString& text) { return IsDecimalNumber(box, text); },
+      [&box] { return Tr("ids_floatminmax", box.textFromValue(box.minimum()), box.textFromValue(box.maximum())); });
 }
 
 }  // namespace skylarq

@@ -84,6 +84,9 @@ void CheckTypedNumber(QDoubleSpinBox& box);
 /// with the box showing that text again; empty while there is none. A number out of range is told with the range, as
 /// the check of a dialog's data tells it.
 std::function<QString()> TypedNumberObjection(QSpinBox& box);
+/// The same for a box of decimals: the range is told as the box shows its numbers, or as whole numbers when it shows
+/// no decimals.
+std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box);
 /// For a box whose number is used as it changes, with no OK to refuse it at: a number typed beyond the range, which a
 /// `RangeSpinBox` holds, is brought into the range once the box is left or takes Enter, and the user is told the range.
 void BringTypedNumberIntoRange(QSpinBox& box);

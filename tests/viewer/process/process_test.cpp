@@ -1,7 +1,9 @@
 #include "viewer/process/process.h"
 
+#include <QComboBox>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,9 @@
 #include "viewer/process/curves_dialog.h"
 #include "viewer/process/levels_dialog.h"
 #include "viewer/process/preview.h"
+#include "viewer/process/process_analysis.h"
+#include "viewer/process/threshold_dialog.h"
+#include "viewer/process/threshold_panel.h"
 #include "viewer/process/value_dialog.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/widgets/histogram_graph.h"
@@ -32,7 +37,7 @@ std::vector<uint8_t> BytesOf(const ImageDib& image) { return {image.Bytes().begi
 
 class ProcessTest : public ShellTest {
  protected:
-  void SetUp() override { StartShell({RegisterImageView, RegisterUndo, RegisterProcess}); }
+  void SetUp() override { StartShell({RegisterImageView, RegisterUndo, RegisterProcess, RegisterProcessAnalysis}); }
 
   ImageWindow& Open(ImageDib image) {
     return *static_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(std::move(image))}));
@@ -427,6 +432,85 @@ TEST_F(ProcessTest, WorkThatThrowsWhatNoOneExpectsLeavesThePictureAsItWasAndSays
     EXPECT_EQ(document->History().size(), 1U) << test.name;
   }
   EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_workfailed", "Throwing"), Tr("ids_backgroundfailed")}));
+}
+
+// A plain box drops the digit that takes a number beyond its range, and OK would apply 15 for 150 typed.
+TEST_F(ProcessTest, ANumberTypedBeyondItsRangeIsRefusedWithTheRangeAndNeitherPreviewedNorApplied) {
+  Open(NoiseImage(64, 48, {24}));
+  const std::vector<uint8_t> original = BytesOf(Current());
+  const double darkClip = kAutoDarkClip.Get();
+  struct Case {
+    const char* command;
+    QVariant box;  ///< its name, or its place among the dialog's number boxes
+    const char* typed;
+    QString message;
+    std::function<void(ProcessDialog&)> prepare = {};
+  };
+  const Case cases[] = {
+      {"process.brightness", 1, "150", Tr("ids_intminmax", -100, 100)},
+      {"process.brightness", 2, "20", Tr("ids_floatminmax", "0.10", "10.00")},
+      {"process.sharpen", 0, "15", Tr("ids_floatminmax", "0.0", "10.0")},
+      {"process.sharpen", 1, "25", Tr("ids_floatminmax", "0.5", "20.0")},
+      {"process.flatten", 0, "5000", Tr("ids_intminmax", 1, 1000)},
+      {"process.levels", 0, "300", Tr("ids_intminmax", 0, 255)},
+      {"process.levels", 2, "12", Tr("ids_floatminmax", "0.10", "10.00")},
+      {"process.levels", 4, "256", Tr("ids_intminmax", 0, 255)},
+      {"process.autocorrection", 0, "50", Tr("ids_floatminmax", "0.00", "10.00")},
+      {"process.curves", 0, "9", Tr("ids_intminmax", 1, pixwerk::kMaxFitDegree),
+       [](ProcessDialog& dialog) { dialog.findChildren<QComboBox*>().at(1)->setCurrentIndex(2); }},
+      {"process.threshold", "thresholdlow", "300", Tr("ids_intminmax", 0, 255)},
+      {"process.threshold", "colourhigh0", "256", Tr("ids_intminmax", 0, 255),
+       [](ProcessDialog& dialog) {
+         dynamic_cast<ThresholdDialog&>(dialog).Panel().SetMode(ThresholdPanel::Mode::Colour);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.command) + " " + c.box.toString().toStdString();
+    Through<ProcessDialog>(c.command, [&](ProcessDialog& dialog) {
+      if (c.prepare) c.prepare(dialog);
+      const QList<QAbstractSpinBox*> boxes = dialog.findChildren<QAbstractSpinBox*>();
+      QAbstractSpinBox* found = c.box.typeId() == QMetaType::Int
+                                    ? boxes.value(c.box.toInt())
+                                    : dialog.findChild<QAbstractSpinBox*>(c.box.toString());
+      ASSERT_TRUE(found) << name;
+      QAbstractSpinBox& box = *found;
+      box.setFocus();
+      box.selectAll();
+      QTest::keyClicks(&box, c.typed);
+      EXPECT_FALSE(dialog.Preview().Work()) << name << ": the preview shows no number cut short";
+      // Enter, which has the box tell its last number again before the dialog takes it as OK.
+      dialogs.Press("OK");
+      QTest::keyClick(&box, Qt::Key_Return);
+      EXPECT_TRUE(dialog.isVisible()) << name;
+      EXPECT_FALSE(dialog.Preview().Work()) << name << ": nor once the box has told its last number";
+      EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), c.message) << name;
+      EXPECT_TRUE(box.text().startsWith(c.typed)) << name << ": " << box.text().toStdString();
+      dialog.reject();
+    });
+    // A box that took the number cut short closed the dialog, and the script's answer would go to the next one.
+    ASSERT_EQ(shell->ActiveDocument()->History().size(), 1U) << name;
+  }
+  EXPECT_EQ(BytesOf(Current()), original);
+  EXPECT_EQ(kAutoDarkClip.Get(), darkClip) << "the clip refused is not kept for the one-click command";
+
+  // Put right, the number is previewed and applied as typed.
+  Through<ValueDialog>("process.brightness", [&](ValueDialog& dialog) {
+    QAbstractSpinBox& contrast = *dialog.findChildren<QAbstractSpinBox*>().at(1);
+    contrast.setFocus();
+    contrast.selectAll();
+    QTest::keyClicks(&contrast, "150");
+    EXPECT_FALSE(dialog.Preview().Work());
+    dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_intminmax", -100, 100));
+    QTest::keyClick(&contrast, Qt::Key_Backspace);
+    QTest::keyClick(&contrast, Qt::Key_Backspace);
+    QTest::keyClicks(&contrast, "00");
+    EXPECT_TRUE(dialog.Preview().Work());
+    dialog.accept();
+  });
+  EXPECT_EQ(shell->ActiveDocument()->History().back().label,
+            "Brightness/Contrast/Gamma Brightness 0, Contrast 100, Gamma 1.00");
 }
 
 /// A dialog whose work waits until it is let go.
