@@ -5,10 +5,15 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLayout>
+#include <QListView>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -21,6 +26,25 @@ QStringList Run(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   RememberFolderOf(dialog.selectedFiles().front());
   return dialog.selectedFiles();
+}
+
+/// Qt's own dialog sizes its list of places by the first, "Computer", and cuts a longer name, such as that of a home
+/// folder: the list is widened to its longest name, and the dialog with it as far as the screen allows, so that the
+/// files keep their width; a list the user made wider stays so.
+void FitPlaces(QFileDialog& dialog) {
+  auto* places = dialog.findChild<QListView*>("sidebar");
+  auto* splitter = dialog.findChild<QSplitter*>("splitter");
+  if (!places || !splitter || splitter->count() < 2) return;
+  const int wanted =
+      places->sizeHintForColumn(0) + 2 * places->frameWidth() + places->verticalScrollBar()->sizeHint().width();
+  QList<int> sizes = splitter->sizes();
+  if (sizes[0] >= wanted) return;
+  const int growth = wanted - sizes[0];
+  sizes[0] = wanted;
+  // Before the dialog is first laid out the splitter may have no sizes yet, and a width of 0 would hide the files.
+  sizes[1] = std::max(sizes[1], splitter->widget(1)->sizeHint().width());
+  splitter->setSizes(sizes);
+  dialog.resize(QSize(dialog.width() + growth, dialog.height()).boundedTo(dialog.screen()->availableSize()));
 }
 
 /// Widens Qt's own dialog, as far as the screen allows, to show the longest filter whole: it was sized before the
@@ -43,6 +67,7 @@ QStringList RunOpenDialog(QWidget* parent, const QString& title, const QList<Fil
   dialog.setNameFilters(NameFilters(filters));
   dialog.selectNameFilter(dialog.nameFilters().value(selected));
   FitFilterList(dialog);
+  FitPlaces(dialog);
   return Run(dialog);
 }
 
@@ -63,6 +88,7 @@ void UseBuiltInDialog(QFileDialog& dialog) {
   columns->setSectionResizeMode(QHeaderView::ResizeToContents);
   columns->setSectionResizeMode(0, QHeaderView::Stretch);
   columns->setResizeContentsPrecision(0);  // a folder of captures has thousands of rows; the visible ones will do
+  FitPlaces(dialog);
 }
 
 QString LastUsedFolder(const QString& nearFile) {
@@ -97,6 +123,7 @@ QString ChooseFileToSaveAmong(QWidget* parent, const QString& title, const QList
   dialog.setDefaultSuffix(QFileInfo(filters.value(0).patterns.value(0)).suffix());
   dialog.selectFile(proposedName);
   FitFilterList(dialog);
+  FitPlaces(dialog);
   return Run(dialog).value(0);
 }
 

@@ -1,6 +1,8 @@
 #include "viewer/widgets/file_dialogs.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QListView>
 
 #include "tests/viewer/support/viewer_test.h"
 
@@ -49,6 +51,31 @@ TEST_F(FileDialogsTest, TheListOfTypesShowsItsLongestFilterWhole) {
       const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
       ASSERT_TRUE(types) << name;
       EXPECT_GE(types->width(), types->sizeHint().width()) << name;
+      dialog.reject();
+    });
+    run();
+    EXPECT_TRUE(dialogs.IsDone()) << name;
+  }
+}
+
+TEST_F(FileDialogsTest, ThePlacesShowTheirNamesWhole) {
+  // The home folder of a test is named longer than "Computer", the first place, by which Qt alone sizes the list. Qt
+  // remembers the width of the list for its next dialog: whichever case widens it first carries the others.
+  const std::pair<const char*, std::function<void()>> choose[] = {
+      {"built-in",
+       [] {
+         QFileDialog dialog;
+         UseBuiltInDialog(dialog);
+         dialog.exec();
+       }},
+      {"open", [] { ChooseFileToOpen(nullptr, "Open", {AllFilesFilter()}); }},
+      {"save", [] { ChooseFileToSave(nullptr, "Export", AllFilesFilter()); }},
+  };
+  for (const auto& [name, run] : choose) {
+    dialogs.Then([name](QDialog& dialog) {
+      const auto* places = dialog.findChild<QListView*>("sidebar");
+      ASSERT_TRUE(places) << name;
+      EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0)) << name;
       dialog.reject();
     });
     run();
