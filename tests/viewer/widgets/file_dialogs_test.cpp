@@ -72,6 +72,7 @@ TEST_F(FileDialogsTest, ThePlacesShowTheirNamesWhole) {
        }},
       {"open", [] { ChooseFileToOpen(nullptr, "Open", {AllFilesFilter()}); }},
       {"save", [] { ChooseFileToSave(nullptr, "Export", AllFilesFilter()); }},
+      {"folder", [] { ChooseFolder(nullptr, "Folder"); }},
   };
   for (const auto& [name, run] : choose) {
     QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");
