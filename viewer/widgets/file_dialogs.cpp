@@ -128,7 +128,12 @@ QString ChooseFileToSaveAmong(QWidget* parent, const QString& title, const QList
 }
 
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
-  return QFileDialog::getExistingDirectory(parent, PlainText(title), start.isEmpty() ? LastUsedFolder() : start);
+  QFileDialog dialog(parent, PlainText(title), start.isEmpty() ? LastUsedFolder() : start);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  FitPlaces(dialog);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
 }
 
 bool OpenWithDesktop(const QString& path) {

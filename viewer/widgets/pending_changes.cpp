@@ -11,6 +11,7 @@
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 
@@ -106,6 +107,12 @@ std::function<QString()> FollowTypedNumber(
   return [&box, edit, refused, notNumber, isNumber, outOfRange = std::move(outOfRange)] {
     if (!*refused || !box.isEnabled()) return QString();
     const QString typed = (*refused)->text;
+    // A `RangeBox` shows a number typed beyond its range through Enter and the loss of the focus; showing anything
+    // else, it was set since to the number it kept, as by a Defaults button, which tells no change of value.
+    if (dynamic_cast<const RangeBox<Box>*>(&box) && isNumber(typed.trimmed()) && edit->text() != typed) {
+      refused->reset();
+      return QString();
+    }
     edit->setText(typed);
     return isNumber(typed.trimmed()) ? outOfRange() : Tr(notNumber);
   };

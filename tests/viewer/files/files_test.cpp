@@ -336,6 +336,30 @@ TEST_F(FilesTest, TheFormatOptionsRefuseANumberTypedBeyondItsRange) {
   EXPECT_EQ(SaveOptions::Load().jpeg.quality, stored);
 }
 
+// Typing a digit after the default quality takes the box beyond its range while it keeps the default; Defaults then
+// shows the default again, and OK keeps it rather than refusing the number typed before.
+TEST_F(FilesTest, DefaultsReplaceANumberTypedBeyondTheRange) {
+  const int quality = settings::kJpegQuality.Default();
+  settings::kJpegQuality.Set(quality - 10);
+  FileFormatPage page(nullptr);
+  auto& list = *page.findChild<QTreeWidget*>();
+  list.setCurrentItem(list.findItems("jpg", Qt::MatchExactly).at(0));
+  dialogs.Then([quality](QDialog& dialog) {
+    auto* box = dialog.findChild<QSpinBox*>();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(quality) + '0');
+    ClickButton(dialog, Tr("ids_formatdefaults"));
+    EXPECT_EQ(box->text(), QString::number(quality));
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible()) << box->text().toStdString();
+    if (dialog.isVisible()) dialog.reject();
+  });
+  ClickButton(page, "Options");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(SaveOptions::Load().jpeg.quality, quality);
+}
+
 TEST_F(FilesTest, OnTheSheetTheFilePageKeepsItsDefaultsUntilApplyOnItsOwnCopy) {
   const int stored = SaveOptions::Load().jpeg.quality;
   TestSheet sheet;

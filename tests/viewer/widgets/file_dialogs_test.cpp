@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
+#include <QSettings>
 
 #include "tests/viewer/support/viewer_test.h"
 
@@ -60,7 +61,8 @@ TEST_F(FileDialogsTest, TheListOfTypesShowsItsLongestFilterWhole) {
 
 TEST_F(FileDialogsTest, ThePlacesShowTheirNamesWhole) {
   // The home folder of a test is named longer than "Computer", the first place, by which Qt alone sizes the list. Qt
-  // remembers the width of the list for its next dialog: whichever case widens it first carries the others.
+  // remembers the width of the list for its next dialog, and would carry one case's width to the next: each starts
+  // without it.
   const std::pair<const char*, std::function<void()>> choose[] = {
       {"built-in",
        [] {
@@ -70,8 +72,10 @@ TEST_F(FileDialogsTest, ThePlacesShowTheirNamesWhole) {
        }},
       {"open", [] { ChooseFileToOpen(nullptr, "Open", {AllFilesFilter()}); }},
       {"save", [] { ChooseFileToSave(nullptr, "Export", AllFilesFilter()); }},
+      {"folder", [] { ChooseFolder(nullptr, "Folder"); }},
   };
   for (const auto& [name, run] : choose) {
+    QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");
     dialogs.Then([name](QDialog& dialog) {
       const auto* places = dialog.findChild<QListView*>("sidebar");
       ASSERT_TRUE(places) << name;
