@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "viewer/base/free_memory.h"
 #include "viewer/capture/output_paths.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixora/file_status.h"
@@ -244,6 +245,8 @@ void Recorder::Stop(const QString& reason) {
     message = why.isEmpty() ? finish : toldAlready ? why : why + "\n\n" + finish;
     writer_.reset();
   }
+  // What the writer's thread made and let go stays in its heap.
+  GiveFreeMemoryBack();
   if (recordsRaw_) session_.Source().SetSendsRaw(false);
   session_.SetActivity(Activity::Recording, false);
   emit Finished(path_, frames, dropped_, message);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "viewer/base/free_memory.h"
 #include "viewer/base/settings.h"
 #include "viewer/base/zoom.h"
 #include "viewer/compose/live_canvas.h"
@@ -170,6 +171,8 @@ void LiveComposition::Stop() {
   auto* image = qobject_cast<ImageWindow*>(window_.data());
   const SharedImage kept = Finished(image);
   engine_ = {};
+  // What the engine's threads made and let go stays in their heaps.
+  GiveFreeMemoryBack();
   disconnect(stopping_);
   if (session_) session_->SetActivity(activity_, false);
   session_.clear();

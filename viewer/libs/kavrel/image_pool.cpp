@@ -3,26 +3,13 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "viewer/base/free_memory.h"
 
 namespace skylarq::kavrel {
 namespace {
 
 /// One being filled, one waiting and one on the screen, and one to spare. A burst's surplus is freed.
 constexpr size_t kSpareImages = 4;
-
-/// A camera's frames are large, and once the first has been freed the C library keeps the later ones in its heaps
-/// rather than giving them back to the system. Every camera that is opened, and each size and format, would then
-/// leave tens of megabytes resident, so that a night of unplugging and replugging grows the viewer without end. What
-/// the heaps hold unused goes back to the system when a pool goes, with the camera that used it, and its spares. Only
-/// then: pictures made and let go while the viewer works are cheapest to make again from the heap.
-void GiveUnusedMemoryBack() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
 
 /// What an image was made for: images are shared out again only for the same.
 struct Make {
@@ -53,10 +40,13 @@ struct ImagePool::Shelf {
     if (spares.size() < kSpareImages) spares.push_back({make, std::move(image)});
   }
 
+  /// A camera's frames are large: every camera that is opened, and each size and format, would leave tens of megabytes
+  /// in the heaps, so that a night of unplugging and replugging grows the viewer without end. They go back to the
+  /// system with the pool, and so with the camera that used it.
   ~Shelf() {
     const bool held = !spares.empty();
     spares.clear();
-    if (held) GiveUnusedMemoryBack();
+    if (held) GiveFreeMemoryBack();
   }
 
   std::mutex mutex;
