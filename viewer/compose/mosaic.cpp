@@ -26,6 +26,8 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -188,12 +190,12 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
       title_(new QLineEdit(layout.title)),
       footer_(new QLineEdit(layout.footer)),
       automatic_(new QCheckBox(Tr("ids_mosaicauto"))),
-      columns_(new QSpinBox),
-      rows_(new QSpinBox),
-      columnSpacing_(new QSpinBox),
-      rowSpacing_(new QSpinBox),
-      width_(new QSpinBox),
-      height_(new QSpinBox),
+      columns_(new RangeSpinBox),
+      rows_(new RangeSpinBox),
+      columnSpacing_(new RangeSpinBox),
+      rowSpacing_(new RangeSpinBox),
+      width_(new RangeSpinBox),
+      height_(new RangeSpinBox),
       fontLabel_(new QLabel),
       defaultSize_(new QRadioButton(Tr("ids_mosaicdefaultsize"))),
       printerSize_(new QRadioButton(Tr("ids_mosaicprintersize"))),
@@ -295,8 +297,10 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
   connect(apply_, &QPushButton::clicked, this, &MosaicDialog::Apply);
   connect(list_, &PictureChoiceList::ChoiceChanged, this, &MosaicDialog::Changed);
   for (QLineEdit* edit : {title_, footer_}) connect(edit, &QLineEdit::textChanged, this, &MosaicDialog::Changed);
-  for (QSpinBox* spin : {columns_, rows_, columnSpacing_, rowSpacing_, width_, height_})
+  for (QSpinBox* spin : {columns_, rows_, columnSpacing_, rowSpacing_, width_, height_}) {
     connect(spin, &QSpinBox::valueChanged, this, &MosaicDialog::Changed);
+    objections_.push_back({spin, TypedNumberObjection(*spin)});
+  }
   for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{automatic_, quarter_, defaultSize_})
     connect(button, &QAbstractButton::toggled, this, &MosaicDialog::Changed);
 }
@@ -308,6 +312,14 @@ void MosaicDialog::Changed() {
 }
 
 bool MosaicDialog::Apply() {
+  // A number typed beyond its box's range is refused with the range, whether or not anything else changed.
+  for (const auto& [box, objection] : objections_) {
+    if (const QString why = objection(); !why.isEmpty()) {
+      box->setFocus();
+      ShowWarning(why);
+      return false;
+    }
+  }
   if (!needsApply_ || Chosen().isEmpty()) return true;
   if (!render_(Layout(), Chosen())) return false;
   needsApply_ = false;

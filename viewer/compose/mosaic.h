@@ -7,6 +7,7 @@
 #include <QSize>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "viewer/compose/picture_choice.h"
@@ -122,6 +123,8 @@ class MosaicDialog : public QDialog {
   QSpinBox* rowSpacing_;
   QSpinBox* width_;
   QSpinBox* height_;
+  /// Each number box's objection to what the user typed, asked before the pages are made.
+  std::vector<std::pair<QSpinBox*, std::function<QString()>>> objections_;
   QLabel* fontLabel_;
   QRadioButton* defaultSize_;
   QRadioButton* printerSize_;

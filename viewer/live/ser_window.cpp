@@ -4,12 +4,15 @@
 #include <QFormLayout>
 #include <QPointer>
 #include <QSpinBox>
+#include <functional>
 #include <optional>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/live/transport_bar.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/progress_dialog.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 namespace {
@@ -39,17 +42,38 @@ void OpenSerFile(Shell& shell, const OpenRequest& request) {
   shell.AddWindow(std::move(window));
 }
 
+/// Asks for a frame's number; one typed beyond the frames is told with their range, and the box keeps it.
+class FrameDialog : public QDialog {
+ public:
+  FrameDialog(QWidget* parent, int frames, int shown) : QDialog(parent), number_(new RangeSpinBox) {
+    setWindowTitle(PlainText(Tr("ids_cmdgotoframe")));
+    number_->setRange(1, frames);
+    number_->setValue(shown + 1);
+    number_->selectAll();
+    objection_ = TypedNumberObjection(*number_);
+    auto* form = new QFormLayout(this);
+    form->addRow(Tr("ids_framenumber", frames), number_);
+    form->addRow(MakeDialogButtons(*this));
+  }
+
+  int Frame() const { return number_->value() - 1; }
+
+  void accept() override {
+    if (const QString why = objection_(); !why.isEmpty()) {
+      number_->setFocus();
+      return ShowWarning(why);
+    }
+    QDialog::accept();
+  }
+
+ private:
+  QSpinBox* number_;
+  std::function<QString()> objection_;
+};
+
 std::optional<int> AskFrame(SerWindow& window) {
-  QDialog dialog(window.window());
-  dialog.setWindowTitle(PlainText(Tr("ids_cmdgotoframe")));
-  auto* number = new QSpinBox;
-  number->setRange(1, window.FrameCount());
-  number->setValue(window.ShownFrame() + 1);
-  number->selectAll();
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(Tr("ids_framenumber", window.FrameCount()), number);
-  form->addRow(MakeDialogButtons(dialog));
-  return dialog.exec() == QDialog::Accepted ? std::optional(number->value() - 1) : std::nullopt;
+  FrameDialog dialog(window.window(), window.FrameCount(), window.ShownFrame());
+  return dialog.exec() == QDialog::Accepted ? std::optional(dialog.Frame()) : std::nullopt;
 }
 
 struct StepCommand {

@@ -19,6 +19,8 @@
 #include "viewer/libs/pixora/samples.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 #include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
@@ -482,9 +484,10 @@ QSize DensityOfDpi(int dpi) {
 
 DpiDialog::DpiDialog(QWidget* parent, int dpi) : QDialog(parent), dpi_(dpi) {
   setWindowTitle(PlainText(Tr("ids_cmddpi")));
-  value_ = new QSpinBox(this);
+  value_ = new RangeSpinBox(this);
   // Pictures keep their density in dots per metre, so a density past that of the largest whole number is refused.
   value_->setRange(0, kMaxDpi);
+  objection_ = TypedNumberObjection(*value_);
   value_->setGroupSeparatorShown(false);
   value_->setValue(dpi);
   value_->setMinimumWidth(140);
@@ -494,9 +497,11 @@ DpiDialog::DpiDialog(QWidget* parent, int dpi) : QDialog(parent), dpi_(dpi) {
 }
 
 void DpiDialog::accept() {
-  if (!value_->hasAcceptableInput()) {
+  // A number typed beyond the range is told with the range; one that is no number as before.
+  const QString why = objection_();
+  if (!why.isEmpty() || !value_->hasAcceptableInput()) {
     value_->setFocus();
-    ShowInformation(Tr("ids_integerinvalid"));
+    ShowInformation(why.isEmpty() ? Tr("ids_integerinvalid") : why);
     return;
   }
   dpi_ = value_->value();

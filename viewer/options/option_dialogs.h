@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <functional>
 
 #include "viewer/calibration/grids.h"
 #include "viewer/calibration/options_store.h"
@@ -149,6 +150,7 @@ class DpiDialog : public QDialog {
  private:
   int dpi_;
   QSpinBox* value_;
+  std::function<QString()> objection_;
 };
 
 /// The most dots per inch whose density in dots per metre a picture can keep.

@@ -136,20 +136,25 @@ void WatchTypedNumber(Box& box, const char* notNumber, const std::function<bool(
   });
 }
 
+/// The text without the box's prefix and suffix, such as " %" or " px".
+template <typename Box>
+QStringView Bare(const Box& box, const QString& text) {
+  QStringView bare(text);
+  if (!box.prefix().isEmpty() && bare.startsWith(box.prefix())) bare = bare.sliced(box.prefix().size());
+  if (!box.suffix().isEmpty() && bare.endsWith(box.suffix())) bare.chop(box.suffix().size());
+  return bare.trimmed();
+}
+
 bool IsWholeNumber(const QSpinBox& box, const QString& text) {
   bool number = false;
-  (void)box.locale().toLongLong(text, &number);
+  (void)box.locale().toLongLong(Bare(box, text), &number);
   return number;
 }
 
-/// Whether the text, without the box's prefix and suffix (such as " %"), is a number.
 bool IsDecimalNumber(const QDoubleSpinBox& box, const QString& text) {
-  QStringView number(text);
-  if (!box.prefix().isEmpty() && number.startsWith(box.prefix())) number = number.sliced(box.prefix().size());
-  if (!box.suffix().isEmpty() && number.endsWith(box.suffix())) number.chop(box.suffix().size());
-  bool isNumber = false;
-  (void)box.locale().toDouble(number.trimmed(), &isNumber);
-  return isNumber;
+  bool number = false;
+  (void)box.locale().toDouble(Bare(box, text), &number);
+  return number;
 }
 
 }  // namespace

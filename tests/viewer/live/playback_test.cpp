@@ -1,3 +1,6 @@
+#include <QSpinBox>
+#include <QTest>
+
 #include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/test_video.h"
 #include "viewer/formats/ser_writer.h"
@@ -65,6 +68,34 @@ TEST_F(PlaybackTest, ASerFileStepsPlaysAndLosesAFrame) {
   dialogs.Press("OK");
   shell->OpenPath(WriteTempFile("bad.ser", "not a sequence"));
   EXPECT_EQ(shell->Windows().size(), 1);
+}
+
+// A plain box would keep 1 of the 12 typed for three frames, and go to the first.
+TEST_F(PlaybackTest, GoingToAFrameBeyondTheLastIsRefusedWithTheRangeAndAskedAgain) {
+  WriteSerFile(TempPath("a.ser"));
+  StartLiveShell({RegisterSerFiles});
+  shell->OpenPath(TempPath("a.ser"));
+  ASSERT_TRUE(WaitFor([&] { return StatusText(StatusField::SerFrame) == "1/3"; }));
+  const auto type = [](QDialog& dialog, const char* text) {
+    auto* number = dialog.findChild<QSpinBox*>();
+    number->setFocus();
+    number->selectAll();
+    QTest::keyClicks(number, text);
+  };
+  dialogs.Then([&](QDialog& dialog) {
+    type(dialog, "12");
+    dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "asked again";
+    EXPECT_EQ(dialog.findChild<QSpinBox*>()->text(), "12") << "with the number typed";
+    type(dialog, "2");
+    dialog.accept();
+  });
+  ASSERT_TRUE(shell->Commands().IsEnabled("ser.goto"));
+  RunCommand("ser.goto");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_intminmax", 1, 3));
+  EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::SerFrame) == "2/3"; }));
 }
 
 /// Reads a frame, but throws for the last, as a library might.

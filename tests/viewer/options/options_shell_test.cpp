@@ -842,7 +842,17 @@ TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
   }
   EXPECT_EQ(DotsPerInch(DensityOfDpi(kMaxDpi)), kMaxDpi);
   DpiDialog dialog(nullptr, 72);
-  EXPECT_EQ(dialog.findChild<QSpinBox*>()->maximum(), kMaxDpi);
+  auto* box = dialog.findChild<QSpinBox*>();
+  EXPECT_EQ(box->maximum(), kMaxDpi);
+  // A plain box would keep 5454608 of the 54546085 typed, and set it.
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "54546085");
+  dialogs.Press("OK");
+  dialog.accept();
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_intminmax", 0, kMaxDpi));
+  EXPECT_EQ(dialog.result(), QDialog::Rejected) << "nothing is kept";
+  EXPECT_EQ(dialog.Dpi(), 72);
 }
 
 TEST_F(OptionsShellTest, TheAngleUnitIsChosenAndLasts) {

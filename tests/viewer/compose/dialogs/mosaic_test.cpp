@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <algorithm>
 #include <tuple>
 
@@ -245,6 +246,30 @@ TEST_F(MosaicTest, ApplyMakesThePagesAfterAChangeAndKeepsTheDialogOpen) {
   RunCommand("image.mosaic");
   EXPECT_EQ(shell->Windows().size(), 3) << "OK makes the pages that Apply would";
   EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+// A plain box would keep 500 of 5000 typed for a spacing of at most 1000, and make the pages with it.
+TEST_F(MosaicTest, ANumberTypedBeyondItsRangeIsRefusedWithTheRangeAndMakesNoPages) {
+  StartShell({RegisterImageView, RegisterCompose});
+  shell->OpenImageWindow({.image = Black(200, 100), .name = "p"});
+  dialogs.Then([this](QDialog& dialog) {
+    dialog.findChild<PictureChoiceList*>()->AddAll();
+    const QList<QSpinBox*> boxes = dialog.findChildren<QSpinBox*>();
+    const auto spacing = std::ranges::find_if(boxes, [](const QSpinBox* box) { return box->maximum() == 1000; });
+    ASSERT_NE(spacing, boxes.end());
+    (*spacing)->setFocus();
+    (*spacing)->selectAll();
+    QTest::keyClicks(*spacing, "5000");
+    dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_intminmax", 0, 1000));
+    EXPECT_EQ((*spacing)->text(), "5000 " + Tr("ids_px")) << "with the number typed";
+    dialog.reject();
+  });
+  RunCommand("image.mosaic");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(shell->Windows().size(), 1) << "no pages were made";
 }
 
 TEST_F(MosaicTest, EachUseStartsWithAutoAndKeepsTheTextsSpacingAndPageAlsoOnCancel) {
