@@ -314,17 +314,26 @@ TEST_F(FilesTest, TheFilePageEditsDefaults) {
   EXPECT_EQ(SaveOptions::Load().jpeg.quality, 60);
 }
 
+/// Chooses the JPEG format on the page.
+void ChooseJpeg(FileFormatPage& page) {
+  auto& list = *page.findChild<QTreeWidget*>();
+  list.setCurrentItem(list.findItems("jpg", Qt::MatchExactly).at(0));
+}
+
+/// Types `text` over what the box shows, as a user who selects it first.
+void TypeOver(QSpinBox& box, const QString& text) {
+  box.setFocus();
+  box.selectAll();
+  QTest::keyClicks(&box, text);
+}
+
 // A plain box drops the digit that takes 150 beyond the range, and OK would keep a quality of 15.
 TEST_F(FilesTest, TheFormatOptionsRefuseANumberTypedBeyondItsRange) {
   const int stored = SaveOptions::Load().jpeg.quality;
   FileFormatPage page(nullptr);
-  auto& list = *page.findChild<QTreeWidget*>();
-  list.setCurrentItem(list.findItems("jpg", Qt::MatchExactly).at(0));
+  ChooseJpeg(page);
   dialogs.Then([this](QDialog& dialog) {
-    auto* quality = dialog.findChild<QSpinBox*>();
-    quality->setFocus();
-    quality->selectAll();
-    QTest::keyClicks(quality, "150");
+    TypeOver(*dialog.findChild<QSpinBox*>(), "150");
     dialogs.Press("OK");
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible()) << "the options stay open";
@@ -342,13 +351,10 @@ TEST_F(FilesTest, DefaultsReplaceANumberTypedBeyondTheRange) {
   const int quality = settings::kJpegQuality.Default();
   settings::kJpegQuality.Set(quality - 10);
   FileFormatPage page(nullptr);
-  auto& list = *page.findChild<QTreeWidget*>();
-  list.setCurrentItem(list.findItems("jpg", Qt::MatchExactly).at(0));
+  ChooseJpeg(page);
   dialogs.Then([quality](QDialog& dialog) {
     auto* box = dialog.findChild<QSpinBox*>();
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QString::number(quality) + '0');
+    TypeOver(*box, QString::number(quality) + '0');
     ClickButton(dialog, Tr("ids_formatdefaults"));
     EXPECT_EQ(box->text(), QString::number(quality));
     dialog.accept();
