@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -888,6 +889,46 @@ TEST_F(CountTest, ANumberTypedBeyondItsRangeIsBroughtIntoItWithAWord) {
     Settle(window);
   }
   EXPECT_TRUE(dialog.isVisible());
+}
+
+// A number typed beyond the range is brought in, with a word, only while the dialog is there: neither after Escape
+// closed it nor while it stands aside for another picture, where the word would come over that one. Standing aside,
+// it keeps the number typed, which is brought in once the dialog is back and the box is left.
+TEST_F(CountTest, ANumberTypedBeyondTheRangeWaitsWhileTheDialogIsAway) {
+  ImageWindow& other = Open(DiscsAndSpecks());
+  ImageWindow& window = Open(DiscsAndSpecks());
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "another picture");
+    shell->ActivateWindow(window);
+    QPointer<CountAutoDialog> dialog = CountAutoDialog::Of(window);
+    if (!dialog) dialog = &AutoCount(window);
+    // The box is left as the dialog goes only in the active window.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QSpinBox& level = dialog->Level();
+    const qsizetype told = dialogs.Messages().size();
+    level.setFocus();
+    level.selectAll();
+    QTest::keyClicks(&level, "300");
+    escape ? QTest::keyClick(&level, Qt::Key_Escape) : shell->ActivateWindow(other);
+    // The window system takes the focus from the window that went.
+    EXPECT_TRUE(WaitFor([&dialog] { return !dialog || QApplication::activeWindow() != dialog; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_EQ(dialogs.Messages().size(), told) << dialogs.Messages().join(", ").toStdString();
+    if (escape) continue;
+    EXPECT_EQ(level.text(), "300");
+    shell->ActivateWindow(window);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(level.text(), "300") << "back with the dialog";
+    dialogs.Press("OK");
+    level.setFocus();
+    QTest::keyClick(&level, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Messages().value(told), Tr("ids_intminmax", 0, 255));
+    EXPECT_EQ(level.value(), 255);
+    Settle(window);
+  }
 }
 
 TEST_F(CountTest, EnterInTheManualCountLeavesTheClipboardAlone) {
