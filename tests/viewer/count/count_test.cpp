@@ -789,6 +789,26 @@ TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
   EXPECT_EQ(menu.actions().size(), 3);  // the histogram's presets are others
 }
 
+// A level still being typed beyond its range, which the box holds while it counts with the first digits, is brought
+// into the range with a word before the preset keeps it.
+TEST_F(CountTest, APresetKeepsALevelTypedBeyondTheRangeBroughtIntoIt) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Level().setFocus();
+  dialog.Level().selectAll();
+  QTest::keyClicks(&dialog.Level(), "300");
+  dialogs.Press("OK");
+  ASSERT_TRUE(dialog.SavePreset("B"));
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_intminmax", 0, 255));
+  dialog.Level().setValue(77);
+  QMenu menu;
+  dialog.FillPresetMenu(menu);
+  ASSERT_EQ(menu.actions().size(), 4);
+  menu.actions()[3]->trigger();
+  EXPECT_EQ(dialog.Level().value(), 255);
+  Settle(window);
+}
+
 TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
   ImageWindow& window = Open(DiscsAndSpecks());
   CountAutoDialog& dialog = AutoCount(window);
