@@ -616,6 +616,8 @@ void CountAutoDialog::ApplyPreset(const MethodPreset& preset) {
 }
 
 bool CountAutoDialog::SavePreset(const QString& name) {
+  // A number still being typed beyond its range is brought into it, with a word, before it is kept.
+  for (QSpinBox* box : findChildren<QSpinBox*>()) FinishTypedNumber(*box);
   std::vector<MethodPreset> presets = StoredMethodPresets(CurrentMethod());
   if (presets.size() >= static_cast<size_t>(kMaxCountPresets)) return false;
   QStringList taken;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
@@ -72,6 +73,10 @@ LevelsDialog::LevelsDialog(ImageWindow& window)
   for (QSpinBox* spin : {inputLow_, inputHigh_, outputLow_, outputHigh_})
     connect(spin, &QSpinBox::valueChanged, this, &LevelsDialog::TakeControls);
   connect(gamma_, &QDoubleSpinBox::valueChanged, this, &LevelsDialog::TakeControls);
+  // A number typed beyond a range leaves the box's value at what its first digits made, and only the text tells.
+  for (QAbstractSpinBox* box :
+       std::initializer_list<QAbstractSpinBox*>{inputLow_, inputHigh_, gamma_, outputLow_, outputHigh_})
+    connect(box->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, &LevelsDialog::TakeControls);
   connect(graph_, &HistogramGraph::RangeDragged, this, [this](const LevelRange& range) {
     const int index = grey_ ? HistogramGraph::kGrey : (Colour() < 0 ? HistogramGraph::kRed : Colour());
     {
@@ -108,6 +113,10 @@ void LevelsDialog::ShowColour() {
       grey_ ? HistogramGraph::kGrey
             : (Colour() < 0 ? HistogramGraph::kAllColours : static_cast<HistogramGraph::Selection>(Colour()));
   graph_->SetOptions(options);
+  ShowRange();
+}
+
+void LevelsDialog::ShowRange() {
   LevelRange range;
   for (int colour = 0; colour < kColours; ++colour) {
     range.low[colour] = static_cast<uint16_t>(levels_[colour].inputLow);
@@ -119,11 +128,16 @@ void LevelsDialog::ShowColour() {
 }
 
 void LevelsDialog::TakeControls() {
-  SetLevels(Colour(), {.inputLow = inputLow_->value(),
-                       .inputHigh = inputHigh_->value(),
-                       .gamma = gamma_->value(),
-                       .outputLow = outputLow_->value(),
-                       .outputHigh = outputHigh_->value()});
+  // The numbers each box took whole: one being typed beyond its range moves no marker, nor do its first digits.
+  SetForColour(levels_, Colour(),
+               {.inputLow = TakenNumber(*inputLow_),
+                .inputHigh = TakenNumber(*inputHigh_),
+                .gamma = TakenNumber(*gamma_),
+                .outputLow = TakenNumber(*outputLow_),
+                .outputHigh = TakenNumber(*outputHigh_)});
+  // The boxes show these already, and keep what is being typed.
+  ShowRange();
+  ValuesChanged();
 }
 
 void LevelsDialog::SetLevels(int colour, const pixwerk::Levels& levels) {

@@ -28,6 +28,8 @@ class LevelsDialog : public ProcessDialog {
  private:
   int Colour() const;
   void ShowColour();
+  /// The input levels of every colour as the markers on the histogram.
+  void ShowRange();
   void TakeControls();
 
   int top_;

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -123,6 +124,9 @@ QWidget* ThresholdPanel::MakeGreyPage() {
   connect(channel_, &QComboBox::currentIndexChanged, this, &ThresholdPanel::ChannelChanged);
   connect(low_, &QSpinBox::valueChanged, this, &ThresholdPanel::GreySpinsChanged);
   connect(high_, &QSpinBox::valueChanged, this, &ThresholdPanel::GreySpinsChanged);
+  // A number typed beyond the range leaves the box's value at what its first digits made, and only the text tells.
+  for (QSpinBox* spin : {low_, high_})
+    connect(spin->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, &ThresholdPanel::ShowRangeOnGraph);
   connect(otsu, &QPushButton::clicked, this, &ThresholdPanel::UseOtsu);
   connect(triangle, &QPushButton::clicked, this, &ThresholdPanel::UseTriangle);
   connect(graph_, &HistogramGraph::RangeDragged, this, [this](const LevelRange& dragged) {
@@ -219,9 +223,12 @@ void ThresholdPanel::GreySpinsChanged() {
 }
 
 void ThresholdPanel::ShowRangeOnGraph() {
+  // The numbers the boxes took whole: one being typed beyond the range moves no marker, nor do its first digits.
+  const int low = TakenNumber(*low_);
+  const int high = TakenNumber(*high_);
   LevelRange range = graph_->Range();
-  range.low[HistogramGraph::kGrey] = static_cast<uint16_t>(std::min(low_->value(), high_->value()));
-  range.high[HistogramGraph::kGrey] = static_cast<uint16_t>(std::max(low_->value(), high_->value()));
+  range.low[HistogramGraph::kGrey] = static_cast<uint16_t>(std::min(low, high));
+  range.high[HistogramGraph::kGrey] = static_cast<uint16_t>(std::max(low, high));
   graph_->SetRange(range);
 }
 

@@ -107,9 +107,9 @@ std::function<QString()> FollowTypedNumber(
   return [&box, edit, refused, notNumber, isNumber, outOfRange = std::move(outOfRange)] {
     if (!*refused || !box.isEnabled()) return QString();
     const QString typed = (*refused)->text;
-    // A `RangeBox` shows a number typed beyond its range through Enter and the loss of the focus; showing anything
-    // else, it was set since to the number it kept, as by a Defaults button, which tells no change of value.
-    if (dynamic_cast<const RangeBox<Box>*>(&box) && isNumber(typed.trimmed()) && edit->text() != typed) {
+    // A `RangeBox` shows what it refused through Enter and the loss of the focus; showing anything else, it was set
+    // since to the number it kept, as by a Defaults button, which tells no change of value.
+    if (dynamic_cast<const RangeBox<Box>*>(&box) && edit->text() != typed) {
       refused->reset();
       return QString();
     }
@@ -170,15 +170,22 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box) {
 }
 
 void BringTypedNumberIntoRange(QSpinBox& box) {
-  // Queued: the box shows the number typed again only once it has finished with the event.
+  // Queued: the box shows the number typed again only once it has finished with the event. A box left as its window
+  // was closed, as by Escape, keeps the number it had.
   QObject::connect(
-      &box, &QSpinBox::editingFinished, &box, [&box] { FinishTypedNumber(box); }, Qt::QueuedConnection);
+      &box, &QSpinBox::editingFinished, &box,
+      [&box] {
+        if (box.isVisible()) FinishTypedNumber(box);
+      },
+      Qt::QueuedConnection);
 }
 
 void FinishTypedNumber(QSpinBox& box) {
   bool number = false;
   const double typed = box.locale().toDouble(box.cleanText(), &number);
-  if (!number || (typed >= box.minimum() && typed <= box.maximum())) return;
+  // A `RangeBox` shows a text that is no number, such as nothing, until it is left: it shows its number again.
+  if (!number) return box.setValue(box.value());
+  if (typed >= box.minimum() && typed <= box.maximum()) return;
   box.setValue(typed < box.minimum() ? box.minimum() : box.maximum());
   ShowWarning(Tr("ids_intminmax", box.minimum(), box.maximum()));
 }

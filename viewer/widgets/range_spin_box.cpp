@@ -24,14 +24,14 @@ QValidator::State HoldBeyondRange(const Box& box, QValidator::State state, const
 }
 
 /// Runs the box's own handling of an event after which it shows its last number in place of a text that is none of
-/// its numbers; a number typed beyond the range is shown again, as typed, for the check to refuse. The box's value
-/// stays its last number.
+/// its numbers; that text, such as a number typed beyond the range, is shown again, as typed, for the check to refuse.
+/// The box's value stays its last number.
 template <typename Box, typename Handle>
-void KeepBeyondRange(const Box& box, QLineEdit& edit, Handle handle) {
+void KeepTyped(const Box& box, QLineEdit& edit, Handle handle) {
   const QString typed = edit.text();
-  const bool beyond = IsBeyondRange(box, typed);
+  const bool refused = !box.hasAcceptableInput();
   handle();
-  if (beyond && edit.text() != typed) edit.setText(typed);
+  if (refused && edit.text() != typed) edit.setText(typed);
 }
 
 bool IsEnter(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
@@ -44,17 +44,46 @@ QValidator::State RangeBox<Box>::validate(QString& input, int& position) const {
 }
 
 template <typename Box>
+typename RangeBox<Box>::Value RangeBox<Box>::Taken() const {
+  return this->hasAcceptableInput() || !typedFrom_ ? this->value() : *typedFrom_;
+}
+
+template <typename Box>
 void RangeBox<Box>::focusOutEvent(QFocusEvent* event) {
-  KeepBeyondRange(*this, *this->lineEdit(), [&] { Box::focusOutEvent(event); });
+  KeepTyped(*this, *this->lineEdit(), [&] { Box::focusOutEvent(event); });
+  if (this->hasAcceptableInput()) typedFrom_.reset();
+}
+
+template <typename Box>
+void RangeBox<Box>::hideEvent(QHideEvent* event) {
+  KeepTyped(*this, *this->lineEdit(), [&] { Box::hideEvent(event); });
+}
+
+template <typename Box>
+void RangeBox<Box>::showEvent(QShowEvent* event) {
+  KeepTyped(*this, *this->lineEdit(), [&] { Box::showEvent(event); });
 }
 
 template <typename Box>
 void RangeBox<Box>::keyPressEvent(QKeyEvent* event) {
+  // The typing begins at the first key after the box took a number whole, or was set to one, which shows it unedited.
+  if (!typedFrom_ || (this->hasAcceptableInput() && !this->lineEdit()->isModified())) typedFrom_ = this->value();
   if (!IsEnter(*event)) return Box::keyPressEvent(event);
-  KeepBeyondRange(*this, *this->lineEdit(), [&] { Box::keyPressEvent(event); });
+  KeepTyped(*this, *this->lineEdit(), [&] { Box::keyPressEvent(event); });
+  if (this->hasAcceptableInput()) typedFrom_.reset();
 }
 
 template class RangeBox<QSpinBox>;
 template class RangeBox<QDoubleSpinBox>;
+
+int TakenNumber(const QSpinBox& box) {
+  const auto* range = dynamic_cast<const RangeSpinBox*>(&box);
+  return range ? range->Taken() : box.value();
+}
+
+double TakenNumber(const QDoubleSpinBox& box) {
+  const auto* range = dynamic_cast<const RangeDoubleSpinBox*>(&box);
+  return range ? range->Taken() : box.value();
+}
 
 }  // namespace skylarq

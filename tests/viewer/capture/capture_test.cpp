@@ -1614,11 +1614,10 @@ TEST_F(AstroCaptureTest, OnTheSheetANumberThatTheFieldCannotTakeIsRefusedAndShow
     number->selectAll();
     QTest::keyClick(number, Qt::Key_Backspace);
     QTest::keyClicks(number, typed);
-    // Leaving the field, as OK does before it applies, keeps a number beyond the range as typed, and puts the last
-    // number back in place of what is none.
+    // Leaving the field, as OK does before it applies, keeps what was typed, a number beyond the range or none.
     QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(number, &left);
-    ASSERT_EQ(number->text(), typed.isEmpty() ? "10" : typed);
+    ASSERT_EQ(number->text(), typed);
     dialogs.Press("OK");
     EXPECT_FALSE(sheet.pending.Apply()) << typed.toStdString();
     EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), message);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -788,6 +789,26 @@ TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
   EXPECT_EQ(menu.actions().size(), 3);  // the histogram's presets are others
 }
 
+// A level still being typed beyond its range, which the box holds while it counts with the first digits, is brought
+// into the range with a word before the preset keeps it.
+TEST_F(CountTest, APresetKeepsALevelTypedBeyondTheRangeBroughtIntoIt) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Level().setFocus();
+  dialog.Level().selectAll();
+  QTest::keyClicks(&dialog.Level(), "300");
+  dialogs.Press("OK");
+  ASSERT_TRUE(dialog.SavePreset("B"));
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_intminmax", 0, 255));
+  dialog.Level().setValue(77);
+  QMenu menu;
+  dialog.FillPresetMenu(menu);
+  ASSERT_EQ(menu.actions().size(), 4);
+  menu.actions()[3]->trigger();
+  EXPECT_EQ(dialog.Level().value(), 255);
+  Settle(window);
+}
+
 TEST_F(CountTest, TheHistogramMethodOffersColourRangesAlone) {
   ImageWindow& window = Open(DiscsAndSpecks());
   CountAutoDialog& dialog = AutoCount(window);
@@ -888,6 +909,46 @@ TEST_F(CountTest, ANumberTypedBeyondItsRangeIsBroughtIntoItWithAWord) {
     Settle(window);
   }
   EXPECT_TRUE(dialog.isVisible());
+}
+
+// A number typed beyond the range is brought in, with a word, only while the dialog is there: neither after Escape
+// closed it nor while it stands aside for another picture, where the word would come over that one. Standing aside,
+// it keeps the number typed, which is brought in once the dialog is back and the box is left.
+TEST_F(CountTest, ANumberTypedBeyondTheRangeWaitsWhileTheDialogIsAway) {
+  ImageWindow& other = Open(DiscsAndSpecks());
+  ImageWindow& window = Open(DiscsAndSpecks());
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "another picture");
+    shell->ActivateWindow(window);
+    QPointer<CountAutoDialog> dialog = CountAutoDialog::Of(window);
+    if (!dialog) dialog = &AutoCount(window);
+    // The box is left as the dialog goes only in the active window.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QSpinBox& level = dialog->Level();
+    const qsizetype told = dialogs.Messages().size();
+    level.setFocus();
+    level.selectAll();
+    QTest::keyClicks(&level, "300");
+    escape ? QTest::keyClick(&level, Qt::Key_Escape) : shell->ActivateWindow(other);
+    // The window system takes the focus from the window that went.
+    EXPECT_TRUE(WaitFor([&dialog] { return !dialog || QApplication::activeWindow() != dialog; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_EQ(dialogs.Messages().size(), told) << dialogs.Messages().join(", ").toStdString();
+    if (escape) continue;
+    EXPECT_EQ(level.text(), "300");
+    shell->ActivateWindow(window);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(level.text(), "300") << "back with the dialog";
+    dialogs.Press("OK");
+    level.setFocus();
+    QTest::keyClick(&level, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Messages().value(told), Tr("ids_intminmax", 0, 255));
+    EXPECT_EQ(level.value(), 255);
+    Settle(window);
+  }
 }
 
 TEST_F(CountTest, EnterInTheManualCountLeavesTheClipboardAlone) {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -345,25 +346,36 @@ TEST_F(FilesTest, TheFormatOptionsRefuseANumberTypedBeyondItsRange) {
   EXPECT_EQ(SaveOptions::Load().jpeg.quality, stored);
 }
 
-// Typing a digit after the default quality takes the box beyond its range while it keeps the default; Defaults then
-// shows the default again, and OK keeps it rather than refusing the number typed before.
-TEST_F(FilesTest, DefaultsReplaceANumberTypedBeyondTheRange) {
+// Typing a digit after the default quality takes the box beyond its range while it keeps the default, and so does
+// clearing the box after typing the default; Defaults, pressed as a user does, shows the default again, and OK keeps it
+// rather than refusing what was typed before.
+TEST_F(FilesTest, DefaultsReplaceANumberTypedBeyondTheRangeOrNoNumber) {
   const int quality = settings::kJpegQuality.Default();
-  settings::kJpegQuality.Set(quality - 10);
-  FileFormatPage page(nullptr);
-  ChooseJpeg(page);
-  dialogs.Then([quality](QDialog& dialog) {
-    auto* box = dialog.findChild<QSpinBox*>();
-    TypeOver(*box, QString::number(quality) + '0');
-    ClickButton(dialog, Tr("ids_formatdefaults"));
-    EXPECT_EQ(box->text(), QString::number(quality));
-    dialog.accept();
-    EXPECT_FALSE(dialog.isVisible()) << box->text().toStdString();
-    if (dialog.isVisible()) dialog.reject();
-  });
-  ClickButton(page, "Options");
-  EXPECT_TRUE(dialogs.IsDone());
-  EXPECT_EQ(SaveOptions::Load().jpeg.quality, quality);
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "cleared" : "beyond the range");
+    settings::kJpegQuality.Set(quality - 10);
+    FileFormatPage page(nullptr);
+    ChooseJpeg(page);
+    dialogs.Then([quality, cleared](QDialog& dialog) {
+      auto* box = dialog.findChild<QSpinBox*>();
+      TypeOver(*box, QString::number(quality) + (cleared ? "" : "0"));
+      if (cleared) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+      }
+      // The button takes the focus from the box before it is clicked.
+      for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == Tr("ids_formatdefaults")) button->setFocus();
+      ClickButton(dialog, Tr("ids_formatdefaults"));
+      EXPECT_EQ(box->text(), QString::number(quality));
+      dialog.accept();
+      EXPECT_FALSE(dialog.isVisible()) << box->text().toStdString();
+      if (dialog.isVisible()) dialog.reject();
+    });
+    ClickButton(page, "Options");
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(SaveOptions::Load().jpeg.quality, quality);
+  }
 }
 
 TEST_F(FilesTest, OnTheSheetTheFilePageKeepsItsDefaultsUntilApplyOnItsOwnCopy) {

@@ -513,6 +513,44 @@ TEST_F(ProcessTest, ANumberTypedBeyondItsRangeIsRefusedWithTheRangeAndNeitherPre
             "Brightness/Contrast/Gamma Brightness 0, Contrast 100, Gamma 1.00");
 }
 
+// On the way to 300 in 0..255 a box takes 3 and 30; the histogram's markers stay where they were until the number
+// typed is one the box takes.
+TEST_F(ProcessTest, TheHistogramsMarkersStayWhileANumberIsTypedBeyondTheRange) {
+  Open(GreyRamp());
+  struct Case {
+    const char* command;
+    QVariant box;  ///< its name, or its place among the dialog's number boxes
+  };
+  for (const Case& c : {Case{"process.levels", 0}, Case{"process.levels", 1}, Case{"process.threshold", "thresholdlow"},
+                        Case{"process.threshold", "thresholdhigh"}}) {
+    const std::string name = std::string(c.command) + " " + c.box.toString().toStdString();
+    Through<ProcessDialog>(c.command, [&](ProcessDialog& dialog) {
+      const QList<QAbstractSpinBox*> boxes = dialog.findChildren<QAbstractSpinBox*>();
+      QAbstractSpinBox* box = c.box.typeId() == QMetaType::Int ? boxes.value(c.box.toInt())
+                                                               : dialog.findChild<QAbstractSpinBox*>(c.box.toString());
+      auto* graph = dialog.findChild<HistogramGraph*>();
+      ASSERT_TRUE(box && graph) << name;
+      const auto markers = [graph] {
+        const LevelRange range = graph->Range();
+        return std::pair<int, int>(range.low[HistogramGraph::kGrey], range.high[HistogramGraph::kGrey]);
+      };
+      const auto before = markers();
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, "300");
+      EXPECT_EQ(markers(), before) << name;
+      QTest::keyClick(box, Qt::Key_Tab);
+      EXPECT_EQ(markers(), before) << name << ": nor once the box is left";
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_End);
+      QTest::keyClick(box, Qt::Key_Backspace);
+      const auto after = markers();
+      EXPECT_TRUE(after.first == 30 || after.second == 30) << name << ": " << after.first << "-" << after.second;
+      dialog.reject();
+    });
+  }
+}
+
 /// A dialog whose work waits until it is let go.
 class HeldDialog : public ProcessDialog {
  public:
