@@ -2,6 +2,7 @@
 
 #include <QDrag>
 #include <QMimeData>
+#include <QtMath>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/calibration/calibration.h"
@@ -115,6 +116,7 @@ void LiveWindow::OnGeometryChanged() {
   const kavrel::VideoGeometry before = std::exchange(geometry_, session_->Geometry());
   if (before != geometry_) {
     Canvas().CancelTools();
+    KeepAnnotationsOnScene(before);
     // The proposal stays on what it covered for as long as the same part of the sensor is shown.
     const bool sameRegion = before.sensor == geometry_.sensor && before.Region() == geometry_.Region();
     SetRoiSelection(sameRegion ? geometry_.ToFrame(before.ToSensor(roiSelection_)) : QRect({}, geometry_.FrameSize()));
@@ -122,6 +124,20 @@ void LiveWindow::OnGeometryChanged() {
   RefreshAreas();
   ApplyMagnification();
   UpdateStatus();
+}
+
+void LiveWindow::KeepAnnotationsOnScene(const kavrel::VideoGeometry& before) {
+  if (before.sensor.isEmpty() || before.sampling <= 0 || geometry_.sampling <= 0) return;
+  const QTransform map = before.FullToFrame().inverted() * geometry_.FullToFrame();
+  // A point stands for the pixel at it, so it is its centre that goes to the new frame.
+  const auto mapPoint = [&map](QPoint point) {
+    const QPointF centre = map.map(QPointF(point) + QPointF(0.5, 0.5));
+    return QPoint(qFloor(centre.x()), qFloor(centre.y()));
+  };
+  ImageDocument& document = *Document();
+  for (auto& [key, value] : shell_.Service<AnnotationCodecs>().Remapped(document.AllAnnotations(), mapPoint)) {
+    document.SetAnnotation(key, std::move(value));
+  }
 }
 
 void LiveWindow::ApplyMagnification() {

@@ -56,6 +56,8 @@ class LiveWindow : public ImageWindow {
  private:
   void Detach();
   void OnGeometryChanged();
+  /// Keeps what features drew on the picture on the same place of the scene when the frames change their geometry.
+  void KeepAnnotationsOnScene(const kavrel::VideoGeometry& before);
   void SendArea(kavrel::Area area);
   void StackAreaLabels();
   void ApplyMagnification();

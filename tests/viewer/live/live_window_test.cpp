@@ -45,7 +45,7 @@ TEST_F(LiveWindowTest, KeepsItsMeasurementsThroughAChangeOfGeometryAndScalesItsC
   NextFrame();
   shell->Service<CurrentMagnification>().Set("10x", 2e6);
   ImageDocument& document = *shell->ActiveDocument();
-  // Whatever the layers hold, a new size of the picture neither moves, nor scales, nor drops them.
+  // Layers that no feature can move to the new picture are neither changed nor dropped by a new size of it.
   const auto layers = std::make_shared<const int>(28);
   document.SetAnnotation(kMeasureLayers, layers);
   const struct {
@@ -68,6 +68,41 @@ TEST_F(LiveWindowTest, KeepsItsMeasurementsThroughAChangeOfGeometryAndScalesItsC
     NextFrame();
     EXPECT_DOUBLE_EQ(document.Resolution(), resolution);
     EXPECT_EQ(document.Annotation(kMeasureLayers), layers);
+  }
+}
+
+TEST_F(LiveWindowTest, KeepsWhatIsDrawnOnTheSamePlaceOfTheSceneWhenTheFramesChange) {
+  StartLiveShell();
+  LiveSession& session = OpenCamera();
+  NextFrame();
+  // A drawing of one point, which its feature takes to where the window says.
+  constexpr AnnotationKey kPoint{"test.point"};
+  AnnotationCodec codec = CodecOf<QPoint>(
+      kPoint, [](const QPoint&) { return QByteArray(); }, [](const QByteArray&) { return nullptr; });
+  codec.remap = [](const void* value, const std::function<QPoint(QPoint)>& map) -> std::shared_ptr<const void> {
+    return std::make_shared<const QPoint>(map(*static_cast<const QPoint*>(value)));
+  };
+  shell->Service<AnnotationCodecs>().Add(std::move(codec));
+  ImageDocument& document = *shell->ActiveDocument();
+  document.SetAnnotation(kPoint, std::make_shared<const QPoint>(151, 121));
+  const struct {
+    const char* change;
+    std::function<HRESULT()> make;
+    QPoint point;
+  } kChanges[] = {
+      {"half the pixels: the pixel that holds it", [&] { return session.SetResolution(1); }, {75, 60}},
+      {"the whole sensor again", [&] { return session.SetResolution(0); }, {151, 121}},
+      {"a region", [&] { return session.SetRoi({100, 100, 200, 100}); }, {51, 21}},
+      {"the region flipped both ways", [&] { return session.SetFlip(true, true); }, {148, 78}},
+      {"the flip undone", [&] { return session.SetFlip(false, false); }, {51, 21}},
+      {"the whole sensor", [&] { return session.SetRoi({}); }, {151, 121}},
+  };
+  for (const auto& [change, make, point] : kChanges) {
+    SCOPED_TRACE(change);
+    ASSERT_GE(make(), 0);
+    NextFrame();
+    ASSERT_TRUE(document.AnnotationAs<QPoint>(kPoint));
+    EXPECT_EQ(*document.AnnotationAs<QPoint>(kPoint), point);
   }
 }
 

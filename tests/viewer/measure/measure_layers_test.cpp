@@ -74,6 +74,17 @@ TEST_F(MeasureLayersTest, SavedImagesOpenWithTheSameLayers) {
   }
 }
 
+TEST_F(MeasureLayersTest, MovedLayersAreANewValueAndTheOldOneStaysForUndo) {
+  const DocumentPtr document = Measured();
+  const auto kept = document->AnnotationAs<LayerSet>(kMeasureLayers);
+  const Annotations moved = shell->Service<AnnotationCodecs>().Remapped(
+      document->AllAnnotations(), [](QPoint point) { return point * 2 + QPoint(1, 0); });
+  ASSERT_EQ(moved.size(), 1u);
+  const auto& set = *std::static_pointer_cast<const LayerSet>(moved.at(kMeasureLayers));
+  EXPECT_EQ(set.CurrentLayer()->At(1).box.First(), QPoint(121, 80));
+  EXPECT_EQ(kept->CurrentLayer()->At(1).box.First(), QPoint(60, 40));
+}
+
 TEST_F(MeasureLayersTest, APictureCalibratedAfterItsLastMeasurementIsStoredInItsOwnCalibration) {
   // Another reader of the picture or of the measurement file measures in the calibration shown here.
   const struct {
