@@ -128,16 +128,29 @@ void LiveWindow::OnGeometryChanged() {
 
 void LiveWindow::KeepAnnotationsOnScene(const kavrel::VideoGeometry& before) {
   if (before.sensor.isEmpty() || before.sampling <= 0 || geometry_.sampling <= 0) return;
-  const QTransform map = before.FullToFrame().inverted() * geometry_.FullToFrame();
-  // A point stands for the pixel at it, so it is its centre that goes to the new frame.
-  const auto mapPoint = [&map](QPoint point) {
-    const QPointF centre = map.map(QPointF(point) + QPointF(0.5, 0.5));
-    return QPoint(qFloor(centre.x()), qFloor(centre.y()));
-  };
   ImageDocument& document = *Document();
-  for (auto& [key, value] : shell_.Service<AnnotationCodecs>().Remapped(document.AllAnnotations(), mapPoint)) {
-    document.SetAnnotation(key, std::move(value));
+  const AnnotationCodecs& codecs = shell_.Service<AnnotationCodecs>();
+  std::erase_if(drawn_, [&document](const auto& entry) { return !document.Annotation(entry.first); });
+  Annotations moved;
+  for (const auto& [key, value] : document.AllAnnotations()) {
+    // A drawing that nobody changed since it was last taken along is taken from where it was drawn, so that going to
+    // fewer pixels and back loses nothing of it to rounding.
+    auto [anchor, fresh] = drawn_.try_emplace(key, DrawnOn{value, before, nullptr});
+    if (!fresh && anchor->second.shown != value) anchor->second = {value, before, nullptr};
+    const QTransform map = anchor->second.geometry.FullToFrame().inverted() * geometry_.FullToFrame();
+    // A point stands for the pixel at it, so it is its centre that goes to the new frame.
+    const auto mapPoint = [&map](QPoint point) {
+      const QPointF centre = map.map(QPointF(point) + QPointF(0.5, 0.5));
+      return QPoint(qFloor(centre.x()), qFloor(centre.y()));
+    };
+    Annotations remapped = codecs.Remapped({{key, anchor->second.drawn}}, mapPoint);
+    if (remapped.empty()) {
+      drawn_.erase(anchor);
+      continue;
+    }
+    anchor->second.shown = moved[key] = remapped.begin()->second;
   }
+  for (auto& [key, value] : moved) document.SetAnnotation(key, std::move(value));
 }
 
 void LiveWindow::ApplyMagnification() {

@@ -79,6 +79,13 @@ class LiveWindow : public ImageWindow {
   QElapsedTimer sinceCountdown_;
   QTimer statusTimer_;
   std::shared_ptr<NoteOverlay> note_;
+  /// What was drawn on the picture, at the geometry it was drawn at, and what it became at the geometry of now.
+  struct DrawnOn {
+    std::shared_ptr<const void> drawn;
+    kavrel::VideoGeometry geometry;
+    std::shared_ptr<const void> shown;
+  };
+  std::map<AnnotationKey, DrawnOn> drawn_;
   QTimer noteTimer_;
 };
 

@@ -84,18 +84,25 @@ TEST_F(LiveWindowTest, KeepsWhatIsDrawnOnTheSamePlaceOfTheSceneWhenTheFramesChan
   };
   shell->Service<AnnotationCodecs>().Add(std::move(codec));
   ImageDocument& document = *shell->ActiveDocument();
-  document.SetAnnotation(kPoint, std::make_shared<const QPoint>(151, 121));
+  document.SetAnnotation(kPoint, std::make_shared<const QPoint>(150, 120));
   const struct {
     const char* change;
     std::function<HRESULT()> make;
     QPoint point;
   } kChanges[] = {
       {"half the pixels: the pixel that holds it", [&] { return session.SetResolution(1); }, {75, 60}},
-      {"the whole sensor again", [&] { return session.SetResolution(0); }, {151, 121}},
-      {"a region", [&] { return session.SetRoi({100, 100, 200, 100}); }, {51, 21}},
-      {"the region flipped both ways", [&] { return session.SetFlip(true, true); }, {148, 78}},
-      {"the flip undone", [&] { return session.SetFlip(false, false); }, {51, 21}},
-      {"the whole sensor", [&] { return session.SetRoi({}); }, {151, 121}},
+      {"the whole sensor again, with nothing lost", [&] { return session.SetResolution(0); }, {150, 120}},
+      {"a region", [&] { return session.SetRoi({100, 100, 200, 100}); }, {50, 20}},
+      {"the region flipped both ways", [&] { return session.SetFlip(true, true); }, {149, 79}},
+      {"the flip undone", [&] { return session.SetFlip(false, false); }, {50, 20}},
+      {"the whole sensor", [&] { return session.SetRoi({}); }, {150, 120}},
+      {"a point drawn at half the pixels",
+       [&] {
+         session.SetResolution(1);
+         document.SetAnnotation(kPoint, std::make_shared<const QPoint>(40, 30));
+         return session.SetResolution(0);
+       },
+       {81, 61}},
   };
   for (const auto& [change, make, point] : kChanges) {
     SCOPED_TRACE(change);
@@ -104,6 +111,11 @@ TEST_F(LiveWindowTest, KeepsWhatIsDrawnOnTheSamePlaceOfTheSceneWhenTheFramesChan
     ASSERT_TRUE(document.AnnotationAs<QPoint>(kPoint));
     EXPECT_EQ(*document.AnnotationAs<QPoint>(kPoint), point);
   }
+  // A drawing taken away stays away.
+  document.SetAnnotation(kPoint, nullptr);
+  ASSERT_GE(session.SetResolution(1), 0);
+  NextFrame();
+  EXPECT_FALSE(document.Annotation(kPoint));
 }
 
 TEST_F(LiveWindowTest, AppliesARegionDrawnOnAMirroredPicture) {
