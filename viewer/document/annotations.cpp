@@ -55,8 +55,7 @@ Annotations AnnotationCodecs::FromFileBlock(const QByteArray& block, const Annot
   return annotations;
 }
 
-Annotations AnnotationCodecs::Remapped(const Annotations& annotations,
-                                       const std::function<QPoint(QPoint)>& map) const {
+Annotations AnnotationCodecs::Remapped(const Annotations& annotations, const std::function<QPoint(QPoint)>& map) const {
   Annotations remapped;
   for (const auto& [key, value] : annotations) {
     const AnnotationCodec* codec = Find(key);

@@ -92,7 +92,11 @@ TEST_F(LiveWindowTest, KeepsWhatIsDrawnOnTheSamePlaceOfTheSceneWhenTheFramesChan
   } kChanges[] = {
       {"half the pixels: the pixel that holds it", [&] { return session.SetResolution(1); }, {75, 60}},
       {"the whole sensor again, with nothing lost", [&] { return session.SetResolution(0); }, {150, 120}},
-      {"a region", [&] { return session.SetRoi({100, 100, 200, 100}); }, {50, 20}},
+      {"a region",
+       [&] {
+         return session.SetRoi({100, 100, 200, 100});
+       },
+       {50, 20}},
       {"the region flipped both ways", [&] { return session.SetFlip(true, true); }, {149, 79}},
       {"the flip undone", [&] { return session.SetFlip(false, false); }, {50, 20}},
       {"the whole sensor", [&] { return session.SetRoi({}); }, {150, 120}},

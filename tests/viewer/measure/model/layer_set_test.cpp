@@ -482,8 +482,8 @@ TEST_F(LayerSetTest, OffsetMovesEveryObjectBack) {
 TEST_F(LayerSetTest, MappingTakesEveryPointOfEveryKindOfObjectAlong) {
   set.AddLayer();
   // Points that make a figure of every kind, three of them off any line.
-  constexpr std::array kClicks{QPoint(100, 100), QPoint(220, 130), QPoint(160, 240), QPoint(300, 260),
-                               QPoint(120, 300), QPoint(330, 150)};
+  constexpr std::array kClicks{QPoint(100, 100), QPoint(220, 130), QPoint(160, 240),
+                               QPoint(300, 260), QPoint(120, 300), QPoint(330, 150)};
   std::map<ObjectHandle, std::pair<MeaType, std::vector<QPoint>>> before;
   for (int type = static_cast<int>(MeaType::Point); type <= static_cast<int>(MeaType::ScaleBar); ++type) {
     const auto kind = static_cast<MeaType>(type);
