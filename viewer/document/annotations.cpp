@@ -55,6 +55,15 @@ Annotations AnnotationCodecs::FromFileBlock(const QByteArray& block, const Annot
   return annotations;
 }
 
+Annotations AnnotationCodecs::Remapped(const Annotations& annotations, const std::function<QPoint(QPoint)>& map) const {
+  Annotations remapped;
+  for (const auto& [key, value] : annotations) {
+    const AnnotationCodec* codec = Find(key);
+    if (value && codec && codec->remap) remapped[key] = codec->remap(value.get(), map);
+  }
+  return remapped;
+}
+
 QByteArray AnnotationCodecs::EncodeAll(const Annotations& annotations, const AnnotationContext& context) const {
   QCborMap blocks;
   for (const AnnotationCodec& codec : codecs_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <compare>
@@ -61,6 +62,9 @@ struct AnnotationCodec {
   std::function<std::shared_ptr<const void>(const QByteArray& block, const AnnotationContext& context,
                                             QString& problem)>
       decode;
+  /// The value with its places taken to where `map` says, as when the frames of a camera come at another size, so
+  /// that it stays on the same part of the scene; null for a feature whose value has no places on the picture.
+  std::function<std::shared_ptr<const void>(const void* value, const std::function<QPoint(QPoint)>& map)> remap{};
 };
 
 /// A codec over the type `T` that the feature keeps, for a value that depends on its picture.
@@ -125,6 +129,9 @@ class AnnotationCodecs {
   /// The annotations of `EncodeAll`'s output, read for the picture that they go with. Keys that no codec here knows,
   /// blocks that a codec cannot read and a damaged whole are left out.
   Annotations DecodeAll(const QByteArray& blocks, const AnnotationContext& context) const;
+
+  /// The values that have places on the picture, taken to where `map` says; the others are not in the result.
+  Annotations Remapped(const Annotations& annotations, const std::function<QPoint(QPoint)>& map) const;
 
  private:
   std::vector<AnnotationCodec> codecs_;

@@ -31,16 +31,19 @@ void FollowCalibration(LayerSet& set, const ImageDocument& document) {
 }  // namespace
 
 std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document) {
+  const QSize size = document.HasImage() ? document.Image()->Size() : QSize();
+  const Box picture{0, 0, size.width(), size.height()};
   if (const auto layers = document.AnnotationAs<LayerSet>(kMeasureLayers)) {
     auto set = std::make_shared<LayerSet>(*layers);
     if (set->Image() != document.Image()) set->SetImage(document.Image());
+    // The frames of a camera change their size with its resolution, and objects are kept inside the one shown.
+    if (!size.isEmpty() && set->ImageRect() != picture) set->SetImageRect(picture);
     FollowCalibration(*set, document);
     return set;
   }
   auto set = std::make_shared<LayerSet>();
   set->SetImage(document.Image());
-  const QSize size = document.HasImage() ? document.Image()->Size() : QSize();
-  set->SetImageRect({0, 0, size.width(), size.height()});
+  set->SetImageRect(picture);
   set->SetResolution(document.Resolution());
   set->SetMagnificationName(document.MagnificationName());
   return set;

@@ -21,7 +21,7 @@ QByteArray PictureLayersBlock(const LayerSet& set, const AnnotationContext& pict
 }
 
 AnnotationCodec MeasureLayersCodec(const DefinitionStore* definitions) {
-  return CodecOf<LayerSet>(
+  AnnotationCodec codec = CodecOf<LayerSet>(
       kMeasureLayers,
       [definitions](const LayerSet& set, const AnnotationContext& picture) {
         return PictureLayersBlock(set, picture, definitions ? &definitions->Get() : nullptr);
@@ -44,6 +44,12 @@ AnnotationCodec MeasureLayersCodec(const DefinitionStore* definitions) {
         read.set->SetMagnificationName(context.magnificationName);
         return read.set;
       });
+  codec.remap = [](const void* value, const PointMap& map) -> std::shared_ptr<const void> {
+    auto set = std::make_shared<LayerSet>(*static_cast<const LayerSet*>(value));
+    set->MapPoints(map);
+    return set;
+  };
+  return codec;
 }
 
 std::shared_ptr<const LayerSet> ActiveLayers(const Shell& shell) {

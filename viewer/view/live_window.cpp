@@ -2,6 +2,7 @@
 
 #include <QDrag>
 #include <QMimeData>
+#include <QtMath>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/calibration/calibration.h"
@@ -115,6 +116,7 @@ void LiveWindow::OnGeometryChanged() {
   const kavrel::VideoGeometry before = std::exchange(geometry_, session_->Geometry());
   if (before != geometry_) {
     Canvas().CancelTools();
+    KeepAnnotationsOnScene(before);
     // The proposal stays on what it covered for as long as the same part of the sensor is shown.
     const bool sameRegion = before.sensor == geometry_.sensor && before.Region() == geometry_.Region();
     SetRoiSelection(sameRegion ? geometry_.ToFrame(before.ToSensor(roiSelection_)) : QRect({}, geometry_.FrameSize()));
@@ -122,6 +124,33 @@ void LiveWindow::OnGeometryChanged() {
   RefreshAreas();
   ApplyMagnification();
   UpdateStatus();
+}
+
+void LiveWindow::KeepAnnotationsOnScene(const kavrel::VideoGeometry& before) {
+  if (before.sensor.isEmpty() || before.sampling <= 0 || geometry_.sampling <= 0) return;
+  ImageDocument& document = *Document();
+  const AnnotationCodecs& codecs = shell_.Service<AnnotationCodecs>();
+  std::erase_if(drawn_, [&document](const auto& entry) { return !document.Annotation(entry.first); });
+  Annotations moved;
+  for (const auto& [key, value] : document.AllAnnotations()) {
+    // A drawing that nobody changed since it was last taken along is taken from where it was drawn, so that going to
+    // fewer pixels and back loses nothing of it to rounding.
+    auto [anchor, fresh] = drawn_.try_emplace(key, DrawnOn{value, before, nullptr});
+    if (!fresh && anchor->second.shown != value) anchor->second = {value, before, nullptr};
+    const QTransform map = anchor->second.geometry.FullToFrame().inverted() * geometry_.FullToFrame();
+    // A point stands for the pixel at it, so it is its centre that goes to the new frame.
+    const auto mapPoint = [&map](QPoint point) {
+      const QPointF centre = map.map(QPointF(point) + QPointF(0.5, 0.5));
+      return QPoint(qFloor(centre.x()), qFloor(centre.y()));
+    };
+    Annotations remapped = codecs.Remapped({{key, anchor->second.drawn}}, mapPoint);
+    if (remapped.empty()) {
+      drawn_.erase(anchor);
+      continue;
+    }
+    anchor->second.shown = moved[key] = remapped.begin()->second;
+  }
+  for (auto& [key, value] : moved) document.SetAnnotation(key, std::move(value));
 }
 
 void LiveWindow::ApplyMagnification() {

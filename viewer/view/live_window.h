@@ -56,6 +56,8 @@ class LiveWindow : public ImageWindow {
  private:
   void Detach();
   void OnGeometryChanged();
+  /// Keeps what features drew on the picture on the same place of the scene when the frames change their geometry.
+  void KeepAnnotationsOnScene(const kavrel::VideoGeometry& before);
   void SendArea(kavrel::Area area);
   void StackAreaLabels();
   void ApplyMagnification();
@@ -77,6 +79,13 @@ class LiveWindow : public ImageWindow {
   QElapsedTimer sinceCountdown_;
   QTimer statusTimer_;
   std::shared_ptr<NoteOverlay> note_;
+  /// What was drawn on the picture, at the geometry it was drawn at, and what it became at the geometry of now.
+  struct DrawnOn {
+    std::shared_ptr<const void> drawn;
+    kavrel::VideoGeometry geometry;
+    std::shared_ptr<const void> shown;
+  };
+  std::map<AnnotationKey, DrawnOn> drawn_;
   QTimer noteTimer_;
 };
 

@@ -45,7 +45,7 @@ TEST_F(LiveWindowTest, KeepsItsMeasurementsThroughAChangeOfGeometryAndScalesItsC
   NextFrame();
   shell->Service<CurrentMagnification>().Set("10x", 2e6);
   ImageDocument& document = *shell->ActiveDocument();
-  // Whatever the layers hold, a new size of the picture neither moves, nor scales, nor drops them.
+  // Layers that no feature can move to the new picture are neither changed nor dropped by a new size of it.
   const auto layers = std::make_shared<const int>(28);
   document.SetAnnotation(kMeasureLayers, layers);
   const struct {
@@ -69,6 +69,57 @@ TEST_F(LiveWindowTest, KeepsItsMeasurementsThroughAChangeOfGeometryAndScalesItsC
     EXPECT_DOUBLE_EQ(document.Resolution(), resolution);
     EXPECT_EQ(document.Annotation(kMeasureLayers), layers);
   }
+}
+
+TEST_F(LiveWindowTest, KeepsWhatIsDrawnOnTheSamePlaceOfTheSceneWhenTheFramesChange) {
+  StartLiveShell();
+  LiveSession& session = OpenCamera();
+  NextFrame();
+  // A drawing of one point, which its feature takes to where the window says.
+  constexpr AnnotationKey kPoint{"test.point"};
+  AnnotationCodec codec = CodecOf<QPoint>(
+      kPoint, [](const QPoint&) { return QByteArray(); }, [](const QByteArray&) { return nullptr; });
+  codec.remap = [](const void* value, const std::function<QPoint(QPoint)>& map) -> std::shared_ptr<const void> {
+    return std::make_shared<const QPoint>(map(*static_cast<const QPoint*>(value)));
+  };
+  shell->Service<AnnotationCodecs>().Add(std::move(codec));
+  ImageDocument& document = *shell->ActiveDocument();
+  document.SetAnnotation(kPoint, std::make_shared<const QPoint>(150, 120));
+  const struct {
+    const char* change;
+    std::function<HRESULT()> make;
+    QPoint point;
+  } kChanges[] = {
+      {"half the pixels: the pixel that holds it", [&] { return session.SetResolution(1); }, {75, 60}},
+      {"the whole sensor again, with nothing lost", [&] { return session.SetResolution(0); }, {150, 120}},
+      {"a region",
+       [&] {
+         return session.SetRoi({100, 100, 200, 100});
+       },
+       {50, 20}},
+      {"the region flipped both ways", [&] { return session.SetFlip(true, true); }, {149, 79}},
+      {"the flip undone", [&] { return session.SetFlip(false, false); }, {50, 20}},
+      {"the whole sensor", [&] { return session.SetRoi({}); }, {150, 120}},
+      {"a point drawn at half the pixels",
+       [&] {
+         session.SetResolution(1);
+         document.SetAnnotation(kPoint, std::make_shared<const QPoint>(40, 30));
+         return session.SetResolution(0);
+       },
+       {81, 61}},
+  };
+  for (const auto& [change, make, point] : kChanges) {
+    SCOPED_TRACE(change);
+    ASSERT_GE(make(), 0);
+    NextFrame();
+    ASSERT_TRUE(document.AnnotationAs<QPoint>(kPoint));
+    EXPECT_EQ(*document.AnnotationAs<QPoint>(kPoint), point);
+  }
+  // A drawing taken away stays away.
+  document.SetAnnotation(kPoint, nullptr);
+  ASSERT_GE(session.SetResolution(1), 0);
+  NextFrame();
+  EXPECT_FALSE(document.Annotation(kPoint));
 }
 
 TEST_F(LiveWindowTest, AppliesARegionDrawnOnAMirroredPicture) {

@@ -6,6 +6,7 @@
 #include "viewer/files/files.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_files.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/measure_block.h"
@@ -72,6 +73,24 @@ TEST_F(MeasureLayersTest, SavedImagesOpenWithTheSameLayers) {
     EXPECT_EQ(opened->MagnificationName(), "40X");
     RunCommand("window.close");
   }
+}
+
+TEST_F(MeasureLayersTest, MovedLayersAreANewValueAndTheOldOneStaysForUndo) {
+  const DocumentPtr document = Measured();
+  const auto kept = document->AnnotationAs<LayerSet>(kMeasureLayers);
+  const Annotations moved = shell->Service<AnnotationCodecs>().Remapped(
+      document->AllAnnotations(), [](QPoint point) { return point * 2 + QPoint(1, 0); });
+  ASSERT_EQ(moved.size(), 1u);
+  const auto& set = *std::static_pointer_cast<const LayerSet>(moved.at(kMeasureLayers));
+  EXPECT_EQ(set.CurrentLayer()->At(1).box.First(), QPoint(121, 80));
+  EXPECT_EQ(kept->CurrentLayer()->At(1).box.First(), QPoint(60, 40));
+}
+
+TEST_F(MeasureLayersTest, LayersToEditKeepToThePictureShownNow) {
+  const DocumentPtr document = Measured();
+  // As the next frame of a camera at twice the resolution.
+  document->ShowImage(Share(NoiseImage(128, 96, {24})));
+  EXPECT_EQ(EditableLayers(*document)->ImageRect(), (Box{0, 0, 128, 96}));
 }
 
 TEST_F(MeasureLayersTest, APictureCalibratedAfterItsLastMeasurementIsStoredInItsOwnCalibration) {

@@ -31,6 +31,10 @@ QTransform VideoGeometry::SensorToFrame() const {
          QTransform::fromTranslate(frame.width() / 2.0, frame.height() / 2.0);
 }
 
+QTransform VideoGeometry::FullToFrame() const {
+  return QTransform::fromScale(1 / sampling, 1 / sampling) * SensorToFrame();
+}
+
 QRect VideoGeometry::ToFrame(const QRect& sensorRect) const {
   return RoundEdges(SensorToFrame().mapRect(QRectF(sensorRect)));
 }

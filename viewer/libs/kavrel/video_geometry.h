@@ -26,6 +26,9 @@ struct VideoGeometry {
   double PixelPitch() const { return sampling * binning; }
 
   QTransform SensorToFrame() const;
+  /// From the pixels of the largest resolution, which stay on the same place of the scene whatever the resolution,
+  /// binning, region, flips and turn.
+  QTransform FullToFrame() const;
   QRect ToFrame(const QRect& sensorRect) const;
   /// The result lies inside `Region`.
   QRect ToSensor(const QRect& frameRect) const;

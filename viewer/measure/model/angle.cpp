@@ -353,10 +353,10 @@ void AngleMobj::MovePart(int part, QPoint offset, int keyFlags) {
   Changed(keyFlags);
 }
 
-void AngleMobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  for (QPoint& point : points) point -= QPoint(dx, dy);
-  if (IsFour() && pointCount == 4) point4 -= QPoint(dx, dy);
+void AngleMobj::MapPoints(const PointMap& map) {
+  Mobj::MapPoints(map);
+  for (QPoint& point : points) point = map(point);
+  if (IsFour() && pointCount == 4) point4 = map(point4);
 }
 
 // The record.

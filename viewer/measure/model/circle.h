@@ -53,7 +53,7 @@ class CircleMobj : public Mobj {
   bool AddPoint(QPoint imagePoint, int keyFlags) override;
   void Move(QPoint offset, int keyFlags) override;
   void MovePart(int part, QPoint offset, int keyFlags) override;
-  void Offset(int dx, int dy) override;
+  void MapPoints(const PointMap& map) override;
   void WriteRecord(orvex::ByteWriter& out, QPoint offset) const override;
   bool ReadRecord(orvex::ByteReader& in, uint32_t size, int version) override;
   uint32_t RecordSize() const override;

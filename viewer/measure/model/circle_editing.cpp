@@ -365,10 +365,10 @@ void CircleMobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
   Changed(keyFlags);
 }
 
-void CircleMobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  for (QPoint& point : points1) point -= QPoint(dx, dy);
-  for (QPoint& point : points2) point -= QPoint(dx, dy);
+void CircleMobj::MapPoints(const PointMap& map) {
+  Mobj::MapPoints(map);
+  for (QPoint& point : points1) point = map(point);
+  for (QPoint& point : points2) point = map(point);
 }
 
 }  // namespace skylarq

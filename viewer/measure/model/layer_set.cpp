@@ -333,9 +333,14 @@ void LayerSet::SetImageRect(const Box& rect) {
 }
 
 void LayerSet::Offset(int dx, int dy) {
-  if (layers_.empty() || (dx == 0 && dy == 0)) return;
+  if (dx == 0 && dy == 0) return;
+  MapPoints([shift = QPoint(dx, dy)](QPoint point) { return point - shift; });
+}
+
+void LayerSet::MapPoints(const PointMap& map) {
+  if (layers_.empty()) return;
   for (const auto& layer : layers_) {
-    for (const Layer::Entry& entry : layer->entries_) entry.object->Offset(dx, dy);
+    for (const Layer::Entry& entry : layer->entries_) entry.object->MapPoints(map);
   }
   dirty_ = true;
   Tell(LayerCode::Offset);

@@ -322,6 +322,9 @@ class LayerSet {
   void SetReserved(int32_t value) { reserved_ = value; }
   /// Shifts every object by (-dx, -dy), as after a crop.
   void Offset(int dx, int dy);
+  /// Takes every object's points to where `map` says, so that the objects stay on the same places of the scene when
+  /// a picture of it comes at another size.
+  void MapPoints(const PointMap& map);
 
   // The view.
   const ViewState& View() const { return view_; }

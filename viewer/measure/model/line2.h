@@ -59,7 +59,7 @@ class Line2Mobj : public Mobj {
   void Move(QPoint offset, int keyFlags) override;
   void MovePart(int part, QPoint offset, int keyFlags) override;
   QPoint MoveLabel(QPoint viewOffset, int label) override;
-  void Offset(int dx, int dy) override;
+  void MapPoints(const PointMap& map) override;
   void WriteRecord(orvex::ByteWriter& out, QPoint offset) const override;
   bool ReadRecord(orvex::ByteReader& in, uint32_t size, int version) override;
   uint32_t RecordSize() const override;

@@ -366,10 +366,10 @@ void Line2Mobj::MovePart(int part, QPoint offset, int keyFlags) {
   Changed(keyFlags);
 }
 
-void Line2Mobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  for (QPoint& point : points) point -= QPoint(dx, dy);
-  for (QPoint& point : pointList) point -= QPoint(dx, dy);
+void Line2Mobj::MapPoints(const PointMap& map) {
+  Mobj::MapPoints(map);
+  for (QPoint& point : points) point = map(point);
+  for (QPoint& point : pointList) point = map(point);
 }
 
 }  // namespace skylarq

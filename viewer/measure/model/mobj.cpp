@@ -203,7 +203,15 @@ QPoint Mobj::MoveLabel(QPoint viewOffset, int label) {
   return step;
 }
 
-void Mobj::Offset(int dx, int dy) { box = {box.x1 - dx, box.y1 - dy, box.x2 - dx, box.y2 - dy}; }
+void Mobj::Offset(int dx, int dy) {
+  MapPoints([shift = QPoint(dx, dy)](QPoint point) { return point - shift; });
+}
+
+void Mobj::MapPoints(const PointMap& map) {
+  box = Box::Of(map(box.First()), map(box.Second()));
+  ClearStatistics();
+  ClearScriptResults();
+}
 
 // The record head.
 

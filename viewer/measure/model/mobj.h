@@ -12,6 +12,7 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct Definitions;
 struct ScriptDefinition;
 class ScriptClock;
 class Mobj;
+
+/// Where a point of a picture lies on another picture of the same scene.
+using PointMap = std::function<QPoint(QPoint)>;
 
 /// A rectangle given by two corners, as stored: not normalised, and both edges belong to it.
 struct Box {
@@ -308,7 +312,10 @@ class Mobj {
   /// it stays inside the picture.
   QPoint LabelStepInImage(QPoint viewOffset, const QRect& rect) const;
   /// Shifts every point by (-dx, -dy), as after a crop.
-  virtual void Offset(int dx, int dy);
+  void Offset(int dx, int dy);
+  /// Takes every point to where `map` says, as when the frames of a camera come at another size; what was computed
+  /// of the old places is dropped.
+  virtual void MapPoints(const PointMap& map);
 
   // The record: a head of 211 bytes and the keys, then the class's tail.
   virtual void WriteRecord(orvex::ByteWriter& out, QPoint offset) const;

@@ -230,10 +230,10 @@ void PolyMobj::MovePart(int part, QPoint offset, int keyFlags) {
   NotifyChanged(KeepsValues(keyFlags), true);
 }
 
-void PolyMobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  for (QPoint& p : points) p -= QPoint(dx, dy);
-  for (QPoint& p : points2) p -= QPoint(dx, dy);
+void PolyMobj::MapPoints(const PointMap& map) {
+  Mobj::MapPoints(map);
+  for (QPoint& p : points) p = map(p);
+  for (QPoint& p : points2) p = map(p);
   Refit();
 }
 

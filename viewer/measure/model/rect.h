@@ -49,7 +49,7 @@ class RectMobj : public Mobj {
   void TrackPoint(QPoint imagePoint, int keyFlags) override;
   bool AddPoint(QPoint imagePoint, int keyFlags) override;
   void Move(QPoint offset, int keyFlags) override;
-  void Offset(int dx, int dy) override;
+  void MapPoints(const PointMap& map) override;
   void WriteRecord(orvex::ByteWriter& out, QPoint offset) const override;
   bool ReadRecord(orvex::ByteReader& in, uint32_t size, int version) override;
   uint32_t RecordSize() const override;

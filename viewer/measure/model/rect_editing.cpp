@@ -119,9 +119,9 @@ void RectMobj::Move(QPoint offset, int keyFlags) {
   NotifyChanged(KeepsValues(keyFlags), true);
 }
 
-void RectMobj::Offset(int dx, int dy) {
-  Mobj::Offset(dx, dy);
-  if (IsThreePoint()) thirdPoint -= QPoint(dx, dy);
+void RectMobj::MapPoints(const PointMap& map) {
+  Mobj::MapPoints(map);
+  if (IsThreePoint()) thirdPoint = map(thirdPoint);
 }
 
 bool RectMobj::IsInRect(const Box& rect) const {

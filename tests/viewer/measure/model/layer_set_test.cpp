@@ -3,6 +3,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <array>
+#include <map>
 
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/calibration/measure_defaults.h"
@@ -474,6 +477,40 @@ TEST_F(LayerSetTest, OffsetMovesEveryObjectBack) {
   EXPECT_NE(codes.back(), LayerCode::Offset);
   set.Offset(3, 4);
   EXPECT_EQ(set.Find(p)->box.First(), QPoint(7, 6));
+}
+
+TEST_F(LayerSetTest, MappingTakesEveryPointOfEveryKindOfObjectAlong) {
+  set.AddLayer();
+  // Points that make a figure of every kind, three of them off any line.
+  constexpr std::array kClicks{QPoint(100, 100), QPoint(220, 130), QPoint(160, 240),
+                               QPoint(300, 260), QPoint(120, 300), QPoint(330, 150)};
+  std::map<ObjectHandle, std::pair<MeaType, std::vector<QPoint>>> before;
+  for (int type = static_cast<int>(MeaType::Point); type <= static_cast<int>(MeaType::ScaleBar); ++type) {
+    const auto kind = static_cast<MeaType>(type);
+    std::unique_ptr<Mobj> object = MakeMobj(kind, kClicks[0]);
+    if (!object) continue;
+    for (size_t i = 1; i < kClicks.size(); ++i) {
+      object->TrackPoint(kClicks[i], 0);
+      if (object->AddPoint(kClicks[i], 0)) break;
+    }
+    object->finished = true;
+    std::vector<QPoint> points = object->DefiningPoints();
+    if (points.empty()) points = {object->box.First(), object->box.Second()};
+    before[set.AddToCurrentLayer(object)] = {kind, points};
+  }
+  ASSERT_GT(before.size(), 30U);
+  const auto half = [](QPoint point) { return QPoint(point.x() / 2, 479 - point.y() / 2); };
+  set.MapPoints(half);
+  EXPECT_EQ(codes.back(), LayerCode::Offset);
+  for (const auto& [handle, kept] : before) {
+    const auto& [kind, points] = kept;
+    const Mobj& object = *set.Find(handle);
+    std::vector<QPoint> expected;
+    std::ranges::transform(points, std::back_inserter(expected), half);
+    std::vector<QPoint> now = object.DefiningPoints();
+    if (now.empty()) now = {object.box.First(), object.box.Second()};
+    EXPECT_EQ(now, expected) << static_cast<int>(kind);
+  }
 }
 
 // Blocks and the clipboard.
