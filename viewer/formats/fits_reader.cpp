@@ -39,27 +39,28 @@ void ReadNumbers(FitsFile& file, int index, std::vector<int32_t>& numbers) {
 
 /// A signed file has samples below zero, which no plane holds: all of its samples are raised by half the planes'
 /// range, as the unsigned form of the file would have stored them, so that none is lost and their order stays. A file
-/// without such samples keeps them as they are, clipped only at the top.
-void ReadSignedPlanes(FitsFile& file, std::vector<ImageDib>& planes) {
+/// without such samples keeps them as they are, clipped only at the top. What they were raised by.
+int ReadSignedPlanes(FitsFile& file, std::vector<ImageDib>& planes) {
   std::vector<int32_t> numbers(static_cast<size_t>(planes.front().Width()) * planes.front().Height());
   int32_t least = 0;
   for (int index = 0; index < std::ssize(planes) && file.Ok(); ++index) {
     ReadNumbers(file, index, numbers);
     least = std::min(least, std::ranges::min(numbers));
   }
-  if (least >= 0 || !file.Ok()) return;
+  if (least >= 0 || !file.Ok()) return 0;
+  const int half = 1 << (planes.front().SampleBits() - 1);
+  const int64_t top = 2 * int64_t{half} - 1;
+  const auto raised = [half, top](int32_t number) { return std::clamp(int64_t{number} + half, int64_t{0}, top); };
   for (int index = 0; index < std::ssize(planes) && file.Ok(); ++index) {
     ReadNumbers(file, index, numbers);
     ImageDib& plane = planes[index];
-    const int64_t half = int64_t{1} << (plane.SampleBits() - 1);
-    const int64_t top = 2 * half - 1;
-    const auto raised = [half, top](int32_t number) { return std::clamp(number + half, int64_t{0}, top); };
     if (plane.SampleBits() > 8) {
       std::ranges::transform(numbers, plane.Row<uint16_t>(0), [&](int32_t n) { return uint16_t(raised(n)); });
     } else {
       std::ranges::transform(numbers, plane.Row(0), [&](int32_t n) { return uint8_t(raised(n)); });
     }
   }
+  return half;
 }
 
 }  // namespace
@@ -98,13 +99,13 @@ LoadedImage LoadFits(const QString& path) {
     clipped = ReadPlane(file, index, plane) || clipped;
     if (!file.Ok()) return {FileError::Damaged, file.Message()};
   }
-  if (clipped) ReadSignedPlanes(file, planes);
+  const int raised = clipped ? ReadSignedPlanes(file, planes) : 0;
   if (!file.Ok()) return {FileError::Damaged, file.Message()};
   const int depth = TrueDepth(planes, ClaimedDepth(file, planes.size()));
   LoadedImage developed = DevelopPlanes(planes, depth);
   if (!developed) return developed;
   // Samples of a depth that no picture has, and a mosaic kept as it is, are shifted up to one that has.
-  developed.metadata.info = ReadFitsInfo(file, developed.image.SampleBits() - depth);
+  developed.metadata.info = ReadFitsInfo(file, developed.image.SampleBits() - depth, raised);
   developed.metadata.info.monochrome = axes == 2 && bayer == BayerCode::Mono;
   return developed;
 }

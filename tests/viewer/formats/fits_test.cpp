@@ -364,6 +364,18 @@ TEST_F(FitsTest, SignedSamplesBelowZeroKeepTheirOrderInTheUnsignedRange) {
   const LoadedImage colour = LoadImageFile(TempPath("colour.fit"));
   ASSERT_TRUE(Succeeds(colour.status));
   EXPECT_EQ(ColourAt(colour.image, 0, 0), (Colour{32868, 32668, 32768}));
+
+  // A level of the samples is raised with them, and their unit, which they no longer have, stays behind.
+  UseAstronomyMode();
+  for (const auto& [sample, saturate, keepsUnit] : {std::tuple{-5, "62768", false}, {5, "30000", true}}) {
+    SCOPED_TRACE(sample);
+    const LoadedImage loaded = LoadHandMade(16, {"BZERO=0", "SATURATE=30000", "BUNIT='ADU'"}, uint16_t(sample));
+    ASSERT_TRUE(Succeeds(loaded.status));
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.fit"), loaded.image, loaded.metadata)));
+    const auto keywords = Keywords("a.fit");
+    EXPECT_EQ(keywords.value("SATURATE"), saturate);
+    EXPECT_EQ(keywords.contains("BUNIT"), keepsUnit);
+  }
 }
 
 TEST_F(FitsTest, ASavedFileKeepsTheHeaderOfTheFileItCameFrom) {
