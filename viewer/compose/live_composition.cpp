@@ -15,6 +15,7 @@
 #include "viewer/compose/live_settings.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixora/samples.h"
+#include "viewer/libs/pixwerk/live_stitch.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
@@ -30,15 +31,15 @@ constexpr int kFollowTolerance = 16;
 // The printing density that a finished panorama is given, in dots per inch both ways; 0 for none.
 inline const Setting<int> kCaptureDpi{"Settings/CaptureDPI", 0};
 
-SharedImage OpeningFrame(const LiveSession& session) {
+SharedImage OpeningFrame(const LiveSession& session, uint8_t level) {
   if (session.CurrentFrame().image) return session.CurrentFrame().image;
-  // Before the first frame: black of the frames' size.
+  // Before the first frame: grey of `level` in the frames' size.
   const QSize size = session.Geometry().FrameSize();
   if (size.isEmpty()) return nullptr;
-  ImageDib black = ImageDib::Create(size.width(), size.height(), {24});
-  if (black.IsNull()) return nullptr;
-  std::ranges::fill(black.Bytes(), uint8_t{0});
-  return Share(std::move(black));
+  ImageDib blank = ImageDib::Create(size.width(), size.height(), {24});
+  if (blank.IsNull()) return nullptr;
+  std::ranges::fill(blank.Bytes(), level);
+  return Share(std::move(blank));
 }
 
 /// What the engine has handed over that the user-interface thread has not yet shown. Each picture supersedes the one
@@ -161,7 +162,7 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
   // The window opens at once, on the frame it starts from, until the first result replaces it.
-  Show(OpeningFrame(session), {}, run);
+  Show(OpeningFrame(session, OpeningLevel()), {}, run);
 }
 
 void LiveComposition::Stop() {
@@ -296,6 +297,10 @@ std::shared_ptr<LiveCanvas> LiveStitching::NewCanvas() {
 }
 
 std::shared_ptr<LiveFrameOverlay> LiveStitching::FrameOverlay() const { return canvas_; }
+
+uint8_t LiveStitching::OpeningLevel() const {
+  return pixwerk::BackgroundLevel(static_cast<pixwerk::StitchBackground>(kLiveBackground.Get()));
+}
 
 void LiveStitching::Opened(ImageWindow& window) {
   // Closing while it runs asks about the panorama, rather than about the frame it opened on: Cancel goes on

@@ -74,6 +74,8 @@ class LiveComposition : public QObject {
   virtual std::shared_ptr<LiveFrameOverlay> FrameOverlay() const;
   /// How large the window opens on a frame of `frame` size: by default it fits the frame.
   virtual QSize OpeningExtent(QSize frame) const { return frame; }
+  /// The grey level of the picture that the window opens on before the camera's first frame: by default black.
+  virtual uint8_t OpeningLevel() const { return 0; }
 
   Shell& GetShell() const { return shell_; }
   /// Stops, and leaves the window and its document alone: the window is going, and keeps nothing.
@@ -152,6 +154,8 @@ class LiveStitching : public LiveComposition {
   std::shared_ptr<LiveFrameOverlay> FrameOverlay() const override;
   /// Room for the panorama to grow by a frame or so before the view must zoom out.
   QSize OpeningExtent(QSize frame) const override { return 2 * frame; }
+  /// Before the camera's first frame, the canvas as no frame has covered it yet.
+  uint8_t OpeningLevel() const override;
 
  private:
   std::shared_ptr<LiveCanvas> canvas_;

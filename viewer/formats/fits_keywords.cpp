@@ -168,19 +168,20 @@ bool HasCameraGain(const QByteArray& cards) {
   return true;
 }
 
-/// The card as it holds for samples shifted up by `shift` bits, by zero padding or to a depth that pictures have: a
-/// level of theirs shifted with them, and their unit, which they no longer have, not at all (empty then), as neither
-/// does a level that is no number or that grows beyond what a number of the header can hold.
-QByteArray InScaleOfSamples(const QByteArray& card, int shift) {
+/// The card as it holds for samples raised by `offset` into the unsigned range and then shifted up by `shift` bits, by
+/// zero padding or to a depth that pictures have: a level of theirs raised and shifted with them, and their unit,
+/// which they no longer have, not at all (empty then), as neither does a level that is no number or that grows beyond
+/// what a number of the header can hold.
+QByteArray InScaleOfSamples(const QByteArray& card, int shift, int offset = 0) {
   const QByteArray keyword = KeywordOf(card);
-  if (shift == 0 || (keyword != "SATURATE" && keyword != "BUNIT")) return card;
+  if ((shift == 0 && offset == 0) || (keyword != "SATURATE" && keyword != "BUNIT")) return card;
   char value[FLEN_VALUE] = "";
   char comment[FLEN_COMMENT] = "";
   int status = 0;
   fits_parse_value(QByteArray(card).data(), value, comment, &status);
   const std::optional<double> number = NumberOf(value);
   if (keyword == "BUNIT" || status > 0 || !number) return {};
-  const double level = std::ldexp(*number, shift);
+  const double level = std::ldexp(*number + offset, shift);
   if (!std::isfinite(level)) return {};
   QByteArray shifted = QByteArray::number(level, 'G', kLevelDigits);
   char rescaled[FLEN_CARD] = "";
@@ -228,8 +229,8 @@ void WriteKeptCards(FitsFile& file, const QByteArray& cards, const MetadataField
 
 /// The cards of the file's header but those that describe its samples, which a save writes anew, and those that the
 /// library could not write again or that would spoil the saved header; in the scale of the picture, whose samples are
-/// those of the file shifted up by `shift` bits.
-QByteArray ReadKeptCards(const FitsFile& file, int shift) {
+/// those of the file raised by `offset` and shifted up by `shift` bits.
+QByteArray ReadKeptCards(const FitsFile& file, int shift, int offset) {
   char* header = nullptr;
   int count = 0;
   int status = file.status;
@@ -241,7 +242,7 @@ QByteArray ReadKeptCards(const FitsFile& file, int shift) {
     const QByteArray card(header + static_cast<ptrdiff_t>(index) * kCardLength, kCardLength);
     QByteArray kept = card;
     if (!IsContinuation(card)) {
-      kept = InScaleOfSamples(card, shift);
+      kept = InScaleOfSamples(card, shift, offset);
       isKept = !DescribesTheData(card) && HasLegalName(card) && !kept.isEmpty();
     }
     if (isKept && !IsOpenText(card)) cards += kept;
@@ -303,7 +304,7 @@ void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldS
   WriteKeptCards(file, info.fitsCards, fields, shift);
 }
 
-ImageInfo ReadFitsInfo(const FitsFile& file, int shift) {
+ImageInfo ReadFitsInfo(const FitsFile& file, int shift, int offset) {
   ImageInfo info{
       .gain = ReadGain(file),
       .binning = ReadAmount<int32_t>(file, "XBINNING"),
@@ -324,7 +325,7 @@ ImageInfo ReadFitsInfo(const FitsFile& file, int shift) {
       .imageType = file.Text("IMAGETYP"),
   };
   ReadExposure(file, info);
-  info.fitsCards = ReadKeptCards(file, shift);
+  info.fitsCards = ReadKeptCards(file, shift, offset);
   return info;
 }
 

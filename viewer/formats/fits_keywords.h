@@ -9,7 +9,7 @@ namespace skylarq {
 /// The samples are written shifted up by `shift` bits.
 void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields, int shift);
 
-/// The picture's samples are the file's shifted up by `shift` bits.
-ImageInfo ReadFitsInfo(const FitsFile& file, int shift);
+/// The picture's samples are the file's raised by `offset` into the unsigned range and shifted up by `shift` bits.
+ImageInfo ReadFitsInfo(const FitsFile& file, int shift, int offset = 0);
 
 }  // namespace skylarq

@@ -299,11 +299,11 @@ TEST_F(FitsTest, RowsAndPlanesAgreeWithTheLibrary) {
   EXPECT_EQ(ColourAt(grey.image, 0, 1), (Colour{60000, 60000, 60000}));
   EXPECT_DOUBLE_EQ(grey.metadata.info.ExposureSeconds(), 2.5);
 
-  // Signed samples below zero are shown black.
+  // Signed samples, some below zero: all are raised into the unsigned range, none is lost.
   WriteWithCfitsio<int16_t>(TempPath("signed.fit"), SHORT_IMG, {2, 1}, {-5, 300});
   const ImageDib signedImage = LoadImageFile(TempPath("signed.fit")).image;
-  EXPECT_EQ(ColourAt(signedImage, 0, 0), (Colour{0, 0, 0}));
-  EXPECT_EQ(ColourAt(signedImage, 1, 0), (Colour{300, 300, 300}));
+  EXPECT_EQ(ColourAt(signedImage, 0, 0), (Colour{32763, 32763, 32763}));
+  EXPECT_EQ(ColourAt(signedImage, 1, 0), (Colour{33068, 33068, 33068}));
 
   // And the library reads ours top row first.
   ImageDib rows = ImageDib::Create(2, 2, {16});
@@ -326,6 +326,55 @@ TEST_F(FitsTest, RowsAndPlanesAgreeWithTheLibrary) {
     WriteWithCfitsio(TempPath("cube.fits"), BYTE_IMG, {16, 4, 3}, planes, compression);
     const ImageDib cube = LoadImageFile(TempPath("cube.fits")).image;
     EXPECT_EQ(ColourAt(cube, 5, 2), (Colour{10 + 37, 110 + 37, 210 + 37})) << compression;
+  }
+}
+
+TEST_F(FitsTest, SignedSamplesBelowZeroKeepTheirOrderInTheUnsignedRange) {
+  // 4 x 1 of one plane, stored as the file's integers; the offset and scale are the file's own.
+  const struct {
+    int bitpix;
+    QStringList cards;
+    std::array<int, 4> stored;
+    std::array<int, 4> shown;
+  } cases[] = {
+      {16, {"BZERO=0"}, {-32768, -1, 0, 32767}, {0, 32767, 32768, 65535}},
+      {16, {}, {-5, 300, 0, -32768}, {32763, 33068, 32768, 0}},
+      // Values above the top of the unsigned range stay clipped there, below zero they are raised too.
+      {16, {"BSCALE=2"}, {-3, 16000, 20000, 40}, {32762, 64768, 65535, 32848}},
+      {8, {"BZERO=-128"}, {0, 127, 128, 255}, {0, 127, 128, 255}},
+      // Without a sample below zero they stand as they are, clipped only at the top.
+      {16, {"BZERO=40000"}, {30000, 0, -32768, 100}, {65535, 40000, 7232, 40100}},
+  };
+  for (const auto& [bitpix, cards, stored, shown] : cases) {
+    SCOPED_TRACE(testing::Message() << bitpix << ' ' << cards.join(' ').toStdString() << ' ' << stored[0]);
+    QByteArray data;
+    for (const int sample : stored) {
+      if (bitpix == 16) data.append(char(sample >> 8));
+      data.append(char(sample));
+    }
+    const LoadedImage loaded = LoadImageFile(
+        WriteTempFile("signed.fits", HandMadeHeader(bitpix, {4, 1}, cards) + data.leftJustified(2880, 0)));
+    ASSERT_TRUE(Succeeds(loaded.status));
+    EXPECT_EQ(loaded.image.BitCount(), bitpix == 8 ? 24 : 48);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(ColourAt(loaded.image, x, 0), (Colour{shown[x], shown[x], shown[x]})) << x;
+  }
+
+  // Three planes are raised alike, though only one of them holds a sample below zero.
+  WriteWithCfitsio<int16_t>(TempPath("colour.fit"), SHORT_IMG, {1, 1, 3}, {100, -100, 0});
+  const LoadedImage colour = LoadImageFile(TempPath("colour.fit"));
+  ASSERT_TRUE(Succeeds(colour.status));
+  EXPECT_EQ(ColourAt(colour.image, 0, 0), (Colour{32868, 32668, 32768}));
+
+  // A level of the samples is raised with them, and their unit, which they no longer have, stays behind.
+  UseAstronomyMode();
+  for (const auto& [sample, saturate, keepsUnit] : {std::tuple{-5, "62768", false}, {5, "30000", true}}) {
+    SCOPED_TRACE(sample);
+    const LoadedImage loaded = LoadHandMade(16, {"BZERO=0", "SATURATE=30000", "BUNIT='ADU'"}, uint16_t(sample));
+    ASSERT_TRUE(Succeeds(loaded.status));
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.fit"), loaded.image, loaded.metadata)));
+    const auto keywords = Keywords("a.fit");
+    EXPECT_EQ(keywords.value("SATURATE"), saturate);
+    EXPECT_EQ(keywords.contains("BUNIT"), keepsUnit);
   }
 }
 

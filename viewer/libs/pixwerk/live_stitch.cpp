@@ -32,16 +32,16 @@ int EvenTransformLength(int most) {
   return 0;
 }
 
-cv::Scalar BackgroundColour(StitchBackground background) {
-  switch (background) {
-    case StitchBackground::Black: return cv::Scalar::all(0);
-    case StitchBackground::White: return cv::Scalar::all(255);
-    case StitchBackground::Grey: return cv::Scalar::all(128);
-  }
-  return cv::Scalar::all(0);
-}
-
 }  // namespace
+
+uint8_t BackgroundLevel(StitchBackground background) {
+  switch (background) {
+    case StitchBackground::Black: return 0;
+    case StitchBackground::White: return 255;
+    case StitchBackground::Grey: return 128;
+  }
+  return 0;
+}
 
 double LiveStitcher::PeakFor(int threshold) {
   return kPeaks[static_cast<size_t>(std::clamp(threshold, 0, static_cast<int>(kPeaks.size()) - 1))];
@@ -75,7 +75,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
   std::unique_lock lock(lock_);
   if (canvas_.empty()) {
     canvas_.create(frame.rows * kCanvasFrames, frame.cols * kCanvasFrames, CV_8UC3);
-    canvas_.setTo(BackgroundColour(options_.background));
+    canvas_.setTo(cv::Scalar::all(BackgroundLevel(options_.background)));
     last_ = cv::Point((canvas_.cols - frame.cols) / 2, (canvas_.rows - frame.rows) / 2);
     covered_ = cv::Rect(last_, frame.size());
     frame.copyTo(canvas_(covered_));

@@ -15,6 +15,8 @@
 namespace skylarq::pixwerk {
 
 enum class StitchBackground { Black = 0, White = 1, Grey = 2 };
+/// The grey level of the canvas where no frame has gone.
+uint8_t BackgroundLevel(StitchBackground background);
 
 /// Where the last frame went.
 enum class StitchState {

@@ -184,17 +184,27 @@ TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsT
   const Zoom roomy = ComputeFitZoom(2 * size, shell->WorkArea(), true);
   ASSERT_LT(roomy, ComputeFitZoom(size, shell->WorkArea(), true)) << "a work area that shows the difference";
   EXPECT_EQ(shell->ActiveWindow()->CurrentZoom(), roomy) << "room for the panorama to grow";
-  const SharedImage opening = live.Document()->Image();
   const qsizetype windows = shell->Windows().size();
-  ASSERT_NE(opening, nullptr);
-  EXPECT_EQ(opening->Size(), size) << "black of the video's size, as no frame has come yet";
-  EXPECT_TRUE(std::ranges::all_of(opening->Bytes(), [](uint8_t sample) { return sample == 0; }));
+  // As no frame has come yet, it shows the video's size of the canvas's background, as the settings choose it.
+  for (const auto& [background, level] : {std::pair{0, 0}, {1, 255}, {2, 128}}) {
+    SCOPED_TRACE(background);
+    if (!live.On()) {
+      kLiveBackground.Set(background);
+      RunCommand("image.stitch");
+      ASSERT_TRUE(live.On());
+    }
+    const SharedImage opening = live.Document()->Image();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->Size(), size);
+    EXPECT_TRUE(std::ranges::all_of(opening->Bytes(), [level](uint8_t sample) { return sample == level; }));
 
-  // Stopped before a frame was placed, it has nothing to keep: the window goes, without asking.
-  RunCommand("image.stitch");
-  EXPECT_FALSE(live.On());
-  ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == windows - 1; }));
-  EXPECT_TRUE(dialogs.Messages().isEmpty());
+    // Stopped before a frame was placed, it has nothing to keep: the window goes, without asking.
+    RunCommand("image.stitch");
+    EXPECT_FALSE(live.On());
+    ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == windows - 1; }));
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+  }
+  kLiveBackground.Set(0);
 
   NextFrame();
   RunCommand("image.stitch");
