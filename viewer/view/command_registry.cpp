@@ -1,6 +1,7 @@
 #include "viewer/view/command_registry.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QWidgetAction>
 
 #include "viewer/base/settings.h"
@@ -9,9 +10,6 @@
 
 namespace skylarq {
 namespace {
-
-// Live video wakes the program for every frame; states need not follow that fast.
-constexpr int kPollDelayMs = 50;
 
 /// Puts a command's control on every tool bar that shows the command.
 class ControlAction : public QWidgetAction {
@@ -58,10 +56,21 @@ QString ToolTip(const QAction& action) {
 
 CommandRegistry::CommandRegistry() {
   pollTimer_.setSingleShot(true);
-  pollTimer_.setInterval(kPollDelayMs);
   connect(&pollTimer_, &QTimer::timeout, this, [this] { isPollDue_ = true; });
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
           &CommandRegistry::OnIdle);
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+/// What the user does may change any state, and is shown soon even while the program is busy.
+bool CommandRegistry::eventFilter(QObject* watched, QEvent* event) {
+  if (event->isInputEvent() || event->type() == QEvent::Drop || event->type() == QEvent::Close) {
+    pacing_.Input();
+    if (pollTimer_.isActive() && pollTimer_.remainingTimeAsDuration() > PollPacing::kSoon) {
+      pollTimer_.start(PollPacing::kSoon);
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void CommandRegistry::OnIdle() {
@@ -69,7 +78,7 @@ void CommandRegistry::OnIdle() {
   if (std::exchange(isPollDue_, false)) {
     Update();
   } else if (!pollTimer_.isActive()) {
-    pollTimer_.start();
+    pollTimer_.start(pacing_.Delay(PollPacing::Clock::now()));
   }
 }
 
@@ -210,25 +219,36 @@ void CommandRegistry::ApplyShortcuts(Entry* only) {
 
 void CommandRegistry::Update() {
   if (isStopped_) return;
-  for (auto& [id, entry] : entries_) Refresh(entry);
+  bool changed = false;
+  for (auto& [id, entry] : entries_) changed |= Refresh(entry);
+  pacing_.Polled(PollPacing::Clock::now(), changed);
   emit Updated();
 }
 
-void CommandRegistry::Refresh(Entry& entry) {
+bool CommandRegistry::Refresh(Entry& entry) {
   const Command& command = entry.command;
   QAction& action = *entry.action;
   // Only this poll sets whether an action is enabled, so an unchanged state needs no look at the action at all; a
   // click toggles a checkable action by itself, so its check mark is always set.
+  bool changed = false;
   if (command.enabled) {
     if (const bool enabled = command.enabled(); enabled != entry.shownEnabled) {
       action.setEnabled(enabled);
       entry.shownEnabled = enabled;
+      changed = true;
     }
   }
-  if (command.checked) action.setChecked(command.checked());
+  if (command.checked) {
+    const bool checked = command.checked();
+    changed |= checked != action.isChecked();
+    action.setChecked(checked);
+  }
   if (command.currentIcon) {
     const char* icon = command.currentIcon();
-    if (qstrcmp(std::exchange(entry.shownIcon, icon), icon) != 0) action.setIcon(Icon(icon));
+    if (qstrcmp(std::exchange(entry.shownIcon, icon), icon) != 0) {
+      action.setIcon(Icon(icon));
+      changed = true;
+    }
   }
   // Only a label changes a command's text; its keys change, and its tip with them, where they are given.
   if (command.label) {
@@ -236,8 +256,10 @@ void CommandRegistry::Refresh(Entry& entry) {
       action.setText(text);
       action.setToolTip(ToolTip(action));
       entry.shownLabel = std::move(text);
+      changed = true;
     }
   }
+  return changed;
 }
 
 }  // namespace skylarq

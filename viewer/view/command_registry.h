@@ -4,6 +4,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,8 +58,37 @@ struct MenuItem {
 using MenuLayout = std::vector<MenuItem>;
 inline constexpr const char* kSeparator = "-";
 
-/// All commands of the running edition. Their states are polled whenever the program falls idle and before a menu
-/// opens, so the rules must be cheap, and nobody has to announce a change.
+/// When the commands' states are next polled after the program has woken. Soon after the user's input, after a poll
+/// that changed what a command shows, or once the program has been quiet for a while; while work of its own keeps it
+/// awake, as live video does with every frame, and nothing changes, less often.
+class PollPacing {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kSoon{50};
+  /// As often as the live window renews its status texts, which the status bar shows after each poll.
+  static constexpr std::chrono::milliseconds kBusy{200};
+
+  void Polled(Clock::time_point now, bool changed) {
+    last_ = now;
+    changed_ = changed;
+    input_ = false;
+  }
+  void Input() { input_ = true; }
+  /// How long after `now` the next poll is due, never sooner than `kSoon`.
+  std::chrono::milliseconds Delay(Clock::time_point now) const {
+    if (!last_ || changed_ || input_) return kSoon;
+    return std::max(kSoon, std::chrono::ceil<std::chrono::milliseconds>(*last_ + kBusy - now));
+  }
+
+ private:
+  std::optional<Clock::time_point> last_;
+  bool changed_ = false;
+  bool input_ = false;
+};
+
+/// All commands of the running edition. Their states are polled whenever the program falls idle, paced as
+/// `PollPacing` says, after a command runs and before a menu opens, so the rules must be cheap, and nobody has to
+/// announce a change.
 class CommandRegistry : public QObject {
   Q_OBJECT
 
@@ -112,15 +143,18 @@ class CommandRegistry : public QObject {
     QString shownLabel;
   };
 
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void OnIdle();
   void ReadShortcuts(Entry& entry) const;
   /// Gives every command the keys that are its own, or only `only`, a command that the user's keys do not depend on.
   void ApplyShortcuts(Entry* only = nullptr);
-  static void Refresh(Entry& entry);
+  /// Says whether anything that the command shows changed.
+  static bool Refresh(Entry& entry);
 
   std::map<QString, Entry> entries_;
   QStringList ids_;
   QTimer pollTimer_;
+  PollPacing pacing_;
   bool isPollDue_ = false;
   bool isStopped_ = false;
 };

@@ -165,6 +165,9 @@ bool MeasureCost(const QString& name) {
     return true;
   }
   if (!name.startsWith("cost-")) return false;
+  // Told first, so that a profiler can be pointed at the process while it measures.
+  std::printf("pid: %d\n", static_cast<int>(getpid()));
+  std::fflush(stdout);
   if (!LoadSdk(Oem().sdkLibrary)) throw std::runtime_error("the SDK is missing");
   if (name == "cost-sdk") {
     print("sdk", SdkPipelineCost(kCostInterval));

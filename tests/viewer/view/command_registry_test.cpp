@@ -101,5 +101,37 @@ TEST_F(CommandRegistryTest, ADefaultComesBackOnceTheUserLetsItsKeyGo) {
             "None (" + QKeySequence("Ctrl+B").toString(QKeySequence::NativeText) + ')');
 }
 
+// Live video wakes the program for every frame: polling 50 ms after each would poll twenty times a second for nothing.
+TEST(PollPacing, PollsLessOftenWhileBusyOnlyWhenNothingChangedAndTheUserDidNothing) {
+  using namespace std::chrono_literals;
+  using Clock = PollPacing::Clock;
+  struct Case {
+    const char* name;
+    bool changed;                     ///< by the last poll
+    bool input;                       ///< since the last poll
+    std::chrono::milliseconds woke;   ///< after the last poll
+    std::chrono::milliseconds delay;  ///< of the next poll
+  };
+  const Case kCases[] = {
+      {"busy, nothing changed", false, false, 0ms, 200ms},
+      {"busy for a while: due a fifth of a second after the last", false, false, 120ms, 80ms},
+      {"never sooner than soon", false, false, 180ms, 50ms},
+      {"woken after a quiet spell", false, false, 2000ms, 50ms},
+      {"the last poll changed something", true, false, 0ms, 50ms},
+      {"the user's input", false, true, 0ms, 50ms},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PollPacing pacing;
+    const Clock::time_point polled{};
+    pacing.Polled(polled, c.changed);
+    if (c.input) pacing.Input();
+    EXPECT_EQ(pacing.Delay(polled + c.woke), c.delay);
+    pacing.Polled(polled + c.woke, false);
+    EXPECT_EQ(pacing.Delay(polled + c.woke), 200ms) << "a poll that changed nothing after it, with no input since";
+  }
+  EXPECT_EQ(PollPacing().Delay(Clock::now()), 50ms) << "the first poll";
+}
+
 }  // namespace
 }  // namespace skylarq
