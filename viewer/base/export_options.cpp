@@ -41,10 +41,11 @@ QFont::Weight ExportFontWeight(int weight) {
   return kWeights[std::clamp(weight, 0, kExportWeightHeavy)];
 }
 
+int ReadablePixels(int pixels) { return pixels > 0 ? pixels : kLeastReadablePixels; }
+
 QFont ExportFont(const ExportOptions& options) {
   QFont font;
-  // A picture of a hundred rows still gets a text that can be drawn.
-  font.setPixelSize(std::max(1, options.Result()));
+  font.setPixelSize(ReadablePixels(options.Result()));
   font.setWeight(ExportFontWeight(options.weight));
   return font;
 }

@@ -39,6 +39,12 @@ ExportOptions StoredExportOptions(ExportDrawing drawing, int imageHeight);
 /// Keeps the zoom and the weight for the next export of this kind.
 void StoreExportOptions(ExportDrawing drawing, const ExportOptions& options);
 
+/// The least pixel size in which a text drawn into a picture can be read.
+inline constexpr int kLeastReadablePixels = 7;
+/// A text size in pixels worked out from a picture's size, which gives nothing for a picture of few rows whatever
+/// the zoom: then the least size that can be read.
+int ReadablePixels(int pixels);
+
 /// The font of measurement texts for these options: the result as its pixel size, and the weight.
 QFont ExportFont(const ExportOptions& options);
 /// The font weight of a weight index (0..2).

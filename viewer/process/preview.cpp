@@ -68,32 +68,78 @@ bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& l
   return true;
 }
 
-/// Paints the newest processed part over the picture, and asks for another when the part in sight is not covered.
+/// Paints the newest processed part over the picture, and asks for another when the part in sight is not covered. It
+/// scales the part as the window scales its picture, so that what it shows is what the window shows after OK.
 class PreviewOverlay : public Overlay {
  public:
   explicit PreviewOverlay(ProcessPreview& preview) : preview_(preview) {}
 
   void Paint(QPainter& painter, const PaintContext& context) override {
     if (!preview_.Work()) return;
+    const ImageCanvas* canvas = Canvas();
+    // A copy of the picture is burnt at its own size.
+    const qreal density = canvas && !context.burning ? canvas->devicePixelRatio() : 1;
+    const QSize scaledSize =
+        canvas && !context.burning ? canvas->View().ImageRect().size() * density : context.imageSize;
+    const Interpolation interpolation = canvas ? canvas->GetInterpolation() : Interpolation::Automatic;
     const double factor = context.zoom.Factor();
     const QRect visible = QRectF(QPointF(context.visible.topLeft()) / factor, QSizeF(context.visible.size()) / factor)
                               .toAlignedRect()
                               .intersected(QRect({}, context.imageSize));
-    if (!context.burning) preview_.Need(visible);
-    if (generation != current || picture.isNull()) return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, factor < 1);
-    painter.drawImage(context.Scaled(QRectF(rect)), picture);
+    const int reach = ScalingReach(context.imageSize, scaledSize, interpolation);
+    if (!context.burning) preview_.Need(visible, reach);
+    if (generation != current || picture.IsNull()) return;
+    const QRect seen =
+        QRectF(QPointF(context.visible.topLeft()) * density, QSizeF(context.visible.size()) * density).toAlignedRect();
+    const Scaling scaling{scaledSize, ScaledFrom(held, context.imageSize, scaledSize, seen, interpolation),
+                          interpolation};
+    if (scaling.part.isEmpty()) return;
+    if (scaling != scaled) {
+      scaled = scaling;
+      pixels = QImage(scaling.part.size(), QImage::Format_RGB32);
+      if (!Resample(picture, held, context.imageSize, scaledSize, scaling.part.topLeft(), interpolation, pixels)) {
+        pixels = {};
+      }
+      pixels.setDevicePixelRatio(density);
+    }
+    if (!pixels.isNull()) painter.drawImage(QPointF(scaling.part.topLeft()) / density, pixels);
   }
 
   void Repaint() const { Overlay::Repaint(); }
 
+  /// Keeps a new picture, made by the work of `generation` on `processed` and held over `heldRect`.
+  void Show(unsigned madeBy, const QRect& processed, const QRect& heldRect, ImageDib made) {
+    generation = madeBy;
+    rect = processed;
+    held = heldRect;
+    picture = std::move(made);
+    scaled = {};
+    pixels = {};
+  }
+  void Drop() {
+    picture = {};
+    scaled = {};
+    pixels = {};
+  }
+
   unsigned generation = 0;  ///< of the work that made the picture
   unsigned current = 0;     ///< of the newest work
-  QRect rect;
-  QImage picture;
+  QRect rect;               ///< the part processed
+  QRect held;               ///< the part of the picture held, with the pixels around it that scaling reads
+  ImageDib picture;
 
  private:
+  /// The picture scaled as it was last painted, kept so that repainting an overlay above does not scale it again.
+  struct Scaling {
+    QSize size;
+    QRect part;
+    Interpolation interpolation = Interpolation::Automatic;
+    bool operator==(const Scaling&) const = default;
+  };
+
   ProcessPreview& preview_;
+  Scaling scaled;
+  QImage pixels;
 };
 
 ProcessPreview::ProcessPreview(ImageWindow& window, int margin)
@@ -121,63 +167,74 @@ void ProcessPreview::SetWorkOn(WorkOn workOn) {
 
 void ProcessPreview::Reset() {
   overlay_->current = ++generation_;
-  overlay_->picture = {};
+  overlay_->Drop();
   pending_.reset();
   overlay_->Repaint();
 }
 
 QRect ProcessPreview::ShownRect() const { return IsCurrent() ? overlay_->rect : QRect(); }
 
-bool ProcessPreview::IsCurrent() const { return overlay_->generation == generation_ && !overlay_->picture.isNull(); }
+bool ProcessPreview::IsCurrent() const { return overlay_->generation == generation_ && !overlay_->picture.IsNull(); }
 
-void ProcessPreview::Need(const QRect& visible) {
+void ProcessPreview::Need(const QRect& visible, int reach) {
   const DocumentPtr& document = window_.Document();
   if (!work_ || !document || !document->Image()) return;
   const pixwerk::Area area = workOn_ == WorkOn::Selection ? WorkArea(window_) : pixwerk::Area{};
-  const QRect inner = visible.intersected(pixwerk::AreaRect(*document->Image(), area));
-  if (inner.isEmpty() || (IsCurrent() && overlay_->rect.contains(inner))) return;
-  if (running_) {
-    pending_ = inner;
-    return;
-  }
-  Start(inner);
+  const QRect whole({}, document->Image()->Size());
+  // A pixel on the screen weighs several of the picture's: those just out of sight count too, and so do the
+  // unprocessed ones around the part that changes.
+  const QRect inner =
+      visible.adjusted(-reach, -reach, reach, reach).intersected(pixwerk::AreaRect(*document->Image(), area));
+  Ask({inner, inner.adjusted(-reach, -reach, reach, reach).intersected(whole)});
 }
 
-void ProcessPreview::Start(const QRect& inner) {
+void ProcessPreview::Ask(const Pending& part) {
+  if (part.inner.isEmpty() ||
+      (IsCurrent() && overlay_->rect.contains(part.inner) && overlay_->held.contains(part.held))) {
+    return;
+  }
+  if (running_) {
+    pending_ = part;
+    return;
+  }
+  Start(part.inner, part.held);
+}
+
+void ProcessPreview::Start(const QRect& inner, const QRect& held) {
   const SharedImage source = window_.Document()->Image();
-  const QRect outer = inner.adjusted(-margin_, -margin_, margin_, margin_).intersected(QRect({}, source->Size()));
+  const QRect outer = held.adjusted(-margin_, -margin_, margin_, margin_).intersected(QRect({}, source->Size()));
   const QRect part(inner.topLeft() - outer.topLeft(), inner.size());
+  const QRect kept(held.topLeft() - outer.topLeft(), held.size());
   running_ = true;
   RunInBackground(
       this,
-      [source, outer, part, work = work_] {
+      [source, outer, part, kept, work = work_] {
         // Short of memory there is no preview; OK tells why.
         try {
           ImageDib converted;
           const ImageDib& readable = pixwerk::ReadForm(*source, converted);
           const ImageDib processed = work(CropDib(readable, outer), pixwerk::Area{part});
-          // Made into a picture here too: for a large part in sight, the conversion would hold up the screen.
-          return processed.IsNull() ? QImage() : ToQImage(Share(CropDibTo32(processed, part)));
+          return processed.IsNull() ? ImageDib() : CropDib(processed, kept);
         } catch (const std::exception&) {
-          return QImage();
+          return ImageDib();
         }
       },
-      [this, generation = generation_, inner](QImage picture) { Finished(generation, inner, std::move(picture)); });
+      [this, generation = generation_, inner, held](ImageDib picture) {
+        Finished(generation, inner, held, std::move(picture));
+      });
 }
 
-void ProcessPreview::Finished(unsigned generation, const QRect& rect, QImage picture) {
+void ProcessPreview::Finished(unsigned generation, const QRect& rect, const QRect& held, ImageDib picture) {
   running_ = false;
-  if (generation == generation_ && !picture.isNull()) {
-    overlay_->generation = generation;
-    overlay_->rect = rect;
-    overlay_->picture = std::move(picture);
+  if (generation == generation_ && !picture.IsNull()) {
+    overlay_->Show(generation, rect, held, std::move(picture));
     overlay_->Repaint();
     emit Updated();
   }
   if (pending_) {
-    const QRect next = *pending_;
+    const Pending next = *pending_;
     pending_.reset();
-    Need(next);
+    Ask(next);
   }
 }
 

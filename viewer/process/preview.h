@@ -88,16 +88,24 @@ class ProcessPreview : public QObject {
   /// Whether the picture shown is the newest work's.
   bool IsCurrent() const;
 
-  /// Asks for the processed part of `visible` (in image pixels), unless it is being made or is shown already.
-  void Need(const QRect& visible);
+  /// Asks for the processed part of `visible` (in image pixels), unless it is being made or is shown already, with the
+  /// `reach` pixels around it that a screen pixel at its edge is scaled from.
+  void Need(const QRect& visible, int reach = 0);
 
  signals:
   /// A new preview was painted; tests wait for it.
   void Updated();
 
  private:
-  void Start(const QRect& rect);
-  void Finished(unsigned generation, const QRect& rect, QImage picture);
+  /// The part to process, and the part of the picture to hold for the screen: the first with what lies around it.
+  struct Pending {
+    QRect inner;
+    QRect held;
+  };
+
+  void Ask(const Pending& part);
+  void Start(const QRect& inner, const QRect& held);
+  void Finished(unsigned generation, const QRect& rect, const QRect& held, ImageDib picture);
   void Reset();
 
   ImageWindow& window_;
@@ -108,7 +116,7 @@ class ProcessPreview : public QObject {
   std::shared_ptr<PreviewOverlay> overlay_;
   unsigned generation_ = 0;  ///< of the newest work and image
   bool running_ = false;
-  std::optional<QRect> pending_;  ///< asked for while the last was running
+  std::optional<Pending> pending_;  ///< asked for while the last was running
 };
 
 /// A dialog whose values preview on the picture: Preview, OK to apply and Cancel to leave everything as it was. A

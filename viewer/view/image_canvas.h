@@ -27,6 +27,7 @@ class ImageCanvas : public QAbstractScrollArea {
   /// Scrolls over an area of this size without holding pixels; an overlay at `OverlayLevel::Picture` paints them.
   void SetExtent(QSize size);
   void SetInterpolation(Interpolation interpolation);
+  Interpolation GetInterpolation() const { return interpolation_; }
   /// Shown in the middle while there is no picture.
   void SetPlaceholder(const QString& text);
   /// How many images have reached the screen.

@@ -84,6 +84,11 @@ void Taps::Append(const std::vector<double>& exact, int one) {
 
 namespace {
 
+FixedPoint SumsFor(Interpolation interpolation) {
+  const bool hasLobes = interpolation == Interpolation::Cubic || interpolation == Interpolation::Lanczos;
+  return hasLobes ? kSignedSums : kPositiveSums;
+}
+
 /// Live video scales frame after frame alike: the taps of the last few axes are kept, on each thread that scales.
 std::shared_ptr<const Taps> TapsFor(int source, int scaled, int origin, int length, Interpolation kernel,
                                     FixedPoint sums) {
@@ -155,21 +160,31 @@ class Scaler {
 }  // namespace
 
 void Resample(const ImageDib& image, QSize scaledSize, QPoint origin, Interpolation interpolation, QImage& target) {
-  if (image.IsNull() || scaledSize.isEmpty() || target.isNull()) return;
-  const bool hasLobes = interpolation == Interpolation::Cubic || interpolation == Interpolation::Lanczos;
-  const FixedPoint sums = hasLobes ? kSignedSums : kPositiveSums;
-  const auto columnTaps = TapsFor(image.Width(), scaledSize.width(), origin.x(), target.width(), interpolation, sums);
-  const auto rowTaps = TapsFor(image.Height(), scaledSize.height(), origin.y(), target.height(), interpolation, sums);
+  Resample(image, QRect({}, image.Size()), image.Size(), scaledSize, origin, interpolation, target);
+}
+
+bool Resample(const ImageDib& image, QRect held, QSize pictureSize, QSize scaledSize, QPoint origin,
+              Interpolation interpolation, QImage& target) {
+  if (image.IsNull() || held.size() != image.Size() || scaledSize.isEmpty() || target.isNull()) return false;
+  const FixedPoint sums = SumsFor(interpolation);
+  const auto columnTaps =
+      TapsFor(pictureSize.width(), scaledSize.width(), origin.x(), target.width(), interpolation, sums);
+  const auto rowTaps =
+      TapsFor(pictureSize.height(), scaledSize.height(), origin.y(), target.height(), interpolation, sums);
   const Taps& columns = *columnTaps;
   const Taps& rows = *rowTaps;
+  const QRect used(columns.Begin(), rows.Begin(), columns.Length(), rows.Length());
+  if (!held.contains(used)) return false;
 
   // Indices cannot be averaged, so their colours are looked up first.
   const bool indexed = image.Form() == ImageForm::Palette && !IsGrey8Dib(image);
-  const QRect used(columns.Begin(), rows.Begin(), columns.Length(), rows.Length());
-  const ImageDib colours = indexed ? CropDibTo32(image, used) : ImageDib();
-  if (indexed && colours.IsNull()) return target.fill(Qt::black);
+  const ImageDib colours = indexed ? CropDibTo32(image, used.translated(-held.topLeft())) : ImageDib();
+  if (indexed && colours.IsNull()) {
+    target.fill(Qt::black);
+    return true;
+  }
   const ImageDib& source = indexed ? colours : image;
-  const Scaler scaler(source, indexed ? used.topLeft() : QPoint(), columns, rows, sums);
+  const Scaler scaler(source, indexed ? used.topLeft() : held.topLeft(), columns, rows, sums);
 
   // Each output row weighs its source rows across the columns used, and then makes its pixels of them.
   const int64_t work = int64_t{target.height()} *
@@ -182,6 +197,34 @@ void Resample(const ImageDib& image, QSize scaledSize, QPoint origin, Interpolat
                 scaler.Render(row, std::min(row + kBandRows, target.height()), pixels, target.bytesPerLine());
               },
               threads);
+  return true;
+}
+
+QRect ScaledFrom(QRect held, QSize pictureSize, QSize scaledSize, QRect wanted, Interpolation interpolation) {
+  wanted &= QRect({}, scaledSize);
+  if (wanted.isEmpty() || pictureSize.isEmpty()) return {};
+  const FixedPoint sums = SumsFor(interpolation);
+  // Along each side the taps move on with the pixels, so the pixels that read inside make one run.
+  const auto inside = [&](int source, int scaled, int origin, int length, int begin, int end) -> std::pair<int, int> {
+    const auto taps = TapsFor(source, scaled, origin, length, interpolation, sums);
+    int first = 0;
+    while (first < length && taps->first[first] < begin) ++first;
+    int last = length;
+    while (last > first && taps->first[last - 1] + taps->count > end) --last;
+    return {origin + first, last - first};
+  };
+  const auto [x, width] = inside(pictureSize.width(), scaledSize.width(), wanted.x(), wanted.width(), held.left(),
+                                 held.left() + held.width());
+  const auto [y, height] = inside(pictureSize.height(), scaledSize.height(), wanted.y(), wanted.height(), held.top(),
+                                  held.top() + held.height());
+  return width > 0 && height > 0 ? QRect(x, y, width, height) : QRect();
+}
+
+int ScalingReach(QSize pictureSize, QSize scaledSize, Interpolation interpolation) {
+  if (pictureSize.isEmpty() || scaledSize.isEmpty()) return 0;
+  const FixedPoint sums = SumsFor(interpolation);
+  const auto reach = [&](int source, int scaled) { return TapsFor(source, scaled, 0, 1, interpolation, sums)->count; };
+  return std::max(reach(pictureSize.width(), scaledSize.width()), reach(pictureSize.height(), scaledSize.height()));
 }
 
 }  // namespace skylarq

@@ -14,4 +14,15 @@ enum class Interpolation { Automatic = -1, Nearest = 0, Linear = 1, Cubic = 2, A
 /// pixels under that part. Deep samples show their top eight bits, and a raw image its mosaic.
 void Resample(const ImageDib& image, QSize scaledSize, QPoint origin, Interpolation interpolation, QImage& target);
 
+/// The same for an image that holds only the pixels of `held` of a picture of `pictureSize`: each target pixel comes
+/// out as it does from the whole picture. False, with nothing drawn, when the part asked for needs pixels outside.
+bool Resample(const ImageDib& image, QRect held, QSize pictureSize, QSize scaledSize, QPoint origin,
+              Interpolation interpolation, QImage& target);
+
+/// The pixels of `wanted`, a part of the picture scaled to `scaledSize`, that need no pixel outside `held`.
+QRect ScaledFrom(QRect held, QSize pictureSize, QSize scaledSize, QRect wanted, Interpolation interpolation);
+
+/// How many pixels of the picture one pixel of it scaled to `scaledSize` may read along a side, at most.
+int ScalingReach(QSize pictureSize, QSize scaledSize, Interpolation interpolation);
+
 }  // namespace skylarq

@@ -7,6 +7,7 @@
 
 #include "tests/viewer/support/address_space.h"
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/export_options.h"
 #include "viewer/count/count.h"
 #include "viewer/count/manual_count.h"
 #include "viewer/document/image_document.h"
@@ -150,6 +151,24 @@ TEST_F(ManualCountTest, TheScaleSetsTheMarksRadiusAndTheWeightItsLines) {
     EXPECT_GE(run, c.width);
     EXPECT_LE(run, c.width + 1);
   }
+}
+
+TEST_F(ManualCountTest, OnAPictureOfFewRowsAMarksNumberIsDrawnInTheLeastSizeThatCanBeRead) {
+  // Ten rows give the marks a scale of nothing.
+  const SharedImage black = Share(ImageDib::Create(40, 10, {8}));
+  ASSERT_EQ(ExportBase(ExportDrawing::CountMarks, black->Height()), 0);
+  ManualCount count;
+  count.marks = {{QPointF(4, 9), 0}};
+  const ImageDib burnt = BurnManualMarks(black, count, 0, 1);
+  // Right of the mark's dot lies nothing but its number.
+  QRect number;
+  for (int y = 0; y < burnt.Height(); ++y) {
+    for (int x = 7; x < burnt.Width(); ++x) {
+      const uint8_t* pixel = burnt.Row(y) + 3 * x;
+      if (pixel[0] != 0 || pixel[1] != 0 || pixel[2] != 0) number |= QRect(x, y, 1, 1);
+    }
+  }
+  EXPECT_GE(number.height(), kLeastReadablePixels / 2) << "a number that can be read";
 }
 
 }  // namespace

@@ -308,6 +308,71 @@ TEST_F(ProcessTest, ThePreviewOfEachDialogShowsThePixelsThatOkGivesWhereOnlyAPar
   }
 }
 
+/// The pixels in which two pictures of one size differ, and by how much at most, for the failure's message.
+QString Differences(const QImage& a, const QImage& b) {
+  if (a.size() != b.size())
+    return QString("sizes %1x%2 and %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+  int count = 0;
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      const int apart =
+          std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      count += apart > 0 ? 1 : 0;
+      most = std::max(most, apart);
+    }
+  }
+  return count == 0 ? QString() : QString("%1 pixels differ, by up to %2 levels").arg(count).arg(most);
+}
+
+TEST_F(ProcessTest, ThePreviewAtEachZoomBelowTheActualSizeShowsEveryPixelThatOkGives) {
+  // Fine stripes over a slope: each screen pixel averages several of the picture's, and a deep picture shows its top
+  // eight bits.
+  ImageDib grey = ImageDib::Create(601, 451, {12});
+  ImageDib colour = ImageDib::Create(601, 451, {24});
+  for (int y = 0; y < grey.Height(); ++y) {
+    for (int x = 0; x < grey.Width(); ++x) {
+      const int level = (x + y) / 4 + (x % 3 == 0 ? 40 : 0) + (y % 2) * 17;
+      grey.Row<uint16_t>(y)[x] = static_cast<uint16_t>(level * 12);
+      for (int c = 0; c < 3; ++c) colour.Row(y)[3 * x + c] = static_cast<uint8_t>(std::min(255, level + 30 * c));
+    }
+  }
+  struct Case {
+    const char* name;
+    const ImageDib* image;
+    const char* command;
+    ValueDialog::NumberList values;
+    QRect selection;
+  };
+  const Case cases[] = {
+      {"grey brightness", &grey, "process.brightness", {20, 30, 1.5}, {}},
+      {"colour sharpen", &colour, "process.sharpen", {3, 2}, {}},
+      {"colour brightness in a selection", &colour, "process.brightness", {-40, 20, 0.8}, QRect(97, 61, 203, 150)},
+  };
+  for (const Case& c : cases) {
+    for (const Zoom zoom : {Zoom{1, 2}, Zoom{1, 3}, Zoom{1, 4}}) {
+      const QString what = QString("%1 at %2").arg(c.name, ZoomText(zoom));
+      ImageWindow& window = Open(c.image->Clone());
+      window.resize(420, 330);
+      window.Canvas().SetZoom(zoom);
+      window.SetSelection(c.selection);
+      QImage previewed;
+      Through<ValueDialog>(c.command, [&](ValueDialog& dialog) {
+        dialog.SetNumbers(c.values);
+        EXPECT_TRUE(WaitFor([&] { return dialog.Preview().IsCurrent(); })) << what.toStdString();
+        previewed = window.Canvas().grab().toImage();
+        dialog.accept();
+      });
+      ASSERT_EQ(window.Document()->History().size(), 2U) << what.toStdString();
+      const QImage applied = window.Canvas().grab().toImage();
+      EXPECT_EQ(Differences(previewed, applied).toStdString(), "") << what.toStdString();
+      ASSERT_TRUE(shell->CloseWindow(window, SavePrompt::Skip));
+    }
+  }
+}
+
 TEST_F(ProcessTest, WorkShortOfMemoryLeavesThePictureAsItWasAndSaysWhy) {
   ImageWindow& window = Open(NoiseImage(64, 48, {24}));
   const DocumentPtr document = window.Document();

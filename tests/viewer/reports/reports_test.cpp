@@ -98,14 +98,15 @@ class ReportsTest : public ShellTest {
     return std::unique_ptr<QWidget>(page->create(nullptr));
   }
 
-  // A dark picture of 200 x 100 in an image window, with two horizontal lines 50 pixels long at y 20 and 70.
-  void TwoLines() {
+  // A dark picture of 200 x 100 in an image window, with two horizontal lines 50 pixels long at y 20 and 70: a fifth
+  // and seven tenths of the way down a picture of another height.
+  void TwoLines(int height = 100) {
     StartShell({RegisterImageView, RegisterMeasureLayers, RegisterReports});
-    shell->OpenImageWindow({.image = Solid(200, 100, 40, 40, 40)});
+    shell->OpenImageWindow({.image = Solid(200, height, 40, 40, 40)});
     ImageDocument& document = *shell->ActiveDocument();
     auto set = EditableLayers(document);
     set->AddLayer();
-    for (const int y : {20, 70}) {
+    for (const int y : {height / 5, height * 7 / 10}) {
       std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, y));
       line->box = {10, y, 60, y};
       line->finished = true;
@@ -356,6 +357,23 @@ TEST_F(ReportsTest, ThePicturesTextsTakeTheExportOptionsAndTheReportAsksForThemF
   RunCommand("report.current");
   EXPECT_TRUE(dialogs.IsDone()) << "the export options were asked for";
   EXPECT_EQ(QDir::temp().entryList({"TMP*.docx"}), before);
+}
+
+TEST_F(ReportsTest, APictureOfFewerRowsThanGiveATextSizeHasItsTextsInTheLeastSizeThatCanBeRead) {
+  TwoLines(40);
+  const QList<DocumentPtr> documents = shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked);
+  const auto drawn = [&](std::optional<ExportOptions> options) {
+    return Drawn(MakeReportData(documents, Options(), now, nullptr, options).pictures.at(0));
+  };
+  const int least = drawn(ExportOptions{.base = kLeastReadablePixels, .zoom = 100, .weight = 1});
+  EXPECT_GT(least, drawn(ExportOptions{.base = 1, .zoom = 100, .weight = 1}) + 20);
+  // Forty rows give a base of nothing, which no zoom makes more.
+  for (const int zoom : {25, 100, 400}) {
+    StoreExportOptions(ExportDrawing::MeasureTexts, {.zoom = zoom, .weight = 1});
+    EXPECT_EQ(drawn(std::nullopt), least) << zoom;
+  }
+  // Where the base gives a size, the zoom still sets it.
+  EXPECT_NE(drawn(ExportOptions{.base = 16, .zoom = 100, .weight = 1}), least);
 }
 
 // Says the active sheet's rows that hold anything, a "|" between cells and "#" before a number.

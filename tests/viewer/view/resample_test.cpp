@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <span>
 #include <thread>
@@ -56,6 +57,33 @@ TEST(Resample, APartIsTheSameAsInTheWholeAndFlatStaysFlat) {
       QImage flat(size, QImage::Format_RGB32);
       flat.fill(Qt::white);
       EXPECT_EQ(Scaled(white, size, kernel), flat);
+    }
+  }
+}
+
+TEST(Resample, APartOfThePictureHeldAloneScalesAsInTheWhole) {
+  const ImageDib noise = Noise({203, 101}, {24});
+  const QRect held(37, 21, 90, 55);
+  const ImageDib part = CropDib(noise, held);
+  for (const Interpolation kernel : kAllKernels) {
+    for (const QSize size : {QSize(101, 50), QSize(67, 33), QSize(50, 25), QSize(203, 101), QSize(406, 202)}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(kernel) << " at " << size.width());
+      const QRect inside = ScaledFrom(held, noise.Size(), size, QRect({}, size), kernel);
+      ASSERT_FALSE(inside.isEmpty());
+      // The pixels that the part holds less the reach on each side are all scaled from it.
+      const int reach = ScalingReach(noise.Size(), size, kernel);
+      const double across = static_cast<double>(size.width()) / noise.Width();
+      const double down = static_cast<double>(size.height()) / noise.Height();
+      EXPECT_LE(inside.left(), std::ceil((held.left() + reach) * across));
+      EXPECT_LE(inside.top(), std::ceil((held.top() + reach) * down));
+      EXPECT_GE(inside.right() + 1, std::floor((held.right() + 1 - reach) * across));
+      EXPECT_GE(inside.bottom() + 1, std::floor((held.bottom() + 1 - reach) * down));
+      QImage target(inside.size(), QImage::Format_RGB32);
+      ASSERT_TRUE(Resample(part, held, noise.Size(), size, inside.topLeft(), kernel, target));
+      EXPECT_EQ(target, Scaled(noise, size, kernel).copy(inside));
+      // One pixel more needs what the part does not hold.
+      QImage wider(inside.width() + 1, inside.height(), QImage::Format_RGB32);
+      EXPECT_FALSE(Resample(part, held, noise.Size(), size, inside.topLeft(), kernel, wider));
     }
   }
 }

@@ -134,7 +134,9 @@ TEST_F(ExportOptionsTest, TheFontTakesTheResultAsItsPixelSizeAndTheWeight) {
   const QFont font = ExportFont({.base = 16, .zoom = 150, .weight = 2});
   EXPECT_EQ(font.pixelSize(), 24);
   EXPECT_EQ(font.weight(), QFont::Black);
-  EXPECT_EQ(ExportFont({.base = 0, .zoom = 100, .weight = 0}).pixelSize(), 1) << "a tiny picture still has text";
+  // Below 64 rows the height gives no size at any zoom; a size it gives, however small, is the user's to zoom.
+  EXPECT_EQ(ExportFont({.base = 0, .zoom = 400, .weight = 0}).pixelSize(), kLeastReadablePixels);
+  EXPECT_EQ(ExportFont({.base = 1, .zoom = 100, .weight = 0}).pixelSize(), 1);
 }
 
 }  // namespace

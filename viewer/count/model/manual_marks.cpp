@@ -60,7 +60,7 @@ ImageDib BurnManualMarks(const SharedImage& image, const ManualCount& count, int
   const double radius = kManualMarkRadius * scale;
   QPainter painter(&picture);
   QFont font = painter.font();
-  font.setPixelSize(std::max(1, static_cast<int>(kBurntTextPixels * scale)));
+  font.setPixelSize(ReadablePixels(static_cast<int>(kBurntTextPixels * scale)));
   font.setWeight(ExportFontWeight(weight));
   painter.setFont(font);
   for (const ManualMark& mark : count.marks) {

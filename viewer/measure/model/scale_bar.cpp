@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "viewer/base/export_options.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/builtin_defaults.h"
@@ -205,7 +206,8 @@ bool ScaleBarMobj::IsInRect(const Box& rect) const {
 
 QFont ScaleBarMobj::TextFont(double zoom) const {
   QFont font;
-  font.setPointSizeF(std::max(1.0, TextPixels() * zoom));
+  // A picture less than 64 pixels wide gives its text no height.
+  font.setPointSizeF(std::max(1.0, ReadablePixels(TextPixels()) * zoom));
   static constexpr QFont::Weight kWeights[] = {QFont::Normal, QFont::Bold, QFont::Black};
   font.setWeight(kWeights[Weight()]);
   return font;

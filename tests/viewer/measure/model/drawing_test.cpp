@@ -5,6 +5,7 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/base/export_options.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
@@ -135,6 +136,22 @@ TEST_F(DrawingTest, AScaleBarTurnedAQuarterStandsUpWithItsTextOnTheRight) {
   EXPECT_EQ(CountInk({0, 0, 98, 200}, Qt::red), 0);
   EXPECT_FALSE(bar.textSize.isEmpty());
   EXPECT_TRUE(bar.HitTest(QPointF(100 + bar.PenPixels() + 1, 100)));  // and is hit there
+}
+
+TEST_F(DrawingTest, AScaleBarOnAPictureTooNarrowForItsTextToHaveAHeightWritesItInTheLeastSizeThatCanBeRead) {
+  // Its height is a sixty-fourth of the width, rounded.
+  host.view.imageRect = {0, 0, 30, 30};
+  host.view.resolution = 1'000'000;
+  host.units.currentUnit = kMicrometres;
+  ScaleBarMobj bar({20, 100});
+  bar.length = 20e-6;
+  bar.pen.colour = kBlue;
+  bar.textColour = kRed;
+  bar.SetHost(&host);
+  ASSERT_EQ(bar.TextPixels(), 0);
+  Draw(bar);
+  EXPECT_GE(bar.textSize.height(), kLeastReadablePixels);
+  EXPECT_GT(CountInk({0, 80, 60, 20}, Qt::red), 20) << "the length above the bar";
 }
 
 TEST_F(DrawingTest, ATextBoxWritesItsTextInsideItsOutline) {
