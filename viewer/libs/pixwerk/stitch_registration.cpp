@@ -24,6 +24,7 @@ namespace {
 
 namespace cvd = cv::detail;
 
+// The features looked for in each picture: this many at a Match Strength of 0, and this many more for each step of it.
 constexpr int kLeastFeatures = 500;
 constexpr int kFeaturesPerStrength = 40;
 // A feature's best match is kept when it is nearer than the second best by a margin, as a share of the second best's

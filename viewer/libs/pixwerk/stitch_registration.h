@@ -39,6 +39,7 @@ struct Candidates {
 bool FindCandidates(const std::vector<cv::Mat>& copies, const StitchOptions& options, Stopper& stopper,
                     Candidates& result);
 
+/// The cameras of the pictures that a model keeps, and how they are laid out.
 struct Registration {
   std::vector<cv::detail::CameraParams> cameras;
   std::vector<int> kept;       ///< the indices of the pictures that stay in the panorama
@@ -50,6 +51,7 @@ struct Registration {
 /// The warper of a registration: shifted tiles stay flat, turned views are projected.
 cv::Ptr<cv::WarperCreator> ModelWarper(const Registration& registration, Projection projection);
 
+/// The middle of the cameras' focal lengths, the scale at which the panorama is warped.
 double MedianFocal(const std::vector<cv::detail::CameraParams>& cameras);
 
 /// Lays the cameras of shifted tiles, found on copies at `scale`, out in the panorama's pixels. A tile whose fit moves
