@@ -5,6 +5,14 @@
 #include <vector>
 
 namespace skylarq::pixwerk {
+namespace {
+
+/// A peak of the distance is the highest within a disc of this width around it.
+constexpr int kPeakWidth = 5;
+/// The share of its region's highest distance that a peak stands above to seed a particle of its own.
+constexpr float kLeastPeakShare = 0.5F;
+
+}  // namespace
 
 void FillHoles(cv::Mat& mask) {
   cv::Mat ground;
@@ -46,13 +54,13 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
       }
     }
   cv::Mat around;
-  cv::dilate(distance, around, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
+  cv::dilate(distance, around, cv::getStructuringElement(cv::MORPH_ELLIPSE, {kPeakWidth, kPeakWidth}));
   cv::Mat peaks = cv::Mat::zeros(mask.size(), CV_8U);
   for (int y = 0; y < mask.rows; ++y)
     for (int x = 0; x < mask.cols; ++x) {
       const int region = regions.at<int>(y, x);
       const float here = distance.at<float>(y, x);
-      if (region != 0 && here >= around.at<float>(y, x) && here >= 0.5F * highest[region])
+      if (region != 0 && here >= around.at<float>(y, x) && here >= kLeastPeakShare * highest[region])
         peaks.at<uint8_t>(y, x) = 255;
     }
   for (int region = 1; region < regionCount; ++region) peaks.at<uint8_t>(highestAt[region]) = 255;
