@@ -6,13 +6,14 @@
 
 #include "viewer/libs/pixwerk/stitch.h"
 
+/// The progress of a stitch, which its stages tell from any of its threads.
 namespace skylarq::pixwerk {
 
 /// Where a stage ends on the progress. The registration takes its share from the copies to `kRegistered`: the
 /// features of each picture, the matches of each pair, and the rounds of each model's bundle adjustment, which take the
 /// most of its time; the turned views have the first half of the models' share, and the shifted tiles most of the rest,
 /// or most of all of it when they are the only model. The whole-pixel shifts that the pixels give come last.
-enum Stage {
+enum StitchStage {
   kCopied = 20,
   kFeatures = 22,
   kMatched = 25,
