@@ -140,6 +140,12 @@ DiskState CheckOnDisk(BrowseItem& item) {
   return DiskState::Unchanged;
 }
 
-int CheckPeriodMs(int count) { return std::min(2000 + 1000 * (count / 1000), 4000); }
+int CheckPeriodMs(int count) {
+  constexpr int kLeastPeriodMs = 2000;
+  constexpr int kItemsPerStep = 1000;
+  constexpr int kStepMs = 1000;
+  constexpr int kMostPeriodMs = 4000;
+  return std::min(kLeastPeriodMs + kStepMs * (count / kItemsPerStep), kMostPeriodMs);
+}
 
 }  // namespace skylarq

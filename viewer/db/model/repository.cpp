@@ -1,5 +1,9 @@
 #include "viewer/db/model/repository.h"
 
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
 #include <algorithm>
 
 #include <QtCore/QUuid>
@@ -40,11 +44,15 @@ ColumnType TypeFromDriver(int sqlType) {
     ColumnType type;
   };
   static constexpr Entry kTypes[] = {
-      {2, ColumnType::Decimal},    {3, ColumnType::Decimal},    {4, ColumnType::Int},    {5, ColumnType::SmallInt},
-      {6, ColumnType::Double},     {7, ColumnType::Double},     {8, ColumnType::Double}, {9, ColumnType::Timestamp},
-      {11, ColumnType::Timestamp}, {93, ColumnType::Timestamp}, {12, ColumnType::Text},  {-9, ColumnType::Text},
-      {-1, ColumnType::Text},      {-10, ColumnType::Text},     {91, ColumnType::Date},  {-7, ColumnType::Bool},
-      {-5, ColumnType::BigInt},
+      {SQL_NUMERIC, ColumnType::Decimal},     {SQL_DECIMAL, ColumnType::Decimal},
+      {SQL_INTEGER, ColumnType::Int},         {SQL_SMALLINT, ColumnType::SmallInt},
+      {SQL_FLOAT, ColumnType::Double},        {SQL_REAL, ColumnType::Double},
+      {SQL_DOUBLE, ColumnType::Double},       {SQL_DATETIME, ColumnType::Timestamp},
+      {SQL_TIMESTAMP, ColumnType::Timestamp}, {SQL_TYPE_TIMESTAMP, ColumnType::Timestamp},
+      {SQL_VARCHAR, ColumnType::Text},        {SQL_WVARCHAR, ColumnType::Text},
+      {SQL_LONGVARCHAR, ColumnType::Text},    {SQL_WLONGVARCHAR, ColumnType::Text},
+      {SQL_TYPE_DATE, ColumnType::Date},      {SQL_BIT, ColumnType::Bool},
+      {SQL_BIGINT, ColumnType::BigInt},
   };
   for (const Entry& e : kTypes) {
     if (e.sql == sqlType) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <opencv2/imgproc.hpp>
-#include <queue>
 
+#include "viewer/libs/pixwerk/object_masks.h"
 #include "viewer/libs/pixwerk/run_labels.h"
 
 namespace skylarq::pixwerk {
@@ -107,128 +106,6 @@ RunValue LuminanceSum(const ImageDib& source) {
     });
     return sum;
   };
-}
-
-/// Fills the holes of a 0/255 mask: the ground that does not reach the edge of the mask, 4-connected, since the
-/// objects are 8-connected.
-void FillHoles(cv::Mat& mask) {
-  cv::Mat ground;
-  cv::bitwise_not(mask, ground);
-  cv::Mat parts;
-  const int count = cv::connectedComponents(ground, parts, 4, CV_32S);
-  std::vector<bool> outside(count, false);
-  const auto markRow = [&](int y) {
-    for (int x = 0; x < parts.cols; ++x) outside[parts.at<int>(y, x)] = true;
-  };
-  const auto markColumn = [&](int x) {
-    for (int y = 0; y < parts.rows; ++y) outside[parts.at<int>(y, x)] = true;
-  };
-  markRow(0);
-  markRow(parts.rows - 1);
-  markColumn(0);
-  markColumn(parts.cols - 1);
-  for (int y = 0; y < parts.rows; ++y) {
-    const int* part = parts.ptr<int>(y);
-    uint8_t* out = mask.ptr<uint8_t>(y);
-    for (int x = 0; x < parts.cols; ++x)
-      if (part[x] != 0 && !outside[part[x]]) out[x] = 255;
-  }
-}
-
-/// Parts touching particles: each peak of the distance to the ground that stands above half of its region's highest
-/// grows into a particle, the highest distances first.
-int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
-  cv::Mat regions;
-  const int regionCount = cv::connectedComponents(mask, regions, 8, CV_32S);
-  cv::Mat distance;
-  cv::distanceTransform(mask, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-  std::vector<float> highest(regionCount, 0.0F);
-  std::vector<cv::Point> highestAt(regionCount);
-  for (int y = 0; y < mask.rows; ++y)
-    for (int x = 0; x < mask.cols; ++x) {
-      const int region = regions.at<int>(y, x);
-      if (region != 0 && distance.at<float>(y, x) > highest[region]) {
-        highest[region] = distance.at<float>(y, x);
-        highestAt[region] = {x, y};
-      }
-    }
-  cv::Mat around;
-  cv::dilate(distance, around, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
-  cv::Mat peaks = cv::Mat::zeros(mask.size(), CV_8U);
-  for (int y = 0; y < mask.rows; ++y)
-    for (int x = 0; x < mask.cols; ++x) {
-      const int region = regions.at<int>(y, x);
-      const float here = distance.at<float>(y, x);
-      if (region != 0 && here >= around.at<float>(y, x) && here >= 0.5F * highest[region])
-        peaks.at<uint8_t>(y, x) = 255;
-    }
-  for (int region = 1; region < regionCount; ++region) peaks.at<uint8_t>(highestAt[region]) = 255;
-  const int seeds = cv::connectedComponents(peaks, labels, 8, CV_32S);
-
-  struct Front {
-    float distance;
-    int x, y;
-    bool operator<(const Front& other) const { return distance < other.distance; }
-  };
-  std::priority_queue<Front> front;
-  for (int y = 0; y < mask.rows; ++y)
-    for (int x = 0; x < mask.cols; ++x)
-      if (labels.at<int>(y, x) != 0) front.push({distance.at<float>(y, x), x, y});
-  while (!front.empty()) {
-    const Front at = front.top();
-    front.pop();
-    const int label = labels.at<int>(at.y, at.x);
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = at.x + dx;
-        const int y = at.y + dy;
-        if (x < 0 || y < 0 || x >= mask.cols || y >= mask.rows) continue;
-        if (mask.at<uint8_t>(y, x) == 0 || labels.at<int>(y, x) != 0) continue;
-        labels.at<int>(y, x) = label;
-        front.push({distance.at<float>(y, x), x, y});
-      }
-  }
-  return seeds;
-}
-
-/// The length of the outer contour of an 8-connected object through the centres of its boundary pixels, diagonals as
-/// √2: the border that Suzuki and Abe's border following (OpenCV's contours) walks from `start`, its first pixel row by
-/// row, with `inside(x, y)` true for the object's pixels. It reads only the pixels along the border.
-template <typename Inside>
-double TracedPerimeter(cv::Point start, Inside&& inside) {
-  // The neighbours in turn, clockwise on the screen from the right.
-  static constexpr std::array<std::array<int, 2>, 8> kAround{
-      {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
-  const auto step = [](cv::Point at, int direction) {
-    const auto& [dx, dy] = kAround[direction & 7];
-    return cv::Point(at.x + dx, at.y + dy);
-  };
-  constexpr int kLeft = 4;
-  const auto neighbour = [&](cv::Point at, int direction) {
-    const cv::Point next = step(at, direction);
-    return inside(next.x, next.y);
-  };
-  // The last pixel of the border: the first one clockwise from the ground on the start's left.
-  int toLast = kLeft;
-  while (toLast < kLeft + 8 && !neighbour(start, toLast)) ++toLast;
-  if (toLast == kLeft + 8) return 0;  // a pixel alone
-  const cv::Point last = step(start, toLast);
-  int straight = 0;
-  int diagonal = 0;
-  cv::Point at = start;
-  int toPrevious = toLast & 7;
-  while (true) {
-    // The next pixel: the first one anticlockwise from the one before.
-    int direction = toPrevious - 1;
-    while (!neighbour(at, direction)) --direction;
-    direction &= 7;
-    ++((direction & 1) != 0 ? diagonal : straight);
-    const cv::Point next = step(at, direction);
-    if (next == start && at == last) break;
-    toPrevious = (direction + 4) & 7;
-    at = next;
-  }
-  return straight + diagonal * std::numbers::sqrt2;
 }
 
 /// The rendering's form: 24-bit colour for eight bits, deep colour for more.
