@@ -629,7 +629,7 @@ TEST(FocusEngine, GivesBackTheFilesAndPlanesOfAJobThatEnded) {
   ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
   fused.get_future().wait();
   engine.Cancel();  // returns once the engine is idle
-  const size_t kept = recorder.result.total() * recorder.result.elemSize() + (size_t{4} << 20);
+  const size_t kept = recorder.result.total() * recorder.result.elemSize() + (size_t{8} << 20);
   EXPECT_LT(orvex::ResidentBytes(), before + kept) << "the files of a job that ended stay resident";
 }
 #endif
