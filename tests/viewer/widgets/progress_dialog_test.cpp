@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include "tests/support/resident_memory.h"
 #include "tests/viewer/support/address_space.h"
@@ -120,8 +120,8 @@ TEST_F(ProgressDialogTest, GivesBackThePicturesTheWorkLetGo) {
   const size_t before = orvex::ResidentBytes();
   ImageDib result;
   ASSERT_TRUE(RunWithProgress(nullptr, "Stitching", [&](JobControl&) {
-    std::vector<ImageDib> steps;
-    for (int step = 0; step < 4; ++step) steps.push_back(picture(2448, 2048));
+    std::array<ImageDib, 4> steps;
+    std::ranges::generate(steps, [&picture] { return picture(2448, 2048); });
     result = picture(256, 256);
   }));
   EXPECT_LT(orvex::ResidentBytes(), before + (size_t{8} << 20)) << "the pictures of a job that ended stay resident";

@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <semaphore>
 #include <stdexcept>
 #include <vector>
@@ -224,8 +225,8 @@ TEST_F(JobsTest, GivesBackThePicturesTheWorkLetGoOnceNoJobRuns) {
   shell->RunJob(
       nullptr, "Counting",
       [picture](JobControl&) {
-        std::vector<std::shared_ptr<ImageDib>> steps;
-        for (int step = 0; step < 4; ++step) steps.push_back(picture(2448, 2048));
+        std::array<std::shared_ptr<ImageDib>, 4> steps;
+        std::ranges::generate(steps, [&picture] { return picture(2448, 2048); });
         return picture(256, 256);
       },
       [&result](std::shared_ptr<ImageDib> made) { result = std::move(made); });
