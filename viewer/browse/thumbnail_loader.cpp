@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "viewer/base/free_memory.h"
 #include "viewer/base/jobs.h"
 #include "viewer/browse/browse_items.h"
 
@@ -110,7 +111,11 @@ void ThumbnailLoader::Finish(const ThumbnailResult& result, bool failed) {
     emit Loaded(result);
   }
   Feed();
-  if (IsIdle()) emit Idle();
+  if (IsIdle()) {
+    // The pictures that were decoded stay in the heaps of the threads that decoded them, under the thumbnails.
+    GiveFreeMemoryBack();
+    emit Idle();
+  }
   if (failed) TellBackgroundFailure(typeid(ThumbnailLoader));
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "viewer/base/free_memory.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
@@ -39,6 +40,16 @@ void JobList::Remove(const Job& job) {
   // Later, because the job may be the one whose result is being delivered.
   leaving->deleteLater();
   emit Changed();
+  // What the work made and let go stays in the heap of its thread. Given back once the result has been handed on and
+  // no job followed it, so that work asked for again and again, such as a count, makes its pictures from the heap.
+  if (jobs_.empty()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (jobs_.empty()) GiveFreeMemoryBack();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void JobList::TellFailed(const Job& job) { ShowError(Tr("ids_jobfailed", job.Title())); }

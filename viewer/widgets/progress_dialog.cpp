@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <atomic>
 
+#include "viewer/base/free_memory.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -108,6 +109,8 @@ bool RunWithProgress(QWidget* parent, const QString& text, const std::function<v
   // A dialog gone with its window leaves no one to stop the work; one that may stop is asked to.
   if (!finished && !dialog && cancellable == Cancellable::Yes) progress.Cancel();
   worker->wait();
+  // What the work made and let go stays in the heap of its thread, which has ended.
+  GiveFreeMemoryBack();
   return Ended(!threw, progress, text);
 }
 

@@ -11,7 +11,9 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include "tests/support/resident_memory.h"
 #include "tests/viewer/support/address_space.h"
+#include "tests/viewer/support/heap_pictures.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/image_convert.h"
 #include "viewer/base/jobs.h"
@@ -309,6 +311,38 @@ TEST_F(ThumbnailCacheTest, LoaderMakesEveryThumbnailWhenNoThreadCanStart) {
   }
   EXPECT_EQ(arrived.size(), 3);
 }
+
+// A sanitizer holds freed memory back, so what is resident cannot fall there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+/// Decodes as a large capture does: the whole picture first, then the thumbnails, which stay.
+ThumbnailSet DecodeLargePicture(const QString& /*path*/, int largeBox, int smallBox) {
+  ImageDib picture = ImageDib::Create(2448, 2048, {24});
+  std::ranges::fill(picture.Bytes(), uint8_t{7});
+  ThumbnailSet set{.imageSize = picture.Size(), .bitCount = 24};
+  for (auto [thumbnail, box] : {std::pair{&set.large, largeBox}, std::pair{&set.small, smallBox}}) {
+    thumbnail->size = ThumbnailSize(set.imageSize, box);
+    thumbnail->pixels.assign(Thumbnail::StrideOf(thumbnail->size.width()) * thumbnail->size.height(), 7);
+  }
+  return set;
+}
+
+// Every thread of the loader keeps the pictures it decoded in a heap of its own, under the thumbnails made after them:
+// a folder of large captures would leave the browser holding hundreds of megabytes. They go back once all are loaded.
+TEST_F(ThumbnailCacheTest, LoaderGivesBackThePicturesItDecodedOnceAllAreLoaded) {
+  const std::vector<ThumbnailJob> jobs = PictureJobs(QThread::idealThreadCount() * 2, 30, 20);
+  const PicturesInTheHeap heap;
+  const size_t before = orvex::ResidentBytes();
+  ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32, nullptr, DecodeLargePicture);
+  // The browser keeps the thumbnails.
+  std::vector<ThumbnailResult> arrived;
+  QObject::connect(&loader, &ThumbnailLoader::Loaded,
+                   [&](const ThumbnailResult& result) { arrived.push_back(result); });
+  loader.Queue(jobs);
+  ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
+  EXPECT_EQ(arrived.size(), jobs.size());
+  EXPECT_LT(orvex::ResidentBytes(), before + (size_t{8} << 20)) << "the decoded pictures stay resident";
+}
+#endif
 
 }  // namespace
 }  // namespace skylarq

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 #include <clocale>
 
+#include "tests/viewer/support/heap_pictures.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
   // the allocator raises the threshold as such blocks come and go, and keeps later ones in its heap, whose free room
   // a test that limits the address space (tests/viewer/support/address_space.h) then finds whatever the tests before
   // it left there.
-  constexpr int kMappedBlockBytes = 128 * 1024;
+  constexpr int kMappedBlockBytes = skylarq::PicturesInTheHeap::kTestThreshold;
   mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
 #endif
   testing::InitGoogleTest(&argc, argv);

@@ -1,16 +1,22 @@
 #include "viewer/widgets/progress_dialog.h"
 
 #include <QWidget>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/resident_memory.h"
 #include "tests/viewer/support/address_space.h"
+#include "tests/viewer/support/heap_pictures.h"
 #include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/image.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
@@ -99,6 +105,28 @@ TEST_F(ProgressDialogTest, EndsAsNotDoneAndTellsOnceWhenTheWorkThrows) {
   }
   EXPECT_TRUE(dialogs.IsDone());
 }
+
+// A sanitizer holds freed memory back, so what is resident cannot fall there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A job makes its pictures on a thread of its own, whose heap keeps them once they are let go: the result, made after
+// them, stands above them, so that the heap cannot give them back by itself. They go back as the job ends.
+TEST_F(ProgressDialogTest, GivesBackThePicturesTheWorkLetGo) {
+  const auto picture = [](int64_t width, int64_t height) {
+    ImageDib image = ImageDib::Create(width, height, {24});
+    std::ranges::fill(image.Bytes(), uint8_t{7});
+    return image;
+  };
+  const PicturesInTheHeap heap;
+  const size_t before = orvex::ResidentBytes();
+  ImageDib result;
+  ASSERT_TRUE(RunWithProgress(nullptr, "Stitching", [&](JobControl&) {
+    std::array<ImageDib, 4> steps;
+    std::ranges::generate(steps, [&picture] { return picture(2448, 2048); });
+    result = picture(256, 256);
+  }));
+  EXPECT_LT(orvex::ResidentBytes(), before + (size_t{8} << 20)) << "the pictures of a job that ended stay resident";
+}
+#endif
 
 }  // namespace
 }  // namespace skylarq

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "viewer/base/free_memory.h"
 #include "viewer/compose/edf/align.h"
 #include "viewer/compose/edf/depth.h"
 #include "viewer/compose/edf/pyramid.h"
@@ -218,11 +219,16 @@ void Engine::Work() {
   while (true) {
     changed_.wait(lock, [this] { return ending_ || pending_; });
     if (ending_) break;
-    const Job job = std::move(*pending_);
-    pending_.reset();
     busy_ = true;
-    lock.unlock();
-    RunJob(job, running_);
+    {
+      const Job job = std::move(*pending_);
+      pending_.reset();
+      lock.unlock();
+      RunJob(job, running_);
+    }
+    // The job's sources and planes, let go once its result was handed over, stay in the heaps of this thread and of
+    // its helpers.
+    GiveFreeMemoryBack();
     lock.lock();
     busy_ = false;
     running_ = false;

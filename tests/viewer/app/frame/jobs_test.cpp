@@ -4,12 +4,17 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
+#include <array>
 #include <semaphore>
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/resident_memory.h"
 #include "tests/viewer/app/frame/frame_test.h"
+#include "tests/viewer/support/heap_pictures.h"
 #include "viewer/app/frame/job_status.h"
+#include "viewer/base/image.h"
 #include "viewer/base/job_threads.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -203,6 +208,33 @@ TEST_F(JobsTest, ResultNeverReachesAnOwnerThatClosedWhileItRan) {
     EXPECT_EQ(delivered, std::nullopt) << owner;
   }
 }
+
+// A sanitizer holds freed memory back, so what is resident cannot fall there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A job's work makes its pictures in the heap of its thread, under the result made after them: they go back once the
+// job has ended, as a count's planes do.
+TEST_F(JobsTest, GivesBackThePicturesTheWorkLetGoOnceNoJobRuns) {
+  const auto picture = [](int64_t width, int64_t height) {
+    auto image = std::make_shared<ImageDib>(ImageDib::Create(width, height, {24}));
+    std::ranges::fill(image->Bytes(), uint8_t{7});
+    return image;
+  };
+  const PicturesInTheHeap heap;
+  const size_t before = orvex::ResidentBytes();
+  std::shared_ptr<ImageDib> result;
+  shell->RunJob(
+      nullptr, "Counting",
+      [picture](JobControl&) {
+        std::array<std::shared_ptr<ImageDib>, 4> steps;
+        std::ranges::generate(steps, [&picture] { return picture(2448, 2048); });
+        return picture(256, 256);
+      },
+      [&result](std::shared_ptr<ImageDib> made) { result = std::move(made); });
+  ASSERT_TRUE(WaitFor([&] { return result != nullptr; }));
+  Settle();
+  EXPECT_LT(orvex::ResidentBytes(), before + (size_t{8} << 20)) << "the pictures of a job that ended stay resident";
+}
+#endif
 
 }  // namespace
 }  // namespace skylarq

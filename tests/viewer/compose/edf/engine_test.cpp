@@ -9,6 +9,7 @@
 #include <future>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/support/resident_memory.h"
 #include "tests/viewer/support/focus_series.h"
 #include "viewer/compose/edf/depth.h"
 #include "viewer/compose/edf/pyramid.h"
@@ -604,6 +605,34 @@ TEST(FocusEngine, RunsItsJobsBelowTheCallersPriority) {
   EXPECT_GT(nice.get_future().get(), caller);
   engine.Cancel();
 }
+
+// A sanitizer holds freed memory back, so what is resident cannot fall there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The files of a job are read on the engine's thread, whose heap keeps them once they are let go, under the output
+// made after them. They go back as the job ends.
+TEST(FocusEngine, GivesBackTheFilesAndPlanesOfAJobThatEnded) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(1600, 1200));
+  // The first picture freed teaches the C library to keep the later ones in its heap.
+  static_cast<void>(series[0].clone());
+  const size_t before = orvex::ResidentBytes();
+  Engine engine;
+  Recorder recorder;
+  std::promise<void> fused;
+  Job job{.method = Method::PyramidMaximum, .files = {"0", "1", "2", "3", "4"}, .reports = recorder.Make()};
+  job.read = [&](const std::filesystem::path& path) {
+    return std::optional(FileImage{.pixels = series[std::stoul(path.string())].clone(), .bitCount = 24});
+  };
+  job.reports.done = [&](const cv::Mat& result) {
+    recorder.result = result;
+    fused.set_value();
+  };
+  ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
+  fused.get_future().wait();
+  engine.Cancel();  // returns once the engine is idle
+  const size_t kept = recorder.result.total() * recorder.result.elemSize() + (size_t{8} << 20);
+  EXPECT_LT(orvex::ResidentBytes(), before + kept) << "the files of a job that ended stay resident";
+}
+#endif
 
 }  // namespace
 }  // namespace skylarq::edf
