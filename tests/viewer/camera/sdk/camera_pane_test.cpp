@@ -2332,6 +2332,20 @@ TEST_F(CameraPaneTest, ANumberTypedBeyondAPaneBoxsRangeIsBroughtIntoItWithTheRan
   }
   EXPECT_EQ(dialogs.Messages().size(), 4);
   EXPECT_EQ(Setting<int>(QStringLiteral("LiveStack/Number")).Get(), 99);
+  // A run started while the box still holds the number typed takes it brought into the range.
+  GroupSection* stack = Pane().Section(GroupId::LiveStack);
+  auto* number = stack->findChild<QSpinBox*>();
+  number->setFocus();
+  number->selectAll();
+  QTest::keyClicks(number, "5");
+  number->selectAll();
+  QTest::keyClicks(number, "120");
+  dialogs.Press("OK");
+  LiveStackSwitch(*stack)->click();
+  EXPECT_EQ(number->value(), 99);
+  EXPECT_TRUE(Live().Session()->IsDoing(Activity::Stacking));
+  EXPECT_EQ(dialogs.Messages().size(), 5);
+  LiveStackSwitch(*stack)->click();
 }
 
 // A planet is aligned by its whole picture: a frame that does not line up says so without speaking of stars.
