@@ -28,6 +28,8 @@
 #include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq::camera {
 namespace {
@@ -289,9 +291,10 @@ class CaptureGroup final : public CameraGroup {
     }
     source_->setCurrentIndex(external_ ? sources_.Clamp(StoredSource().Get()) : 0);
     form.addRow(Tr("ids_triggersource"), source_);
-    count_ = new QSpinBox;
+    count_ = new RangeSpinBox;
     count_->setRange(1, TriggerRun::kMaxCount);
     count_->setValue(kFrameCount.Get());
+    BringTypedNumberIntoRange(*count_);
     status_ = new QLabel;
     countCaption_ = new QLabel(Tr("ids_framecount"));
     countCaption_->setBuddy(count_);
@@ -344,6 +347,7 @@ class CaptureGroup final : public CameraGroup {
             [this, toggle] { toggle(RunState::Loop, [this] { return run_->StartLoop(); }); });
     connect(multiple_, &QPushButton::clicked, this, [this, toggle] {
       toggle(RunState::Multiple, [this] {
+        FinishTypedNumber(*count_);
         unsigned exposure = 0;
         unsigned short gain = 0;
         if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);

@@ -25,6 +25,8 @@
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq::camera {
 namespace {
@@ -278,7 +280,7 @@ class CorrectionGroup final : public CameraGroup {
         files_(std::move(files)),
         frames_(CorrectionFrames(correction.framesKey)),
         enable_(new QCheckBox(Tr("ids_enable"))),
-        count_(new QSpinBox),
+        count_(new RangeSpinBox),
         progress_(new QLabel),
         capture_(Button("ids_capture", this)),
         import_(Button("ids_import", this)),
@@ -295,6 +297,7 @@ class CorrectionGroup final : public CameraGroup {
     row->addWidget(quantity);
     count_->setRange(1, kMaxFrames);
     count_->setValue(frames_.Get());
+    BringTypedNumberIntoRange(*count_);
     row->addWidget(count_);
     progress_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(progress_, 1);
@@ -343,6 +346,7 @@ class CorrectionGroup final : public CameraGroup {
 
  private:
   void Capture() {
+    FinishTypedNumber(*count_);
     frames_.Set(count_->value());
     const HRESULT result = backend_->Capture(frames_.Get());
     poll_.start();

@@ -13,6 +13,8 @@
 #include "viewer/camera/live_stacking.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq::camera {
 namespace {
@@ -49,7 +51,7 @@ class LiveStackGroup final : public CameraGroup {
       : session_(context.session),
         enable_(new QCheckBox(Tr("ids_enable"))),
         align_(new QCheckBox(Tr("ids_livestackalign"))),
-        number_(new QSpinBox),
+        number_(new RangeSpinBox),
         input_(new QLabel),
         output_(new QLabel),
         status_(new QLabel),
@@ -60,6 +62,7 @@ class LiveStackGroup final : public CameraGroup {
     form->addRow(align_);
     number_->setRange(*kNumber.Minimum(), *kNumber.Maximum());
     number_->setValue(kNumber.Get());
+    BringTypedNumberIntoRange(*number_);
     form->addRow(Tr("ids_livestacknumber"), number_);
     AddChoice(form, modes_, "ids_livestackmode", {"ids_livestackadditive", "ids_livestackaverage"}, kMode);
     AddChoice(form, targets_, "ids_livestacktype", {"ids_livestackplanet", "ids_livestackdeepsky"}, kTarget);
@@ -127,6 +130,7 @@ class LiveStackGroup final : public CameraGroup {
   }
 
   void Start() {
+    FinishTypedNumber(*number_);
     stacking_->Start(session_, {.mode = static_cast<LiveStackMode>(modes_.checkedId()),
                                 .target = static_cast<LiveStackTarget>(targets_.checkedId()),
                                 .number = number_->value(),

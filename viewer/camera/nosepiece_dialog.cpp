@@ -20,6 +20,8 @@
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq::camera {
 namespace {
@@ -43,7 +45,7 @@ NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
       vendor_(new QComboBox),
       type_(new QComboBox),
       port_(new QComboBox),
-      count_(new QSpinBox),
+      count_(new RangeSpinBox),
       list_(new QTableWidget) {
   setWindowTitle(Tr("ids_nosepieces"));
   auto* layout = new QVBoxLayout(this);
@@ -67,6 +69,7 @@ NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
   }
   form->addRow(Tr("ids_noseport"), port_);
   count_->setRange(kFewestPositions, kMaxNosepiecePositions);
+  objection_ = TypedNumberObjection(*count_);
   count_->setValue(working_.positions.empty() ? kDefaultPositions : static_cast<int>(working_.positions.size()));
   form->addRow(Tr("ids_noseslots"), count_);
   layout->addLayout(form);
@@ -124,7 +127,9 @@ NosepieceDialog::~NosepieceDialog() {
 CalibrationDialog* NosepieceDialog::Calibration() const { return calibration_; }
 
 void NosepieceDialog::ShowPositions() {
-  working_.positions.resize(count_->value());
+  // The objectives past the number shown stay till OK: on the way to 25 the box takes 2, and a number taken back
+  // brings them back as they were.
+  if (working_.positions.size() < static_cast<size_t>(count_->value())) working_.positions.resize(count_->value());
   NameUnnamedPositions(working_);
   const QSignalBlocker blocker(list_);
   list_->setRowCount(count_->value());
@@ -197,6 +202,12 @@ void NosepieceDialog::Rename(QTableWidgetItem* item) {
 }
 
 void NosepieceDialog::Accept() {
+  if (const QString why = objection_(); !why.isEmpty() || !count_->hasAcceptableInput()) {
+    count_->setFocus();
+    ShowInformation(why.isEmpty() ? Tr("ids_integerinvalid") : why);
+    return;
+  }
+  working_.positions.resize(count_->value());
   working_.vendor = vendor_->currentData().toString().toStdString();
   working_.port = port_->currentText().trimmed();
   working_.electric = type_->currentIndex() == 0;

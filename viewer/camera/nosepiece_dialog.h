@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 #include "viewer/camera/nosepiece.h"
 
@@ -57,6 +58,7 @@ class NosepieceDialog final : public QDialog {
   QComboBox* type_;
   QComboBox* port_;
   QSpinBox* count_;
+  std::function<QString()> objection_;  ///< to a number of positions typed beyond the range
   QTableWidget* list_;
 };
 

@@ -22,6 +22,8 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
+#include "viewer/widgets/pending_changes.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq::db {
 namespace {
@@ -155,6 +157,7 @@ class ColumnDialog : public QDialog {
       display_->setText(QString::fromStdString(column_.displayName));
     }
     scale_->setRange(0, kLargestScale);
+    scaleObjection_ = TypedNumberObjection(*scale_);
     scale_->setValue(column_.name.empty() ? 2 : column_.scale);
     default_->setEditable(true);
     default_->addItem("[" + Tr("ids_lastinput") + "]");
@@ -221,6 +224,11 @@ class ColumnDialog : public QDialog {
       DbColumn fixed = column_;
       fixed.displayName = std::move(column.displayName);
       return Close(std::move(fixed));
+    }
+    if (column.type == ColumnType::Decimal) {
+      if (const QString why = scaleObjection_(); !why.isEmpty() || !scale_->hasAcceptableInput()) {
+        return Refuse(scale_, why.isEmpty() ? Tr("ids_integerinvalid") : why);
+      }
     }
     column.scale = column.type == ColumnType::Decimal ? scale_->value() : 0;
     if (!HasValueList(column.type)) {
@@ -292,7 +300,8 @@ class ColumnDialog : public QDialog {
   QLineEdit* name_ = new QLineEdit;
   QLineEdit* display_ = new QLineEdit;
   QComboBox* type_ = new QComboBox;
-  QSpinBox* scale_ = new QSpinBox;
+  QSpinBox* scale_ = new RangeSpinBox;
+  std::function<QString()> scaleObjection_;
   QComboBox* default_ = new QComboBox;
   QCheckBox* index_ = new QCheckBox;
   QPushButton* values_ = nullptr;

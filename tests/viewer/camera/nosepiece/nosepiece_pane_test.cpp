@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTest>
 
 #include "tests/support/simulator_order.h"
 #include "tests/viewer/support/dialog_script.h"
@@ -254,6 +255,36 @@ TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
   again.findChildren<QComboBox*>().front()->setCurrentIndex(0);
   ClickButton(again, "OK");
   EXPECT_FALSE(Pane().Section(GroupId::Nosepiece));
+}
+
+// A number of positions typed beyond the range is refused with it, and the objectives that its first digits would
+// have left out stay: a plain box would keep the 2 of 25, and the 40x with it gone.
+TEST_F(NosepiecePaneTest, ANumberOfPositionsBeyondTheRangeIsRefusedAndDropsNoObjective) {
+  Start();
+  NosepieceDialog& dialog = Definitions();
+  auto* count = dialog.findChild<QSpinBox*>();
+  auto* list = dialog.findChild<QTableWidget*>();
+  for (const QString typed : {"25", "10", ""}) {
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_Delete);
+    QTest::keyClicks(count, typed);
+    dialogs.Press("OK");
+    ClickButton(dialog, "OK");
+    EXPECT_TRUE(dialog.isVisible()) << typed;
+    EXPECT_EQ(count->text(), typed);
+    EXPECT_EQ(Service().Definition().positions.size(), 3u) << typed;
+  }
+  EXPECT_EQ(dialogs.Messages(),
+            (QStringList{Tr("ids_intminmax", 2, 9), Tr("ids_intminmax", 2, 9), Tr("ids_integerinvalid")}));
+  count->selectAll();
+  QTest::keyClicks(count, "4");
+  ASSERT_EQ(list->rowCount(), 4);
+  ClickButton(dialog, "OK");
+  EXPECT_FALSE(dialog.isVisible());
+  QStringList names;
+  for (const NosepiecePosition& position : Service().Definition().positions) names << position.name;
+  EXPECT_EQ(names, (QStringList{"4x", "10x", "40x", "#4"}));
 }
 
 TEST_F(NosepiecePaneTest, ADefinitionThatCouldNotBeSavedStaysOpenTillItIs) {

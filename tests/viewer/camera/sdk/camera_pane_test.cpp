@@ -2289,6 +2289,65 @@ TEST_F(CameraPaneTest, TheLiveStackGroupTakesAnyStoredChoiceButZeroAsTheSecond) 
   EXPECT_EQ(group->findChild<QSpinBox*>()->value(), 99);
 }
 
+// The pane's number boxes apply as they change: one typed beyond its range is brought into it, with the range, once
+// Enter ends it, where a plain box would keep its first digits (15 of 150) as if meant.
+TEST_F(CameraPaneTest, ANumberTypedBeyondAPaneBoxsRangeIsBroughtIntoItWithTheRange) {
+  UseAstronomyMode();
+  Open(false);
+  // Software triggers, so that the frame count takes a number.
+  for (const QString& item : {QStringLiteral("Trigger"), Tr("ids_sw")}) {
+    for (QComboBox* box : Pane().Section(GroupId::Capture)->findChildren<QComboBox*>()) {
+      const int at = box->findText(item);
+      if (at < 0) continue;
+      box->setCurrentIndex(at);
+      emit box->activated(at);
+    }
+  }
+  struct Case {
+    GroupId group;
+    const char* typed;
+    int maximum;
+  };
+  for (const Case& c : {Case{GroupId::LiveStack, "150", 99}, Case{GroupId::DarkField, "150", 99},
+                        Case{GroupId::FlatField, "250", 99}, Case{GroupId::Capture, "70000", 65534}}) {
+    GroupSection* section = Pane().Section(c.group);
+    ASSERT_TRUE(section) << c.typed;
+    section->SetCollapsed(false);
+    const QList<QSpinBox*> boxes = section->findChildren<QSpinBox*>();
+    const auto found = std::ranges::find_if(boxes, [&](QSpinBox* box) { return box->maximum() == c.maximum; });
+    ASSERT_NE(found, boxes.end()) << c.typed;
+    QSpinBox& box = **found;
+    QApplication::processEvents();
+    ASSERT_TRUE(box.isEnabled()) << c.typed;
+    ASSERT_TRUE(box.isVisible()) << c.typed;
+    box.setFocus();
+    box.selectAll();
+    QTest::keyClicks(&box, c.typed);
+    EXPECT_EQ(box.text(), c.typed) << "held whole";
+    dialogs.Press("OK");
+    QTest::keyClick(&box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(box.value(), c.maximum) << c.typed;
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_intminmax", 1, c.maximum)) << c.typed;
+  }
+  EXPECT_EQ(dialogs.Messages().size(), 4);
+  EXPECT_EQ(Setting<int>(QStringLiteral("LiveStack/Number")).Get(), 99);
+  // A run started while the box still holds the number typed takes it brought into the range.
+  GroupSection* stack = Pane().Section(GroupId::LiveStack);
+  auto* number = stack->findChild<QSpinBox*>();
+  number->setFocus();
+  number->selectAll();
+  QTest::keyClicks(number, "5");
+  number->selectAll();
+  QTest::keyClicks(number, "120");
+  dialogs.Press("OK");
+  LiveStackSwitch(*stack)->click();
+  EXPECT_EQ(number->value(), 99);
+  EXPECT_TRUE(Live().Session()->IsDoing(Activity::Stacking));
+  EXPECT_EQ(dialogs.Messages().size(), 5);
+  LiveStackSwitch(*stack)->click();
+}
+
 // A planet is aligned by its whole picture: a frame that does not line up says so without speaking of stars.
 TEST_F(CameraPaneTest, ALiveStackTellsAFrameThatDoesNotLineUpInTheWordsOfItsTarget) {
   UseAstronomyMode();

@@ -2089,10 +2089,23 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   });
   dialogs.Press("OK");
   dialogs.Press("OK");
+  // A scale typed beyond its range, or none, is refused with the text kept: a plain box would keep the 2 of 25.
   column("Size", "Size µm", Tr("ids_dbtypedecimal"), [](QDialog& dialog) {
-    dialog.findChild<QSpinBox*>()->setValue(2);
+    auto* scale = dialog.findChild<QSpinBox*>();
+    for (const QString typed : {"25", ""}) {
+      scale->setFocus();
+      scale->selectAll();
+      QTest::keyClick(scale, Qt::Key_Delete);
+      QTest::keyClicks(scale, typed);
+      dialog.accept();
+      EXPECT_TRUE(dialog.isVisible()) << typed;
+      EXPECT_EQ(scale->text(), typed);
+    }
+    scale->setValue(2);
     dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
   });
+  dialogs.Press("OK");
+  dialogs.Press("OK");
   column("Attach", "Attachment", Tr("ids_dbtypefile"));
   // A fixed column keeps its name and type; it is only shown by another name.
   dialogs.Then([](QDialog& dialog) {
@@ -2104,7 +2117,8 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   });
   RunCommand("db.new");
   EXPECT_TRUE(dialogs.IsDone());
-  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv"), Tr("ids_dbvaluemisfit", "steel")}));
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv"), Tr("ids_dbvaluemisfit", "steel"),
+                                             Tr("ids_intminmax", 0, 20), Tr("ids_integerinvalid")}));
   ASSERT_NE(DatabaseWindow(), nullptr);
   RunCommand("db.disconnect");
 
