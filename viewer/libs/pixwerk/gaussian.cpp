@@ -30,7 +30,13 @@ Surroundings Around(const cv::Mat& part) {
 }
 
 // Both loops are most of the time of a large smoothing, and are worth the wider vectors where the processor has them.
+// ThreadSanitizer instruments the clones' resolver, which the loader runs before the sanitizer's runtime is set up: the
+// program would crash before main.
+#ifdef __SANITIZE_THREAD__
+#define PIXWERK_VECTOR_CLONES
+#else
 #define PIXWERK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 /// Adds `tap` times the sum of two rows to `line`. Neither the products nor their sum pass 2^32, since every tap but
 /// the centre is at most half of one and all add up to one.
