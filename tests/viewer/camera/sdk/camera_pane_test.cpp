@@ -1799,6 +1799,31 @@ TEST_F(CameraPaneTest, StitchingPausesAutomaticExposureAndGivesItBackOnlyIfItWas
   Camera().put_AutoExpoEnable(0);
 }
 
+TEST_F(CameraPaneTest, AutomaticExposureSwitchedOnElsewhereWhileStitchingIsNotSwitchedOnAgainByALaterRun) {
+  LiveSession& session = Open(false);
+  const auto automatic = [this] {
+    int on = -1;
+    Camera().get_AutoExpoEnable(&on);
+    return on;
+  };
+  const auto setElsewhere = [this](int on) {
+    Camera().put_AutoExpoEnable(on);
+    Pane().ReloadAll();
+  };
+  setElsewhere(1);
+  session.SetActivity(Activity::Stitching, true);
+  EXPECT_EQ(automatic(), 0);
+  setElsewhere(1);  // back on by another way than the box: nothing is left to give back
+  session.SetActivity(Activity::Stitching, false);
+  EXPECT_EQ(automatic(), 1);
+
+  // Off when the next run starts, it stays off when that run ends.
+  setElsewhere(0);
+  session.SetActivity(Activity::Edf, true);
+  session.SetActivity(Activity::Edf, false);
+  EXPECT_EQ(automatic(), 0);
+}
+
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
   Open(false);
   Camera().put_AutoExpoEnable(0);
