@@ -103,9 +103,11 @@ void AutoExposurePause::OnActivity() {
   const bool pause = (stitching && kStitchPausesAuto.Get() != 0) || (edf && kEdfPausesAuto.Get() != 0);
   if (pause && box_.isChecked()) {
     Click();
-    paused_ = true;
-  } else if (!pause && paused_ && !box_.isChecked()) {
-    Click();
+    // Only what was switched off is given back.
+    paused_ = !box_.isChecked();
+  } else if (!pause) {
+    // Found on again, by whatever way, it has nothing left to be given back.
+    if (paused_ && !box_.isChecked()) Click();
     paused_ = false;
   }
 }

@@ -139,6 +139,12 @@ class CameraPaneTest : public LiveTest {
     return time;
   }
 
+  int AutomaticExposure() {
+    int on = -1;
+    Camera().get_AutoExpoEnable(&on);
+    return on;
+  }
+
   /// Waits for a frame with the sensor's samples to go through the capture hooks after those that are there now, such
   /// as a recording's that has just begun, which then has it. The session's count of delivered frames would not do:
   /// frames that waited for a busy user-interface thread are counted late, and had passed the hooks before the
@@ -1767,36 +1773,51 @@ TEST_F(CameraPaneTest, DefaultsResetTheTargetTimeAndGainButLeaveAutomaticExposur
 
 TEST_F(CameraPaneTest, StitchingPausesAutomaticExposureAndGivesItBackOnlyIfItWasOn) {
   LiveSession& session = Open(false);
-  const auto automatic = [this] {
-    int on = -1;
-    Camera().get_AutoExpoEnable(&on);
-    return on;
-  };
   Camera().put_AutoExpoEnable(1);
   Pane().ReloadAll();
   QCheckBox& box = *Pane().Section(kExposure)->findChild<QCheckBox*>();
   session.SetActivity(Activity::Stitching, true);
-  EXPECT_EQ(automatic(), 0);
+  EXPECT_EQ(AutomaticExposure(), 0);
   session.SetActivity(Activity::Stitching, false);
-  EXPECT_EQ(automatic(), 1) << "it was on before";
+  EXPECT_EQ(AutomaticExposure(), 1) << "it was on before";
 
   // Switched by hand in between, it stays as the user left it.
   session.SetActivity(Activity::Edf, true);
-  EXPECT_EQ(automatic(), 0);
+  EXPECT_EQ(AutomaticExposure(), 0);
   box.click();
   box.click();
   session.SetActivity(Activity::Edf, false);
-  EXPECT_EQ(automatic(), 0);
+  EXPECT_EQ(AutomaticExposure(), 0);
 
   // Not where the profile says so.
   const Setting<int> pauses("Stitch/DisableAutoExpo", 1);
   pauses.Set(0);
   box.click();
   session.SetActivity(Activity::Stitching, true);
-  EXPECT_EQ(automatic(), 1);
+  EXPECT_EQ(AutomaticExposure(), 1);
   session.SetActivity(Activity::Stitching, false);
   pauses.Reset();
   Camera().put_AutoExpoEnable(0);
+}
+
+TEST_F(CameraPaneTest, AutomaticExposureSwitchedOnElsewhereWhileStitchingIsNotSwitchedOnAgainByALaterRun) {
+  LiveSession& session = Open(false);
+  const auto setElsewhere = [this](int on) {
+    Camera().put_AutoExpoEnable(on);
+    Pane().ReloadAll();
+  };
+  setElsewhere(1);
+  session.SetActivity(Activity::Stitching, true);
+  EXPECT_EQ(AutomaticExposure(), 0);
+  setElsewhere(1);  // back on by another way than the box: nothing is left to give back
+  session.SetActivity(Activity::Stitching, false);
+  EXPECT_EQ(AutomaticExposure(), 1);
+
+  // Off when the next run starts, it stays off when that run ends.
+  setElsewhere(0);
+  session.SetActivity(Activity::Edf, true);
+  session.SetActivity(Activity::Edf, false);
+  EXPECT_EQ(AutomaticExposure(), 0);
 }
 
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
