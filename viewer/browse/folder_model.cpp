@@ -39,10 +39,8 @@ QModelIndex FolderModel::index(const QString& path) {
   Node* node = top_.children.front().get();
   for (const QString& name : cleaned.split('/', Qt::SkipEmptyParts)) {
     if (!node->listed) List(*node);
-    const auto found = std::find_if(node->children.begin(), node->children.end(),
-                                    [&](const std::unique_ptr<Node>& child) { return child->name == name; });
-    if (found == node->children.end()) return {};
-    node = found->get();
+    node = Child(*node, name);
+    if (!node) return {};
   }
   return IndexOf(*node);
 }
@@ -129,15 +127,19 @@ QString FolderModel::PathOf(const Node& node) {
   return above.endsWith('/') ? above + node.name : above + '/' + node.name;
 }
 
+FolderModel::Node* FolderModel::Child(const Node& node, const QString& name) {
+  const auto found = std::find_if(node.children.begin(), node.children.end(),
+                                  [&](const std::unique_ptr<Node>& child) { return child->name == name; });
+  return found == node.children.end() ? nullptr : found->get();
+}
+
 FolderModel::Node* FolderModel::Find(const QString& path) const {
-  const Node* node = top_.children.front().get();
+  Node* node = top_.children.front().get();
   for (const QString& name : path.split('/', Qt::SkipEmptyParts)) {
-    const auto found = std::find_if(node->children.begin(), node->children.end(),
-                                    [&](const std::unique_ptr<Node>& child) { return child->name == name; });
-    if (found == node->children.end()) return nullptr;
-    node = found->get();
+    node = Child(*node, name);
+    if (!node) return nullptr;
   }
-  return const_cast<Node*>(node);
+  return node;
 }
 
 void FolderModel::List(Node& node) {

@@ -44,6 +44,7 @@ class FolderModel final : public QAbstractItemModel {
   Node* NodeOf(const QModelIndex& index) const;
   QModelIndex IndexOf(const Node& node) const;
   static QString PathOf(const Node& node);
+  static Node* Child(const Node& node, const QString& name);
   Node* Find(const QString& path) const;
   /// Reads the folder's subfolders and brings its rows to them, keeping the rows of those that stay.
   void List(Node& node);
