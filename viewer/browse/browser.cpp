@@ -1,9 +1,7 @@
 #include "viewer/browse/browser.h"
 
-#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QEvent>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
@@ -19,6 +17,7 @@
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/browse/browser_window.h"
+#include "viewer/browse/folder_model.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -31,25 +30,6 @@ namespace skylarq {
 namespace {
 
 QString CaptureFolderNow() { return CaptureFolder(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder); }
-
-/// Every row of the tree is a folder. The usual provider reads each changed entry's type from its contents and looks
-/// its icon up in the theme, on the user-interface thread: in a busy folder that costs more than live video. These
-/// two are looked up once, and only copied on the model's thread.
-class FolderIcons final : public QAbstractFileIconProvider {
- public:
-  FolderIcons() : drive_(QAbstractFileIconProvider::icon(Drive)), folder_(QAbstractFileIconProvider::icon(Folder)) {}
-  QIcon icon(IconType type) const override { return type == Drive ? drive_ : folder_; }
-  QIcon icon(const QFileInfo& info) const override { return info.isRoot() ? drive_ : folder_; }
-  /// The model lists an entry only once it learns something new of it, its type among others, and it starts with none:
-  /// without a type, no folder would ever be listed. That of a folder costs nothing; files are never rows.
-  QString type(const QFileInfo& info) const override {
-    return info.isFile() ? QString() : QAbstractFileIconProvider::type(info);
-  }
-
- private:
-  const QIcon drive_;
-  const QIcon folder_;
-};
 
 /// The folders of the disk as a tree, with the way back and forward and the capture folder above it.
 class FolderPane : public QWidget {
@@ -73,17 +53,17 @@ class FolderPane : public QWidget {
       }
     }
     layout->addWidget(bar);
-    model_.setIconProvider(&icons_);
-    model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    model_.setRootPath("/");
     tree_ = new QTreeView(this);
     tree_->setModel(&model_);
-    for (int column = 1; column < model_.columnCount(); ++column) tree_->hideColumn(column);
     tree_->header()->hide();
     // As wide as the names, so that deep down the pane scrolls sideways to them.
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    tree_->setRootIndex(model_.index("/"));
+    const QModelIndex root = model_.index(QDir::rootPath());
+    tree_->setRootIndex(root);
+    model_.SetOpen(root, true);
+    connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) { model_.SetOpen(index, true); });
+    connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { model_.SetOpen(index, false); });
     layout->addWidget(tree_);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
       if (!following_ && index.isValid()) browser_.Go(model_.filePath(index));
@@ -91,23 +71,17 @@ class FolderPane : public QWidget {
     connect(tree_, &QTreeView::doubleClicked, this, [this] {
       if (kDoubleClickFolders.Get()) browser_.Show();
     });
-    // The model reads folders on a thread of its own, and each folder it lists moves the rows below: the folder the
-    // pane was sent to is brought into view again as each folder on its way is read.
-    connect(&model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-      const QString current = model_.filePath(tree_->currentIndex());
-      if (placing_ && !current.isEmpty() &&
-          (current == loaded || current.startsWith(loaded.endsWith('/') ? loaded : loaded + '/'))) {
-        ScrollToCurrent(QAbstractItemView::PositionAtCenter);
-      }
-    });
-    // Each reading is sorted afterwards, which moves the rows again: that folder stays in sight if it was.
-    connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this,
-            [this] { keepInSight_ = placing_ && IsCurrentInSight(); });
-    connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
-      if (std::exchange(keepInSight_, false) && !IsCurrentInSight()) {
-        ScrollToCurrent(QAbstractItemView::PositionAtCenter);
-      }
-    });
+    // Folders that come and go above it move the rows: the folder it was sent to stays in sight if it was.
+    for (const auto& [before, after] :
+         {std::pair(&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsInserted),
+          std::pair(&QAbstractItemModel::rowsAboutToBeRemoved, &QAbstractItemModel::rowsRemoved)}) {
+      connect(&model_, before, this, [this] { keepInSight_ = placing_ && IsCurrentInSight(); });
+      connect(&model_, after, this, [this] {
+        if (std::exchange(keepInSight_, false) && !IsCurrentInSight()) {
+          ScrollToCurrent(QAbstractItemView::PositionAtCenter);
+        }
+      });
+    }
     // Once the user takes the tree in hand, it no longer moves under the pointer: a slow folder read while they click,
     // expand or scroll would otherwise carry the next click to another folder.
     tree_->installEventFilter(this);
@@ -193,8 +167,7 @@ class FolderPane : public QWidget {
 
   Shell& shell_;
   Browser& browser_;
-  FolderIcons icons_;  ///< outlives the model
-  QFileSystemModel model_;
+  FolderModel model_;
   QTreeView* tree_ = nullptr;
   bool following_ = false;
   bool placing_ = false;  ///< bringing the folder it was sent to into sight, until the user takes the tree in hand

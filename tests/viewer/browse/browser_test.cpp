@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +22,7 @@
 #include "tests/viewer/browse/browse_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
+#include "viewer/browse/folder_model.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/record_options.h"
 #include "viewer/files/files.h"
@@ -377,13 +377,49 @@ TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
     const QRect place = tree->visualRect(tree->currentIndex());
     return place.height() > 0 && place.top() >= 0 && place.bottom() < tree->viewport()->height();
   };
-  const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+  auto* model = static_cast<FolderModel*>(tree->model());
   ASSERT_TRUE(WaitFor([&] { return model->rowCount(model->index(many)) == 400; })) << "every sibling is listed";
   EXPECT_EQ(model->filePath(tree->currentIndex()), remembered);
   EXPECT_TRUE(WaitFor(shown));
   // Nothing read or sorted later moves it away.
   QTest::qWait(500);
   EXPECT_TRUE(shown());
+}
+
+// The tree holds the folders alone, and folders that come and go in one shown open come and go in it by themselves.
+TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString shown = quiet.filePath("shown");
+  for (const char* sub : {"b", "d"}) ASSERT_TRUE(QDir().mkpath(shown + '/' + sub));
+  // A file is never a row.
+  ASSERT_TRUE(SaveImageFile(shown + "/c.png", ImageDib::Create(8, 8, {24})));
+  QDockWidget* dock = ShowFolderPane(shown);
+  ASSERT_TRUE(dock);
+  auto* tree = dock->findChild<QTreeView*>();
+  ASSERT_TRUE(tree);
+  auto* model = static_cast<FolderModel*>(tree->model());
+  const QModelIndex at = model->index(shown);
+  ASSERT_TRUE(at.isValid());
+  EXPECT_EQ(model->filePath(tree->currentIndex()), shown);
+  tree->expand(at);
+  const auto names = [&] {
+    QStringList list;
+    for (int row = 0; row < model->rowCount(at); ++row) list << model->index(row, 0, at).data().toString();
+    return list;
+  };
+  EXPECT_EQ(names(), QStringList({"b", "d"}));
+  const QModelIndex empty = model->index(shown + "/b");
+  tree->expand(empty);
+  EXPECT_FALSE(model->hasChildren(empty)) << "an empty folder, once read, has no branch";
+
+  ASSERT_TRUE(QDir().mkpath(shown + "/a"));
+  ASSERT_TRUE(QDir().mkpath(shown + "/c"));
+  ASSERT_TRUE(QDir(shown + "/d").removeRecursively());
+  EXPECT_TRUE(WaitFor([&] { return names() == QStringList({"a", "b", "c"}); })) << names().join(' ');
+  EXPECT_EQ(model->filePath(tree->currentIndex()), shown) << "the current folder stays chosen";
+  EXPECT_FALSE(model->index(shown + "/d").isValid());
+  EXPECT_FALSE(model->index(shown + "/c.png").isValid());
 }
 
 TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
@@ -399,7 +435,7 @@ TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
   dock->setMaximumWidth(kNarrowPane);
   auto* tree = dock->findChild<QTreeView*>();
   ASSERT_TRUE(tree);
-  const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+  auto* model = static_cast<FolderModel*>(tree->model());
   const auto shown = [tree] {
     const QRect place = tree->visualRect(tree->currentIndex());
     return place.isValid() && tree->viewport()->rect().contains(place.topLeft());
@@ -433,7 +469,7 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
              tree.indexAt(QPoint(tree.visualRect(tree.currentIndex()).left() + 1, 2 * tree.sizeHintForRow(0)));
          ASSERT_TRUE(row.isValid());
          QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(row).center());
-         ASSERT_TRUE(QDir().mkpath(static_cast<const QFileSystemModel*>(tree.model())->filePath(row) + "/inner"));
+         ASSERT_TRUE(QDir().mkpath(static_cast<const FolderModel*>(tree.model())->filePath(row) + "/inner"));
          tree.expand(row);
        },
        {},
@@ -460,7 +496,7 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
     dock->setMinimumWidth(kWidePane);
     auto* tree = dock->findChild<QTreeView*>();
     ASSERT_TRUE(tree);
-    const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+    auto* model = static_cast<FolderModel*>(tree->model());
     ASSERT_TRUE(WaitFor([&] { return model->rowCount(model->index(many)) == 400; }));
     QTest::qWait(200);
     ASSERT_GT(tree->verticalScrollBar()->value(), 0) << "the remembered folder is far down";

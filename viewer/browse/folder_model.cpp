@@ -1,0 +1,189 @@
+#include "viewer/browse/folder_model.h"
+
+#include <QAbstractFileIconProvider>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <utility>
+
+namespace skylarq {
+namespace {
+
+constexpr int kChangeDelayMs = 300;
+
+}  // namespace
+
+FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent) {
+  const QAbstractFileIconProvider icons;
+  drive_ = icons.icon(QAbstractFileIconProvider::Drive);
+  folder_ = icons.icon(QAbstractFileIconProvider::Folder);
+  auto root = std::make_unique<Node>();
+  root->name = QDir::rootPath();
+  root->parent = &top_;
+  top_.children.push_back(std::move(root));
+  top_.listed = true;
+  changed_.setSingleShot(true);
+  changed_.setInterval(kChangeDelayMs);
+  // Not restarted by each change: a folder written into all the time is still read again now and then.
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+    pending_.insert(path);
+    if (!changed_.isActive()) changed_.start();
+  });
+  connect(&changed_, &QTimer::timeout, this, &FolderModel::ReadChanged);
+}
+
+FolderModel::~FolderModel() = default;
+
+QModelIndex FolderModel::index(const QString& path) {
+  const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  Node* node = top_.children.front().get();
+  for (const QString& name : cleaned.split('/', Qt::SkipEmptyParts)) {
+    if (!node->listed) List(*node);
+    node = Child(*node, name);
+    if (!node) return {};
+  }
+  return IndexOf(*node);
+}
+
+QString FolderModel::filePath(const QModelIndex& index) const {
+  const Node* node = NodeOf(index);
+  return node ? PathOf(*node) : QString();
+}
+
+void FolderModel::SetOpen(const QModelIndex& index, bool open) {
+  Node* node = NodeOf(index);
+  if (!node) return;
+  const QString path = PathOf(*node);
+  if (!open) {
+    watcher_.removePath(path);
+    return;
+  }
+  if (!watcher_.directories().contains(path)) watcher_.addPath(path);
+  // What changed while it was closed shows as it opens.
+  if (node->listed) List(*node);
+}
+
+QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
+  const Node* node = parent.isValid() ? NodeOf(parent) : &top_;
+  if (!node || column != 0 || row < 0 || row >= static_cast<int>(node->children.size())) return {};
+  return createIndex(row, column, node->children[row].get());
+}
+
+QModelIndex FolderModel::parent(const QModelIndex& child) const {
+  const Node* node = NodeOf(child);
+  return node && node->parent != &top_ ? IndexOf(*node->parent) : QModelIndex();
+}
+
+int FolderModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  const Node* node = parent.isValid() ? NodeOf(parent) : &top_;
+  return node ? static_cast<int>(node->children.size()) : 0;
+}
+
+int FolderModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant FolderModel::data(const QModelIndex& index, int role) const {
+  const Node* node = NodeOf(index);
+  if (!node) return {};
+  const bool root = node->parent == &top_;
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return node->name;
+    case Qt::DecorationRole: return root ? drive_ : folder_;
+    case Qt::ToolTipRole: return QDir::toNativeSeparators(PathOf(*node));
+    default: return {};
+  }
+}
+
+bool FolderModel::hasChildren(const QModelIndex& parent) const {
+  const Node* node = parent.isValid() ? NodeOf(parent) : &top_;
+  return node && (!node->listed || !node->children.empty());
+}
+
+bool FolderModel::canFetchMore(const QModelIndex& parent) const {
+  const Node* node = NodeOf(parent);
+  return node && !node->listed;
+}
+
+void FolderModel::fetchMore(const QModelIndex& parent) {
+  if (Node* node = NodeOf(parent); node && !node->listed) List(*node);
+}
+
+FolderModel::Node* FolderModel::NodeOf(const QModelIndex& index) const {
+  return index.isValid() && index.model() == this ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex FolderModel::IndexOf(const Node& node) const {
+  if (&node == &top_) return {};
+  const auto& siblings = node.parent->children;
+  const auto row = std::find_if(siblings.begin(), siblings.end(),
+                                [&](const std::unique_ptr<Node>& sibling) { return sibling.get() == &node; });
+  return createIndex(static_cast<int>(row - siblings.begin()), 0, const_cast<Node*>(&node));
+}
+
+QString FolderModel::PathOf(const Node& node) {
+  if (node.parent->parent == nullptr) return node.name;
+  const QString above = PathOf(*node.parent);
+  return above.endsWith('/') ? above + node.name : above + '/' + node.name;
+}
+
+FolderModel::Node* FolderModel::Child(const Node& node, const QString& name) {
+  const auto found = std::find_if(node.children.begin(), node.children.end(),
+                                  [&](const std::unique_ptr<Node>& child) { return child->name == name; });
+  return found == node.children.end() ? nullptr : found->get();
+}
+
+FolderModel::Node* FolderModel::Find(const QString& path) const {
+  Node* node = top_.children.front().get();
+  for (const QString& name : path.split('/', Qt::SkipEmptyParts)) {
+    node = Child(*node, name);
+    if (!node) return nullptr;
+  }
+  return node;
+}
+
+void FolderModel::List(Node& node) {
+  const QString path = PathOf(node);
+  // The entries' types come with the listing: a file costs no look of its own.
+  const QStringList names =
+      QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  node.listed = true;
+  const QModelIndex parent = IndexOf(node);
+  auto& children = node.children;
+  const QSet<QString> present(names.begin(), names.end());
+  for (int row = static_cast<int>(children.size()) - 1; row >= 0; --row) {
+    if (present.contains(children[row]->name)) continue;
+    const QString gone = PathOf(*children[row]);
+    const QStringList watched = watcher_.directories();
+    for (const QString& folder : watched) {
+      if (folder == gone || folder.startsWith(gone + '/')) watcher_.removePath(folder);
+    }
+    beginRemoveRows(parent, row, row);
+    children.erase(children.begin() + row);
+    endRemoveRows();
+  }
+  // What stays keeps the order of the listing, so the new ones go in between.
+  size_t row = 0;
+  for (const QString& name : names) {
+    if (row < children.size() && children[row]->name == name) {
+      ++row;
+      continue;
+    }
+    beginInsertRows(parent, static_cast<int>(row), static_cast<int>(row));
+    auto child = std::make_unique<Node>();
+    child->name = name;
+    child->parent = &node;
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(row), std::move(child));
+    endInsertRows();
+    ++row;
+  }
+}
+
+void FolderModel::ReadChanged() {
+  const QSet<QString> paths = std::exchange(pending_, {});
+  for (const QString& path : paths) {
+    if (Node* node = Find(path); node && node->listed) List(*node);
+  }
+}
+
+}  // namespace skylarq
