@@ -18,6 +18,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/range_spin_box.h"
 
 namespace skylarq {
 
@@ -25,11 +26,11 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
-/// Takes any number typed, so that one out of range gets the message rather than a silent limit, while its arrows
-/// step only within the lengths that the dialog takes.
-class PixelSpinBox final : public QSpinBox {
+/// Holds any number typed, so that one out of range, below nought or with decimals gets the message rather than a
+/// silent limit or lost keystrokes, while its arrows step only within the lengths that the dialog takes.
+class PixelSpinBox final : public RangeSpinBox {
  public:
-  using QSpinBox::QSpinBox;
+  using RangeSpinBox::RangeSpinBox;
 
   void stepBy(int steps) override {
     setValue(std::clamp<int64_t>(int64_t{value()} + steps, kMinScaleBarPixels, kMaxScaleBarPixels));
@@ -110,10 +111,10 @@ ScaleBarPixelDialog::ScaleBarPixelDialog(QWidget* parent, int pixels) : QDialog(
 }
 
 void ScaleBarPixelDialog::accept() {
-  // An emptied field keeps its last number as the value, which the user took away.
-  const bool typed = !value_->cleanText().trimmed().isEmpty();
-  const int value = value_->value();
-  if (typed && value >= kMinScaleBarPixels && value <= kMaxScaleBarPixels) {
+  // The number as typed: the box keeps its last number as the value while it holds an emptied field or one it refuses.
+  bool whole = false;
+  const int value = value_->locale().toInt(value_->cleanText().trimmed(), &whole);
+  if (whole && value >= kMinScaleBarPixels && value <= kMaxScaleBarPixels) {
     pixels_ = value;
     QDialog::accept();
     return;

@@ -151,7 +151,8 @@ bool IsWholeNumber(const QSpinBox& box, const QString& text) {
   return number;
 }
 
-bool IsDecimalNumber(const QDoubleSpinBox& box, const QString& text) {
+template <typename Box>
+bool IsNumber(const Box& box, const QString& text) {
   bool number = false;
   (void)box.locale().toDouble(Bare(box, text), &number);
   return number;
@@ -164,8 +165,9 @@ void CheckTypedNumber(QSpinBox& box) {
 }
 
 std::function<QString()> TypedNumberObjection(QSpinBox& box) {
+  // A number with decimals is told the range too, which asks for a whole number.
   return FollowTypedNumber(
-      box, "ids_integerinvalid", [&box](const QString& text) { return IsWholeNumber(box, text); },
+      box, "ids_integerinvalid", [&box](const QString& text) { return IsNumber(box, text); },
       [&box] { return Tr("ids_intminmax", box.minimum(), box.maximum()); });
 }
 
@@ -185,23 +187,26 @@ void FinishTypedNumber(QSpinBox& box) {
   const double typed = box.locale().toDouble(box.cleanText(), &number);
   // A `RangeBox` shows a text that is no number, such as nothing, until it is left: it shows its number again.
   if (!number) return box.setValue(box.value());
-  if (typed >= box.minimum() && typed <= box.maximum()) return;
-  box.setValue(typed < box.minimum() ? box.minimum() : box.maximum());
+  // A number with decimals, which a `RangeBox` holds too, becomes the nearest whole one.
+  const double whole = std::round(typed);
+  // One that only ends in a point is that number, shown as the box shows it.
+  if (whole == typed && typed >= box.minimum() && typed <= box.maximum()) return box.setValue(static_cast<int>(whole));
+  box.setValue(static_cast<int>(std::clamp<double>(whole, box.minimum(), box.maximum())));
   ShowWarning(Tr("ids_intminmax", box.minimum(), box.maximum()));
 }
 
 void CheckTypedNumber(QDoubleSpinBox& box) {
-  WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) { return IsDecimalNumber(box, text); });
+  WatchTypedNumber(box, "ids_inputv", [&box](const QString& text) { return IsNumber(box, text); });
 }
 
 std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box) {
   if (box.decimals() == 0) {
     return FollowTypedNumber(
-        box, "ids_integerinvalid", [&box](const QString& text) { return IsDecimalNumber(box, text); },
+        box, "ids_integerinvalid", [&box](const QString& text) { return IsNumber(box, text); },
         [&box] { return Tr("ids_intminmax", std::lround(box.minimum()), std::lround(box.maximum())); });
   }
   return FollowTypedNumber(
-      box, "ids_inputv", [&box](const QString& text) { return IsDecimalNumber(box, text); },
+      box, "ids_inputv", [&box](const QString& text) { return IsNumber(box, text); },
       [&box] { return Tr("ids_floatminmax", box.textFromValue(box.minimum()), box.textFromValue(box.maximum())); });
 }
 

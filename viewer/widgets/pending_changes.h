@@ -81,14 +81,15 @@ void WriteSetting(const QWidget& control, const Setting<T>& setting, const std::
 void CheckTypedNumber(QSpinBox& box);
 void CheckTypedNumber(QDoubleSpinBox& box);
 /// The same for a dialog that asks its pages before it keeps anything: the objection to the user's last text in `box`,
-/// with the box showing that text again; empty while there is none. A number out of range is told with the range, as
-/// the check of a dialog's data tells it.
+/// with the box showing that text again; empty while there is none. A number out of range, or with decimals in a box of
+/// whole numbers, is told with the range, as the check of a dialog's data tells it.
 std::function<QString()> TypedNumberObjection(QSpinBox& box);
 /// The same for a box of decimals: the range is told as the box shows its numbers, or as whole numbers when it shows
 /// no decimals.
 std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box);
 /// For a box whose number is used as it changes, with no OK to refuse it at: a number typed beyond the range, which a
-/// `RangeSpinBox` holds, is brought into the range once the box is left or takes Enter, and the user is told the range.
+/// `RangeSpinBox` holds, is brought into the range once the box is left or takes Enter, and the user is told the range;
+/// so is one with decimals, to the nearest whole number.
 void BringTypedNumberIntoRange(QSpinBox& box);
 /// Does at once what `BringTypedNumberIntoRange` does when the box is left, for what uses the number before then, as a
 /// dialog that closes or saves while the box still holds the number typed.

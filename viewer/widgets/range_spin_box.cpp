@@ -6,21 +6,24 @@
 namespace skylarq {
 namespace {
 
-/// Whether the text is a number beyond the box's range, read without the box's prefix and suffix, such as " %".
+/// Whether the text is a number, or the start of one such as a lone sign, read without the box's prefix and suffix,
+/// such as " %".
 template <typename Box>
-bool IsBeyondRange(const Box& box, const QString& input) {
+bool IsNumberOrItsStart(const Box& box, const QString& input) {
   QStringView text(input);
   if (!box.prefix().isEmpty() && text.startsWith(box.prefix())) text = text.sliced(box.prefix().size());
   if (!box.suffix().isEmpty() && text.endsWith(box.suffix())) text.chop(box.suffix().size());
   bool number = false;
-  const double typed = box.locale().toDouble(text.trimmed(), &number);
-  return number && (typed < box.minimum() || typed > box.maximum());
+  (void)box.locale().toDouble(text.trimmed().toString() + box.locale().zeroDigit(), &number);
+  return number;
 }
 
-/// What the box's own validation said, but a number that only lies beyond the range is held rather than dropped.
+/// What the box's own validation said, but a number that is none of the box's is held rather than dropped: one beyond
+/// the range, or with more decimals than the box counts, whose point or last digit a plain box would drop, so that
+/// 12.5 became 125, as would a minus below a range that begins at nought, so that -50 became 50.
 template <typename Box>
 QValidator::State HoldBeyondRange(const Box& box, QValidator::State state, const QString& input) {
-  return state == QValidator::Invalid && IsBeyondRange(box, input) ? QValidator::Intermediate : state;
+  return state == QValidator::Invalid && IsNumberOrItsStart(box, input) ? QValidator::Intermediate : state;
 }
 
 /// Runs the box's own handling of an event after which it shows its last number in place of a text that is none of

@@ -8,7 +8,8 @@
 namespace skylarq {
 
 /// Spin boxes that let a number beyond their range be typed. A plain one drops the keystroke that leaves the range,
-/// so that 200 typed into 4..144 stays 20 and is kept as if the user had meant it; these hold the whole number typed
+/// so that 200 typed into 4..144 stays 20 and is kept as if the user had meant it, as 12.5 would be 125 and -50 would
+/// be 50 in a box of whole numbers from nought; these hold the whole number typed
 /// for `CheckTypedNumber`, `TypedNumberObjection` or the page's own check to refuse with the range message. They hold
 /// it also when they lose the focus or take Enter, where a plain box puts its last number back: a click on OK and the
 /// Enter that accepts a dialog come before the dialog's check. So they do when hidden and shown again, as in a dialog

@@ -90,6 +90,25 @@ TEST_F(CalibrationDialogTest, ScaleBarDialogsRefuseWhatIsNoLength) {
   EXPECT_EQ(pixels.Pixels(), 10000);
 }
 
+TEST_F(CalibrationDialogTest, APixelLengthTypedBelowNoughtOrWithDecimalsIsRefusedWithTheRangeAsTyped) {
+  // A plain box would drop the minus or the point, and take 50 or 125.
+  for (const char* typed : {"-50", "12.5", "99999999999", "50.", ""}) {
+    SCOPED_TRACE(typed);
+    ScaleBarPixelDialog pixels(nullptr, 100);
+    auto* spin = pixels.findChild<QSpinBox*>();
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QTest::keyClicks(spin, typed);
+    EXPECT_EQ(spin->findChild<QLineEdit*>()->text(), QString(typed));
+    dialogs.Press("OK");
+    pixels.accept();
+    EXPECT_NE(pixels.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), "Enter a whole number from 10 to 10000.");
+    EXPECT_EQ(pixels.Pixels(), 100);
+    EXPECT_EQ(spin->findChild<QLineEdit*>()->text(), QString(typed)) << "the text stays to be mended";
+  }
+}
+
 TEST_F(CalibrationDialogTest, TheArrowsOfThePixelLengthStepWithinTheLengthsItTakes) {
   struct Case {
     int shown;

@@ -7,6 +7,7 @@
 
 #include "tests/viewer/support/test_sheet.h"
 #include "tests/viewer/support/viewer_test.h"
+#include "viewer/widgets/pending_changes.h"
 
 namespace skylarq {
 namespace {
@@ -97,6 +98,48 @@ TEST_F(BoundControlsTest, ABoxWithAPrefixOrASuffixHoldsANumberTypedBeyondItsTopT
   // Each keeps the last number it took as the digits came.
   EXPECT_EQ(percent.value(), 100);
   EXPECT_EQ(factor.value(), 1.0);
+}
+
+TEST_F(BoundControlsTest, ANumberTypedBelowNoughtOrWithMoreDecimalsIsHeldAndToldWithTheRange) {
+  // A plain box drops the minus or the point, or the last decimal, and takes another number than the one typed.
+  struct Case {
+    const char* typed;
+    const char* objection;
+    int finished;  ///< what a box whose number is used as it changes brings it to
+    bool told = true;
+  };
+  for (const Case& c :
+       {Case{"-50", "Enter a whole number from 0 to 255.", 0}, Case{"12.5", "Enter a whole number from 0 to 255.", 13},
+        Case{"12.", "Enter a whole number from 0 to 255.", 12, false},
+        Case{"300", "Enter a whole number from 0 to 255.", 255}}) {
+    SCOPED_TRACE(c.typed);
+    RangeSpinBox box;
+    box.setRange(0, 255);
+    box.setValue(100);
+    const std::function<QString()> objection = TypedNumberObjection(box);
+    box.selectAll();
+    QTest::keyClicks(&box, c.typed);
+    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), QString(c.typed));
+    EXPECT_EQ(box.Taken(), 100);
+    EXPECT_EQ(objection(), QString(c.objection));
+    if (c.told) dialogs.Press("OK");
+    FinishTypedNumber(box);
+    EXPECT_EQ(box.value(), c.finished);
+    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), QString::number(c.finished));
+    if (c.told) {
+      EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), QString(c.objection));
+    }
+  }
+  RangeDoubleSpinBox gain;
+  gain.setRange(0.5, 8);
+  gain.setDecimals(2);
+  gain.setValue(1.5);
+  const std::function<QString()> objection = TypedNumberObjection(gain);
+  gain.selectAll();
+  QTest::keyClicks(&gain, "1.234");
+  EXPECT_EQ(gain.findChild<QLineEdit*>()->text(), "1.234");
+  EXPECT_EQ(gain.Taken(), 1.5);
+  EXPECT_EQ(objection(), "Enter a number from 0.50 to 8.00.");
 }
 
 TEST_F(BoundControlsTest, AComboShorterThanTheSettingsRangeShowsItsLastItem) {
