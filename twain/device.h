@@ -14,6 +14,7 @@
 #include "pages/camera_page.h"
 #include "pages/preview_geometry.h"
 #include "pages/windows/camera_ports.h"
+#include "sdk/base/pixel_format.h"
 #include "sdk/camera/frame_access.h"
 #include "twain/protocol.h"
 
@@ -47,7 +48,7 @@ HostRules RulesFor(const Identity& app, bool swapRedBlue);
 constexpr int kBitsPerPixel = 24;
 
 /// Bytes in one row of pixels, padded to 4 bytes.
-constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * kBitsPerPixel + 31) / 32) * 4; }
+constexpr size_t Stride(int width) { return PaddedRowBytes(width, kBitsPerPixel); }
 
 /// The frame-rate limit for a preview of that size on a screen that many pixels high.
 int PreviewFrameRateLimit(int width, int height, int screenHeight);

@@ -11,6 +11,10 @@ namespace {
 
 constexpr uint32_t kSelfCheckTimeoutMs = 2000;
 constexpr uint32_t kSelfCheckPollMs = 200;
+/// How long a device that has passed its self-check is given before the next request.
+constexpr uint32_t kSelfCheckSettleMs = 10;
+/// How long a cooler that has just been switched off is given before the session closes.
+constexpr uint32_t kTecOffSettleMs = 50;
 constexpr uint16_t kLegacyInitIndex = 15;
 constexpr uint16_t kFirstRevisionWithOutFini = 5;
 constexpr uint8_t kFirstLevelWithBlackBalance = 56;
@@ -87,7 +91,7 @@ HRESULT CUsb::bCheckSelf() {
     const int received = VenReq({true, request::kCheckSelf, sessionWord_}, reply);
     RETURN_IF_FAILED(received);
     if (received > 0 && IsReadyByte(reply[0])) {
-      Sleep(10);
+      Sleep(kSelfCheckSettleMs);
       return S_OK;
     }
     Sleep(kSelfCheckPollMs);
@@ -158,7 +162,7 @@ void CUsb::EndSession() {
       LOG_DEBUG("CloseUSB", "fan remain");
     }
   }
-  if (hasTec) Sleep(50);
+  if (hasTec) Sleep(kTecOffSettleMs);
   LOG_DEBUG("bNewClose");
   Command(request::kClose);
 }

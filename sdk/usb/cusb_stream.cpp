@@ -15,6 +15,10 @@ constexpr uint32_t kMaxEndpointNumber = 15;
 /// The level-range mode that moves the area and changes nothing else.
 constexpr uint16_t kKeepLevelRangeMode = 0xFFFF;
 
+/// How long the frame hold is given to take or leave, and how long the device's frame memory to drain once flushed.
+constexpr uint32_t kFrameHoldSettleMs = 1;
+constexpr uint32_t kFlushDrainMs = 30;
+
 }  // namespace
 
 HRESULT CUsb::StartTransfer() {
@@ -74,13 +78,13 @@ HRESULT CUsb::FlushWithHold(uint16_t holdRegister) {
   const auto lock = Lock();
   LOG_DEBUG("bFlush");
   RETURN_IF_FAILED(Write(holdRegister, 1));
-  Sleep(1);
+  Sleep(kFrameHoldSettleMs);
   // The hold is released even when the flush fails, or no frame would ever come again.
   FirstFailure result;
   result += VenFlush();
-  Sleep(30);
+  Sleep(kFlushDrainMs);
   result += Write(holdRegister, 0);
-  Sleep(1);
+  Sleep(kFrameHoldSettleMs);
   return result;
 }
 

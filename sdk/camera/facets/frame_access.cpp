@@ -1,27 +1,28 @@
 #include "sdk/camera/frame_access.h"
 
 #include "include/orvex/constants.h"
+#include "sdk/base/pixel_format.h"
 #include "sdk/camera/facets.h"
 
 namespace orvex {
 namespace {
 
-/// Bytes of one padded row of 24-bit pixels.
-size_t PaddedRow(unsigned width) { return (static_cast<size_t>(width) * 24 + 31) / 32 * 4; }
+/// Frames are taken as padded rows of 24-bit pixels.
+constexpr int kBitsPerPixel = 24;
 
 }  // namespace
 
 void FrameAccessFacet::Pop(bool still, BackFrame& out) {
   ReturnFrame(out);
   const auto pull = [&](void* image, OrvexFrameInfoExt* info) {
-    return still ? camera_.self.pull_stillimage(0, image, 24, ORVEX_PITCH_PADDED, info)
-                 : camera_.self.pull_image(0, image, 24, ORVEX_PITCH_PADDED, info);
+    return still ? camera_.self.pull_stillimage(0, image, kBitsPerPixel, ORVEX_PITCH_PADDED, info)
+                 : camera_.self.pull_image(0, image, kBitsPerPixel, ORVEX_PITCH_PADDED, info);
   };
   OrvexFrameInfoExt info{};
   // The first call only reads what waits; the second takes it.
   if (pull(nullptr, &info) != S_OK || info.width == 0 || info.height == 0) return;
   std::vector<uint8_t> pixels = Spare();
-  pixels.resize(PaddedRow(info.width) * info.height);
+  pixels.resize(PaddedRowBytes(static_cast<int32_t>(info.width), kBitsPerPixel) * info.height);
   if (pull(pixels.data(), &info) != S_OK) {
     Keep(std::move(pixels));
     return;

@@ -30,6 +30,8 @@ inline constexpr BridgeCommand kSetUp{0x300F, 0x500F};
 inline constexpr BridgeCommand kOpenAperture{0x3010, 0x1380};
 inline constexpr BridgeCommand kCloseAperture{0x3011, 0x137F};
 inline constexpr uint16_t kRegApertureStep = 0x3012;
+/// How long the lens is given after each move of its aperture.
+inline constexpr uint32_t kApertureSettleMs = 50;
 inline constexpr BridgeCommand kDriveToMinimum{0x3013, 0x0600};
 inline constexpr BridgeCommand kDriveToMaximum{0x3014, 0x0500};
 inline constexpr uint16_t kRegFocusSteps = 0x3015;

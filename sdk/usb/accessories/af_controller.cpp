@@ -23,6 +23,10 @@ constexpr size_t kStateRecordSize = 6;
 constexpr HRESULT kMismatch = ORVEX_E_CRC;  ///< The stored record is not this lens's.
 constexpr uint8_t kStateRecordMark = 1;
 
+/// How often the thread looks for a mode asked for, and a one-shot search that a changed window ended for a new window.
+constexpr uint32_t kModePollMs = 20;
+constexpr uint32_t kNewWindowPollMs = 100;
+
 }  // namespace
 
 std::optional<LensSharpness> ReadSharpnessReport(std::span<const uint8_t> body) {
@@ -228,7 +232,7 @@ void AfController::Run() {
         OneShotAf();
         // A run that a changed window ended waits for a new one, but not past a change of mode.
         while (running_ && Result() == AfResult::WindowChanged && afState_ == kOneShot) {
-          clock_.SleepMs(100);
+          clock_.SleepMs(kNewWindowPollMs);
           if (windowState_ == kWindowNew) OneShotAf();
         }
         // The focus found becomes the target, but not over a position asked for once the search had reported its
@@ -247,7 +251,7 @@ void AfController::Run() {
         break;
       default: activity_ = kModeRest; break;
     }
-    clock_.SleepMs(20);
+    clock_.SleepMs(kModePollMs);
   }
 }
 

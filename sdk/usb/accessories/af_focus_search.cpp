@@ -22,6 +22,15 @@ constexpr double kChangedLuminance = 800;
 /// Sharpness samples around the peak that vary less than this show a picture without detail to focus on.
 constexpr double kFlatVariance = 300;
 
+/// A focus that has moved has settled once this many measurements in a row see the same light; they are taken this
+/// often, and at most this many.
+constexpr int kSteadyMeasurements = 2;
+constexpr uint32_t kSettlePollMs = 50;
+constexpr int kSettleMeasurements = 5;
+/// How often the continuous search looks at the focal length while the lens zooms, and at the picture otherwise.
+constexpr uint32_t kZoomPollMs = 80;
+constexpr uint32_t kContinuousPollMs = 100;
+
 }  // namespace
 
 bool AfController::MoveFocus(bool toEnd, int32_t steps, uint32_t requests) {
@@ -142,12 +151,12 @@ void AfController::ManualFollow() {
             lens.curAperture = static_cast<uint8_t>(
                 std::clamp<int>(current + difference, lens.widestAperture, lens.narrowestAperture));
           });
-          clock_.SleepMs(50);
+          clock_.SleepMs(kApertureSettleMs);
         }
       } else {
         Command(kOpenAperture.address, kOpenAperture.value);
         Update([](LensInfo& lens) { lens.curAperture = lens.widestAperture; });
-        clock_.SleepMs(50);
+        clock_.SleepMs(kApertureSettleMs);
       }
     }
 
@@ -480,15 +489,15 @@ void AfController::EvaluatePeakWindow() {
 
 void AfController::Settle(uint32_t startState) {
   int steady = 0;
-  for (int i = 0; i < 5; ++i) {
-    clock_.SleepMs(50);
+  for (int i = 0; i < kSettleMeasurements; ++i) {
+    clock_.SleepMs(kSettlePollMs);
     // Frames that keep coming do not hide a change of mode: the focus then stands for a run that was given up.
     if (!WaitMeasurement() || afState_ != startState) {
       if (running_) SetResult(AfResult::Aborted);
       return;
     }
     if (std::abs(luminance_ - previousLuminance_) < kSteadyLuminance) {
-      if (++steady >= 2) return;
+      if (++steady >= kSteadyMeasurements) return;
     } else {
       steady = 0;
     }
@@ -510,7 +519,7 @@ void AfController::ContinuousAf() {
   uint16_t focal = lens_.curFocalLength;
   int lumChange = 1, sharpChange = 1, stable = 0, drift = 0, zoom = 0;
   const auto countZoom = [&] {
-    clock_.SleepMs(80);
+    clock_.SleepMs(kZoomPollMs);
     ReadFocalLength();
     zoom = lens_.curFocalLength == focal ? zoom + 1 : 0;
   };
@@ -518,7 +527,7 @@ void AfController::ContinuousAf() {
   while (AfStateIs(kContinuous) && Result() != AfResult::Running && running_) {
     const double sharpnessBefore = sharpness_;
     const double luminanceBefore = luminance_;
-    clock_.SleepMs(100);
+    clock_.SleepMs(kContinuousPollMs);
     if (!WaitMeasurement()) continue;
 
     if (AfStateIs(kContinuous)) ReadFocalLength();

@@ -24,6 +24,8 @@ constexpr uint64_t kRemoteReportMs = 100;
 /// How long a camera on the bus may take to report a move: longer than any drive from end to end. A report that has
 /// not come by then never will (the lens was taken off, or its bridge failed).
 constexpr uint64_t kLocalReportMs = 5000;
+/// How long the lens is given to set itself up before it is homed.
+constexpr uint32_t kSetUpMs = 500;
 
 }  // namespace
 
@@ -196,13 +198,13 @@ void AfController::LensInit() {
             lens_.maxFocalLength);
   clock_.SleepMs(1);
   Command(kSetUp.address, kSetUp.value);
-  clock_.SleepMs(500);
+  clock_.SleepMs(kSetUpMs);
   Homing();
   clock_.SleepMs(1);
   ReadApertureRange();
   Command(kOpenAperture.address, kOpenAperture.value);
   Update([](LensInfo& lens) { lens.curAperture = lens.widestAperture; });
-  clock_.SleepMs(50);
+  clock_.SleepMs(kApertureSettleMs);
   clock_.SleepMs(1);
   ReadFocalLength();
   clock_.SleepMs(1);
@@ -292,12 +294,12 @@ void AfController::BuildApertureList() {
   if (current < widest) {
     Command(kOpenAperture.address, kOpenAperture.value);
     Update([&](LensInfo& lens) { lens.curAperture = widest; });
-    clock_.SleepMs(50);
+    clock_.SleepMs(kApertureSettleMs);
     apertureIndex_ = 0;
   } else if (current > narrowest) {
     Command(kCloseAperture.address, kCloseAperture.value);
     Update([&](LensInfo& lens) { lens.curAperture = narrowest; });
-    clock_.SleepMs(50);
+    clock_.SleepMs(kApertureSettleMs);
     apertureIndex_ = static_cast<uint8_t>(count - 1);
   }
   listReady_ = true;
