@@ -11,6 +11,44 @@ namespace {
 
 constexpr int kChangeDelayMs = 300;
 
+/// The order in which people count, whatever the language: "Session 9" before "Session 10", and "b" before "C". A run
+/// of digits goes by its value, and then by its length ("07" after "7"); the rest by its letters' case-folded forms,
+/// and a tie by the names' own characters.
+bool CountingOrder(const QString& a, const QString& b) {
+  const auto digits = [](const QString& text, qsizetype from) {
+    qsizetype end = from;
+    while (end < text.size() && text[end].isDigit()) ++end;
+    return end;
+  };
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      const qsizetype endA = digits(a, i);
+      const qsizetype endB = digits(b, j);
+      qsizetype startA = i;
+      qsizetype startB = j;
+      while (startA + 1 < endA && a[startA] == u'0') ++startA;
+      while (startB + 1 < endB && b[startB] == u'0') ++startB;
+      const QStringView valueA = QStringView(a).sliced(startA, endA - startA);
+      const QStringView valueB = QStringView(b).sliced(startB, endB - startB);
+      if (valueA.size() != valueB.size()) return valueA.size() < valueB.size();
+      if (const int order = valueA.compare(valueB); order != 0) return order < 0;
+      if (endA - i != endB - j) return endA - i < endB - j;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    const char16_t left = a[i].toCaseFolded().unicode();
+    const char16_t right = b[j].toCaseFolded().unicode();
+    if (left != right) return left < right;
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;
+}
+
 }  // namespace
 
 FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent) {
@@ -145,8 +183,8 @@ FolderModel::Node* FolderModel::Find(const QString& path) const {
 void FolderModel::List(Node& node) {
   const QString path = PathOf(node);
   // The entries' types come with the listing: a file costs no look of its own.
-  const QStringList names =
-      QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  std::ranges::sort(names, CountingOrder);
   node.listed = true;
   const QModelIndex parent = IndexOf(node);
   auto& children = node.children;

@@ -391,7 +391,7 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
   ASSERT_TRUE(quiet.isValid());
   const QString shown = quiet.filePath("shown");
-  for (const char* sub : {"b", "d"}) ASSERT_TRUE(QDir().mkpath(shown + '/' + sub));
+  for (const char* sub : {"b", "d", "N10", "n9"}) ASSERT_TRUE(QDir().mkpath(shown + '/' + sub));
   // A file is never a row.
   ASSERT_TRUE(SaveImageFile(shown + "/c.png", ImageDib::Create(8, 8, {24})));
   QDockWidget* dock = ShowFolderPane(shown);
@@ -408,7 +408,7 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
     for (int row = 0; row < model->rowCount(at); ++row) list << model->index(row, 0, at).data().toString();
     return list;
   };
-  EXPECT_EQ(names(), QStringList({"b", "d"}));
+  EXPECT_EQ(names(), QStringList({"b", "d", "n9", "N10"})) << "in the order people count, whatever the case";
   const QModelIndex empty = model->index(shown + "/b");
   tree->expand(empty);
   EXPECT_FALSE(model->hasChildren(empty)) << "an empty folder, once read, has no branch";
@@ -416,7 +416,7 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   ASSERT_TRUE(QDir().mkpath(shown + "/a"));
   ASSERT_TRUE(QDir().mkpath(shown + "/c"));
   ASSERT_TRUE(QDir(shown + "/d").removeRecursively());
-  EXPECT_TRUE(WaitFor([&] { return names() == QStringList({"a", "b", "c"}); })) << names().join(' ');
+  EXPECT_TRUE(WaitFor([&] { return names() == QStringList({"a", "b", "c", "n9", "N10"}); })) << names().join(' ');
   EXPECT_EQ(model->filePath(tree->currentIndex()), shown) << "the current folder stays chosen";
   EXPECT_FALSE(model->index(shown + "/d").isValid());
   EXPECT_FALSE(model->index(shown + "/c.png").isValid());
