@@ -64,13 +64,15 @@ CommandRegistry::CommandRegistry() {
 
 /// What the user does may change any state, and is shown soon even while the program is busy.
 bool CommandRegistry::eventFilter(QObject* watched, QEvent* event) {
-  if (event->isInputEvent() || event->type() == QEvent::Drop || event->type() == QEvent::Close) {
-    pacing_.Input();
-    if (pollTimer_.isActive() && pollTimer_.remainingTimeAsDuration() > PollPacing::kSoon) {
-      pollTimer_.start(PollPacing::kSoon);
-    }
-  }
+  if (event->isInputEvent() || event->type() == QEvent::Drop || event->type() == QEvent::Close) PollSoon();
   return QObject::eventFilter(watched, event);
+}
+
+void CommandRegistry::PollSoon() {
+  pacing_.Input();
+  if (pollTimer_.isActive() && pollTimer_.remainingTimeAsDuration() > PollPacing::kSoon) {
+    pollTimer_.start(PollPacing::kSoon);
+  }
 }
 
 void CommandRegistry::OnIdle() {

@@ -122,6 +122,10 @@ class CommandRegistry : public QObject {
 
   /// Polls every rule now.
   void Update();
+  /// Polls soon, as after the user's input: for a change that comes from elsewhere, such as a job that ended.
+  void PollSoon();
+  /// How long after now the next poll would be due.
+  std::chrono::milliseconds NextPollDelay() const { return pacing_.Delay(PollPacing::Clock::now()); }
   /// Ends the polling, before the things that the rules look at are taken down.
   void StopPolling() { isStopped_ = true; }
 

@@ -13,6 +13,8 @@ QString ToolCommand(const QString& toolId) { return "tool." + toolId; }
 }  // namespace
 
 Shell::Shell() {
+  // A job that starts or ends changes what may run, which the commands show at once, as after the user's input.
+  connect(&jobs_, &JobList::Changed, &commands_, &CommandRegistry::PollSoon);
   connect(this, &Shell::WindowAdded, this, [this](DocumentWindow* window) {
     if (auto* imageWindow = dynamic_cast<ImageWindow*>(window)) RemakeTool(*imageWindow);
   });

@@ -1,5 +1,8 @@
 #include "viewer/view/command_registry.h"
 
+#include <thread>
+
+#include "tests/viewer/support/shell/shell_test.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/settings.h"
 
@@ -131,6 +134,25 @@ TEST(PollPacing, PollsLessOftenWhileBusyOnlyWhenNothingChangedAndTheUserDidNothi
     EXPECT_EQ(pacing.Delay(polled + c.woke), 200ms) << "a poll that changed nothing after it, with no input since";
   }
   EXPECT_EQ(PollPacing().Delay(Clock::now()), 50ms) << "the first poll";
+}
+
+using CommandPollTest = ShellTest;
+
+// A job's end may enable what waited for it; the commands show that as soon as after the user's input, also when
+// another job still runs.
+TEST_F(CommandPollTest, AJobLeavingTheListIsPolledForSoon) {
+  StartShell();
+  // Each job runs until it is cancelled: by the test, or at exit.
+  const auto work = [](JobControl& control) {
+    while (!control.IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  for (int job = 0; job < 2; ++job) shell->RunJob(nullptr, "job", work, [] {});
+  CommandRegistry& commands = shell->Commands();
+  commands.Update();
+  commands.Update();
+  ASSERT_GT(commands.NextPollDelay(), PollPacing::kSoon) << "a poll that changed nothing, with nothing since";
+  shell->Jobs().Cancel(*shell->Jobs().Running().front());
+  EXPECT_EQ(commands.NextPollDelay(), PollPacing::kSoon);
 }
 
 }  // namespace
