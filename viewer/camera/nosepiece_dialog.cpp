@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <span>
 
 #include "viewer/calibration/magnification.h"
 #include "viewer/calibration/options_store.h"
@@ -188,10 +190,12 @@ void NosepieceDialog::Rename(QTableWidgetItem* item) {
   const int row = item->row();
   QString name = item->text().trimmed().left(kLongestName);
   if (name.isEmpty()) name = QStringLiteral("#%1").arg(row + 1);
-  const bool taken =
-      magnifications_.Exists(name) || std::ranges::any_of(working_.positions, [&](const NosepiecePosition& other) {
-        return &other != &working_.positions[row] && other.name == name;
-      });
+  // Only the objectives shown are in the definition being edited; those left out past them stay only as long as the
+  // number is being typed.
+  const auto shown = std::span(working_.positions).first(std::min<size_t>(count_->value(), working_.positions.size()));
+  const bool taken = magnifications_.Exists(name) || std::ranges::any_of(shown, [&](const NosepiecePosition& other) {
+                       return &other != &working_.positions[row] && other.name == name;
+                     });
   const QSignalBlocker blocker(list_);
   if (taken) {
     item->setText(working_.positions[row].name);
@@ -199,6 +203,10 @@ void NosepieceDialog::Rename(QTableWidgetItem* item) {
   }
   working_.positions[row].name = name;
   item->setText(name);
+  // One left out that has the name comes back as a position that was never there.
+  for (NosepiecePosition& left : std::span(working_.positions).subspan(shown.size())) {
+    if (left.name == name) left = {};
+  }
 }
 
 void NosepieceDialog::Accept() {

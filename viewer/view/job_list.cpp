@@ -8,8 +8,19 @@
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
+namespace {
+/// Work asked for again and again, such as a count while a level is dragged, comes back well within it.
+constexpr int kQuietBeforeGivingBackMs = 1000;
+}  // namespace
 
 JobList::JobList(Shell& shell) {
+  // What the work made and let go stays in the heap of its thread, and is cheapest to make again from there: it goes
+  // back to the system only once no job has followed for a while, not on the interface thread after every run.
+  giveBack_.setSingleShot(true);
+  giveBack_.setInterval(kQuietBeforeGivingBackMs);
+  connect(&giveBack_, &QTimer::timeout, this, [this] {
+    if (jobs_.empty()) GiveFreeMemoryBack();
+  });
   connect(&shell, &Shell::WindowClosing, this, [this](const DocumentWindow* window) {
     CancelOwnedBy(window);
     CancelOwnedBy(window->Document().get());
@@ -28,6 +39,7 @@ Job& JobList::Add(QObject* owner, const QString& title) {
   job->setParent(this);
   if (owner) connect(owner, &QObject::destroyed, job, [this, job] { Cancel(*job); });
   jobs_.push_back(job);
+  giveBack_.stop();
   emit Changed();
   return *job;
 }
@@ -40,16 +52,7 @@ void JobList::Remove(const Job& job) {
   // Later, because the job may be the one whose result is being delivered.
   leaving->deleteLater();
   emit Changed();
-  // What the work made and let go stays in the heap of its thread. Given back once the result has been handed on and
-  // no job followed it, so that work asked for again and again, such as a count, makes its pictures from the heap.
-  if (jobs_.empty()) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (jobs_.empty()) GiveFreeMemoryBack();
-        },
-        Qt::QueuedConnection);
-  }
+  if (jobs_.empty()) giveBack_.start();
 }
 
 void JobList::TellFailed(const Job& job) { ShowError(Tr("ids_jobfailed", job.Title())); }

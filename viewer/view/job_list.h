@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -100,6 +101,7 @@ class JobList : public QObject {
 
   std::vector<Job*> jobs_;                            // children of this list until they leave it
   std::unordered_set<std::type_index> toldFailures_;  ///< the kinds of background work told to have failed
+  QTimer giveBack_;                                   ///< runs out once no job has run for a while
 };
 
 }  // namespace skylarq

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -314,7 +316,18 @@ TEST_F(ThumbnailCacheTest, LoaderMakesEveryThumbnailWhenNoThreadCanStart) {
 
 // A sanitizer holds freed memory back, so what is resident cannot fall there.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-/// Decodes as a large capture does: the whole picture first, then the thumbnails, which stay.
+/// What the decoding threads made after their pictures and still hold, as a decoder's own buffers do: the browser
+/// takes copies of the thumbnails on its own thread, so the sets that were returned leave nothing above the pictures.
+struct KeptAbove {
+  std::mutex mutex;
+  std::vector<std::vector<uint8_t>> blocks;
+};
+KeptAbove& Kept() {
+  static KeptAbove kept;
+  return kept;
+}
+
+/// Decodes as a large capture does: the whole picture first, then the thumbnails, and a block that stays.
 ThumbnailSet DecodeLargePicture(const QString& /*path*/, int largeBox, int smallBox) {
   ImageDib picture = ImageDib::Create(2448, 2048, {24});
   std::ranges::fill(picture.Bytes(), uint8_t{7});
@@ -323,6 +336,9 @@ ThumbnailSet DecodeLargePicture(const QString& /*path*/, int largeBox, int small
     thumbnail->size = ThumbnailSize(set.imageSize, box);
     thumbnail->pixels.assign(Thumbnail::StrideOf(thumbnail->size.width()) * thumbnail->size.height(), 7);
   }
+  std::vector<uint8_t> block(set.large.pixels);
+  const std::lock_guard lock(Kept().mutex);
+  Kept().blocks.push_back(std::move(block));
   return set;
 }
 
@@ -331,6 +347,7 @@ ThumbnailSet DecodeLargePicture(const QString& /*path*/, int largeBox, int small
 TEST_F(ThumbnailCacheTest, LoaderGivesBackThePicturesItDecodedOnceAllAreLoaded) {
   const std::vector<ThumbnailJob> jobs = PictureJobs(QThread::idealThreadCount() * 2, 30, 20);
   const PicturesInTheHeap heap;
+  const auto forget = qScopeGuard([] { Kept().blocks.clear(); });
   const size_t before = orvex::ResidentBytes();
   ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32, nullptr, DecodeLargePicture);
   // The browser keeps the thumbnails.

@@ -211,8 +211,8 @@ TEST_F(JobsTest, ResultNeverReachesAnOwnerThatClosedWhileItRan) {
 
 // A sanitizer holds freed memory back, so what is resident cannot fall there.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// A job's work makes its pictures in the heap of its thread, under the result made after them: they go back once the
-// job has ended, as a count's planes do.
+// A job's work makes its pictures in the heap of its thread, under the result made after them: they stay there for
+// the next job, as a count asked for again while a level is dragged, and go back once none has come for a while.
 TEST_F(JobsTest, GivesBackThePicturesTheWorkLetGoOnceNoJobRuns) {
   const auto picture = [](int64_t width, int64_t height) {
     auto image = std::make_shared<ImageDib>(ImageDib::Create(width, height, {24}));
@@ -232,7 +232,9 @@ TEST_F(JobsTest, GivesBackThePicturesTheWorkLetGoOnceNoJobRuns) {
       [&result](std::shared_ptr<ImageDib> made) { result = std::move(made); });
   ASSERT_TRUE(WaitFor([&] { return result != nullptr; }));
   Settle();
-  EXPECT_LT(orvex::ResidentBytes(), before + (size_t{8} << 20)) << "the pictures of a job that ended stay resident";
+  EXPECT_GT(orvex::ResidentBytes(), before + (size_t{40} << 20)) << "given back while the next job may still come";
+  EXPECT_TRUE(WaitFor([&] { return orvex::ResidentBytes() < before + (size_t{8} << 20); }))
+      << "the pictures of a job that ended stay resident";
 }
 #endif
 

@@ -287,6 +287,27 @@ TEST_F(NosepiecePaneTest, ANumberOfPositionsBeyondTheRangeIsRefusedAndDropsNoObj
   EXPECT_EQ(names, (QStringList{"4x", "10x", "40x", "#4"}));
 }
 
+// An objective left out by a smaller number of positions is not in the definition being edited: its name is free,
+// and the position comes back without it, as one that was never there.
+TEST_F(NosepiecePaneTest, TheNameOfAnObjectiveLeftOutIsFreeForOneShown) {
+  Start();
+  NosepieceDialog& dialog = Definitions();
+  auto* count = dialog.findChild<QSpinBox*>();
+  auto* list = dialog.findChild<QTableWidget*>();
+  count->setValue(2);
+  list->item(1, 0)->setText("40x");
+  EXPECT_EQ(list->item(1, 0)->text(), "40x");
+  count->setValue(3);
+  ASSERT_EQ(list->rowCount(), 3);
+  EXPECT_EQ(list->item(2, 0)->text(), "#3");
+  ClickButton(dialog, "OK");
+  EXPECT_FALSE(dialog.isVisible());
+  QStringList names;
+  for (const NosepiecePosition& position : Service().Definition().positions) names << position.name;
+  EXPECT_EQ(names, (QStringList{"4x", "40x", "#3"}));
+  EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join("; ").toStdString();
+}
+
 TEST_F(NosepiecePaneTest, ADefinitionThatCouldNotBeSavedStaysOpenTillItIs) {
   Start();
   const QString path = SettingsFilePath(".jnose");
