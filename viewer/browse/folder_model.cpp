@@ -1,6 +1,7 @@
 #include "viewer/browse/folder_model.h"
 
 #include <QAbstractFileIconProvider>
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -184,7 +185,16 @@ void FolderModel::List(Node& node) {
   const QString path = PathOf(node);
   // The entries' types come with the listing: a file costs no look of its own.
   QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-  std::ranges::sort(names, CountingOrder);
+  // In the user's language, its own order of letters, "Été" beside "Eau" and not after "Zoo"; the C locale has no
+  // order of its own beyond the characters' codes, and there the counting order alone holds.
+  QCollator collator;
+  collator.setNumericMode(true);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const bool ownOrder = collator.locale().language() != QLocale::C;
+  std::ranges::sort(names, [&](const QString& a, const QString& b) {
+    if (const int order = ownOrder ? collator.compare(a, b) : 0; order != 0) return order < 0;
+    return CountingOrder(a, b);
+  });
   node.listed = true;
   const QModelIndex parent = IndexOf(node);
   auto& children = node.children;

@@ -422,6 +422,33 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   EXPECT_FALSE(model->index(shown + "/c.png").isValid());
 }
 
+// In a language with letters of its own, they go where its speakers look for them; the counting order stays.
+TEST_F(BrowserTest, TheFolderPaneListsFoldersInTheOrderOfTheUsersLanguage) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  for (const char* sub : {"Zoo", "Été", "N10", "n9", "d", "Ärzte", "b"}) {
+    ASSERT_TRUE(QDir().mkpath(quiet.filePath(QString::fromUtf8(sub))));
+  }
+  const QLocale before;
+  struct Case {
+    QLocale::Language language;
+    const char* order;
+  };
+  for (const Case& c :
+       {Case{QLocale::French, "Ärzte b d Été n9 N10 Zoo"}, Case{QLocale::C, "b d n9 N10 Zoo Ärzte Été"}}) {
+    SCOPED_TRACE(c.order);
+    QLocale::setDefault(QLocale(c.language));
+    FolderModel model;
+    const QModelIndex at = model.index(quiet.path());
+    ASSERT_TRUE(at.isValid());
+    model.fetchMore(at);
+    QStringList names;
+    for (int row = 0; row < model.rowCount(at); ++row) names << model.index(row, 0, at).data().toString();
+    EXPECT_EQ(names.join(' '), QString::fromUtf8(c.order));
+  }
+  QLocale::setDefault(before);
+}
+
 TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
   constexpr int kNarrowPane = 160;
   constexpr int kLevels = 12;
