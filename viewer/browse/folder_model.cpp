@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace skylarq {
@@ -210,20 +211,31 @@ void FolderModel::List(Node& node) {
     children.erase(children.begin() + row);
     endRemoveRows();
   }
-  // What stays keeps the order of the listing, so the new ones go in between.
+  // What stays keeps the order of the listing, so the new ones go in between, each run of them at once: a folder of
+  // thousands, read for the first time, is one insertion and not thousands, each of which the tree lays out anew.
   size_t row = 0;
-  for (const QString& name : names) {
-    if (row < children.size() && children[row]->name == name) {
+  for (qsizetype next = 0; next < names.size();) {
+    if (row < children.size() && children[row]->name == names[next]) {
       ++row;
+      ++next;
       continue;
     }
-    beginInsertRows(parent, static_cast<int>(row), static_cast<int>(row));
-    auto child = std::make_unique<Node>();
-    child->name = name;
-    child->parent = &node;
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(row), std::move(child));
+    qsizetype end = next;
+    while (end < names.size() && !(row < children.size() && children[row]->name == names[end])) ++end;
+    const auto count = static_cast<size_t>(end - next);
+    beginInsertRows(parent, static_cast<int>(row), static_cast<int>(row + count - 1));
+    std::vector<std::unique_ptr<Node>> run;
+    run.reserve(count);
+    for (; next < end; ++next) {
+      auto child = std::make_unique<Node>();
+      child->name = names[next];
+      child->parent = &node;
+      run.push_back(std::move(child));
+    }
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(run.begin()),
+                    std::make_move_iterator(run.end()));
     endInsertRows();
-    ++row;
+    row += count;
   }
 }
 

@@ -449,6 +449,40 @@ TEST_F(BrowserTest, TheFolderPaneListsFoldersInTheOrderOfTheUsersLanguage) {
   QLocale::setDefault(before);
 }
 
+// A folder of thousands comes in as one insertion, and so do folders made side by side in it: the tree lays its rows
+// out again after each insertion.
+TEST_F(BrowserTest, TheFolderPaneTakesInAFolderOfThousandsAtOnce) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const auto name = [](int i) { return QString("f%1").arg(i, 4, 10, QChar('0')); };
+  for (int i = 0; i < 3000; i += 2) ASSERT_TRUE(QDir().mkpath(quiet.filePath(name(i))));
+  FolderModel model;
+  const QModelIndex at = model.index(quiet.path());
+  ASSERT_TRUE(at.isValid());
+  QList<std::pair<int, int>> inserted;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&](const QModelIndex&, int first, int last) {
+    inserted.append({first, last});
+  });
+  model.fetchMore(at);
+  EXPECT_EQ(model.rowCount(at), 1500);
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{0, 1499}}));
+
+  inserted.clear();
+  for (int i : {1, 3, 5, 2999}) ASSERT_TRUE(QDir().mkpath(quiet.filePath(name(i))));
+  model.SetOpen(at, true);
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{1, 1}, {3, 3}, {5, 5}, {1503, 1503}}));
+  ASSERT_TRUE(QDir().mkpath(quiet.filePath("f1000a")));
+  ASSERT_TRUE(QDir().mkpath(quiet.filePath("f1000b")));
+  inserted.clear();
+  model.SetOpen(at, true);
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{504, 505}}));
+  ASSERT_EQ(model.rowCount(at), 1506);
+  EXPECT_EQ(model.index(503, 0, at).data().toString(), "f1000");
+  EXPECT_EQ(model.index(504, 0, at).data().toString(), "f1000a");
+  EXPECT_EQ(model.index(1505, 0, at).data().toString(), "f2999");
+  model.SetOpen(at, false);
+}
+
 TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
   constexpr int kNarrowPane = 160;
   constexpr int kLevels = 12;
