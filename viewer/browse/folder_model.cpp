@@ -96,6 +96,7 @@ void FolderModel::SetOpen(const QModelIndex& index, bool open) {
   const QString path = PathOf(*node);
   if (!open) {
     watcher_.removePath(path);
+    pending_.remove(path);
     return;
   }
   if (!watcher_.directories().contains(path)) watcher_.addPath(path);
@@ -242,7 +243,12 @@ void FolderModel::List(Node& node) {
 void FolderModel::ReadChanged() {
   const QSet<QString> paths = std::exchange(pending_, {});
   for (const QString& path : paths) {
-    if (Node* node = Find(path); node && node->listed) List(*node);
+    Node* node = Find(path);
+    if (!node || !node->listed) continue;
+    List(*node);
+    // Only a folder shown open tells of changes. One taken away is no longer watched; made again under the same name
+    // before its parent was read, it stays a row, and is watched again.
+    if (!watcher_.directories().contains(path) && QFileInfo(path).isDir()) watcher_.addPath(path);
   }
 }
 

@@ -422,6 +422,31 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   EXPECT_FALSE(model->index(shown + "/c.png").isValid());
 }
 
+// A folder shown open that is taken away and made again, as a capture folder emptied by hand, is followed again.
+TEST_F(BrowserTest, TheFolderPaneFollowsAFolderMadeAgainWhileShownOpen) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString again = quiet.filePath("again");
+  ASSERT_TRUE(QDir().mkpath(again + "/first"));
+  FolderModel model;
+  const QModelIndex top = model.index(quiet.path());
+  model.SetOpen(top, true);
+  const auto names = [&] {
+    QStringList list;
+    const QModelIndex at = model.index(again);
+    for (int row = 0; row < model.rowCount(at); ++row) list << model.index(row, 0, at).data().toString();
+    return list.join(' ');
+  };
+  model.SetOpen(model.index(again), true);
+  model.fetchMore(model.index(again));
+  ASSERT_EQ(names(), "first");
+  ASSERT_TRUE(QDir(again).removeRecursively());
+  ASSERT_TRUE(QDir().mkpath(again + "/second"));
+  ASSERT_TRUE(WaitFor([&] { return names() == "second"; })) << names().toStdString();
+  ASSERT_TRUE(QDir().mkpath(again + "/third"));
+  EXPECT_TRUE(WaitFor([&] { return names() == "second third"; })) << names().toStdString();
+}
+
 // In a language with letters of its own, they go where its speakers look for them; the counting order stays.
 TEST_F(BrowserTest, TheFolderPaneListsFoldersInTheOrderOfTheUsersLanguage) {
   const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
