@@ -1,9 +1,11 @@
 #include "viewer/browse/folder_model.h"
 
 #include <QAbstractFileIconProvider>
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace skylarq {
@@ -94,6 +96,7 @@ void FolderModel::SetOpen(const QModelIndex& index, bool open) {
   const QString path = PathOf(*node);
   if (!open) {
     watcher_.removePath(path);
+    pending_.remove(path);
     return;
   }
   if (!watcher_.directories().contains(path)) watcher_.addPath(path);
@@ -184,7 +187,16 @@ void FolderModel::List(Node& node) {
   const QString path = PathOf(node);
   // The entries' types come with the listing: a file costs no look of its own.
   QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-  std::ranges::sort(names, CountingOrder);
+  // In the user's language, its own order of letters, "Été" beside "Eau" and not after "Zoo"; the C locale has no
+  // order of its own beyond the characters' codes, and there the counting order alone holds.
+  QCollator collator;
+  collator.setNumericMode(true);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const bool ownOrder = collator.locale().language() != QLocale::C;
+  std::ranges::sort(names, [&](const QString& a, const QString& b) {
+    if (const int order = ownOrder ? collator.compare(a, b) : 0; order != 0) return order < 0;
+    return CountingOrder(a, b);
+  });
   node.listed = true;
   const QModelIndex parent = IndexOf(node);
   auto& children = node.children;
@@ -200,27 +212,43 @@ void FolderModel::List(Node& node) {
     children.erase(children.begin() + row);
     endRemoveRows();
   }
-  // What stays keeps the order of the listing, so the new ones go in between.
+  // What stays keeps the order of the listing, so the new ones go in between, each run of them at once: a folder of
+  // thousands, read for the first time, is one insertion and not thousands, each of which the tree lays out anew.
   size_t row = 0;
-  for (const QString& name : names) {
-    if (row < children.size() && children[row]->name == name) {
+  for (qsizetype next = 0; next < names.size();) {
+    if (row < children.size() && children[row]->name == names[next]) {
       ++row;
+      ++next;
       continue;
     }
-    beginInsertRows(parent, static_cast<int>(row), static_cast<int>(row));
-    auto child = std::make_unique<Node>();
-    child->name = name;
-    child->parent = &node;
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(row), std::move(child));
+    qsizetype end = next;
+    while (end < names.size() && !(row < children.size() && children[row]->name == names[end])) ++end;
+    const auto count = static_cast<size_t>(end - next);
+    beginInsertRows(parent, static_cast<int>(row), static_cast<int>(row + count - 1));
+    std::vector<std::unique_ptr<Node>> run;
+    run.reserve(count);
+    for (; next < end; ++next) {
+      auto child = std::make_unique<Node>();
+      child->name = names[next];
+      child->parent = &node;
+      run.push_back(std::move(child));
+    }
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(run.begin()),
+                    std::make_move_iterator(run.end()));
     endInsertRows();
-    ++row;
+    row += count;
   }
 }
 
 void FolderModel::ReadChanged() {
   const QSet<QString> paths = std::exchange(pending_, {});
   for (const QString& path : paths) {
-    if (Node* node = Find(path); node && node->listed) List(*node);
+    Node* node = Find(path);
+    if (!node || !node->listed) continue;
+    List(*node);
+    // Only a folder shown open tells of changes. One taken away is no longer watched; made again under the same name
+    // before its parent was read, it stays a row, and is watched again.
+    if (!watcher_.directories().contains(path) && QFileInfo(path).isDir()) watcher_.addPath(path);
   }
 }
 

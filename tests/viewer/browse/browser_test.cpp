@@ -422,6 +422,92 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   EXPECT_FALSE(model->index(shown + "/c.png").isValid());
 }
 
+// A folder shown open that is taken away and made again, as a capture folder emptied by hand, is followed again.
+TEST_F(BrowserTest, TheFolderPaneFollowsAFolderMadeAgainWhileShownOpen) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString again = quiet.filePath("again");
+  ASSERT_TRUE(QDir().mkpath(again + "/first"));
+  FolderModel model;
+  const QModelIndex top = model.index(quiet.path());
+  model.SetOpen(top, true);
+  const auto names = [&] {
+    QStringList list;
+    const QModelIndex at = model.index(again);
+    for (int row = 0; row < model.rowCount(at); ++row) list << model.index(row, 0, at).data().toString();
+    return list.join(' ');
+  };
+  model.SetOpen(model.index(again), true);
+  model.fetchMore(model.index(again));
+  ASSERT_EQ(names(), "first");
+  ASSERT_TRUE(QDir(again).removeRecursively());
+  ASSERT_TRUE(QDir().mkpath(again + "/second"));
+  ASSERT_TRUE(WaitFor([&] { return names() == "second"; })) << names().toStdString();
+  ASSERT_TRUE(QDir().mkpath(again + "/third"));
+  EXPECT_TRUE(WaitFor([&] { return names() == "second third"; })) << names().toStdString();
+}
+
+// In a language with letters of its own, they go where its speakers look for them; the counting order stays.
+TEST_F(BrowserTest, TheFolderPaneListsFoldersInTheOrderOfTheUsersLanguage) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  for (const char* sub : {"Zoo", "Été", "N10", "n9", "d", "Ärzte", "b"}) {
+    ASSERT_TRUE(QDir().mkpath(quiet.filePath(QString::fromUtf8(sub))));
+  }
+  const QLocale before;
+  struct Case {
+    QLocale::Language language;
+    const char* order;
+  };
+  for (const Case& c :
+       {Case{QLocale::French, "Ärzte b d Été n9 N10 Zoo"}, Case{QLocale::C, "b d n9 N10 Zoo Ärzte Été"}}) {
+    SCOPED_TRACE(c.order);
+    QLocale::setDefault(QLocale(c.language));
+    FolderModel model;
+    const QModelIndex at = model.index(quiet.path());
+    ASSERT_TRUE(at.isValid());
+    model.fetchMore(at);
+    QStringList names;
+    for (int row = 0; row < model.rowCount(at); ++row) names << model.index(row, 0, at).data().toString();
+    EXPECT_EQ(names.join(' '), QString::fromUtf8(c.order));
+  }
+  QLocale::setDefault(before);
+}
+
+// A folder of thousands comes in as one insertion, and so do folders made side by side in it: the tree lays its rows
+// out again after each insertion.
+TEST_F(BrowserTest, TheFolderPaneTakesInAFolderOfThousandsAtOnce) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const auto name = [](int i) { return QString("f%1").arg(i, 4, 10, QChar('0')); };
+  for (int i = 0; i < 3000; i += 2) ASSERT_TRUE(QDir().mkpath(quiet.filePath(name(i))));
+  FolderModel model;
+  const QModelIndex at = model.index(quiet.path());
+  ASSERT_TRUE(at.isValid());
+  QList<std::pair<int, int>> inserted;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&](const QModelIndex&, int first, int last) {
+    inserted.append({first, last});
+  });
+  model.fetchMore(at);
+  EXPECT_EQ(model.rowCount(at), 1500);
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{0, 1499}}));
+
+  inserted.clear();
+  for (int i : {1, 3, 5, 2999}) ASSERT_TRUE(QDir().mkpath(quiet.filePath(name(i))));
+  model.SetOpen(at, true);
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{1, 1}, {3, 3}, {5, 5}, {1503, 1503}}));
+  ASSERT_TRUE(QDir().mkpath(quiet.filePath("f1000a")));
+  ASSERT_TRUE(QDir().mkpath(quiet.filePath("f1000b")));
+  inserted.clear();
+  model.SetOpen(at, true);
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{504, 505}}));
+  ASSERT_EQ(model.rowCount(at), 1506);
+  EXPECT_EQ(model.index(503, 0, at).data().toString(), "f1000");
+  EXPECT_EQ(model.index(504, 0, at).data().toString(), "f1000a");
+  EXPECT_EQ(model.index(1505, 0, at).data().toString(), "f2999");
+  model.SetOpen(at, false);
+}
+
 TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
   constexpr int kNarrowPane = 160;
   constexpr int kLevels = 12;
