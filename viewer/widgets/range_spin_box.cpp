@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <type_traits>
 
 namespace skylarq {
 namespace {
@@ -13,17 +14,38 @@ bool IsNumberOrItsStart(const Box& box, const QString& input) {
   QStringView text(input);
   if (!box.prefix().isEmpty() && text.startsWith(box.prefix())) text = text.sliced(box.prefix().size());
   if (!box.suffix().isEmpty() && text.endsWith(box.suffix())) text.chop(box.suffix().size());
+  // The boxes take no exponent: "1e3" is not held, and its "e" is dropped as typed.
+  if (text.contains(box.locale().exponential(), Qt::CaseInsensitive)) return false;
   bool number = false;
   (void)box.locale().toDouble(text.trimmed().toString() + box.locale().zeroDigit(), &number);
   return number;
 }
 
+/// Whether the text has more decimals than a box of decimals shows. A digit past them is dropped as it is typed, in
+/// sight, as the box has always done: it changes the number by less than the box can show.
+template <typename Box>
+bool HasMoreDecimalsThanShown(const Box& box, const QString& input) {
+  if constexpr (std::is_base_of_v<QDoubleSpinBox, Box>) {
+    const qsizetype point = input.indexOf(box.locale().decimalPoint());
+    if (point < 0) return false;
+    qsizetype digits = 0;
+    for (qsizetype at = point + box.locale().decimalPoint().size(); at < input.size() && input[at].isDigit(); ++at) {
+      ++digits;
+    }
+    return digits > box.decimals();
+  } else {
+    return false;
+  }
+}
+
 /// What the box's own validation said, but a number that is none of the box's is held rather than dropped: one beyond
-/// the range, or with more decimals than the box counts, whose point or last digit a plain box would drop, so that
-/// 12.5 became 125, as would a minus below a range that begins at nought, so that -50 became 50.
+/// the range, or with a point in a box of whole numbers, whose point a plain box would drop, so that 12.5 became 125,
+/// as would a minus below a range that begins at nought, so that -50 became 50.
 template <typename Box>
 QValidator::State HoldBeyondRange(const Box& box, QValidator::State state, const QString& input) {
-  return state == QValidator::Invalid && IsNumberOrItsStart(box, input) ? QValidator::Intermediate : state;
+  const bool held =
+      state == QValidator::Invalid && IsNumberOrItsStart(box, input) && !HasMoreDecimalsThanShown(box, input);
+  return held ? QValidator::Intermediate : state;
 }
 
 /// Runs the box's own handling of an event after which it shows its last number in place of a text that is none of

@@ -130,16 +130,31 @@ TEST_F(BoundControlsTest, ANumberTypedBelowNoughtOrWithMoreDecimalsIsHeldAndTold
       EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), QString(c.objection));
     }
   }
+  {
+    // Letters are dropped as they are typed, in sight, the exponent's too.
+    RangeSpinBox box;
+    box.setRange(0, 2000);
+    box.selectAll();
+    QTest::keyClicks(&box, "1e3");
+    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), "13");
+    EXPECT_TRUE(box.hasAcceptableInput());
+  }
   RangeDoubleSpinBox gain;
   gain.setRange(0.5, 8);
   gain.setDecimals(2);
   gain.setValue(1.5);
   const std::function<QString()> objection = TypedNumberObjection(gain);
   gain.selectAll();
-  QTest::keyClicks(&gain, "1.234");
-  EXPECT_EQ(gain.findChild<QLineEdit*>()->text(), "1.234");
+  QTest::keyClicks(&gain, "-1.5");
+  EXPECT_EQ(gain.findChild<QLineEdit*>()->text(), "-1.5");
   EXPECT_EQ(gain.Taken(), 1.5);
   EXPECT_EQ(objection(), "Enter a number from 0.50 to 8.00.");
+  // A digit past the decimals the box shows is dropped in sight, as it is typed, and nothing is refused.
+  gain.selectAll();
+  QTest::keyClicks(&gain, "1.234");
+  EXPECT_EQ(gain.findChild<QLineEdit*>()->text(), "1.23");
+  EXPECT_DOUBLE_EQ(gain.Taken(), 1.23);
+  EXPECT_EQ(objection(), QString());
 }
 
 TEST_F(BoundControlsTest, AComboShorterThanTheSettingsRangeShowsItsLastItem) {
