@@ -14,6 +14,7 @@
 #include "include/orvex/helpers.h"
 #include "tests/sdk/soak/modes.h"
 #include "tests/sdk/soak/process.h"
+#include "tests/sdk/soak/sequence_gaps.h"
 #include "tests/support/usb/simulated_bus.h"
 
 namespace orvex::soak {
@@ -114,7 +115,7 @@ class Streamer {
       produced_ = device_->FrameCount() - firstFrame_;
     } else {
       const std::lock_guard lock(mutex_);
-      produced_ = seen_ ? lastSeq_ - firstSeq_ + 1 : 0;
+      produced_ = gaps_.Span();
     }
     Orvex_Close(std::exchange(handle_, nullptr));
   }
@@ -156,10 +157,10 @@ class Streamer {
     return {produced_,
             delivered_,
             runDrops_.total,
-            restartGaps_,
-            plainGaps_ > runDrops_.total ? plainGaps_ - runDrops_.total : 0,
+            gaps_.Flushed(),
+            gaps_.Unexplained() > runDrops_.total ? gaps_.Unexplained() - runDrops_.total : 0,
             wrong,
-            backwards_,
+            gaps_.Backwards(),
             changes_,
             grabRetries_.total,
             grabErrors_.total,
@@ -174,10 +175,10 @@ class Streamer {
   template <typename Apply>
   void Reshape(Apply apply, HRESULT& result) {
     NoteDrops();
-    ++restarts_;
+    gaps_.BeginChange();
     result = apply();
     Allow();
-    ++restarts_;
+    gaps_.EndChange();
   }
 
   /// Overflow counters begin again at each start; this adds what the current run has reported since the last call.
@@ -218,17 +219,7 @@ class Streamer {
     ++self.delivered_;
     const FrameSize size{info->width, info->height};
     if (!self.IsAllowed(size)) self.suspects_.push_back(size);
-    if ((info->flag & ORVEX_FRAMEINFO_SEQ) == 0) return;
-    if (self.seen_ && info->seq <= self.lastSeq_) {
-      ++self.backwards_;
-    } else if (self.seen_) {
-      const uint64_t gap = info->seq - self.lastSeq_ - 1;
-      (self.restarts_ != self.restartsAtLast_ ? self.restartGaps_ : self.plainGaps_) += gap;
-    }
-    if (!self.seen_) self.firstSeq_ = info->seq;
-    self.seen_ = true;
-    self.lastSeq_ = info->seq;
-    self.restartsAtLast_ = self.restarts_;
+    if ((info->flag & ORVEX_FRAMEINFO_SEQ) != 0) self.gaps_.Frame(info->seq);
   }
 
   sim::UsbCamera* const device_;
@@ -236,7 +227,6 @@ class Streamer {
   int resolutions_ = 1;
   uint32_t firstFrame_ = 0;
   uint64_t produced_ = 0;
-  std::atomic<uint64_t> restarts_ = 0;
   uint64_t changes_ = 0;
   std::array<uint64_t, static_cast<size_t>(What::Count)> refused_{};
   std::array<HRESULT, static_cast<size_t>(What::Count)> lastRefusal_{};
@@ -256,11 +246,7 @@ class Streamer {
     }
   };
   RunningCount runDrops_, grabRetries_, grabErrors_, blockRetries_;
-  uint64_t restartGaps_ = 0, plainGaps_ = 0, backwards_ = 0;
-  bool seen_ = false;
-  uint32_t firstSeq_ = 0;
-  uint32_t lastSeq_ = 0;
-  uint64_t restartsAtLast_ = 0;
+  SequenceGaps gaps_;
 };
 
 }  // namespace
