@@ -10,6 +10,11 @@
 #include "viewer/browse/browse_items.h"
 
 namespace skylarq {
+namespace {
+
+constexpr int kQuietBeforeGivingBackMs = 1000;
+
+}  // namespace
 
 std::vector<int> LoadOrder(int count, int firstVisible) {
   std::vector<int> order;
@@ -49,7 +54,16 @@ ThumbnailLoader::ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, in
       decode_(decode),
       largeBox_(largeBox),
       smallBox_(smallBox),
-      threads_(QThread::idealThreadCount() - 1, QThread::LowestPriority) {}
+      threads_(QThread::idealThreadCount() - 1, QThread::LowestPriority) {
+  // The pictures that were decoded stay in the heaps of the threads that decoded them, under the thumbnails. They go
+  // back to the system once loading has rested for a while, not on the interface thread each time a scroll's files
+  // are in.
+  giveBack_.setSingleShot(true);
+  giveBack_.setInterval(kQuietBeforeGivingBackMs);
+  connect(&giveBack_, &QTimer::timeout, this, [this] {
+    if (IsIdle()) GiveFreeMemoryBack();
+  });
+}
 
 ThumbnailLoader::~ThumbnailLoader() {
   queue_.clear();
@@ -82,6 +96,7 @@ void ThumbnailLoader::Feed() {
     job.generation = generation_;
     runningKeys_.insert(job.key);
     ++running_;
+    giveBack_.stop();
     // The job owns what it uses; the loader may be gone when it ends, and then its result is lost with it.
     // The destructor waits for the threads, so `this` outlives every job; a result posted to a loader that has gone
     // since is dropped with its event.
@@ -112,8 +127,7 @@ void ThumbnailLoader::Finish(const ThumbnailResult& result, bool failed) {
   }
   Feed();
   if (IsIdle()) {
-    // The pictures that were decoded stay in the heaps of the threads that decoded them, under the thumbnails.
-    GiveFreeMemoryBack();
+    giveBack_.start();
     emit Idle();
   }
   if (failed) TellBackgroundFailure(typeid(ThumbnailLoader));

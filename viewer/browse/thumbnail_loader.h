@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <deque>
 #include <memory>
 
@@ -78,6 +79,7 @@ class ThumbnailLoader : public QObject {
   uint64_t generation_ = 1;
   int running_ = 0;
   int decoded_ = 0;
+  QTimer giveBack_;  ///< runs out once the loader has been idle for a while
 };
 
 /// The work of one job, without threads: the cache when it is newer than the file, else a decode that is then cached.

@@ -357,7 +357,8 @@ TEST_F(ThumbnailCacheTest, LoaderGivesBackThePicturesItDecodedOnceAllAreLoaded) 
   loader.Queue(jobs);
   ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
   EXPECT_EQ(arrived.size(), jobs.size());
-  EXPECT_LT(orvex::ResidentBytes(), before + (size_t{8} << 20)) << "the decoded pictures stay resident";
+  EXPECT_TRUE(WaitFor([&] { return orvex::ResidentBytes() < before + (size_t{8} << 20); }))
+      << "the decoded pictures stay resident: " << ((orvex::ResidentBytes() - before) >> 20) << " MB";
 }
 #endif
 
