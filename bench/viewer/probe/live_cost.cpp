@@ -7,10 +7,13 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +25,7 @@
 #include "viewer/libs/kavrel/sdk_source.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/live_video.h"
+#include "viewer/view/resample.h"
 
 namespace skylarq {
 namespace {
@@ -29,10 +33,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWarmUp = 3s;
-constexpr size_t kColourBytes = 3;
 /// Room beyond the largest frame, as the viewer gives.
 constexpr int kPaddingPixels = 4;
 constexpr int kResampleRounds = 200;
+/// Pictures that together are larger than the processor's caches, each new to them when it is resampled, as the frames
+/// of live video are.
+constexpr int kColdPictures = 4;
 
 double ProcessorSeconds() {
   rusage usage{};
@@ -104,49 +110,139 @@ void RunEventsFor(std::chrono::milliseconds time) {
   while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-/// What the viewer's source does to the camera, and nothing after the frame has come.
+/// The resample of one frame fitted to a canvas, as the live window makes it.
+class CanvasFit {
+ public:
+  CanvasFit(QSize frame, QSize canvas) {
+    Viewport view;
+    view.SetImageSize(frame);
+    view.SetViewSize(canvas);
+    view.SetZoom(view.FitZoom(FitMode::Window), {});
+    picture_ = view.ImageRect();
+    part_ = (picture_ & QRect({}, canvas)).translated(-picture_.topLeft());
+    target_ = QImage(part_.size(), QImage::Format_RGB32);
+  }
+
+  void Resample(const ImageDib& image) {
+    skylarq::Resample(image, picture_.size(), part_.topLeft(), interpolation_, target_);
+  }
+
+ private:
+  QRect picture_;
+  QRect part_;
+  QImage target_;
+  const Interpolation interpolation_ = static_cast<Interpolation>(settings::VideoInterpolation());
+};
+
+/// What the viewer's source does to the camera, and nothing after the frame has come, or else one resample of each
+/// frame fitted to a canvas, on a thread of its own as the window's is. The SDK writes the frames into a buffer that
+/// is free, as it does into the viewer's, while the newest frame that has come waits for the resample.
 class BareStream {
  public:
-  explicit BareStream(orvex::ICam& camera) : camera_(camera) {
+  BareStream(orvex::ICam& camera, std::optional<QSize> canvas) : camera_(camera), canvas_(canvas) {
     int width = 0;
     int height = 0;
     for (int index = 0; index < camera.get_ResolutionNumber(); ++index) {
       camera.get_Resolution(index, &width, &height);
-      pixels_ = std::max(pixels_, static_cast<size_t>(width + kPaddingPixels) * (height + kPaddingPixels));
+      room_ = room_.expandedTo(QSize(width + kPaddingPixels, height + kPaddingPixels));
     }
-    buffer_ = std::make_unique<uint8_t[]>(pixels_ * kColourBytes);
+    for (size_t index = 0; index < (canvas ? kBuffers : 1); ++index) {
+      buffers_.push_back(ImageDib::Create(room_.width(), room_.height(), kColour));
+    }
+    if (canvas) resampler_ = std::thread([this] { ResampleFrames(); });
     kavrel::AskForViewerFrames(camera_, kavrel::RowOrder::TopDown);
     SetTopRate(camera_);
     if (camera_.StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, &OnData, &OnBuffersWanted, this, nullptr,
                                           nullptr, this, nullptr, 0) < 0) {
+      Stop();
       throw std::runtime_error("the camera did not start");
     }
   }
-  ~BareStream() { camera_.Close(); }
+  ~BareStream() {
+    camera_.Close();
+    Stop();
+  }
   BareStream(const BareStream&) = delete;
   BareStream& operator=(const BareStream&) = delete;
 
-  uint64_t Frames() const { return frames_; }
+  FrameCounts Frames() const { return {frames_, canvas_ ? resampled_.load() : frames_.load()}; }
 
  private:
+  static constexpr ImageFormat kColour{24};
+  /// One filling, one waiting and one being resampled.
+  static constexpr size_t kBuffers = 3;
+  static constexpr size_t kNone = SIZE_MAX;
+
   static void OnBuffersWanted(int, void** image, void**, void**, unsigned, void* context) {
-    *image = static_cast<BareStream*>(context)->buffer_.get();
+    auto& self = *static_cast<BareStream*>(context);
+    const std::lock_guard lock(self.mutex_);
+    size_t free = 0;
+    while (free == self.waiting_ || free == self.resampling_) ++free;
+    self.filling_ = free;
+    ImageDib& buffer = self.buffers_[free];
+    buffer.Reshape(self.room_.width(), self.room_.height(), kColour);
+    *image = buffer.Bytes().data();
   }
 
   static void OnData(const void* image, const OrvexBitmapHeader*, int still, const void*, const void*,
                      const OrvexFrameInfoExt* info, unsigned, unsigned, uint64_t, void* context) {
-    if (info && image && !still) ++static_cast<BareStream*>(context)->frames_;
+    if (!info || !image || still) return;
+    auto& self = *static_cast<BareStream*>(context);
+    ++self.frames_;
+    if (!self.canvas_) return;
+    {
+      const std::lock_guard lock(self.mutex_);
+      ImageDib& buffer = self.buffers_[self.filling_];
+      if (buffer.Bytes().data() != image || !buffer.Reshape(info->width, info->height, kColour)) return;
+      self.waiting_ = std::exchange(self.filling_, kNone);
+    }
+    self.wake_.notify_one();
+  }
+
+  void ResampleFrames() {
+    std::optional<CanvasFit> fit;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return stopping_ || waiting_ != kNone; });
+      if (stopping_) return;
+      resampling_ = std::exchange(waiting_, kNone);
+      const ImageDib& frame = buffers_[resampling_];
+      lock.unlock();
+      if (!fit) fit.emplace(frame.Size(), *canvas_);
+      fit->Resample(frame);
+      ++resampled_;
+      lock.lock();
+      resampling_ = kNone;
+    }
+  }
+
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (resampler_.joinable()) resampler_.join();
   }
 
   orvex::ICam& camera_;
-  size_t pixels_ = 0;
-  std::unique_ptr<uint8_t[]> buffer_;
+  const std::optional<QSize> canvas_;
+  QSize room_;
+  std::vector<ImageDib> buffers_;
   std::atomic<uint64_t> frames_ = 0;
+  std::atomic<uint64_t> resampled_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  size_t filling_ = 0;
+  size_t waiting_ = kNone;
+  size_t resampling_ = kNone;
+  bool stopping_ = false;
+  std::thread resampler_;
 };
 
 }  // namespace
 
-LiveCost SdkPipelineCost(std::chrono::seconds interval) {
+LiveCost SdkPipelineCost(std::chrono::seconds interval, std::optional<QSize> canvas) {
   std::vector<OrvexDeviceEntry> entries(ORVEX_MAX_DEVICES);
   entries.resize(Sdk().EnumV2(entries.data()));
   const auto camera = std::ranges::find_if(
@@ -154,10 +250,9 @@ LiveCost SdkPipelineCost(std::chrono::seconds interval) {
   if (camera == entries.end()) throw std::runtime_error("there is no camera");
   const OrvexHandle handle = Sdk().Open(camera->id);
   if (!handle) throw std::runtime_error("the camera did not open");
-  const BareStream stream(*reinterpret_cast<orvex::ICam*>(handle));
+  const BareStream stream(*reinterpret_cast<orvex::ICam*>(handle), canvas);
   return Measure(
-      interval, [&] { return FrameCounts(stream.Frames(), stream.Frames()); },
-      [](auto time) { std::this_thread::sleep_for(time); });
+      interval, [&] { return stream.Frames(); }, [](auto time) { std::this_thread::sleep_for(time); });
 }
 
 LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interval, QSize& canvas) {
@@ -181,24 +276,23 @@ LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interva
   return cost;
 }
 
-double ResampleSeconds(QSize frame, QSize canvas) {
-  ImageDib image = ImageDib::Create(frame.width(), frame.height(), {24});
-  std::ranges::generate(image.Bytes(),
-                        [random = std::minstd_rand()]() mutable { return static_cast<uint8_t>(random()); });
-  Viewport view;
-  view.SetImageSize(frame);
-  view.SetViewSize(canvas);
-  view.SetZoom(view.FitZoom(FitMode::Window), {});
-  const QRect picture = view.ImageRect();
-  const QRect part = (picture & QRect({}, canvas)).translated(-picture.topLeft());
-  QImage target(part.size(), QImage::Format_RGB32);
-  const auto interpolation = static_cast<Interpolation>(settings::VideoInterpolation());
-  Resample(image, picture.size(), part.topLeft(), interpolation, target);
-  const double start = ProcessorSeconds();
-  for (int round = 0; round < kResampleRounds; ++round) {
-    Resample(image, picture.size(), part.topLeft(), interpolation, target);
+ResampleTimes ResampleSeconds(QSize frame, QSize canvas) {
+  std::vector<ImageDib> pictures;
+  for (int picture = 0; picture < kColdPictures; ++picture) {
+    pictures.push_back(ImageDib::Create(frame.width(), frame.height(), {24}));
+    std::ranges::generate(pictures.back().Bytes(), [random = std::minstd_rand(picture + 1)]() mutable {
+      return static_cast<uint8_t>(random());
+    });
   }
-  return (ProcessorSeconds() - start) / kResampleRounds;
+  CanvasFit fit(frame, canvas);
+  const auto secondsEach = [&](auto pictureOf) {
+    fit.Resample(pictureOf(0));
+    const double start = ProcessorSeconds();
+    for (int round = 0; round < kResampleRounds; ++round) fit.Resample(pictureOf(round));
+    return (ProcessorSeconds() - start) / kResampleRounds;
+  };
+  return {secondsEach([&](int) -> const ImageDib& { return pictures.front(); }),
+          secondsEach([&](int round) -> const ImageDib& { return pictures[round % pictures.size()]; })};
 }
 
 }  // namespace skylarq

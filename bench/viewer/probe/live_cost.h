@@ -3,6 +3,7 @@
 #include <QSize>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "viewer/view/shell.h"
@@ -20,14 +21,20 @@ struct LiveCost {
 };
 
 /// The camera's own pipeline alone: the first camera through the SDK, in the form the viewer asks for, each frame
-/// taken and dropped.
-LiveCost SdkPipelineCost(std::chrono::seconds interval);
+/// taken and dropped; with a `canvas`, each frame also resampled to fit it, as the live window does (the shown frames
+/// are those resampled).
+LiveCost SdkPipelineCost(std::chrono::seconds interval, std::optional<QSize> canvas = {});
 
 /// The viewer showing the first camera in its main window of `window`'s size; `canvas` is told the size of the canvas.
 LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interval, QSize& canvas);
 
 /// Processor seconds of one resample of a `frame`-sized picture fitted to a canvas of `canvas`'s size, as the canvas
-/// does it for each new frame.
-double ResampleSeconds(QSize frame, QSize canvas);
+/// does it for each new frame: of one picture over and over, which stays in the processor's caches, and of pictures
+/// new to them each time, as live video's frames are.
+struct ResampleTimes {
+  double cached = 0;
+  double uncached = 0;
+};
+ResampleTimes ResampleSeconds(QSize frame, QSize canvas);
 
 }  // namespace skylarq

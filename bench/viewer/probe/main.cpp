@@ -1,5 +1,5 @@
 // Takes the one measurement that its argument names, and prints our figure and the peer's. By hand, under orvex-sim:
-//   skylarq-probe cost-sdk | cost-live [PANE...] | cost-resample FRAME CANVAS (as WxH)
+//   skylarq-probe cost-sdk [CANVAS] | cost-live [PANE...] | cost-resample FRAME CANVAS (sizes as WxH)
 
 #include <unistd.h>
 
@@ -154,14 +154,17 @@ bool MeasureCost(const QString& name) {
     for (const auto& [thread, share] : cost.threadShares)
       std::printf("  %-16s %5.1f %%\n", thread.c_str(), share * 100);
   };
+  const QStringList arguments = QApplication::arguments().mid(2);
+  const auto size = [&](int at) {
+    const QStringList sides = arguments.value(at).split('x');
+    return QSize(sides.value(0).toInt(), sides.value(1).toInt());
+  };
   if (name == "cost-resample") {
-    const QStringList sizes = QApplication::arguments().mid(2);
-    const auto size = [&](int at) {
-      const QStringList sides = sizes.value(at).split('x');
-      return QSize(sides.value(0).toInt(), sides.value(1).toInt());
-    };
     if (size(0).isEmpty() || size(1).isEmpty()) throw std::runtime_error("usage: cost-resample FRAME CANVAS (WxH)");
-    std::printf("resample: %.2f ms of processor time a frame\n", ResampleSeconds(size(0), size(1)) * 1000);
+    const ResampleTimes times = ResampleSeconds(size(0), size(1));
+    std::printf(
+        "resample: %.2f ms of processor time a frame, of a picture in the caches; %.2f ms, of one new to them\n",
+        times.cached * 1000, times.uncached * 1000);
     return true;
   }
   if (!name.startsWith("cost-")) return false;
@@ -170,7 +173,9 @@ bool MeasureCost(const QString& name) {
   std::fflush(stdout);
   if (!LoadSdk(Oem().sdkLibrary)) throw std::runtime_error("the SDK is missing");
   if (name == "cost-sdk") {
-    print("sdk", SdkPipelineCost(kCostInterval));
+    if (!arguments.isEmpty() && size(0).isEmpty()) throw std::runtime_error("usage: cost-sdk [CANVAS] (WxH)");
+    const std::optional<QSize> canvas = arguments.isEmpty() ? std::nullopt : std::optional(size(0));
+    print(canvas ? "sdk and resample" : "sdk", SdkPipelineCost(kCostInterval, canvas));
     return true;
   }
   if (name != "cost-live") return false;
@@ -178,7 +183,7 @@ bool MeasureCost(const QString& name) {
   RegisterFeatures(shell);
   shell.Start();
   // The panes named after the measurement are closed, to tell what each costs.
-  for (const QString& pane : QApplication::arguments().mid(2)) {
+  for (const QString& pane : arguments) {
     auto* const dock = shell.MainWindow()->findChild<QDockWidget*>(pane);
     if (!dock) throw std::runtime_error("there is no such pane");
     dock->close();
