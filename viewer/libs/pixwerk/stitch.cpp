@@ -121,6 +121,37 @@ cv::Mat WholeCopy(const ImageDib& image) {
   return copy;
 }
 
+/// How far past a picture's mask the multi-band blender of `bands` bands reads the picture's samples: the coarser a
+/// band, the further its weights spread past the mask and the wider the samples it is drawn from, all within four
+/// steps of its coarsest band.
+int BandReach(int bands) { return 4 << bands; }
+
+/// The samples that the blender takes of the picture `k` at `corners`, placed in `area`: its own where it shows the
+/// scene, and around it, as far as `reach`, what the other pictures show there, each within its own mask. The blender
+/// pads each picture with a reflection of its own edge and draws its bands from that too: where the picture ends and
+/// another goes on, its coarse bands disagree with the other's across the seam, and the blend shows a halo of the
+/// reflection, though the two pictures agree to the last bit. `placed` gets where the samples lie in the panorama.
+cv::Mat SurroundedForBlend(size_t k, const std::vector<cv::Mat>& warped, const std::vector<cv::UMat>& footprints,
+                           const std::vector<cv::UMat>& masks, const std::vector<cv::Point>& corners,
+                           const cv::Rect& area, int reach, cv::Rect& placed) {
+  const cv::Rect own(corners[k], warped[k].size());
+  placed = cv::Rect(own.tl() - cv::Point(reach, reach), own.size() + cv::Size(2 * reach, 2 * reach)) & area;
+  cv::Mat samples;
+  cv::copyMakeBorder(warped[k], samples, own.y - placed.y, placed.br().y - own.br().y, own.x - placed.x,
+                     placed.br().x - own.br().x, cv::BORDER_REFLECT);
+  cv::Mat taken = cv::Mat::zeros(placed.size(), CV_8U);
+  footprints[k].copyTo(taken(own - placed.tl()));
+  for (size_t j = 0; j < warped.size(); ++j) {
+    const cv::Rect shared = placed & cv::Rect(corners[j], warped[j].size());
+    if (j == k || shared.empty()) continue;
+    cv::Mat free = taken(shared - placed.tl());
+    const cv::Mat from = (masks[j].getMat(cv::ACCESS_READ)(shared - corners[j]) != 0) & (free == 0);
+    warped[j](shared - corners[j]).copyTo(samples(shared - placed.tl()), from);
+    free.setTo(255, from);
+  }
+  return samples;
+}
+
 /// Cuts the masks where the pictures meet. The cut is found on small copies, as a cut through every pixel costs far
 /// more and looks no better. False when the caller said to stop.
 bool FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::vector<cv::Point>& corners,
@@ -296,6 +327,9 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         cv::multiply(warped[k], GainOver(gains[k], warped[k].size()), warped[k], 1, CV_16S);
       }
     }
+    // Where each picture shows the scene, before the seams cut its mask.
+    std::vector<cv::UMat> footprints(kept);
+    for (size_t k = 0; k < kept; ++k) masks[k].copyTo(footprints[k]);
     if (!stopper.Report(kEvened) || !FindSeams(options.seams, warped, corners, stopper, masks)) return {};
 
     const cv::Rect area = cvd::resultRoi(corners, sizes);
@@ -330,14 +364,19 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         for (cv::Mat& picture : warped) picture.convertTo(picture, CV_16S, share);
         blendLevel *= share;
       }
+      // A blend a pixel or two wide has no band to split off.
+      const int bands = std::max(0, static_cast<int>(std::ceil(std::log2(blendWidth))) - 1);
       auto multiBand = cv::makePtr<cvd::MultiBandBlender>(false);
-      multiBand->setNumBands(static_cast<int>(std::ceil(std::log2(blendWidth))) - 1);
+      multiBand->setNumBands(bands);
       const cv::Ptr<cvd::Blender> blender = multiBand;
       blender->prepare(corners, sizes);
       for (size_t k = 0; k < kept; ++k) {
-        cv::Mat mask;
-        masks[k].copyTo(mask);
-        blender->feed(warped[k], mask, corners[k]);
+        cv::Rect placed;
+        const cv::Mat samples =
+            SurroundedForBlend(k, warped, footprints, masks, corners, area, BandReach(bands), placed);
+        cv::Mat mask = cv::Mat::zeros(placed.size(), CV_8U);
+        masks[k].copyTo(mask(cv::Rect(corners[k], sizes[k]) - placed.tl()));
+        blender->feed(samples, mask, placed.tl());
         if (!stopper.Report(Along(kSeams, kBlended - 1, k + 1, kept))) return {};
       }
       blender->blend(blended, blendedMask);

@@ -685,10 +685,40 @@ TEST(Stitch, BlendingTilesOfOneSceneKeepsTheLevelsOfItsFlatPatches) {
   }
 }
 
+TEST(Stitch, BlendedTilesOfOneSceneComeBackAsTheSceneWhereverTheSeamsFall) {
+  // Tiles cut from one scene agree wherever they overlap, so the blend gives back every sample of the scene, however
+  // the seams cut the overlaps: in the middle, at no place, or at a tile's edge, where a cut through pictures that
+  // agree everywhere is as cheap as any. The blender drew each tile's coarse bands past its edge from a reflection of
+  // the tile, which showed across the seam as a halo of up to 20 levels. 16-bit tiles come back within half a level
+  // of 8 bits where tiles meet: the blender cuts the fraction off each band it weighs there, in units of its 16-bit
+  // samples, which are coarser than theirs.
+  const cv::Mat row = RowScene();
+  const cv::Mat slide = Slide(680, 510);
+  const std::pair<const cv::Mat*, bool> scenes[] = {{&row, true}, {&slide, false}};
+  for (const auto& [scene, isRow] : scenes) {
+    for (const int bitCount : {24, 48}) {
+      const std::vector<ImageDib> tiles = isRow ? RowOfTiles(*scene, bitCount) : Tiles(*scene, bitCount);
+      cv::Mat want;
+      scene->convertTo(want, CV_32F, bitCount == 48 ? (isRow ? 256 : 257) : 1);
+      for (const SeamFinder seams : {SeamFinder::None, SeamFinder::Voronoi, SeamFinder::GraphCutColour}) {
+        const std::string what = (isRow ? "row, " : "2 x 2 scan, ") + std::to_string(bitCount) + " bits, seams " +
+                                 std::to_string(static_cast<int>(seams));
+        const ImageDib panorama = Stitch(PointersTo(tiles), {.seams = seams});
+        ASSERT_FALSE(panorama.IsNull()) << what;
+        ASSERT_EQ(panorama.Size(), QSize(scene->cols, scene->rows)) << what;
+        cv::Mat got;
+        MatView(panorama).convertTo(got, CV_32F);
+        const cv::Mat off = cv::abs(got - want) > (bitCount == 48 ? 128 : 0);
+        EXPECT_EQ(cv::countNonZero(off.reshape(1)), 0) << what;
+      }
+    }
+  }
+}
+
 TEST(Stitch, BrightTilesKeepTheirLevelsWhereTheyOverlap) {
   // Where tiles overlap, the blender adds up their bands: bright samples of every depth, with the seams cut or not,
-  // come back within the few levels that its coarse bands move them by at a tile's edge, and do not run over to black.
-  constexpr double kEdgeSlack = 10;
+  // come back within half a level, at a tile's edge too, and do not run over to black.
+  constexpr double kEdgeSlack = 0.5;
   const cv::Mat scene = RowScene() / 4 + cv::Scalar::all(190);
   cv::Mat want;
   scene.convertTo(want, CV_32F);
