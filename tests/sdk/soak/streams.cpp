@@ -332,11 +332,13 @@ class Streamer {
 bool RunStreams(const StreamLoad& load) {
   constexpr std::array kProducts{kColourCamera, kMonoCamera, kColourCamera, kIspCamera};
   constexpr int kSamples = 20;
-  std::printf("== four cameras %s, %llu frames, %s%s\n",
+  std::printf("== four cameras %s, %llu frames, %s%s%s\n",
               load.external ? "in the simulator's process" : "in this process",
               static_cast<unsigned long long>(load.frames), load.changes ? "with setting changes" : "without changes",
-              load.spoilBlocks ? ", with spoilt blocks" : "");
-  auto bus = load.external ? nullptr : std::make_unique<SimulatedBus>();
+              load.spoilBlocks ? ", with spoilt blocks" : "", load.perBlock ? ", read block by block" : "");
+  auto bus = load.external
+                 ? nullptr
+                 : std::make_unique<SimulatedBus>(load.perBlock ? GrabPolicy::PerBlock : GrabPolicy::WholeFrame);
   Watchdog watchdog(60s);
   TrimHeap();
   const Footprint before = Footprint::Now();
