@@ -344,6 +344,38 @@ TEST(Events, TheCallbackThreadAlsoCarriesTheNewsOfAFailure) {
   EXPECT_TRUE(camera.events.Await(ORVEX_EVENT_DISCONNECTED));
 }
 
+TEST(Statistics, AFrameThatAGrabGaveUpOnIsAGapInTheFramesAndTheLostCount) {
+  ScriptedCamera camera;
+  ASSERT_EQ(camera.Start(), S_OK);
+  FrameStats stats{};
+  const auto counted = [&](uint32_t grabbed, uint32_t retries) {
+    return Eventually([&] {
+      return camera->query_Name("stat", &stats, 0) == S_OK && stats.grabbed == grabbed && stats.retries == retries;
+    });
+  };
+  // Each step: frames that the camera numbered and no grab completed, then one that arrives whole. The count is of the
+  // latest gap, which a frame without a gap leaves standing.
+  struct Step {
+    uint32_t lost;
+    uint32_t lostCount;
+  };
+  const std::vector<Step> steps{{0, 0}, {1, 1}, {0, 1}, {3, 3}};
+  uint32_t retries = 0;
+  for (uint32_t index = 0; index < steps.size(); ++index) {
+    for (uint32_t i = 0; i < steps[index].lost; ++i) {
+      ++camera.device->sent;
+      camera.device->nextResult = kGrabNothing;
+      ASSERT_TRUE(counted(index, ++retries));
+    }
+    const uint32_t seq = camera.device->sent;
+    camera.device->frames = 1;
+    ASSERT_EQ(camera.Pull(), S_OK);
+    EXPECT_EQ(camera.info.seq, seq) << "step " << index;
+    ASSERT_TRUE(counted(index + 1, retries));
+    EXPECT_EQ(stats.lost, steps[index].lostCount) << "step " << index;
+  }
+}
+
 TEST(Events, SilenceIsReportedOnlyAfterTheNoFrameTimeout) {
   ScriptedCamera camera;
   camera.Put(ORVEX_OPTION_NO_FRAME_TIMEOUT, 1);  // Twice the exposure of 1 ms, and two seconds.

@@ -3,7 +3,7 @@
 //     orvex-sim --usb 140a --usb 13d4 --usb 140a --usb 13d2 --network -- orvex-soak all
 //                                                    every mode at full length
 //     orvex-sim --network -- orvex-soak check        each mode briefly, for the tests
-//     orvex-sim --network -- orvex-soak streams [frames] [still]
+//     orvex-sim --network -- orvex-soak streams [frames] [still] [spoilt] [perblock]
 //     orvex-sim --usb 140a --usb 13d4 --usb 140a --usb 13d2 -- orvex-soak streams [frames] external
 //     orvex-sim --network -- orvex-soak replug|faults|network [count]
 //
@@ -55,6 +55,13 @@ bool All(uint64_t frames, uint64_t externalFrames, int cycles, int faultLimit, u
   }
   good = RunStreams({.frames = frames, .changes = false, .judgeFlat = !brief}) && good;
   good = RunStreams({.frames = frames, .judgeFlat = !brief}) && good;
+  // Spoilt blocks are spread over frames that come five times slower.
+  for (const bool perBlock : {false, true}) {
+    good =
+        RunStreams(
+            {.frames = frames / 5, .changes = false, .spoilBlocks = true, .perBlock = perBlock, .judgeFlat = !brief}) &&
+        good;
+  }
   good = RunReplugs(cycles) && good;
   good = RunRequestFaults(faultLimit) && good;
   return RunNetworkLoss(networkFrames) && good;
@@ -64,7 +71,11 @@ const std::vector<Mode> kModes = {
     {"streams",
      [](const auto& a) {
        const auto has = [&](std::string_view word) { return std::ranges::find(a, word) != a.end(); };
-       return RunStreams({.frames = Argument(a, 0, 100'000), .changes = !has("still"), .external = has("external")});
+       return RunStreams({.frames = Argument(a, 0, 100'000),
+                          .changes = !has("still") && !has("spoilt"),
+                          .external = has("external"),
+                          .spoilBlocks = has("spoilt") && !has("external"),
+                          .perBlock = has("perblock")});
      }},
     {"replug", [](const auto& a) { return RunReplugs(static_cast<int>(Argument(a, 0, 1000))); }},
     {"faults", [](const auto& a) { return RunRequestFaults(static_cast<int>(Argument(a, 0, 0))); }},

@@ -10,6 +10,11 @@ struct StreamLoad {
   bool changes = true;
   /// The cameras are those that the simulator attached from its own process, which keeps its memory apart.
   bool external = false;
+  /// Whether blocks of the cameras' frames are spoilt while they stream (stalled, cut short or led by stray bytes), and
+  /// every frame that a spoilt grab cost is checked to be accounted for. Only for cameras simulated in this process.
+  bool spoilBlocks = false;
+  /// Whether each block of a frame is timed and its failure handled on its own, as the Windows transports read.
+  bool perBlock = false;
   /// Whether the memory must not climb while streaming: a short run is too short to tell a climb from a swing.
   bool judgeFlat = true;
 };

@@ -23,6 +23,7 @@ class SequenceGaps {
     } else if (seen_) {
       const bool restarted = marks != marksAtLast_ || marks % 2 != 0;
       (restarted ? flushed_ : unexplained_) += seq - last_ - 1;
+      if (seq - last_ > 1) lastGap_ = seq - last_ - 1;
     }
     if (!seen_) first_ = seq;
     seen_ = true;
@@ -36,6 +37,8 @@ class SequenceGaps {
   /// Gaps that no change explains: only the library's reported drops may account for them.
   uint64_t Unexplained() const { return unexplained_; }
   uint64_t Backwards() const { return backwards_; }
+  /// The frames missing in the latest gap, whatever explains it; 0 before the first gap.
+  uint32_t LastGap() const { return lastGap_; }
 
  private:
   /// Odd while a change is under way.
@@ -44,6 +47,7 @@ class SequenceGaps {
   uint64_t flushed_ = 0;
   uint64_t unexplained_ = 0;
   uint64_t backwards_ = 0;
+  uint32_t lastGap_ = 0;
   bool seen_ = false;
   uint32_t first_ = 0;
   uint32_t last_ = 0;

@@ -1,4 +1,4 @@
-// Four cameras at once, while another thread changes what shapes their frames.
+// Four cameras at once, while another thread changes what shapes their frames or spoils blocks of them.
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ using namespace std::chrono_literals;
 
 /// Each simulated frame takes this long, so that four cameras make about a thousand frames a second.
 constexpr auto kPace = 4ms;
+/// While blocks are spoilt the pipelines must keep up, or the stream would never stand still long enough to be counted.
+constexpr auto kSpoiltPace = 20ms;
+/// Between two spoilt blocks, of any camera: one frame in about twenty is spoilt.
+constexpr auto kSpoilPause = 100ms;
 
 struct FrameSize {
   uint32_t width = 0;
@@ -34,6 +39,15 @@ struct FrameSize {
 enum class What { Exposure, Gain, Region, Resolution, Depth, HFlip, VFlip, Count };
 constexpr std::array<const char*, static_cast<size_t>(What::Count)> kWhatNames{
     "exposure", "gain", "region", "resolution", "depth", "horizontal flip", "vertical flip"};
+
+/// The faults with which a frame's block is spoilt, as the simulator's orders name them.
+constexpr std::array<std::pair<sim::BlockFault, const char*>, 3> kBlockFaults{{
+    {sim::BlockFault::Stall, "stall"},
+    {sim::BlockFault::Short, "short"},
+    {sim::BlockFault::Stray, "stray"},
+}};
+/// How long the frames that a stream holds may take to come out of it.
+constexpr auto kSettling = 10s;
 
 /// One camera, and what its frames must be.
 class Streamer {
@@ -53,7 +67,44 @@ class Streamer {
 
   bool IsOpen() const { return handle_ != nullptr; }
 
-  HRESULT Start() { return Orvex_StartPushModeV4(handle_, &Streamer::OnFrame, this, nullptr, nullptr); }
+  HRESULT Start() {
+    deliveredAtStart_ = delivered_;
+    return Orvex_StartPushModeV4(handle_, &Streamer::OnFrame, this, nullptr, nullptr);
+  }
+
+  /// Spoils the next block that the camera sends, with a fault picked at random.
+  void Spoil(std::mt19937& random) {
+    const size_t fault = random() % kBlockFaults.size();
+    device_->FailBlock(1, kBlockFaults[fault].first);
+    ++spoilt_[fault];
+  }
+
+  /// Waits until no frame is on its way through the stream, and holds what the stream and its frames then tell. A
+  /// pushed frame that was grabbed is never dropped, so every frame that the stream grabbed in this run must have been
+  /// delivered; the frames missing from the sequence numbers are then those that the camera began and no grab
+  /// completed, and the stream's own figure of the latest gap must be the one that the frames show. False when they
+  /// do not agree.
+  bool AwaitBalance() {
+    return Eventually([&] { return Balances(); }, kSettling);
+  }
+
+  /// The spoilt blocks, and what the stream and its frames told when they balanced, or at the last look. Once balanced,
+  /// the frames missing from the sequence numbers are those that the camera began and no grab completed.
+  std::string SpoiltText() const {
+    const std::lock_guard lock(mutex_);
+    std::string text = "    spoilt blocks:";
+    for (size_t fault = 0; fault < kBlockFaults.size(); ++fault)
+      text += " " + std::string(kBlockFaults[fault].second) + " " + std::to_string(spoilt_[fault]);
+    const Balance& b = balance_.value_or(lastLook_);
+    char figures[320];
+    std::snprintf(figures, sizeof figures,
+                  "\n    %s: grabbed %llu, delivered %llu (overflows reported %llu); missing from the sequence numbers "
+                  "%llu; latest gap %u frames by the stream's figure, %u by the sequence numbers\n",
+                  balance_ ? "balanced" : "NOT BALANCED", (unsigned long long)b.grabbed,
+                  (unsigned long long)b.delivered, (unsigned long long)b.dropped, (unsigned long long)b.lostOnTheWay,
+                  b.streamLastGap, b.framesLastGap);
+    return text + figures;
+  }
 
   /// Makes one random change; false when a valid setting is refused.
   bool Change(std::mt19937& random) {
@@ -154,11 +205,14 @@ class Streamer {
   Figures Result() {
     const std::lock_guard lock(mutex_);
     const uint64_t wrong = std::ranges::count_if(suspects_, [&](const FrameSize& size) { return !IsAllowed(size); });
+    // Once the counts balanced, the gaps until then were frames that no grab completed, told by the sequence numbers
+    // and the stream's figure of them; only the drops reported since may explain those that came after.
+    const uint64_t told = balance_ ? balance_->lostOnTheWay + runDrops_.total - balance_->dropped : runDrops_.total;
     return {produced_,
             delivered_,
             runDrops_.total,
             gaps_.Flushed(),
-            gaps_.Unexplained() > runDrops_.total ? gaps_.Unexplained() - runDrops_.total : 0,
+            gaps_.Unexplained() > told ? gaps_.Unexplained() - told : 0,
             wrong,
             gaps_.Backwards(),
             changes_,
@@ -212,6 +266,21 @@ class Streamer {
 
   bool IsAllowed(const FrameSize& size) const { return std::ranges::find(allowed_, size) != allowed_.end(); }
 
+  /// One look at the counts of this run, which agree only while no frame is on its way through the stream.
+  bool Balances() {
+    NoteDrops();
+    const uint64_t before = delivered_;
+    OrvexFrameStats stats{};
+    if (FAILED(DllReadPtr(handle_, "stat", 0, &stats))) return false;
+    const std::lock_guard lock(mutex_);
+    lastLook_ = {stats.grabbed,  delivered_ - deliveredAtStart_, runDrops_.total, gaps_.Unexplained(), stats.lost,
+                 gaps_.LastGap()};
+    const bool balanced = delivered_ == before && lastLook_.grabbed == lastLook_.delivered &&
+                          lastLook_.streamLastGap == lastLook_.framesLastGap;
+    if (balanced) balance_ = lastLook_;
+    return balanced;
+  }
+
   static void OnFrame(const void* /*image*/, const OrvexFrameInfoExt* info, int still, void* context) {
     auto& self = *static_cast<Streamer*>(context);
     if (still != 0) return;
@@ -231,7 +300,7 @@ class Streamer {
   std::array<uint64_t, static_cast<size_t>(What::Count)> refused_{};
   std::array<HRESULT, static_cast<size_t>(What::Count)> lastRefusal_{};
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::deque<FrameSize> allowed_;
   std::vector<FrameSize> suspects_;
   std::atomic<uint64_t> delivered_ = 0;
@@ -247,6 +316,15 @@ class Streamer {
   };
   RunningCount runDrops_, grabRetries_, grabErrors_, blockRetries_;
   SequenceGaps gaps_;
+
+  struct Balance {
+    uint64_t grabbed = 0, delivered = 0, dropped = 0, lostOnTheWay = 0;
+    uint32_t streamLastGap = 0, framesLastGap = 0;
+  };
+  uint64_t deliveredAtStart_ = 0;
+  std::array<uint64_t, kBlockFaults.size()> spoilt_{};
+  Balance lastLook_;
+  std::optional<Balance> balance_;
 };
 
 }  // namespace
@@ -254,9 +332,13 @@ class Streamer {
 bool RunStreams(const StreamLoad& load) {
   constexpr std::array kProducts{kColourCamera, kMonoCamera, kColourCamera, kIspCamera};
   constexpr int kSamples = 20;
-  std::printf("== four cameras %s, %llu frames, %s\n", load.external ? "in the simulator's process" : "in this process",
-              static_cast<unsigned long long>(load.frames), load.changes ? "with setting changes" : "without changes");
-  auto bus = load.external ? nullptr : std::make_unique<SimulatedBus>();
+  std::printf("== four cameras %s, %llu frames, %s%s%s\n",
+              load.external ? "in the simulator's process" : "in this process",
+              static_cast<unsigned long long>(load.frames), load.changes ? "with setting changes" : "without changes",
+              load.spoilBlocks ? ", with spoilt blocks" : "", load.perBlock ? ", read block by block" : "");
+  auto bus = load.external
+                 ? nullptr
+                 : std::make_unique<SimulatedBus>(load.perBlock ? GrabPolicy::PerBlock : GrabPolicy::WholeFrame);
   Watchdog watchdog(60s);
   TrimHeap();
   const Footprint before = Footprint::Now();
@@ -265,7 +347,8 @@ bool RunStreams(const StreamLoad& load) {
   std::vector<std::unique_ptr<Streamer>> cameras;
   for (unsigned index = 0; index < kProducts.size(); ++index) {
     watchdog.Beat("opening a camera");
-    sim::UsbCamera* const device = bus ? &bus->Attach(kProducts[index], {.pace = kPace}) : nullptr;
+    sim::UsbCamera* const device =
+        bus ? &bus->Attach(kProducts[index], {.pace = load.spoilBlocks ? kSpoiltPace : kPace}) : nullptr;
     const OrvexHandle handle = device ? OpenId(bus->IdOf(*device)) : Orvex_OpenByIndex(index);
     auto& camera = *cameras.emplace_back(std::make_unique<Streamer>(handle, device));
     if (!camera.IsOpen() || FAILED(camera.Start())) {
@@ -284,12 +367,14 @@ bool RunStreams(const StreamLoad& load) {
   std::mutex changing;  // Held by the changer while it changes, and by a sample while it measures.
   std::thread changer([&] {
     std::mt19937 random(41);
-    while (load.changes && !done) {
+    while ((load.changes || load.spoilBlocks) && !done) {
       {
         const std::lock_guard lock(changing);
-        if (!cameras[random() % cameras.size()]->Change(random)) ++refused;
+        Streamer& camera = *cameras[random() % cameras.size()];
+        if (load.spoilBlocks) camera.Spoil(random);
+        if (load.changes && !camera.Change(random)) ++refused;
       }
-      std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(load.spoilBlocks ? kSpoilPause : 5ms);
     }
   });
   // Buffers follow the settings, so each sample that is judged is taken with every camera at its largest frame.
@@ -328,6 +413,16 @@ bool RunStreams(const StreamLoad& load) {
   done = true;
   changer.join();
   const double seconds = SecondsSince(start);
+  bool balanced = true;
+  if (load.spoilBlocks) {
+    // The last block spoilt goes with the next frame or two; frames spoilt after the look would go unexplained.
+    const uint64_t spoiltUntil = delivered();
+    static_cast<void>(Eventually([&] { return delivered() >= spoiltUntil + kFramesOfAStream * cameras.size(); }, 10s));
+    for (const auto& camera : cameras) {
+      watchdog.Beat("balancing a camera");
+      balanced = camera->AwaitBalance() && balanced;
+    }
+  }
 
   Streamer::Figures sum;
   for (const auto& camera : cameras) {
@@ -341,6 +436,7 @@ bool RunStreams(const StreamLoad& load) {
         (unsigned long long)f.flushedAtRestart, (unsigned long long)f.unreportedGaps, (unsigned long long)f.wrongSize,
         (unsigned long long)f.backwards, (unsigned long long)f.changes);
     std::printf("    refused:%s\n", camera->Refusals().c_str());
+    if (load.spoilBlocks) std::printf("%s", camera->SpoiltText().c_str());
     std::printf("    the stream's own count: grabs that came to nothing %llu, failed %llu, frames begun again %llu\n",
                 (unsigned long long)f.grabRetries, (unsigned long long)f.grabErrors,
                 (unsigned long long)f.blockRetries);
@@ -372,7 +468,7 @@ bool RunStreams(const StreamLoad& load) {
 #endif
   const bool flat = !kJudgesMemory || !load.judgeFlat || peak - low <= kFlatMiB;
   const bool back = !kJudgesMemory || afterClose.residentMiB - before.residentMiB <= kNearMiB;
-  const bool frames = sum.unreportedGaps == 0 && sum.wrongSize == 0 && sum.backwards == 0;
+  const bool frames = sum.unreportedGaps == 0 && sum.wrongSize == 0 && sum.backwards == 0 && balanced;
   if (!load.external) {
     // The simulated cameras share the heap: their frames stay allocated until they go, and what glibc keeps of the
     // heap after them is theirs, so only a run against the simulator's own process judges the library's memory.

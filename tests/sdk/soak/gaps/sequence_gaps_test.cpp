@@ -23,17 +23,21 @@ struct Case {
   std::vector<Step> steps;
   uint64_t flushed = 0;
   uint64_t unexplained = 0;
+  uint32_t lastGap = 0;
 };
 
 TEST(SequenceGaps, SortsEachGapByTheChangesAroundIt) {
   const std::vector<Case> cases = {
-      {"a gap with no change near it", {Seq(1), Seq(2), Seq(5)}, 0, 2},
-      {"the first frame after a change", {Seq(1), kBegin, kEnd, Seq(4)}, 2, 0},
+      {"no gap", {Seq(1), Seq(2), Seq(3)}, 0, 0, 0},
+      {"a gap with no change near it", {Seq(1), Seq(2), Seq(5)}, 0, 2, 2},
+      {"the first frame after a change", {Seq(1), kBegin, kEnd, Seq(4)}, 2, 0, 2},
       // Frames come on both sides of the restart before the change returns: the gap lies within the change.
-      {"both frames within the change", {Seq(1), kBegin, Seq(2), Seq(6), kEnd, Seq(7)}, 3, 0},
-      {"the change began between the frames", {Seq(1), kBegin, Seq(3), kEnd}, 1, 0},
-      {"the change ended between the frames", {kBegin, Seq(1), kEnd, Seq(3)}, 1, 0},
-      {"a gap after the change is over", {Seq(1), kBegin, kEnd, Seq(2), Seq(4)}, 0, 1},
+      {"both frames within the change", {Seq(1), kBegin, Seq(2), Seq(6), kEnd, Seq(7)}, 3, 0, 3},
+      {"the change began between the frames", {Seq(1), kBegin, Seq(3), kEnd}, 1, 0, 1},
+      {"the change ended between the frames", {kBegin, Seq(1), kEnd, Seq(3)}, 1, 0, 1},
+      // The latest gap is the one that the stream's own figure of lost frames must match, however small.
+      {"a gap after the change is over", {Seq(1), kBegin, kEnd, Seq(2), Seq(4)}, 0, 1, 1},
+      {"a large gap, then a small one", {Seq(1), Seq(9), Seq(10), Seq(12)}, 0, 8, 1},
   };
   for (const Case& c : cases) {
     SequenceGaps gaps;
@@ -44,6 +48,7 @@ TEST(SequenceGaps, SortsEachGapByTheChangesAroundIt) {
     }
     EXPECT_EQ(gaps.Flushed(), c.flushed) << c.name;
     EXPECT_EQ(gaps.Unexplained(), c.unexplained) << c.name;
+    EXPECT_EQ(gaps.LastGap(), c.lastGap) << c.name;
     EXPECT_EQ(gaps.Backwards(), 0U) << c.name;
   }
 }
