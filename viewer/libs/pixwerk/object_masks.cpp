@@ -1,5 +1,7 @@
 #include "viewer/libs/pixwerk/object_masks.h"
 
+#include <algorithm>
+#include <numeric>
 #include <opencv2/imgproc.hpp>
 #include <queue>
 #include <vector>
@@ -11,6 +13,9 @@ namespace {
 constexpr int kPeakWidth = 5;
 /// The share of its region's highest distance that a peak stands above to seed a particle of its own.
 constexpr float kLeastPeakShare = 0.5F;
+/// How far the distance must fall between two peaks for them to seed two particles: the ridge of a convex shape, one
+/// particle, rises and falls by less between the pixels of the grid.
+constexpr float kLeastValley = 1.0F;
 
 }  // namespace
 
@@ -65,6 +70,14 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
     }
   for (int region = 1; region < regionCount; ++region) peaks.at<uint8_t>(highestAt[region]) = 255;
   const int seeds = cv::connectedComponents(peaks, labels, 8, CV_32S);
+  // Each seed's height, and the particle it joins: peaks that the flood finds without a valley between them are one.
+  std::vector<float> height(seeds, 0.0F);
+  std::vector<int> joined(seeds);
+  std::iota(joined.begin(), joined.end(), 0);
+  const auto particleOf = [&joined](int seed) {
+    while (joined[seed] != seed) seed = joined[seed] = joined[joined[seed]];
+    return seed;
+  };
 
   struct Front {
     float distance;
@@ -74,7 +87,10 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
   std::priority_queue<Front> front;
   for (int y = 0; y < mask.rows; ++y)
     for (int x = 0; x < mask.cols; ++x)
-      if (labels.at<int>(y, x) != 0) front.push({distance.at<float>(y, x), x, y});
+      if (const int seed = labels.at<int>(y, x); seed != 0) {
+        height[seed] = std::max(height[seed], distance.at<float>(y, x));
+        front.push({distance.at<float>(y, x), x, y});
+      }
   while (!front.empty()) {
     const Front at = front.top();
     front.pop();
@@ -84,12 +100,30 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
         const int x = at.x + dx;
         const int y = at.y + dy;
         if (x < 0 || y < 0 || x >= mask.cols || y >= mask.rows) continue;
-        if (mask.at<uint8_t>(y, x) == 0 || labels.at<int>(y, x) != 0) continue;
+        if (mask.at<uint8_t>(y, x) == 0) continue;
+        if (const int other = labels.at<int>(y, x); other != 0) {
+          // Two floods meet, at their highest pass since the highest distances go first.
+          const int a = particleOf(label);
+          const int b = particleOf(other);
+          const float pass = std::min(at.distance, distance.at<float>(y, x));
+          if (a != b && std::min(height[a], height[b]) - pass < kLeastValley)
+            joined[height[a] < height[b] ? a : b] = height[a] < height[b] ? b : a;
+          continue;
+        }
         labels.at<int>(y, x) = label;
         front.push({distance.at<float>(y, x), x, y});
       }
   }
-  return seeds;
+  std::vector<int> number(seeds, 0);
+  int particles = 1;
+  for (int seed = 1; seed < seeds; ++seed)
+    if (particleOf(seed) == seed) number[seed] = particles++;
+  for (int y = 0; y < labels.rows; ++y) {
+    int* label = labels.ptr<int>(y);
+    for (int x = 0; x < labels.cols; ++x)
+      if (label[x] != 0) label[x] = number[particleOf(label[x])];
+  }
+  return particles;
 }
 
 }  // namespace skylarq::pixwerk

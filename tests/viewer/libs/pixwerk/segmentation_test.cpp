@@ -1,6 +1,8 @@
 // Counting objects: which pixels form them, their records, splits, and the rendering.
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <future>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
@@ -219,6 +221,47 @@ TEST(Segmentation, ASplitKeepsTouchingObjectsApart) {
   for (const CountObject& piece : categories.Objects()) kinds.emplace_back(piece.category, piece.area);
   std::ranges::sort(kinds);
   EXPECT_EQ(kinds, (std::vector<std::pair<int, double>>{{0, 80}, {0, 100}, {1, 80}, {1, 100}}));
+}
+
+TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
+  // A convex shape has no valley in its distance to the ground, however long and flat its ridge: it is one particle.
+  // Discs that touch at a neck are parted there.
+  struct Case {
+    const char* shape;
+    std::function<void(cv::Mat&)> draw;
+    size_t particles;
+  };
+  const Case cases[] = {
+      {"ellipse",
+       [](cv::Mat& m) {
+         cv::ellipse(m, {50, 30}, {20, 8}, 0, 0, 360, 255, cv::FILLED);
+       },
+       1},
+      {"ellipse by its equation",
+       [](cv::Mat& m) {
+         for (int y = 0; y < m.rows; ++y)
+           for (int x = 0; x < m.cols; ++x)
+             if (std::pow((x - 50) / 20.0, 2) + std::pow((y - 30) / 8.0, 2) <= 1) m.at<uint8_t>(y, x) = 255;
+       },
+       1},
+      {"tilted ellipse",
+       [](cv::Mat& m) {
+         cv::ellipse(m, {50, 30}, {25, 7}, 30, 0, 360, 255, cv::FILLED);
+       },
+       1},
+      {"bar", [](cv::Mat& m) { cv::rectangle(m, cv::Rect(10, 25, 60, 10), 255, cv::FILLED); }, 1},
+      {"two discs at a neck",
+       [](cv::Mat& m) {
+         cv::circle(m, {40, 30}, 8, 255, cv::FILLED);
+         cv::circle(m, {54, 30}, 8, 255, cv::FILLED);
+       },
+       2},
+  };
+  for (const auto& [shape, draw, particles] : cases) {
+    Segmentation segmentation(Shapes(100, 60, draw), {.scenario = CountScenario::Particles});
+    segmentation.Count(Otsu(), NoFilters());
+    EXPECT_EQ(segmentation.Objects().size(), particles) << shape;
+  }
 }
 
 TEST(Segmentation, ACopySharesNothingThatItsCountsOrSplitsChange) {
