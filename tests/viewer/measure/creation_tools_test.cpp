@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <functional>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
@@ -22,6 +23,7 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -174,6 +176,40 @@ TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
   units.angleUnit = 0;
   store.SetUnits(units);
   EXPECT_NE(window.Canvas().viewport()->grab().toImage(), degrees) << "the angle's label is in radians now";
+}
+
+TEST_F(CreationToolsTest, AChangeOfHowLabelsReadRepaintsThePicture) {
+  struct PaintSpy : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      painted |= event->type() == QEvent::Paint;
+      return false;
+    }
+    bool painted = false;
+  } spy;
+  ImageWindow& window = Still();
+  shell->ChooseTool("line");
+  Draw(window, {20, 30}, {320, 430});
+  window.Canvas().viewport()->installEventFilter(&spy);
+  // What the measurement options change; a closing dialog uncovers the picture without painting it.
+  const struct {
+    const char* setting;
+    std::function<void()> change;
+  } changes[] = {
+      {"decimals", [] { kDecimals.Set(6); }},
+      {"unit in the label", [] { kUnitInLabel.Set(!kUnitInLabel.Get()); }},
+      {"space before the unit", [] { kSpaceBeforeUnit.Set(!kSpaceBeforeUnit.Get()); }},
+      {"label colour", [] { kLabelColour.Set(0x123456); }},
+      {"label font size", [] { kLabelFontSize.Set(20); }},
+      {"automatic names", [] { kAutoName.Set(!kAutoName.Get()); }},
+  };
+  for (const auto& [setting, change] : changes) {
+    SCOPED_TRACE(setting);
+    window.Canvas().viewport()->repaint();
+    QCoreApplication::processEvents();
+    spy.painted = false;
+    change();
+    EXPECT_TRUE(WaitFor([&] { return spy.painted; })) << "the labels would read as before";
+  }
 }
 
 TEST_F(CreationToolsTest, ANewScaleBarIsAskedForWithAnEmptyLengthInTheCurrentUnitOrAHundredPixels) {
