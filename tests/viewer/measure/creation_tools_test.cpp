@@ -148,7 +148,7 @@ TEST_F(CreationToolsTest, ADrawnLineIsSavedWithTheImageAndShownWhenItIsOpenedAga
   EXPECT_TRUE(opened->Canvas().FindOverlay<LayerSetOverlay>()) << "the reopened image shows its layers";
 }
 
-TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
+TEST_F(CreationToolsTest, AChangeOfTheUnitOrOfHowLabelsReadRepaintsThePicture) {
   struct PaintSpy : QObject {
     bool eventFilter(QObject*, QEvent* event) override {
       painted |= event->type() == QEvent::Paint;
@@ -160,36 +160,17 @@ TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
   shell->ChooseTool("line");
   Draw(window, {20, 30}, {320, 430});
   window.Canvas().viewport()->installEventFilter(&spy);
-  window.Canvas().viewport()->repaint();
-  QCoreApplication::processEvents();
-  spy.painted = false;
+  const auto repainted = [&](const std::function<void()>& change) {
+    window.Canvas().viewport()->repaint();
+    QCoreApplication::processEvents();
+    spy.painted = false;
+    change();
+    return WaitFor([&] { return spy.painted; });
+  };
 
   OptionsStore& store = shell->Service<OptionsStore>();
-  store.SetCurrentUnit(kMillimetres);
-  EXPECT_TRUE(WaitFor([&] { return spy.painted; })) << "the label would still read in the old unit";
-
-  shell->ChooseTool("angle3");
-  for (const QPoint at : {QPoint(300, 100), QPoint(100, 100), QPoint(130, 260)}) Click(window, at);
-  ASSERT_EQ(Layers(window)->CountObjects(), 2);
-  const QImage degrees = window.Canvas().viewport()->grab().toImage();
-  UnitTable units = store.Units();
-  units.angleUnit = 0;
-  store.SetUnits(units);
-  EXPECT_NE(window.Canvas().viewport()->grab().toImage(), degrees) << "the angle's label is in radians now";
-}
-
-TEST_F(CreationToolsTest, AChangeOfHowLabelsReadRepaintsThePicture) {
-  struct PaintSpy : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-      painted |= event->type() == QEvent::Paint;
-      return false;
-    }
-    bool painted = false;
-  } spy;
-  ImageWindow& window = Still();
-  shell->ChooseTool("line");
-  Draw(window, {20, 30}, {320, 430});
-  window.Canvas().viewport()->installEventFilter(&spy);
+  EXPECT_TRUE(repainted([&store] { store.SetCurrentUnit(kMillimetres); }))
+      << "the label would still read in the old unit";
   // What the measurement options change; a closing dialog uncovers the picture without painting it.
   const struct {
     const char* setting;
@@ -204,12 +185,17 @@ TEST_F(CreationToolsTest, AChangeOfHowLabelsReadRepaintsThePicture) {
   };
   for (const auto& [setting, change] : changes) {
     SCOPED_TRACE(setting);
-    window.Canvas().viewport()->repaint();
-    QCoreApplication::processEvents();
-    spy.painted = false;
-    change();
-    EXPECT_TRUE(WaitFor([&] { return spy.painted; })) << "the labels would read as before";
+    EXPECT_TRUE(repainted(change)) << "the labels would read as before";
   }
+
+  shell->ChooseTool("angle3");
+  for (const QPoint at : {QPoint(300, 100), QPoint(100, 100), QPoint(130, 260)}) Click(window, at);
+  ASSERT_EQ(Layers(window)->CountObjects(), 2);
+  const QImage degrees = window.Canvas().viewport()->grab().toImage();
+  UnitTable units = store.Units();
+  units.angleUnit = 0;
+  store.SetUnits(units);
+  EXPECT_NE(window.Canvas().viewport()->grab().toImage(), degrees) << "the angle's label is in radians now";
 }
 
 TEST_F(CreationToolsTest, ANewScaleBarIsAskedForWithAnEmptyLengthInTheCurrentUnitOrAHundredPixels) {
