@@ -9,6 +9,7 @@
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
+#include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_base.h"
@@ -350,6 +351,14 @@ void AttachLayers(Shell& shell, DocumentWindow* window) {
   // Labels are in the current unit: a change of the unit, made anywhere, shows at once.
   QObject::connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, &canvas,
                    [&canvas] { canvas.viewport()->update(); });
+  // So do the decimals and the look of the labels: a closing options dialog uncovers the picture without painting it.
+  const auto repaint = [&canvas] { canvas.viewport()->update(); };
+  kDecimals.OnChange(&canvas, repaint);
+  kUnitInLabel.OnChange(&canvas, repaint);
+  kSpaceBeforeUnit.OnChange(&canvas, repaint);
+  kLabelColour.OnChange(&canvas, repaint);
+  kLabelFontSize.OnChange(&canvas, repaint);
+  kAutoName.OnChange(&canvas, repaint);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <functional>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
@@ -22,6 +23,7 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -146,7 +148,7 @@ TEST_F(CreationToolsTest, ADrawnLineIsSavedWithTheImageAndShownWhenItIsOpenedAga
   EXPECT_TRUE(opened->Canvas().FindOverlay<LayerSetOverlay>()) << "the reopened image shows its layers";
 }
 
-TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
+TEST_F(CreationToolsTest, AChangeOfTheUnitOrOfHowLabelsReadRepaintsThePicture) {
   struct PaintSpy : QObject {
     bool eventFilter(QObject*, QEvent* event) override {
       painted |= event->type() == QEvent::Paint;
@@ -158,13 +160,33 @@ TEST_F(CreationToolsTest, AChangeOfTheUnitRepaintsThePictureWithItsLabels) {
   shell->ChooseTool("line");
   Draw(window, {20, 30}, {320, 430});
   window.Canvas().viewport()->installEventFilter(&spy);
-  window.Canvas().viewport()->repaint();
-  QCoreApplication::processEvents();
-  spy.painted = false;
+  const auto repainted = [&](const std::function<void()>& change) {
+    window.Canvas().viewport()->repaint();
+    QCoreApplication::processEvents();
+    spy.painted = false;
+    change();
+    return WaitFor([&] { return spy.painted; });
+  };
 
   OptionsStore& store = shell->Service<OptionsStore>();
-  store.SetCurrentUnit(kMillimetres);
-  EXPECT_TRUE(WaitFor([&] { return spy.painted; })) << "the label would still read in the old unit";
+  EXPECT_TRUE(repainted([&store] { store.SetCurrentUnit(kMillimetres); }))
+      << "the label would still read in the old unit";
+  // What the measurement options change; a closing dialog uncovers the picture without painting it.
+  const struct {
+    const char* setting;
+    std::function<void()> change;
+  } changes[] = {
+      {"decimals", [] { kDecimals.Set(6); }},
+      {"unit in the label", [] { kUnitInLabel.Set(!kUnitInLabel.Get()); }},
+      {"space before the unit", [] { kSpaceBeforeUnit.Set(!kSpaceBeforeUnit.Get()); }},
+      {"label colour", [] { kLabelColour.Set(0x123456); }},
+      {"label font size", [] { kLabelFontSize.Set(20); }},
+      {"automatic names", [] { kAutoName.Set(!kAutoName.Get()); }},
+  };
+  for (const auto& [setting, change] : changes) {
+    SCOPED_TRACE(setting);
+    EXPECT_TRUE(repainted(change)) << "the labels would read as before";
+  }
 
   shell->ChooseTool("angle3");
   for (const QPoint at : {QPoint(300, 100), QPoint(100, 100), QPoint(130, 260)}) Click(window, at);
