@@ -54,6 +54,18 @@ class FolderPane : public QWidget {
     }
     layout->addWidget(bar);
     tree_ = new QTreeView(this);
+    // A folder chosen that is taken away or renamed, or one on the way to it, leaves the choice to the nearest folder
+    // that is still there, the one it was in, and the browser goes there. Told before the tree, whose own choice
+    // would be a folder beside it.
+    connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& above, int first, int last) {
+              for (QModelIndex at = tree_->currentIndex(); at.isValid(); at = at.parent()) {
+                if (at.parent() == above && at.row() >= first && at.row() <= last) {
+                  tree_->setCurrentIndex(above);
+                  return;
+                }
+              }
+            });
     tree_->setModel(&model_);
     tree_->header()->hide();
     // As wide as the names, so that deep down the pane scrolls sideways to them.

@@ -599,6 +599,102 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
   }
 }
 
+/// The rows below a row of the model, by name.
+QString RowNames(const FolderModel& model, const QModelIndex& at) {
+  QStringList names;
+  for (int row = 0; row < model.rowCount(at); ++row) names << model.index(row, 0, at).data().toString();
+  return names.join(' ');
+}
+
+/// Lists subfolders, but cannot list a folder while a file of its name with ".locked" lies beside it, as one that can
+/// be entered and not listed: the tests run as root, who lists every folder.
+std::optional<QStringList> SubfoldersUnlessLocked(const QString& folder) {
+  if (QFile::exists(folder + ".locked")) return std::nullopt;
+  return ListSubfolders(folder);
+}
+
+// On a shared server, a folder that can be entered but not listed still leads to the folders below it that the user
+// goes to, which are the only ones it shows, and those only as long as they are there.
+TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString lab = quiet.filePath("lab");
+  for (const char* sub : {"/zoe/2027", "/bob", "/N10", "/n9"}) ASSERT_TRUE(QDir().mkpath(lab + sub));
+  ASSERT_TRUE(QFile(lab + "/notes.txt").open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QFile(lab + ".locked").open(QIODevice::WriteOnly));
+  FolderModel model(nullptr, SubfoldersUnlessLocked);
+
+  const QModelIndex deep = model.index(lab + "/zoe/2027");
+  ASSERT_TRUE(deep.isValid());
+  EXPECT_EQ(model.filePath(deep), lab + "/zoe/2027");
+  EXPECT_EQ(RowNames(model, model.index(quiet.path())), "lab");
+  EXPECT_EQ(RowNames(model, model.index(lab)), "zoe");
+  EXPECT_EQ(model.filePath(model.index(lab + "/zoe")), lab + "/zoe") << "the same row, not a second one";
+  EXPECT_EQ(RowNames(model, model.index(lab)), "zoe");
+  EXPECT_FALSE(model.index(lab + "/ann").isValid()) << "a folder that is not there";
+  EXPECT_FALSE(model.index(lab + "/notes.txt").isValid()) << "a file";
+  for (const char* sub : {"n9", "bob", "N10"}) ASSERT_TRUE(model.index(lab + '/' + sub).isValid()) << sub;
+  EXPECT_EQ(RowNames(model, model.index(lab)), "bob n9 N10 zoe") << "in the order of the rows that a listing gives";
+
+  // Read again, as when it is shown open, it keeps the folders known in it while they are there.
+  ASSERT_TRUE(QDir(lab + "/bob").removeRecursively());
+  model.SetOpen(model.index(lab), true);
+  EXPECT_EQ(RowNames(model, model.index(lab)), "n9 N10 zoe");
+  EXPECT_TRUE(model.hasChildren(model.index(lab)));
+  model.SetOpen(model.index(lab), false);
+
+  // Once it can be listed, it is listed whole.
+  ASSERT_TRUE(QDir().mkpath(lab + "/amy"));
+  ASSERT_TRUE(QFile::remove(lab + ".locked"));
+  model.SetOpen(model.index(lab), true);
+  EXPECT_EQ(RowNames(model, model.index(lab)), "amy n9 N10 zoe");
+  model.SetOpen(model.index(lab), false);
+}
+
+// A folder that is chosen, or one on the way to it, that is taken away or renamed leaves the pane and the browser on
+// the folder it was in, not on one beside it; a folder beside it that goes leaves the choice where it is.
+TEST_F(BrowserTest, TheFolderPaneGoesUpFromAFolderTakenAway) {
+  struct Case {
+    const char* change;
+    std::function<bool(const QString& top)> act;
+    const char* chosen;  ///< below the top folder, after the change
+  };
+  const Case cases[] = {
+      {"the folder chosen is taken away", [](const QString& top) { return QDir(top + "/a/b/c").removeRecursively(); },
+       "/a/b"},
+      {"the folder chosen is renamed", [](const QString& top) { return QDir().rename(top + "/a/b/c", top + "/a/b/e"); },
+       "/a/b"},
+      {"a folder on the way is renamed", [](const QString& top) { return QDir().rename(top + "/a/b", top + "/a/f"); },
+       "/a"},
+      {"a folder beside it is taken away", [](const QString& top) { return QDir(top + "/a/b/d").removeRecursively(); },
+       "/a/b/c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+    ASSERT_TRUE(quiet.isValid());
+    const QString top = quiet.path();
+    for (const char* sub : {"/a/b/c/inner", "/a/b/b2", "/a/b/d", "/a/a2", "/a/g"})
+      ASSERT_TRUE(QDir().mkpath(top + sub));
+    QDockWidget* dock = ShowFolderPane(top + "/a/b/c");
+    ASSERT_TRUE(dock);
+    auto* tree = dock->findChild<QTreeView*>();
+    ASSERT_TRUE(tree);
+    auto* model = static_cast<FolderModel*>(tree->model());
+    const auto chosen = [&] { return model->filePath(tree->currentIndex()); };
+    ASSERT_EQ(chosen(), top + "/a/b/c");
+    tree->expand(tree->currentIndex());
+    ASSERT_TRUE(c.act(top));
+    const QString expected = top + c.chosen;
+    EXPECT_TRUE(
+        WaitFor([&] { return !model->index(top + "/a/b/d").isValid() || !model->index(top + "/a/b/c").isValid(); }));
+    EXPECT_TRUE(WaitFor([&] { return chosen() == expected; })) << chosen().toStdString();
+    QTest::qWait(400);
+    EXPECT_EQ(chosen(), expected);
+    EXPECT_EQ(shell->Service<Browser>().Folder(), expected);
+  }
+}
+
 /// Lists a folder, but throws while a file of its name with ".broken" lies beside it, where the watch on the folder
 /// does not see it come.
 std::optional<std::vector<BrowseItem>> ListUnlessBroken(const QString& folder) {
