@@ -266,6 +266,8 @@ void FolderModel::List(Node& node) {
     Insert(node, row, std::move(run));
     row += count;
   }
+  // Read and found empty, it loses its branch in the tree too, which asks again only when told of a change.
+  if (children.empty() && parent.isValid()) emit dataChanged(parent, parent);
 }
 
 FolderModel::Node* FolderModel::Known(Node& node, const QString& name) {

@@ -410,8 +410,13 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   };
   EXPECT_EQ(names(), QStringList({"b", "d", "n9", "N10"})) << "in the order people count, whatever the case";
   const QModelIndex empty = model->index(shown + "/b");
+  QList<QModelIndex> told;
+  const QObject listening;
+  QObject::connect(model, &QAbstractItemModel::dataChanged, &listening,
+                   [&](const QModelIndex& first, const QModelIndex&) { told << first; });
   tree->expand(empty);
   EXPECT_FALSE(model->hasChildren(empty)) << "an empty folder, once read, has no branch";
+  EXPECT_TRUE(told.contains(empty)) << "and the tree, which asks again only when told, draws none";
 
   ASSERT_TRUE(QDir().mkpath(shown + "/a"));
   ASSERT_TRUE(QDir().mkpath(shown + "/c"));
