@@ -119,6 +119,16 @@ class FolderPane : public QWidget {
       return true;
     }
     if (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress) placing_ = false;
+    // Sent to a folder while hidden behind another pane, it placed the row for the size it had then; it places it
+    // again once the tree has taken its size.
+    if (type == QEvent::Resize && watched == tree_->viewport() && placing_) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (placing_) ScrollToCurrent(QAbstractItemView::EnsureVisible);
+          },
+          Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
   }
 

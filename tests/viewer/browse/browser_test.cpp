@@ -386,6 +386,36 @@ TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
   EXPECT_TRUE(shown());
 }
 
+// The folder it was sent to stays whole in sight as the pane takes another size before the user takes it in hand, as
+// when it comes forward from behind another pane, where it was laid out at the size that pane left it.
+TEST_F(BrowserTest, TheFolderPaneKeepsTheFolderInSightAsItsSizeChanges) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString many = quiet.filePath("many");
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
+  QDockWidget* dock = ShowFolderPane(quiet.path());
+  ASSERT_TRUE(dock);
+  auto* tree = dock->findChild<QTreeView*>();
+  ASSERT_TRUE(tree);
+  QWidget* window = shell->MainWindow();
+  window->resize(900, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  shell->Service<Browser>().Go(many + "/f250");
+  const auto whole = [tree] {
+    const QRect place = tree->visualRect(tree->currentIndex());
+    return place.height() > 0 && place.top() >= 0 && place.bottom() < tree->viewport()->height();
+  };
+  ASSERT_TRUE(WaitFor(whole));
+  for (const int height : {400, 300}) {
+    SCOPED_TRACE(height);
+    const int before = tree->viewport()->height();
+    window->resize(900, height);
+    ASSERT_TRUE(WaitFor([&] { return tree->viewport()->height() < before; }));
+    EXPECT_TRUE(WaitFor(whole)) << tree->visualRect(tree->currentIndex()).top() << " in " << tree->viewport()->height();
+  }
+}
+
 // The tree holds the folders alone, and folders that come and go in one shown open come and go in it by themselves.
 TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
