@@ -686,6 +686,37 @@ TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
   model.SetOpen(model.index(lab), false);
 }
 
+#ifndef _WIN32
+// A folder whose name is not text in the system's encoding cannot be named by a path, and is left out, its siblings
+// listed as ever; a link to a folder above is a folder like another, read only as far as it is opened.
+TEST_F(BrowserTest, TheFolderPaneLeavesOutNamesItCannotReadAndFollowsALoopOneLevelAtATime) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString odd = quiet.filePath("odd");
+  ASSERT_TRUE(QDir().mkpath(odd + "/ok"));
+  for (const char* name : {"/bad\xff", "/caf\xe9"}) {
+    ASSERT_EQ(::mkdir((QFile::encodeName(odd) + name).constData(), 0755), 0) << name;
+  }
+  ASSERT_TRUE(QFile::link("..", odd + "/ok/up"));
+  FolderModel model;
+  const QModelIndex at = model.index(odd);
+  ASSERT_TRUE(at.isValid());
+  model.fetchMore(at);
+  EXPECT_EQ(RowNames(model, at), "ok");
+  EXPECT_FALSE(model.index(odd + "/bad\uFFFD").isValid());
+
+  const QString loop = odd + "/ok/up/ok/up/ok";
+  const QModelIndex deep = model.index(loop);
+  ASSERT_TRUE(deep.isValid());
+  EXPECT_EQ(model.filePath(deep), loop);
+  EXPECT_EQ(RowNames(model, model.index(odd + "/ok/up")), "ok");
+  EXPECT_TRUE(model.canFetchMore(deep)) << "nothing below it read before it is opened";
+  model.fetchMore(deep);
+  EXPECT_EQ(RowNames(model, deep), "up");
+  EXPECT_TRUE(model.canFetchMore(model.index(0, 0, deep)));
+}
+#endif
+
 // A folder that is chosen, or one on the way to it, that is taken away or renamed leaves the pane and the browser on
 // the folder it was in, not on one beside it; a folder beside it that goes leaves the choice where it is.
 TEST_F(BrowserTest, TheFolderPaneGoesUpFromAFolderTakenAway) {
