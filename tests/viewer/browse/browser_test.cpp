@@ -1,5 +1,6 @@
 #include "viewer/browse/browser.h"
 
+#include <QByteArrayList>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -14,9 +15,11 @@
 #include <QTreeView>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "tests/viewer/browse/browse_test.h"
@@ -694,9 +697,13 @@ TEST_F(BrowserTest, TheFolderPaneLeavesOutNamesItCannotReadAndFollowsALoopOneLev
   ASSERT_TRUE(quiet.isValid());
   const QString odd = quiet.filePath("odd");
   ASSERT_TRUE(QDir().mkpath(odd + "/ok"));
-  for (const char* name : {"/bad\xff", "/caf\xe9"}) {
-    ASSERT_EQ(::mkdir((QFile::encodeName(odd) + name).constData(), 0755), 0) << name;
-  }
+  const QByteArrayList unreadable{QFile::encodeName(odd) + "/bad\xff", QFile::encodeName(odd) + "/caf\xe9"};
+  // Taken away by their bytes: the temporary folder, which goes by names, cannot see them to take them away.
+  const std::unique_ptr<const QByteArrayList, void (*)(const QByteArrayList*)> remove(
+      &unreadable, [](const auto* paths) {
+        for (const QByteArray& path : *paths) ::rmdir(path.constData());
+      });
+  for (const QByteArray& path : unreadable) ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData();
   ASSERT_TRUE(QFile::link("..", odd + "/ok/up"));
   FolderModel model;
   const QModelIndex at = model.index(odd);
