@@ -54,6 +54,18 @@ class FolderPane : public QWidget {
     }
     layout->addWidget(bar);
     tree_ = new QTreeView(this);
+    // A folder chosen that is taken away or renamed, or one on the way to it, leaves the choice to the nearest folder
+    // that is still there, the one it was in, and the browser goes there. Told before the tree, whose own choice
+    // would be a folder beside it.
+    connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& above, int first, int last) {
+              for (QModelIndex at = tree_->currentIndex(); at.isValid(); at = at.parent()) {
+                if (at.parent() == above && at.row() >= first && at.row() <= last) {
+                  tree_->setCurrentIndex(above);
+                  return;
+                }
+              }
+            });
     tree_->setModel(&model_);
     tree_->header()->hide();
     // As wide as the names, so that deep down the pane scrolls sideways to them.
@@ -107,6 +119,16 @@ class FolderPane : public QWidget {
       return true;
     }
     if (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress) placing_ = false;
+    // Sent to a folder while hidden behind another pane, it placed the row for the size it had then; it places it
+    // again once the tree has taken its size.
+    if (type == QEvent::Resize && watched == tree_->viewport() && placing_) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (placing_) ScrollToCurrent(QAbstractItemView::EnsureVisible);
+          },
+          Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
   }
 

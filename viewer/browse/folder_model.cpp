@@ -51,9 +51,38 @@ bool CountingOrder(const QString& a, const QString& b) {
   return a < b;
 }
 
+/// The order of the tree's rows. In the user's language, its own order of letters, "Été" beside "Eau" and not after
+/// "Zoo"; the C locale has no order of its own beyond the characters' codes, and there the counting order alone holds.
+class NameOrder {
+ public:
+  NameOrder() {
+    collator_.setNumericMode(true);
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    own_ = collator_.locale().language() != QLocale::C;
+  }
+
+  bool operator()(const QString& a, const QString& b) const {
+    if (const int order = own_ ? collator_.compare(a, b) : 0; order != 0) return order < 0;
+    return CountingOrder(a, b);
+  }
+
+ private:
+  QCollator collator_;
+  bool own_ = false;
+};
+
 }  // namespace
 
-FolderModel::FolderModel(QObject* parent) : QAbstractItemModel(parent) {
+std::optional<QStringList> ListSubfolders(const QString& folder) {
+  const QDir dir(folder);
+  // The entries' types come with the listing: a file costs no look of its own.
+  QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  // An empty folder is told from one that could not be listed by whether it can be read at all.
+  if (names.isEmpty() && !dir.isReadable()) return std::nullopt;
+  return names;
+}
+
+FolderModel::FolderModel(QObject* parent, SubfolderLister list) : QAbstractItemModel(parent), list_(list) {
   const QAbstractFileIconProvider icons;
   drive_ = icons.icon(QAbstractFileIconProvider::Drive);
   folder_ = icons.icon(QAbstractFileIconProvider::Folder);
@@ -79,7 +108,10 @@ QModelIndex FolderModel::index(const QString& path) {
   Node* node = top_.children.front().get();
   for (const QString& name : cleaned.split('/', Qt::SkipEmptyParts)) {
     if (!node->listed) List(*node);
-    node = Child(*node, name);
+    Node* child = Child(*node, name);
+    // A folder that can be entered but not listed, as on a shared server, still leads to the folders named in it.
+    if (!child && node->unlisted) child = Known(*node, name);
+    node = child;
     if (!node) return {};
   }
   return IndexOf(*node);
@@ -184,19 +216,18 @@ FolderModel::Node* FolderModel::Find(const QString& path) const {
 }
 
 void FolderModel::List(Node& node) {
-  const QString path = PathOf(node);
-  // The entries' types come with the listing: a file costs no look of its own.
-  QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-  // In the user's language, its own order of letters, "Été" beside "Eau" and not after "Zoo"; the C locale has no
-  // order of its own beyond the characters' codes, and there the counting order alone holds.
-  QCollator collator;
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  const bool ownOrder = collator.locale().language() != QLocale::C;
-  std::ranges::sort(names, [&](const QString& a, const QString& b) {
-    if (const int order = ownOrder ? collator.compare(a, b) : 0; order != 0) return order < 0;
-    return CountingOrder(a, b);
-  });
+  std::optional<QStringList> listing = list_(PathOf(node));
+  node.unlisted = !listing;
+  QStringList names;
+  if (listing) {
+    names = *std::move(listing);
+    std::ranges::sort(names, NameOrder());
+  } else {
+    // What cannot be listed keeps the folders known to be in it, as long as they are there, in the order they had.
+    for (const std::unique_ptr<Node>& child : node.children) {
+      if (QFileInfo(PathOf(*child)).isDir()) names << child->name;
+    }
+  }
   node.listed = true;
   const QModelIndex parent = IndexOf(node);
   auto& children = node.children;
@@ -224,7 +255,6 @@ void FolderModel::List(Node& node) {
     qsizetype end = next;
     while (end < names.size() && !(row < children.size() && children[row]->name == names[end])) ++end;
     const auto count = static_cast<size_t>(end - next);
-    beginInsertRows(parent, static_cast<int>(row), static_cast<int>(row + count - 1));
     std::vector<std::unique_ptr<Node>> run;
     run.reserve(count);
     for (; next < end; ++next) {
@@ -233,11 +263,33 @@ void FolderModel::List(Node& node) {
       child->parent = &node;
       run.push_back(std::move(child));
     }
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(run.begin()),
-                    std::make_move_iterator(run.end()));
-    endInsertRows();
+    Insert(node, row, std::move(run));
     row += count;
   }
+  // Read and found empty, it loses its branch in the tree too, which asks again only when told of a change.
+  if (children.empty() && parent.isValid()) emit dataChanged(parent, parent);
+}
+
+FolderModel::Node* FolderModel::Known(Node& node, const QString& name) {
+  auto child = std::make_unique<Node>();
+  child->name = name;
+  child->parent = &node;
+  // Its own entry is read by its path, which the folder above lets through without being listed.
+  if (!QFileInfo(PathOf(*child)).isDir()) return nullptr;
+  const auto place = std::ranges::upper_bound(node.children, name, NameOrder(),
+                                              [](const std::unique_ptr<Node>& known) { return known->name; });
+  Node* made = child.get();
+  std::vector<std::unique_ptr<Node>> run;
+  run.push_back(std::move(child));
+  Insert(node, static_cast<size_t>(place - node.children.begin()), std::move(run));
+  return made;
+}
+
+void FolderModel::Insert(Node& node, size_t row, std::vector<std::unique_ptr<Node>> run) {
+  beginInsertRows(IndexOf(node), static_cast<int>(row), static_cast<int>(row + run.size() - 1));
+  node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(run.begin()),
+                       std::make_move_iterator(run.end()));
+  endInsertRows();
 }
 
 void FolderModel::ReadChanged() {

@@ -1,5 +1,6 @@
 #include "viewer/browse/browser.h"
 
+#include <QByteArrayList>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -14,9 +15,11 @@
 #include <QTreeView>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "tests/viewer/browse/browse_test.h"
@@ -386,6 +389,36 @@ TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
   EXPECT_TRUE(shown());
 }
 
+// The folder it was sent to stays whole in sight as the pane takes another size before the user takes it in hand, as
+// when it comes forward from behind another pane, where it was laid out at the size that pane left it.
+TEST_F(BrowserTest, TheFolderPaneKeepsTheFolderInSightAsItsSizeChanges) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString many = quiet.filePath("many");
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
+  QDockWidget* dock = ShowFolderPane(quiet.path());
+  ASSERT_TRUE(dock);
+  auto* tree = dock->findChild<QTreeView*>();
+  ASSERT_TRUE(tree);
+  QWidget* window = shell->MainWindow();
+  window->resize(900, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  shell->Service<Browser>().Go(many + "/f250");
+  const auto whole = [tree] {
+    const QRect place = tree->visualRect(tree->currentIndex());
+    return place.height() > 0 && place.top() >= 0 && place.bottom() < tree->viewport()->height();
+  };
+  ASSERT_TRUE(WaitFor(whole));
+  for (const int height : {400, 300}) {
+    SCOPED_TRACE(height);
+    const int before = tree->viewport()->height();
+    window->resize(900, height);
+    ASSERT_TRUE(WaitFor([&] { return tree->viewport()->height() < before; }));
+    EXPECT_TRUE(WaitFor(whole)) << tree->visualRect(tree->currentIndex()).top() << " in " << tree->viewport()->height();
+  }
+}
+
 // The tree holds the folders alone, and folders that come and go in one shown open come and go in it by themselves.
 TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
@@ -410,8 +443,13 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   };
   EXPECT_EQ(names(), QStringList({"b", "d", "n9", "N10"})) << "in the order people count, whatever the case";
   const QModelIndex empty = model->index(shown + "/b");
+  QList<QModelIndex> told;
+  const QObject listening;
+  QObject::connect(model, &QAbstractItemModel::dataChanged, &listening,
+                   [&](const QModelIndex& first, const QModelIndex&) { told << first; });
   tree->expand(empty);
   EXPECT_FALSE(model->hasChildren(empty)) << "an empty folder, once read, has no branch";
+  EXPECT_TRUE(told.contains(empty)) << "and the tree, which asks again only when told, draws none";
 
   ASSERT_TRUE(QDir().mkpath(shown + "/a"));
   ASSERT_TRUE(QDir().mkpath(shown + "/c"));
@@ -596,6 +634,137 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
     QTest::qWait(200);
     EXPECT_EQ(tree->verticalScrollBar()->value(), position) << "the tree stays under the pointer";
     EXPECT_EQ(model->filePath(tree->currentIndex()), current);
+  }
+}
+
+/// The rows below a row of the model, by name.
+QString RowNames(const FolderModel& model, const QModelIndex& at) {
+  QStringList names;
+  for (int row = 0; row < model.rowCount(at); ++row) names << model.index(row, 0, at).data().toString();
+  return names.join(' ');
+}
+
+/// Lists subfolders, but cannot list a folder while a file of its name with ".locked" lies beside it, as one that can
+/// be entered and not listed: the tests run as root, who lists every folder.
+std::optional<QStringList> SubfoldersUnlessLocked(const QString& folder) {
+  if (QFile::exists(folder + ".locked")) return std::nullopt;
+  return ListSubfolders(folder);
+}
+
+// On a shared server, a folder that can be entered but not listed still leads to the folders below it that the user
+// goes to, which are the only ones it shows, and those only as long as they are there.
+TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString lab = quiet.filePath("lab");
+  for (const char* sub : {"/zoe/2027", "/bob", "/N10", "/n9"}) ASSERT_TRUE(QDir().mkpath(lab + sub));
+  ASSERT_TRUE(QFile(lab + "/notes.txt").open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QFile(lab + ".locked").open(QIODevice::WriteOnly));
+  FolderModel model(nullptr, SubfoldersUnlessLocked);
+
+  const QModelIndex deep = model.index(lab + "/zoe/2027");
+  ASSERT_TRUE(deep.isValid());
+  EXPECT_EQ(model.filePath(deep), lab + "/zoe/2027");
+  EXPECT_EQ(RowNames(model, model.index(quiet.path())), "lab");
+  EXPECT_EQ(RowNames(model, model.index(lab)), "zoe");
+  EXPECT_EQ(model.filePath(model.index(lab + "/zoe")), lab + "/zoe") << "the same row, not a second one";
+  EXPECT_EQ(RowNames(model, model.index(lab)), "zoe");
+  EXPECT_FALSE(model.index(lab + "/ann").isValid()) << "a folder that is not there";
+  EXPECT_FALSE(model.index(lab + "/notes.txt").isValid()) << "a file";
+  for (const char* sub : {"n9", "bob", "N10"}) ASSERT_TRUE(model.index(lab + '/' + sub).isValid()) << sub;
+  EXPECT_EQ(RowNames(model, model.index(lab)), "bob n9 N10 zoe") << "in the order of the rows that a listing gives";
+
+  // Read again, as when it is shown open, it keeps the folders known in it while they are there.
+  ASSERT_TRUE(QDir(lab + "/bob").removeRecursively());
+  model.SetOpen(model.index(lab), true);
+  EXPECT_EQ(RowNames(model, model.index(lab)), "n9 N10 zoe");
+  EXPECT_TRUE(model.hasChildren(model.index(lab)));
+  model.SetOpen(model.index(lab), false);
+
+  // Once it can be listed, it is listed whole.
+  ASSERT_TRUE(QDir().mkpath(lab + "/amy"));
+  ASSERT_TRUE(QFile::remove(lab + ".locked"));
+  model.SetOpen(model.index(lab), true);
+  EXPECT_EQ(RowNames(model, model.index(lab)), "amy n9 N10 zoe");
+  model.SetOpen(model.index(lab), false);
+}
+
+#ifndef _WIN32
+// A folder whose name is not text in the system's encoding cannot be named by a path, and is left out, its siblings
+// listed as ever; a link to a folder above is a folder like another, read only as far as it is opened.
+TEST_F(BrowserTest, TheFolderPaneLeavesOutNamesItCannotReadAndFollowsALoopOneLevelAtATime) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString odd = quiet.filePath("odd");
+  ASSERT_TRUE(QDir().mkpath(odd + "/ok"));
+  const QByteArrayList unreadable{QFile::encodeName(odd) + "/bad\xff", QFile::encodeName(odd) + "/caf\xe9"};
+  // Taken away by their bytes: the temporary folder, which goes by names, cannot see them to take them away.
+  const std::unique_ptr<const QByteArrayList, void (*)(const QByteArrayList*)> remove(
+      &unreadable, [](const auto* paths) {
+        for (const QByteArray& path : *paths) ::rmdir(path.constData());
+      });
+  for (const QByteArray& path : unreadable) ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData();
+  ASSERT_TRUE(QFile::link("..", odd + "/ok/up"));
+  FolderModel model;
+  const QModelIndex at = model.index(odd);
+  ASSERT_TRUE(at.isValid());
+  model.fetchMore(at);
+  EXPECT_EQ(RowNames(model, at), "ok");
+  EXPECT_FALSE(model.index(odd + "/bad\uFFFD").isValid());
+
+  const QString loop = odd + "/ok/up/ok/up/ok";
+  const QModelIndex deep = model.index(loop);
+  ASSERT_TRUE(deep.isValid());
+  EXPECT_EQ(model.filePath(deep), loop);
+  EXPECT_EQ(RowNames(model, model.index(odd + "/ok/up")), "ok");
+  EXPECT_TRUE(model.canFetchMore(deep)) << "nothing below it read before it is opened";
+  model.fetchMore(deep);
+  EXPECT_EQ(RowNames(model, deep), "up");
+  EXPECT_TRUE(model.canFetchMore(model.index(0, 0, deep)));
+}
+#endif
+
+// A folder that is chosen, or one on the way to it, that is taken away or renamed leaves the pane and the browser on
+// the folder it was in, not on one beside it; a folder beside it that goes leaves the choice where it is.
+TEST_F(BrowserTest, TheFolderPaneGoesUpFromAFolderTakenAway) {
+  struct Case {
+    const char* change;
+    std::function<bool(const QString& top)> act;
+    const char* chosen;  ///< below the top folder, after the change
+  };
+  const Case cases[] = {
+      {"the folder chosen is taken away", [](const QString& top) { return QDir(top + "/a/b/c").removeRecursively(); },
+       "/a/b"},
+      {"the folder chosen is renamed", [](const QString& top) { return QDir().rename(top + "/a/b/c", top + "/a/b/e"); },
+       "/a/b"},
+      {"a folder on the way is renamed", [](const QString& top) { return QDir().rename(top + "/a/b", top + "/a/f"); },
+       "/a"},
+      {"a folder beside it is taken away", [](const QString& top) { return QDir(top + "/a/b/d").removeRecursively(); },
+       "/a/b/c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+    ASSERT_TRUE(quiet.isValid());
+    const QString top = quiet.path();
+    for (const char* sub : {"/a/b/c/inner", "/a/b/b2", "/a/b/d", "/a/a2", "/a/g"})
+      ASSERT_TRUE(QDir().mkpath(top + sub));
+    QDockWidget* dock = ShowFolderPane(top + "/a/b/c");
+    ASSERT_TRUE(dock);
+    auto* tree = dock->findChild<QTreeView*>();
+    ASSERT_TRUE(tree);
+    auto* model = static_cast<FolderModel*>(tree->model());
+    const auto chosen = [&] { return model->filePath(tree->currentIndex()); };
+    ASSERT_EQ(chosen(), top + "/a/b/c");
+    tree->expand(tree->currentIndex());
+    ASSERT_TRUE(c.act(top));
+    const QString expected = top + c.chosen;
+    EXPECT_TRUE(
+        WaitFor([&] { return !model->index(top + "/a/b/d").isValid() || !model->index(top + "/a/b/c").isValid(); }));
+    EXPECT_TRUE(WaitFor([&] { return chosen() == expected; })) << chosen().toStdString();
+    QTest::qWait(400);
+    EXPECT_EQ(chosen(), expected);
+    EXPECT_EQ(shell->Service<Browser>().Folder(), expected);
   }
 }
 
