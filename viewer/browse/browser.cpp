@@ -55,13 +55,18 @@ class FolderPane : public QWidget {
     layout->addWidget(bar);
     tree_ = new QTreeView(this);
     // A folder chosen that is taken away or renamed, or one on the way to it, leaves the choice to the nearest folder
-    // that is still there, the one it was in, and the browser goes there. Told before the tree, whose own choice
-    // would be a folder beside it.
+    // that is still there, the one it was in. Told before the tree, whose own choice would be a folder beside it. The
+    // browser goes there when it showed what went; one that was sent where the tree has no row, as to a hidden
+    // folder, stays where it is.
     connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& above, int first, int last) {
               for (QModelIndex at = tree_->currentIndex(); at.isValid(); at = at.parent()) {
                 if (at.parent() == above && at.row() >= first && at.row() <= last) {
+                  const QString gone = model_.filePath(at);
+                  const QString shown = browser_.Folder();
+                  following_ = shown != gone && !shown.startsWith(gone + '/');
                   tree_->setCurrentIndex(above);
+                  following_ = false;
                   return;
                 }
               }

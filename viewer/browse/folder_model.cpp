@@ -274,8 +274,9 @@ FolderModel::Node* FolderModel::Known(Node& node, const QString& name) {
   auto child = std::make_unique<Node>();
   child->name = name;
   child->parent = &node;
-  // Its own entry is read by its path, which the folder above lets through without being listed.
-  if (!QFileInfo(PathOf(*child)).isDir()) return nullptr;
+  // Its own entry is read by its path, which the folder above lets through without being listed. A hidden one stays
+  // out, as a listing leaves it out.
+  if (const QFileInfo entry(PathOf(*child)); !entry.isDir() || entry.isHidden()) return nullptr;
   const auto place = std::ranges::upper_bound(node.children, name, NameOrder(),
                                               [](const std::unique_ptr<Node>& known) { return known->name; });
   Node* made = child.get();

@@ -37,8 +37,10 @@ constexpr auto kWarmUp = 3s;
 constexpr int kPaddingPixels = 4;
 constexpr int kResampleRounds = 200;
 /// Pictures that together are larger than the processor's caches, each new to them when it is resampled, as the frames
-/// of live video are.
-constexpr int kColdPictures = 4;
+/// of live video are: at least this many, and as many more as small pictures need to fill `kColdBytes`.
+constexpr size_t kColdPictures = 4;
+/// Beyond the last level of cache of any processor the probe runs on, which holds several small frames at once.
+constexpr size_t kColdBytes = size_t{128} << 20;
 
 double ProcessorSeconds() {
   rusage usage{};
@@ -278,11 +280,14 @@ LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interva
 
 ResampleTimes ResampleSeconds(QSize frame, QSize canvas) {
   std::vector<ImageDib> pictures;
-  for (int picture = 0; picture < kColdPictures; ++picture) {
+  for (size_t bytes = 0; pictures.size() < kColdPictures || bytes < kColdBytes;
+       bytes += pictures.back().Bytes().size()) {
     pictures.push_back(ImageDib::Create(frame.width(), frame.height(), {24}));
-    std::ranges::generate(pictures.back().Bytes(), [random = std::minstd_rand(picture + 1)]() mutable {
-      return static_cast<uint8_t>(random());
-    });
+    std::ranges::generate(
+        pictures.back().Bytes(),
+        [random = std::minstd_rand(static_cast<std::minstd_rand::result_type>(pictures.size()))]() mutable {
+          return static_cast<uint8_t>(random());
+        });
   }
   CanvasFit fit(frame, canvas);
   const auto secondsEach = [&](auto pictureOf) {

@@ -657,7 +657,7 @@ TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
   const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
   ASSERT_TRUE(quiet.isValid());
   const QString lab = quiet.filePath("lab");
-  for (const char* sub : {"/zoe/2027", "/bob", "/N10", "/n9"}) ASSERT_TRUE(QDir().mkpath(lab + sub));
+  for (const char* sub : {"/zoe/2027", "/bob", "/N10", "/n9", "/.hidden"}) ASSERT_TRUE(QDir().mkpath(lab + sub));
   ASSERT_TRUE(QFile(lab + "/notes.txt").open(QIODevice::WriteOnly));
   ASSERT_TRUE(QFile(lab + ".locked").open(QIODevice::WriteOnly));
   FolderModel model(nullptr, SubfoldersUnlessLocked);
@@ -671,6 +671,7 @@ TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
   EXPECT_EQ(RowNames(model, model.index(lab)), "zoe");
   EXPECT_FALSE(model.index(lab + "/ann").isValid()) << "a folder that is not there";
   EXPECT_FALSE(model.index(lab + "/notes.txt").isValid()) << "a file";
+  EXPECT_FALSE(model.index(lab + "/.hidden").isValid()) << "a hidden folder, which a listing leaves out too";
   for (const char* sub : {"n9", "bob", "N10"}) ASSERT_TRUE(model.index(lab + '/' + sub).isValid()) << sub;
   EXPECT_EQ(RowNames(model, model.index(lab)), "bob n9 N10 zoe") << "in the order of the rows that a listing gives";
 
@@ -725,12 +726,14 @@ TEST_F(BrowserTest, TheFolderPaneLeavesOutNamesItCannotReadAndFollowsALoopOneLev
 #endif
 
 // A folder that is chosen, or one on the way to it, that is taken away or renamed leaves the pane and the browser on
-// the folder it was in, not on one beside it; a folder beside it that goes leaves the choice where it is.
+// the folder it was in, not on one beside it; a folder beside it that goes leaves the choice where it is. A browser
+// sent on to a folder that the tree does not hold stays there.
 TEST_F(BrowserTest, TheFolderPaneGoesUpFromAFolderTakenAway) {
   struct Case {
     const char* change;
     std::function<bool(const QString& top)> act;
-    const char* chosen;  ///< below the top folder, after the change
+    const char* chosen;             ///< below the top folder, after the change
+    const char* browsed = nullptr;  ///< where the browser is sent before the change, and stays; else it is `chosen`
   };
   const Case cases[] = {
       {"the folder chosen is taken away", [](const QString& top) { return QDir(top + "/a/b/c").removeRecursively(); },
@@ -741,13 +744,15 @@ TEST_F(BrowserTest, TheFolderPaneGoesUpFromAFolderTakenAway) {
        "/a"},
       {"a folder beside it is taken away", [](const QString& top) { return QDir(top + "/a/b/d").removeRecursively(); },
        "/a/b/c"},
+      {"the folder chosen is taken away once the browser is in a hidden one",
+       [](const QString& top) { return QDir(top + "/a/b/c").removeRecursively(); }, "/a/b", "/a/.hidden"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
     const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
     ASSERT_TRUE(quiet.isValid());
     const QString top = quiet.path();
-    for (const char* sub : {"/a/b/c/inner", "/a/b/b2", "/a/b/d", "/a/a2", "/a/g"})
+    for (const char* sub : {"/a/b/c/inner", "/a/b/b2", "/a/b/d", "/a/a2", "/a/g", "/a/.hidden"})
       ASSERT_TRUE(QDir().mkpath(top + sub));
     QDockWidget* dock = ShowFolderPane(top + "/a/b/c");
     ASSERT_TRUE(dock);
@@ -757,6 +762,11 @@ TEST_F(BrowserTest, TheFolderPaneGoesUpFromAFolderTakenAway) {
     const auto chosen = [&] { return model->filePath(tree->currentIndex()); };
     ASSERT_EQ(chosen(), top + "/a/b/c");
     tree->expand(tree->currentIndex());
+    const QString browsed = top + (c.browsed ? c.browsed : c.chosen);
+    if (c.browsed) {
+      shell->Service<Browser>().Go(browsed);
+      ASSERT_EQ(chosen(), top + "/a/b/c") << "the tree has no row of it";
+    }
     ASSERT_TRUE(c.act(top));
     const QString expected = top + c.chosen;
     EXPECT_TRUE(
@@ -764,7 +774,7 @@ TEST_F(BrowserTest, TheFolderPaneGoesUpFromAFolderTakenAway) {
     EXPECT_TRUE(WaitFor([&] { return chosen() == expected; })) << chosen().toStdString();
     QTest::qWait(400);
     EXPECT_EQ(chosen(), expected);
-    EXPECT_EQ(shell->Service<Browser>().Folder(), expected);
+    EXPECT_EQ(shell->Service<Browser>().Folder(), browsed);
   }
 }
 
