@@ -80,10 +80,12 @@ class Streamer {
   }
 
   /// Waits until no frame is on its way through the stream, and holds what the stream and its frames then tell. A
-  /// pushed frame that was grabbed is never dropped, so every frame that the stream grabbed in this run must have been
-  /// delivered; the frames missing from the sequence numbers are then those that the camera began and no grab
-  /// completed, and the stream's own figure of the latest gap must be the one that the frames show. False when they
-  /// do not agree.
+  /// pushed frame that was grabbed is dropped only when the callbacks fall behind, which the stream reports as an
+  /// overflow, once a spell however many frames it costs; so without such a report every frame that the stream
+  /// grabbed in this run must have been delivered, and with one no more can have been. The frames missing from the
+  /// sequence numbers are then those that the camera began and no grab completed, or that a reported overflow
+  /// dropped, and the stream's own figure of the latest gap must be the one that the frames show. False when they do
+  /// not agree.
   bool AwaitBalance() {
     return Eventually([&] { return Balances(); }, kSettling);
   }
@@ -275,8 +277,9 @@ class Streamer {
     const std::lock_guard lock(mutex_);
     lastLook_ = {stats.grabbed,  delivered_ - deliveredAtStart_, runDrops_.total, gaps_.Unexplained(), stats.lost,
                  gaps_.LastGap()};
-    const bool balanced = delivered_ == before && lastLook_.grabbed == lastLook_.delivered &&
-                          lastLook_.streamLastGap == lastLook_.framesLastGap;
+    const bool allDelivered =
+        lastLook_.dropped == 0 ? lastLook_.grabbed == lastLook_.delivered : lastLook_.grabbed >= lastLook_.delivered;
+    const bool balanced = delivered_ == before && allDelivered && lastLook_.streamLastGap == lastLook_.framesLastGap;
     if (balanced) balance_ = lastLook_;
     return balanced;
   }
