@@ -225,7 +225,8 @@ TEST(Segmentation, ASplitKeepsTouchingObjectsApart) {
 
 TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
   // A convex shape has no valley in its distance to the ground, however long and flat its ridge: it is one particle.
-  // Discs that touch at a neck are parted there.
+  // A rod a few pixels wide, tilted off the grid, steps from row to row, and its ridge falls by a whole pixel at each
+  // step. Discs that touch at a neck are parted there.
   struct Case {
     const char* shape;
     std::function<void(cv::Mat&)> draw;
@@ -250,6 +251,16 @@ TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
        },
        1},
       {"bar", [](cv::Mat& m) { cv::rectangle(m, cv::Rect(10, 25, 60, 10), 255, cv::FILLED); }, 1},
+      {"rod nearly level",
+       [](cv::Mat& m) {
+         cv::ellipse(m, {50, 30}, {30, 2}, 5, 0, 360, 255, cv::FILLED);
+       },
+       1},
+      {"rod nearly upright",
+       [](cv::Mat& m) {
+         cv::ellipse(m, {50, 30}, {24, 2}, 97, 0, 360, 255, cv::FILLED);
+       },
+       1},
       {"two discs at a neck",
        [](cv::Mat& m) {
          cv::circle(m, {40, 30}, 8, 255, cv::FILLED);
