@@ -13,8 +13,9 @@ namespace {
 constexpr int kPeakWidth = 5;
 /// The share of its region's highest distance that a peak stands above to seed a particle of its own.
 constexpr float kLeastPeakShare = 0.5F;
-/// How far the distance must fall between two peaks for them to seed two particles: the ridge of a convex shape, one
-/// particle, rises and falls by less between the pixels of the grid.
+/// How far the distance must fall between two peaks, beyond which they seed two particles: the ridge of a convex
+/// shape, one particle, rises and falls by up to this between the pixels of the grid. A rod a few pixels wide and
+/// tilted off the grid steps from row to row, and its ridge falls by a whole pixel at each step.
 constexpr float kLeastValley = 1.0F;
 
 }  // namespace
@@ -106,7 +107,7 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
           const int a = particleOf(label);
           const int b = particleOf(other);
           const float pass = std::min(at.distance, distance.at<float>(y, x));
-          if (a != b && std::min(height[a], height[b]) - pass < kLeastValley)
+          if (a != b && std::min(height[a], height[b]) - pass <= kLeastValley)
             joined[height[a] < height[b] ? a : b] = height[a] < height[b] ? b : a;
           continue;
         }

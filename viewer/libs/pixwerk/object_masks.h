@@ -12,8 +12,8 @@ namespace skylarq::pixwerk {
 void FillHoles(cv::Mat& mask);
 
 /// Parts touching particles: each peak of the distance to the ground that stands above half of its region's highest
-/// grows into a particle, the highest distances first. Peaks whose floods meet without a valley between them are one
-/// particle.
+/// grows into a particle, the highest distances first. Peaks whose floods meet where the distance falls by no more than
+/// a pixel below the lower of them are one particle.
 int PartParticles(const cv::Mat& mask, cv::Mat& labels);
 
 /// The length of the outer contour of an 8-connected object through the centres of its boundary pixels, diagonals as

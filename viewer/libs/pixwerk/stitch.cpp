@@ -85,7 +85,10 @@ double BlendShare(const std::vector<cv::Point>& corners, const std::vector<cv::M
   double most = 0;
   cv::minMaxLoc(covering, nullptr, &most);
   const double sum = most * brightest;
-  return sum > std::numeric_limits<short>::max() ? std::numeric_limits<short>::max() / sum : 1;
+  // Each picture's samples are rounded as the share brings them down, by up to half a unit upwards: a unit is kept for
+  // each picture over the pixel, or two of the brightest could still run over.
+  const double largest = std::numeric_limits<short>::max();
+  return sum > largest ? (largest - most) / sum : 1;
 }
 
 /// The samples that go into the blender: three channels of `kBlendBits`, as 16-bit signed. Grey samples take three

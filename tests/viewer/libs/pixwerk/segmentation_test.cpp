@@ -225,18 +225,18 @@ TEST(Segmentation, ASplitKeepsTouchingObjectsApart) {
 
 TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
   // A convex shape has no valley in its distance to the ground, however long and flat its ridge: it is one particle.
-  // Discs that touch at a neck are parted there.
+  // A rod a few pixels wide, tilted off the grid, steps from row to row, and its ridge falls by a whole pixel at each
+  // step. Discs that touch at a neck are parted there.
   struct Case {
     const char* shape;
     std::function<void(cv::Mat&)> draw;
     size_t particles;
   };
+  const auto ellipse = [](cv::Size axes, double angle) {
+    return [axes, angle](cv::Mat& m) { cv::ellipse(m, {50, 30}, axes, angle, 0, 360, 255, cv::FILLED); };
+  };
   const Case cases[] = {
-      {"ellipse",
-       [](cv::Mat& m) {
-         cv::ellipse(m, {50, 30}, {20, 8}, 0, 0, 360, 255, cv::FILLED);
-       },
-       1},
+      {"ellipse", ellipse({20, 8}, 0), 1},
       {"ellipse by its equation",
        [](cv::Mat& m) {
          for (int y = 0; y < m.rows; ++y)
@@ -244,12 +244,10 @@ TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
              if (std::pow((x - 50) / 20.0, 2) + std::pow((y - 30) / 8.0, 2) <= 1) m.at<uint8_t>(y, x) = 255;
        },
        1},
-      {"tilted ellipse",
-       [](cv::Mat& m) {
-         cv::ellipse(m, {50, 30}, {25, 7}, 30, 0, 360, 255, cv::FILLED);
-       },
-       1},
+      {"tilted ellipse", ellipse({25, 7}, 30), 1},
       {"bar", [](cv::Mat& m) { cv::rectangle(m, cv::Rect(10, 25, 60, 10), 255, cv::FILLED); }, 1},
+      {"rod nearly level", ellipse({30, 2}, 5), 1},
+      {"rod nearly upright", ellipse({24, 2}, 97), 1},
       {"two discs at a neck",
        [](cv::Mat& m) {
          cv::circle(m, {40, 30}, 8, 255, cv::FILLED);

@@ -715,6 +715,21 @@ TEST(Stitch, BlendedTilesOfOneSceneComeBackAsTheSceneWhereverTheSeamsFall) {
   }
 }
 
+TEST(Stitch, TilesOfOneSceneComeBackAsTheSceneAtEveryBlendStrength) {
+  // Where two tiles overlap, the blender adds up their samples, the brightest too, which it brings down to half of the
+  // largest that it holds: rounded up, two of them ran over to black. The weakest blend over a panorama of 100 x 100
+  // is a pixel or two wide, too narrow for a band of its own, and adds up the samples themselves where tiles meet.
+  const cv::Mat scene = Slide(100, 100);
+  std::vector<ImageDib> tiles;
+  for (const int x : {0, 40}) tiles.push_back(Tile(scene, cv::Rect(x, 0, 60, 100), 24));
+  for (const int strength : {1, 2, 3, 5, 100}) {
+    const ImageDib panorama = Stitch(PointersTo(tiles), {.blendStrength = strength});
+    ASSERT_FALSE(panorama.IsNull()) << strength;
+    ASSERT_EQ(panorama.Size(), QSize(scene.cols, scene.rows)) << strength;
+    EXPECT_EQ(cv::norm(MatView(panorama), scene, cv::NORM_INF), 0) << strength;
+  }
+}
+
 TEST(Stitch, BrightTilesKeepTheirLevelsWhereTheyOverlap) {
   // Where tiles overlap, the blender adds up their bands: bright samples of every depth, with the seams cut or not,
   // come back within half a level, at a tile's edge too, and do not run over to black.
