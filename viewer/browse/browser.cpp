@@ -83,7 +83,8 @@ class FolderPane : public QWidget {
     connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { model_.SetOpen(index, false); });
     layout->addWidget(tree_);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
-      if (!following_ && index.isValid()) browser_.Go(model_.filePath(index));
+      // The row that tells of a folder being read is no folder.
+      if (const QString path = model_.filePath(index); !following_ && !path.isEmpty()) browser_.Go(path);
     });
     connect(tree_, &QTreeView::doubleClicked, this, [this] {
       if (kDoubleClickFolders.Get()) browser_.Show();
@@ -107,6 +108,10 @@ class FolderPane : public QWidget {
     connect(tree_->horizontalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
       if (placing_) ShowCurrentName();
     });
+    // The tree measures the names about those in sight as it lays them out, and not again as it scrolls: a longer one
+    // scrolled into sight later would be cut short.
+    connect(tree_->verticalScrollBar(), &QAbstractSlider::valueChanged, tree_,
+            [this] { tree_->resizeColumnToContents(0); });
     for (const QScrollBar* scroll : {tree_->verticalScrollBar(), tree_->horizontalScrollBar()}) {
       connect(scroll, &QAbstractSlider::actionTriggered, this, [this] { placing_ = false; });
     }
@@ -115,6 +120,12 @@ class FolderPane : public QWidget {
   }
 
  protected:
+  /// A folder that cannot be listed cannot be watched: shown again, the pane checks the folders known in it.
+  void showEvent(QShowEvent* event) override {
+    model_.CheckUnlisted();
+    QWidget::showEvent(event);
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::ToolTip && watched->property(kFolderTip).isValid()) {

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <utility>
 
+#include "viewer/base/jobs.h"
+
 namespace skylarq {
 namespace {
 
@@ -71,6 +73,13 @@ class NameOrder {
   bool own_ = false;
 };
 
+/// The busy row's text, which is no name of a folder that a listing gives.
+constexpr char16_t kBusy[] = u"\u2026";
+
+QString Below(const QString& folder, const QString& name) {
+  return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
 }  // namespace
 
 std::optional<QStringList> ListSubfolders(const QString& folder) {
@@ -107,10 +116,12 @@ QModelIndex FolderModel::index(const QString& path) {
   const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   Node* node = top_.children.front().get();
   for (const QString& name : cleaned.split('/', Qt::SkipEmptyParts)) {
-    if (!node->listed) List(*node);
+    // A folder that cannot be listed cannot be watched either: the way through it is when it is checked again.
+    if (!node->listed || node->unlisted) Read(*node);
     Node* child = Child(*node, name);
-    // A folder that can be entered but not listed, as on a shared server, still leads to the folders named in it.
-    if (!child && node->unlisted) child = Known(*node, name);
+    // A folder that can be entered but not listed, as on a shared server, still leads to the folders named in it;
+    // so does one still being read, whose listing keeps the row.
+    if (!child && (node->unlisted || !node->listed)) child = Known(*node, name);
     node = child;
     if (!node) return {};
   }
@@ -119,21 +130,41 @@ QModelIndex FolderModel::index(const QString& path) {
 
 QString FolderModel::filePath(const QModelIndex& index) const {
   const Node* node = NodeOf(index);
-  return node ? PathOf(*node) : QString();
+  return node && !node->busy ? PathOf(*node) : QString();
 }
 
 void FolderModel::SetOpen(const QModelIndex& index, bool open) {
   Node* node = NodeOf(index);
-  if (!node) return;
+  if (!node || node->busy) return;
+  node->open = open;
   const QString path = PathOf(*node);
   if (!open) {
     watcher_.removePath(path);
     pending_.remove(path);
+    if (node->reading) {
+      node->reading = 0;
+      node->again = false;
+      HideBusy(*node);
+    }
     return;
   }
   if (!watcher_.directories().contains(path)) watcher_.addPath(path);
   // What changed while it was closed shows as it opens.
-  if (node->listed) List(*node);
+  Read(*node);
+}
+
+void FolderModel::CheckUnlisted() { CheckUnlisted(*top_.children.front()); }
+
+void FolderModel::CheckUnlisted(Node& node) {
+  if (node.unlisted) Read(node);
+  for (const std::unique_ptr<Node>& child : node.children) {
+    if (child->open) CheckUnlisted(*child);
+  }
+}
+
+bool FolderModel::IsReading(const QModelIndex& index) const {
+  const Node* node = NodeOf(index);
+  return node && node->reading != 0;
 }
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
@@ -159,6 +190,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
   const Node* node = NodeOf(index);
   if (!node) return {};
   const bool root = node->parent == &top_;
+  if (node->busy) return role == Qt::DisplayRole ? QVariant(node->name) : QVariant();
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return node->name;
@@ -173,13 +205,18 @@ bool FolderModel::hasChildren(const QModelIndex& parent) const {
   return node && (!node->listed || !node->children.empty());
 }
 
+Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
+  const Node* node = NodeOf(index);
+  return node && node->busy ? Qt::NoItemFlags : QAbstractItemModel::flags(index);
+}
+
 bool FolderModel::canFetchMore(const QModelIndex& parent) const {
   const Node* node = NodeOf(parent);
-  return node && !node->listed;
+  return node && !node->listed && !node->reading;
 }
 
 void FolderModel::fetchMore(const QModelIndex& parent) {
-  if (Node* node = NodeOf(parent); node && !node->listed) List(*node);
+  if (Node* node = NodeOf(parent); node && !node->listed) Read(*node);
 }
 
 FolderModel::Node* FolderModel::NodeOf(const QModelIndex& index) const {
@@ -196,13 +233,13 @@ QModelIndex FolderModel::IndexOf(const Node& node) const {
 
 QString FolderModel::PathOf(const Node& node) {
   if (node.parent->parent == nullptr) return node.name;
-  const QString above = PathOf(*node.parent);
-  return above.endsWith('/') ? above + node.name : above + '/' + node.name;
+  return Below(PathOf(*node.parent), node.name);
 }
 
 FolderModel::Node* FolderModel::Child(const Node& node, const QString& name) {
-  const auto found = std::find_if(node.children.begin(), node.children.end(),
-                                  [&](const std::unique_ptr<Node>& child) { return child->name == name; });
+  const auto found = std::find_if(node.children.begin(), node.children.end(), [&](const std::unique_ptr<Node>& child) {
+    return !child->busy && child->name == name;
+  });
   return found == node.children.end() ? nullptr : found->get();
 }
 
@@ -215,17 +252,60 @@ FolderModel::Node* FolderModel::Find(const QString& path) const {
   return node;
 }
 
-void FolderModel::List(Node& node) {
-  std::optional<QStringList> listing = list_(PathOf(node));
-  node.unlisted = !listing;
+void FolderModel::Read(Node& node) {
+  if (node.reading) return;
+  node.reading = ++count_;
+  if (!node.listed) ShowBusy(node);
+  QStringList known;
+  for (const std::unique_ptr<Node>& child : node.children) {
+    if (!child->busy) known << child->name;
+  }
+  QString path = PathOf(node);
+  RunInBackground(
+      this,
+      [list = list_, path, known = std::move(known)] {
+        Reading reading;
+        reading.names = list(path);
+        if (reading.names) {
+          std::ranges::sort(*reading.names, NameOrder());
+        } else {
+          // Its own entry is read by its path, which the folder above lets through without being listed.
+          for (const QString& name : known) {
+            if (!QFileInfo(Below(path, name)).isDir()) reading.gone << name;
+          }
+        }
+        return reading;
+      },
+      [this, path, ticket = node.reading](Reading reading) { Arrive(path, ticket, std::move(reading)); });
+}
+
+void FolderModel::Arrive(const QString& path, uint64_t ticket, Reading reading) {
+  // Taken away, renamed or closed meanwhile, or made again under its name, it has no reading of this number.
+  Node* node = Find(path);
+  if (!node || node->reading != ticket) return;
+  node->reading = 0;
+  Apply(*node, ticket, std::move(reading));
+  if (std::exchange(node->again, false)) Read(*node);
+}
+
+void FolderModel::Apply(Node& node, uint64_t ticket, Reading reading) {
+  HideBusy(node);
+  node.unlisted = !reading.names;
   QStringList names;
-  if (listing) {
-    names = *std::move(listing);
-    std::ranges::sort(names, NameOrder());
+  if (reading.names) {
+    names = *std::move(reading.names);
+    // A row made while it was read, of a folder gone to meanwhile, stays: what the listing missed, a change reads.
+    const QSet<QString> listed(names.begin(), names.end());
+    for (const std::unique_ptr<Node>& child : node.children) {
+      if (child->made > ticket && !listed.contains(child->name)) {
+        names.insert(std::ranges::upper_bound(names, child->name, NameOrder()) - names.begin(), child->name);
+      }
+    }
   } else {
     // What cannot be listed keeps the folders known to be in it, as long as they are there, in the order they had.
+    const QSet<QString> gone(reading.gone.begin(), reading.gone.end());
     for (const std::unique_ptr<Node>& child : node.children) {
-      if (QFileInfo(PathOf(*child)).isDir()) names << child->name;
+      if (!gone.contains(child->name)) names << child->name;
     }
   }
   node.listed = true;
@@ -270,15 +350,38 @@ void FolderModel::List(Node& node) {
   if (children.empty() && parent.isValid()) emit dataChanged(parent, parent);
 }
 
+void FolderModel::ShowBusy(Node& node) {
+  auto busy = std::make_unique<Node>();
+  busy->name = QString::fromUtf16(kBusy);
+  busy->parent = &node;
+  busy->busy = true;
+  busy->listed = true;
+  std::vector<std::unique_ptr<Node>> run;
+  run.push_back(std::move(busy));
+  Insert(node, node.children.size(), std::move(run));
+}
+
+void FolderModel::HideBusy(Node& node) {
+  if (node.children.empty() || !node.children.back()->busy) return;
+  const int row = static_cast<int>(node.children.size()) - 1;
+  beginRemoveRows(IndexOf(node), row, row);
+  node.children.pop_back();
+  endRemoveRows();
+}
+
 FolderModel::Node* FolderModel::Known(Node& node, const QString& name) {
   auto child = std::make_unique<Node>();
   child->name = name;
   child->parent = &node;
+  child->made = ++count_;
   // Its own entry is read by its path, which the folder above lets through without being listed. A hidden one stays
   // out, as a listing leaves it out.
   if (const QFileInfo entry(PathOf(*child)); !entry.isDir() || entry.isHidden()) return nullptr;
-  const auto place = std::ranges::upper_bound(node.children, name, NameOrder(),
-                                              [](const std::unique_ptr<Node>& known) { return known->name; });
+  // Before the busy row, which stays last.
+  const auto folders = node.children.end() - (node.children.empty() || !node.children.back()->busy ? 0 : 1);
+  const auto place = std::upper_bound(
+      node.children.begin(), folders, name,
+      [order = NameOrder()](const QString& a, const std::unique_ptr<Node>& known) { return order(a, known->name); });
   Node* made = child.get();
   std::vector<std::unique_ptr<Node>> run;
   run.push_back(std::move(child));
@@ -297,8 +400,13 @@ void FolderModel::ReadChanged() {
   const QSet<QString> paths = std::exchange(pending_, {});
   for (const QString& path : paths) {
     Node* node = Find(path);
-    if (!node || !node->listed) continue;
-    List(*node);
+    if (!node) continue;
+    // What changed after a reading under way began, the first one too, is read once that one is back.
+    if (node->reading) {
+      node->again = true;
+    } else if (node->listed) {
+      Read(*node);
+    }
     // Only a folder shown open tells of changes. One taken away is no longer watched; made again under the same name
     // before its parent was read, it stays a row, and is watched again.
     if (!watcher_.directories().contains(path) && QFileInfo(path).isDir()) watcher_.addPath(path);

@@ -13,9 +13,11 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 
 #include "tests/viewer/browse/browse_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/job_threads.h"
 #include "viewer/browse/browser_window.h"
 #include "viewer/browse/folder_model.h"
 #include "viewer/capture/capture.h"
@@ -57,6 +60,17 @@ class BrowserTest : public ShellTest {
     auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
     if (dock) dock->show();
     return dock;
+  }
+
+  /// The tree of the pane of folders, shown in a window of its own size, of a shell started anew in `start`; null when
+  /// it has none.
+  QTreeView* ShowFolderTree(const QString& start) {
+    QDockWidget* dock = ShowFolderPane(start);
+    if (!dock) return nullptr;
+    QWidget* window = shell->MainWindow();
+    window->resize(900, 700);
+    window->show();
+    return QTest::qWaitForWindowExposed(window) ? dock->findChild<QTreeView*>() : nullptr;
   }
 
   static QStringList Names(const BrowserWindow& window) {
@@ -362,6 +376,23 @@ TEST_F(BrowserTest, OpensWithThePaneOfFoldersToChooseOneBy) {
       << "a browser already open keeps the panes as the user left them";
 }
 
+/// The rows below a row of the model, by name.
+QString RowNames(const FolderModel& model, const QModelIndex& at) {
+  QStringList names;
+  for (int row = 0; row < model.rowCount(at); ++row) names << model.index(row, 0, at).data().toString();
+  return names.join(' ');
+}
+
+/// Whether the model has read the folder and those on the way to it that it was reading, waiting for them.
+bool Settled(const FolderModel& model, const QModelIndex& at) {
+  return WaitFor([&] {
+    for (QModelIndex on = at; on.isValid(); on = on.parent()) {
+      if (model.IsReading(on)) return false;
+    }
+    return true;
+  });
+}
+
 TEST_F(BrowserTest, TheFolderPaneShowsTheRememberedFolderAmongMany) {
   // In a folder of its own, outside the temporary one that other programs keep changing: the model reads a changed
   // folder again before those it has yet to list, and a busy parent's readings would come first for as long as it is
@@ -396,14 +427,9 @@ TEST_F(BrowserTest, TheFolderPaneKeepsTheFolderInSightAsItsSizeChanges) {
   ASSERT_TRUE(quiet.isValid());
   const QString many = quiet.filePath("many");
   for (int i = 0; i < 400; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 3, 10, QChar('0'))));
-  QDockWidget* dock = ShowFolderPane(quiet.path());
-  ASSERT_TRUE(dock);
-  auto* tree = dock->findChild<QTreeView*>();
+  QTreeView* tree = ShowFolderTree(quiet.path());
   ASSERT_TRUE(tree);
   QWidget* window = shell->MainWindow();
-  window->resize(900, 700);
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   shell->Service<Browser>().Go(many + "/f250");
   const auto whole = [tree] {
     const QRect place = tree->visualRect(tree->currentIndex());
@@ -436,6 +462,7 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   ASSERT_TRUE(at.isValid());
   EXPECT_EQ(model->filePath(tree->currentIndex()), shown);
   tree->expand(at);
+  ASSERT_TRUE(Settled(*model, at));
   const auto names = [&] {
     QStringList list;
     for (int row = 0; row < model->rowCount(at); ++row) list << model->index(row, 0, at).data().toString();
@@ -448,6 +475,7 @@ TEST_F(BrowserTest, TheFolderPaneFollowsFoldersThatComeAndGo) {
   QObject::connect(model, &QAbstractItemModel::dataChanged, &listening,
                    [&](const QModelIndex& first, const QModelIndex&) { told << first; });
   tree->expand(empty);
+  ASSERT_TRUE(Settled(*model, empty));
   EXPECT_FALSE(model->hasChildren(empty)) << "an empty folder, once read, has no branch";
   EXPECT_TRUE(told.contains(empty)) << "and the tree, which asks again only when told, draws none";
 
@@ -477,7 +505,7 @@ TEST_F(BrowserTest, TheFolderPaneFollowsAFolderMadeAgainWhileShownOpen) {
   };
   model.SetOpen(model.index(again), true);
   model.fetchMore(model.index(again));
-  ASSERT_EQ(names(), "first");
+  ASSERT_TRUE(WaitFor([&] { return names() == "first"; })) << names().toStdString();
   ASSERT_TRUE(QDir(again).removeRecursively());
   ASSERT_TRUE(QDir().mkpath(again + "/second"));
   ASSERT_TRUE(WaitFor([&] { return names() == "second"; })) << names().toStdString();
@@ -505,6 +533,7 @@ TEST_F(BrowserTest, TheFolderPaneListsFoldersInTheOrderOfTheUsersLanguage) {
     const QModelIndex at = model.index(quiet.path());
     ASSERT_TRUE(at.isValid());
     model.fetchMore(at);
+    ASSERT_TRUE(Settled(model, at));
     QStringList names;
     for (int row = 0; row < model.rowCount(at); ++row) names << model.index(row, 0, at).data().toString();
     EXPECT_EQ(names.join(' '), QString::fromUtf8(c.order));
@@ -523,27 +552,198 @@ TEST_F(BrowserTest, TheFolderPaneTakesInAFolderOfThousandsAtOnce) {
   const QModelIndex at = model.index(quiet.path());
   ASSERT_TRUE(at.isValid());
   QList<std::pair<int, int>> inserted;
-  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&](const QModelIndex&, int first, int last) {
-    inserted.append({first, last});
-  });
+  // Those of the folders on the way come too, as they are read.
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                   [&](const QModelIndex& above, int first, int last) {
+                     if (model.filePath(above) == quiet.path()) inserted.append({first, last});
+                   });
   model.fetchMore(at);
+  ASSERT_TRUE(Settled(model, at));
   EXPECT_EQ(model.rowCount(at), 1500);
-  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{0, 1499}}));
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{0, 0}, {0, 1499}})) << "the row that tells it is read, then all";
 
   inserted.clear();
   for (int i : {1, 3, 5, 2999}) ASSERT_TRUE(QDir().mkpath(quiet.filePath(name(i))));
   model.SetOpen(at, true);
+  ASSERT_TRUE(Settled(model, at));
   EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{1, 1}, {3, 3}, {5, 5}, {1503, 1503}}));
   ASSERT_TRUE(QDir().mkpath(quiet.filePath("f1000a")));
   ASSERT_TRUE(QDir().mkpath(quiet.filePath("f1000b")));
   inserted.clear();
   model.SetOpen(at, true);
+  ASSERT_TRUE(Settled(model, at));
   EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{504, 505}}));
   ASSERT_EQ(model.rowCount(at), 1506);
   EXPECT_EQ(model.index(503, 0, at).data().toString(), "f1000");
   EXPECT_EQ(model.index(504, 0, at).data().toString(), "f1000a");
   EXPECT_EQ(model.index(1505, 0, at).data().toString(), "f2999");
   model.SetOpen(at, false);
+}
+
+/// Holds the listings of the folders it is told of until it is told to let them go, as a slow share would, and counts
+/// the listings of each folder, and how many of them ran at once.
+class HeldListings {
+ public:
+  static HeldListings& Now() {
+    static HeldListings held;
+    return held;
+  }
+
+  static std::optional<QStringList> List(const QString& folder) {
+    HeldListings& held = Now();
+    {
+      std::unique_lock lock(held.mutex_);
+      ++held.started_[folder];
+      held.most_[folder] = std::max(held.most_[folder], ++held.running_[folder]);
+      held.released_.wait(lock, [&] { return !held.folders_.contains(folder); });
+    }
+    std::optional<QStringList> names = ListSubfolders(folder);
+    const std::scoped_lock lock(held.mutex_);
+    --held.running_[folder];
+    return names;
+  }
+
+  void Hold(const QStringList& folders) {
+    const std::scoped_lock lock(mutex_);
+    folders_ = QSet<QString>(folders.begin(), folders.end());
+  }
+  void Release() {
+    {
+      const std::scoped_lock lock(mutex_);
+      folders_.clear();
+    }
+    released_.notify_all();
+  }
+  int Started(const QString& folder) {
+    const std::scoped_lock lock(mutex_);
+    return started_.value(folder);
+  }
+  int Most(const QString& folder) {
+    const std::scoped_lock lock(mutex_);
+    return most_.value(folder);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  QSet<QString> folders_;
+  QHash<QString, int> started_;
+  QHash<QString, int> running_;
+  QHash<QString, int> most_;
+};
+
+/// Lets every reading that was held go, and takes in what came back of them.
+void ReleaseAndTakeIn() {
+  HeldListings::Now().Release();
+  BackgroundThreads().WaitForDone();
+  QCoreApplication::sendPostedEvents();
+}
+
+// A folder is read on a background thread, once at a time; meanwhile it says so, and the tree can still be expanded,
+// chosen in and sent to the browser's folder, whose rows the listing keeps when it comes.
+TEST_F(BrowserTest, TheFolderPaneReadsAFolderWithoutHoldingTheWindowUp) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString top = quiet.path();
+  for (const char* sub : {"/a", "/b/inner", "/c"}) ASSERT_TRUE(QDir().mkpath(top + sub));
+  FolderModel model(nullptr, HeldListings::List);
+  QTreeView tree;
+  tree.setModel(&model);
+  HeldListings::Now().Hold({top, top + "/b"});
+  const QModelIndex at = model.index(top);
+  ASSERT_TRUE(at.isValid());
+  tree.expand(at);
+  model.fetchMore(at);
+  model.SetOpen(at, true);
+  EXPECT_EQ(RowNames(model, at), "\u2026") << "a folder being read says so";
+  EXPECT_TRUE(model.IsReading(at));
+  EXPECT_FALSE(model.canFetchMore(at));
+  const QModelIndex busy = model.index(0, 0, at);
+  EXPECT_EQ(model.flags(busy), Qt::NoItemFlags) << "and that row is no folder to choose";
+  EXPECT_EQ(model.filePath(busy), QString());
+  EXPECT_FALSE(model.hasChildren(busy));
+
+  // The browser goes to a folder in it meanwhile: it is reached by its own entry, and chosen.
+  const QModelIndex b = model.index(top + "/b");
+  ASSERT_TRUE(b.isValid());
+  EXPECT_EQ(RowNames(model, at), "b \u2026");
+  tree.setCurrentIndex(b);
+  tree.expand(b);
+  model.SetOpen(b, true);  // as the pane does
+  EXPECT_EQ(RowNames(model, b), "\u2026");
+  HeldListings::Now().Release();
+  ASSERT_TRUE(Settled(model, model.index(top + "/b/inner")));
+  EXPECT_EQ(RowNames(model, at), "a b c");
+  EXPECT_EQ(RowNames(model, model.index(top + "/b")), "inner");
+  EXPECT_EQ(model.filePath(tree.currentIndex()), top + "/b") << "the row gone to is the one that stays";
+  EXPECT_EQ(HeldListings::Now().Started(top), 1) << "asked three times, read once";
+  EXPECT_EQ(HeldListings::Now().Most(top + "/b"), 1);
+  model.SetOpen(model.index(top + "/b"), false);
+  model.SetOpen(at, false);
+}
+
+// A reading that comes back for a folder taken away, renamed, closed or made again meanwhile is dropped, and leaves the
+// folder to be read as it is opened next.
+TEST_F(BrowserTest, TheFolderPaneDropsAReadingOfAFolderThatChangedMeanwhile) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString top = quiet.path();
+  for (const char* sub : {"/gone/x", "/renamed/x", "/closed/x", "/again/x"}) ASSERT_TRUE(QDir().mkpath(top + sub));
+  FolderModel model(nullptr, HeldListings::List);
+  const QModelIndex at = model.index(top);
+  model.fetchMore(at);
+  ASSERT_TRUE(Settled(model, at));
+  ASSERT_EQ(RowNames(model, at), "again closed gone renamed");
+  const QStringList held{top + "/gone", top + "/renamed", top + "/closed", top + "/again"};
+  HeldListings::Now().Hold(held);
+  for (const QString& folder : held) model.fetchMore(model.index(folder));
+  model.SetOpen(model.index(top + "/closed"), false);
+  EXPECT_EQ(RowNames(model, model.index(top + "/closed")), "") << "closed, it no longer says it is read";
+  ASSERT_TRUE(QDir(top + "/gone").removeRecursively());
+  ASSERT_TRUE(QDir().rename(top + "/renamed", top + "/moved"));
+  ASSERT_TRUE(QDir(top + "/again").removeRecursively());
+  model.SetOpen(at, true);
+  ASSERT_TRUE(Settled(model, at));
+  ASSERT_EQ(RowNames(model, at), "closed moved");
+  ASSERT_TRUE(QDir().mkpath(top + "/again/y"));
+  model.SetOpen(at, true);
+  ASSERT_TRUE(Settled(model, at));
+  ASSERT_EQ(RowNames(model, at), "again closed moved");
+
+  ReleaseAndTakeIn();
+  EXPECT_EQ(RowNames(model, at), "again closed moved");
+  for (const char* folder : {"/again", "/closed", "/moved"}) {
+    SCOPED_TRACE(folder);
+    const QModelIndex row = model.index(top + folder);
+    EXPECT_EQ(RowNames(model, row), "");
+    EXPECT_TRUE(model.canFetchMore(row)) << "not read yet";
+    model.fetchMore(row);
+    ASSERT_TRUE(Settled(model, row));
+  }
+  EXPECT_EQ(RowNames(model, model.index(top + "/again")), "y");
+  EXPECT_EQ(RowNames(model, model.index(top + "/closed")), "x");
+  model.SetOpen(at, false);
+}
+
+// The tree measures the names near those in sight as it lays them out: one far down, scrolled into sight later, widens
+// the column so that it shows whole.
+TEST_F(BrowserTest, TheFolderPaneShowsWholeALongNameScrolledIntoSight) {
+  const QTemporaryDir quiet(QDir::current().filePath("folders-XXXXXX"));
+  ASSERT_TRUE(quiet.isValid());
+  const QString many = quiet.filePath("many");
+  for (int i = 0; i < 1500; ++i) ASSERT_TRUE(QDir().mkpath(many + QString("/f%1").arg(i, 4, 10, QChar('0'))));
+  const QString longest = "zz a folder whose name is far longer than any other in it";
+  ASSERT_TRUE(QDir().mkpath(many + '/' + longest));
+  QTreeView* tree = ShowFolderTree(many + "/f0000");
+  ASSERT_TRUE(tree);
+  auto* model = static_cast<FolderModel*>(tree->model());
+  ASSERT_TRUE(WaitFor([&] { return model->rowCount(model->index(many)) == 1501; }));
+  const QModelIndex last = model->index(many + '/' + longest);
+  const auto whole = [&] { return tree->visualRect(last).width() >= tree->sizeHintForIndex(last).width(); };
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(whole()) << "laid out far above it, the column is narrower than it";
+  tree->scrollTo(last);
+  EXPECT_TRUE(WaitFor(whole)) << tree->visualRect(last).width() << " for " << tree->sizeHintForIndex(last).width();
 }
 
 TEST_F(BrowserTest, TheFolderPaneScrollsSidewaysToADeepFolder) {
@@ -637,13 +837,6 @@ TEST_F(BrowserTest, TheFolderPaneStaysWhereTheUserTakesIt) {
   }
 }
 
-/// The rows below a row of the model, by name.
-QString RowNames(const FolderModel& model, const QModelIndex& at) {
-  QStringList names;
-  for (int row = 0; row < model.rowCount(at); ++row) names << model.index(row, 0, at).data().toString();
-  return names.join(' ');
-}
-
 /// Lists subfolders, but cannot list a folder while a file of its name with ".locked" lies beside it, as one that can
 /// be entered and not listed: the tests run as root, who lists every folder.
 std::optional<QStringList> SubfoldersUnlessLocked(const QString& folder) {
@@ -664,6 +857,7 @@ TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
 
   const QModelIndex deep = model.index(lab + "/zoe/2027");
   ASSERT_TRUE(deep.isValid());
+  ASSERT_TRUE(Settled(model, deep));
   EXPECT_EQ(model.filePath(deep), lab + "/zoe/2027");
   EXPECT_EQ(RowNames(model, model.index(quiet.path())), "lab");
   EXPECT_EQ(RowNames(model, model.index(lab)), "zoe");
@@ -675,10 +869,27 @@ TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
   for (const char* sub : {"n9", "bob", "N10"}) ASSERT_TRUE(model.index(lab + '/' + sub).isValid()) << sub;
   EXPECT_EQ(RowNames(model, model.index(lab)), "bob n9 N10 zoe") << "in the order of the rows that a listing gives";
 
-  // Read again, as when it is shown open, it keeps the folders known in it while they are there.
-  ASSERT_TRUE(QDir(lab + "/bob").removeRecursively());
-  model.SetOpen(model.index(lab), true);
-  EXPECT_EQ(RowNames(model, model.index(lab)), "n9 N10 zoe");
+  // It cannot be watched: it is checked again as it is shown open, as one of the folders known in it is gone to,
+  // and as the pane is shown, and keeps the folders known in it while they are there.
+  for (QModelIndex on = model.index(lab); on.isValid(); on = on.parent()) model.SetOpen(on, true);
+  ASSERT_TRUE(Settled(model, model.index(lab)));
+  struct Check {
+    const char* gone;
+    std::function<void()> check;
+    const char* left;
+  };
+  const Check checks[] = {
+      {"bob", [&] { model.SetOpen(model.index(lab), true); }, "n9 N10 zoe"},
+      {"n9", [&] { ASSERT_TRUE(model.index(lab + "/zoe").isValid()); }, "N10 zoe"},
+      {"N10", [&] { model.CheckUnlisted(); }, "zoe"},
+  };
+  for (const Check& c : checks) {
+    SCOPED_TRACE(c.gone);
+    ASSERT_TRUE(QDir(lab + '/' + c.gone).removeRecursively());
+    c.check();
+    ASSERT_TRUE(Settled(model, model.index(lab)));
+    EXPECT_EQ(RowNames(model, model.index(lab)), c.left);
+  }
   EXPECT_TRUE(model.hasChildren(model.index(lab)));
   model.SetOpen(model.index(lab), false);
 
@@ -686,7 +897,8 @@ TEST_F(BrowserTest, TheFolderPaneReachesFoldersBelowOneThatCannotBeListed) {
   ASSERT_TRUE(QDir().mkpath(lab + "/amy"));
   ASSERT_TRUE(QFile::remove(lab + ".locked"));
   model.SetOpen(model.index(lab), true);
-  EXPECT_EQ(RowNames(model, model.index(lab)), "amy n9 N10 zoe");
+  ASSERT_TRUE(Settled(model, model.index(lab)));
+  EXPECT_EQ(RowNames(model, model.index(lab)), "amy zoe");
   model.SetOpen(model.index(lab), false);
 }
 
@@ -710,16 +922,19 @@ TEST_F(BrowserTest, TheFolderPaneLeavesOutNamesItCannotReadAndFollowsALoopOneLev
   const QModelIndex at = model.index(odd);
   ASSERT_TRUE(at.isValid());
   model.fetchMore(at);
+  ASSERT_TRUE(Settled(model, at));
   EXPECT_EQ(RowNames(model, at), "ok");
   EXPECT_FALSE(model.index(odd + "/bad\uFFFD").isValid());
 
   const QString loop = odd + "/ok/up/ok/up/ok";
   const QModelIndex deep = model.index(loop);
   ASSERT_TRUE(deep.isValid());
+  ASSERT_TRUE(Settled(model, deep));
   EXPECT_EQ(model.filePath(deep), loop);
   EXPECT_EQ(RowNames(model, model.index(odd + "/ok/up")), "ok");
   EXPECT_TRUE(model.canFetchMore(deep)) << "nothing below it read before it is opened";
   model.fetchMore(deep);
+  ASSERT_TRUE(Settled(model, deep));
   EXPECT_EQ(RowNames(model, deep), "up");
   EXPECT_TRUE(model.canFetchMore(model.index(0, 0, deep)));
 }
