@@ -677,7 +677,7 @@ TEST_F(CountTest, UndoShowsTheLabelsAsTheyAreDrawnNow) {
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
   CountTableModel model;
   const QString name(300, u'x');
-  model.SetTable({.headers = {"name"}, .rows = {{name}}, .rowIds = {0}, .numeric = {false}});
+  model.SetTable({.headers = {"name"}, .rows = {{name}}, .rowIds = {0}});
   EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), name.left(255));
   EXPECT_EQ(model.Table().rows[0][0], name);  // what the exports write
 }

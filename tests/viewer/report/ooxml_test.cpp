@@ -69,6 +69,21 @@ TEST(Package, APackageWhosePartFailsItsChecksumIsRefused) {
   EXPECT_FALSE(Package::Open(path));
 }
 
+TEST(Package, APackageLargerUnpackedThanItsBoundIsRefused) {
+  const orvex::TempDir folder;
+  Package package;
+  // Each part alone is within the bound; the two together are not.
+  package.Put("word/document.xml", std::string(3000, 'x'));
+  package.Put("word/media/image1.png", std::string(3000, 'y'));
+  const std::string path = (folder / "a.docx").string();
+  ASSERT_FALSE(package.Save(path));
+  constexpr uint64_t kNames = sizeof "word/document.xml" - 1 + sizeof "word/media/image1.png" - 1;
+  EXPECT_TRUE(Package::Open(path, 6000 + kNames));
+  EXPECT_FALSE(Package::Open(path, 6000 + kNames - 1));
+  EXPECT_FALSE(Package::Open(path, 4000));
+  EXPECT_TRUE(Package::Open(path));
+}
+
 TEST(Package, EveryEntryHasTheLocalTimeOfWriting) {
   const orvex::TempDir folder;
   Package package;

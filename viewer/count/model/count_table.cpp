@@ -205,13 +205,11 @@ CountTable MakeCountTable(const CountTableInput& input) {
   switch (input.layout) {
     case CountLayout::Region:
       table.headers = {Tr("ids_cate"), Tr("ids_sheet4"), Tr("ids_perct")};
-      table.numeric = {false, true, true};
       FillRegion(input, table);
       break;
     case CountLayout::Object:
       table.headers = {Tr("ids_index"),  Tr("ids_cate"),  Tr("ids_sheet2"),       Tr("ids_perimeter"),
                        Tr("ids_sheet4"), Tr("ids_perct"), Tr("ids_meanintensity")};
-      table.numeric = {false, false, false, true, true, true, true};
       FillObjects(input, table);
       break;
     case CountLayout::Category:
@@ -225,7 +223,6 @@ CountTable MakeCountTable(const CountTableInput& input) {
                        Joined("ids_sheet4", "ids_perct"),
                        Joined("ids_perimeter", "ids_mean"),
                        Joined("ids_perimeter", "ids_sstd")};
-      table.numeric = {false, true, true, true, true, true, true, true, true, true};
       FillCategories(input, table);
       break;
   }

@@ -48,8 +48,6 @@ struct CountTable {
   std::vector<QStringList> rows;
   /// Per row: the object's number, -1 for the total, -2 for the average, the row count for "others", 0 for a category.
   std::vector<int> rowIds;
-  /// Whether each column holds numbers (for the workbook's cells).
-  std::vector<bool> numeric;
 };
 
 CountTable MakeCountTable(const CountTableInput& input);

@@ -15,8 +15,6 @@ namespace {
 
 constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kContentTypes = "[Content_Types].xml";
-// A document's parts are small; a larger size comes from a damaged or hostile archive and is not allocated.
-constexpr uint64_t kMaxPartBytes = uint64_t(1) << 30;
 
 std::string Folder(std::string_view part) {
   const auto slash = part.rfind('/');
@@ -43,19 +41,26 @@ tm_zip ZipTimeNow() {
 
 }  // namespace
 
-std::optional<Package> Package::Open(const std::string& path) {
+std::optional<Package> Package::Open(const std::string& path, uint64_t maxBytes) {
   unzFile archive = unzOpen64(path.c_str());
   if (!archive) return std::nullopt;
   Package package;
   bool whole = true;
+  // What the parts may still take, bounded over them all: many parts each within bounds add up as well.
+  uint64_t room = maxBytes;
   for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
     unz_file_info64 info{};
     char name[1024];
-    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > kMaxPartBytes || unzOpenCurrentFile(archive) != UNZ_OK) {
+    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
       whole = false;
       break;
     }
+    const uint64_t size = info.uncompressed_size + info.size_filename;
+    if (size > room || unzOpenCurrentFile(archive) != UNZ_OK) {
+      whole = false;
+      break;
+    }
+    room -= size;
     std::string bytes(info.uncompressed_size, '\0');
     const int read = bytes.empty() ? 0 : unzReadCurrentFile(archive, bytes.data(), unsigned(bytes.size()));
     // Closing checks the entry's CRC: a template damaged on disk is refused, not filled with what it now holds.

@@ -14,8 +14,12 @@ namespace skylarq::ooxml {
 // The package's entries by name, without a leading slash ("word/document.xml").
 class Package {
  public:
-  // Nothing when the file cannot be read or is no zip archive.
-  static std::optional<Package> Open(const std::string& path);
+  /// A document's parts are small: larger ones come from a damaged or hostile archive, and are not allocated.
+  static constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
+
+  // Nothing when the file cannot be read or is no zip archive, or when its parts, names and contents, come to more
+  // than `maxBytes` unpacked.
+  static std::optional<Package> Open(const std::string& path, uint64_t maxBytes = kMaxBytes);
   // Writes the package beside `path` and renames it over; the system's reason when it cannot be written whole,
   // nothing on success.
   [[nodiscard]] std::error_code Save(const std::string& path) const;
