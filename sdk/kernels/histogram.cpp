@@ -1,5 +1,8 @@
 #include "sdk/kernels/histogram.h"
 
+#include <limits>
+#include <utility>
+
 #include "sdk/kernels/color.h"
 #include "sdk/kernels/rows.h"
 
@@ -12,32 +15,48 @@ constexpr size_t kByteValues = 256;
 /// Neighbouring pixels mostly fall in the same bin, and counting one would wait for the count before it: with a table
 /// for each of these pixels in turn, the counts of neighbours go ahead side by side.
 constexpr int kTallies = 4;
+/// The tables count in 16 bits, which halves the cache they take, and are added to the counts before one could pass
+/// its top: a pixel adds one to one bin of each channel, so no bin passes this many pixels.
+constexpr ptrdiff_t kTallyRoom = std::numeric_limits<uint16_t>::max();
 
 /// Counts every 8-bit sample of the `N` channels, the channel `channels[i]` into the first 256 bins of `counts[i]`.
 template <size_t N>
 void CountBytes(ImageView<const uint8_t> image, std::array<int, N> channels, std::array<uint32_t*, N> counts) {
-  using Tally = std::array<std::array<uint32_t, kByteValues>, N>;
+  using Tally = std::array<std::array<uint16_t, kByteValues>, N>;
   std::array<Tally, kTallies> tallies{};
-  const ptrdiff_t step = image.channels;
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* pixel = image.Row(y);
-    const uint8_t* const end = pixel + ptrdiff_t{image.width} * step;
-    for (; end - pixel >= kTallies * step; pixel += kTallies * step) {
-#pragma GCC unroll 4
-      for (int turn = 0; turn < kTallies; ++turn) {
-#pragma GCC unroll 3
-        for (size_t i = 0; i < N; ++i) ++tallies[turn][i][pixel[turn * step + channels[i]]];
+  const auto addUp = [&] {
+    for (size_t i = 0; i < N; ++i) {
+      for (size_t value = 0; value < kByteValues; ++value) {
+        for (Tally& tally : tallies) counts[i][value] += std::exchange(tally[i][value], uint16_t{0});
       }
     }
-    for (; pixel < end; pixel += step) {
-      for (size_t i = 0; i < N; ++i) ++tallies[0][i][pixel[channels[i]]];
+  };
+  const ptrdiff_t step = image.channels;
+  ptrdiff_t tallied = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (ptrdiff_t left = 0; left < image.width;) {
+      if (tallied == kTallyRoom) {
+        addUp();
+        tallied = 0;
+      }
+      const ptrdiff_t run = std::min(ptrdiff_t{image.width} - left, kTallyRoom - tallied);
+      const uint8_t* pixel = image.Row(y) + left * step;
+      const uint8_t* const end = pixel + run * step;
+      for (; end - pixel >= kTallies * step; pixel += kTallies * step) {
+#pragma GCC unroll 4
+        for (int turn = 0; turn < kTallies; ++turn) {
+#pragma GCC unroll 3
+          for (size_t i = 0; i < N; ++i) ++tallies[turn][i][pixel[turn * step + channels[i]]];
+        }
+      }
+      for (; pixel < end; pixel += step) {
+        for (size_t i = 0; i < N; ++i) ++tallies[0][i][pixel[channels[i]]];
+      }
+      left += run;
+      tallied += run;
     }
   }
-  for (size_t i = 0; i < N; ++i) {
-    for (size_t value = 0; value < kByteValues; ++value) {
-      for (const Tally& tally : tallies) counts[i][value] += tally[i][value];
-    }
-  }
+  addUp();
 }
 
 template <Sample T>

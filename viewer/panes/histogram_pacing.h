@@ -5,6 +5,10 @@
 
 namespace skylarq {
 
+/// How often the pane shows a camera's histogram. Six a second: counting every sample of a frame costs a camera's
+/// workers a tenth of a core at a dozen a second, which the video needs more than the pane does.
+inline constexpr std::chrono::milliseconds kLiveHistogramInterval = std::chrono::milliseconds(1000) / 6;
+
 /// Whether a camera sends its live histograms faster than the pane shows them. A camera counts every frame for as
 /// long as it is asked to, so one that is faster is asked for one histogram at a time; one that keeps a slower pace
 /// of its own, as its library's settings may make it, is left to keep it.

@@ -20,9 +20,6 @@ namespace {
 constexpr int kButtonColumns = 2;
 constexpr int kIconSide = 16;
 constexpr int kMargin = 4;
-/// Six a second: counting every sample of a frame costs a camera's workers a tenth of a core at a dozen a second,
-/// which the video needs more than the pane does.
-constexpr auto kLiveInterval = std::chrono::milliseconds(1000) / 6;
 
 struct ZoomButton {
   const char* icon;
@@ -42,7 +39,7 @@ HistogramPane::HistogramPane(Shell& shell, QWidget* parent)
       shell_(shell),
       control_(new HistogramCtrl),
       toolBar_(new QGridLayout),
-      pacing_(kLiveInterval) {
+      pacing_(kLiveHistogramInterval) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(kMargin, kMargin, kMargin, 0);
   layout->setSpacing(kMargin);
@@ -174,10 +171,10 @@ void HistogramPane::AttachCamera(orvex::ICam* camera) {
   camera_ = camera;
   AskCamera(true);
   if (!asked_) camera_ = nullptr;
-  camera_ ? cameraTimer_.start(kLiveInterval) : cameraTimer_.stop();
+  camera_ ? cameraTimer_.start(kLiveHistogramInterval) : cameraTimer_.stop();
   const std::lock_guard lock(arrivedMutex_);
   arrived_.reset();
-  pacing_ = HistogramPacing(kLiveInterval);
+  pacing_ = HistogramPacing(kLiveHistogramInterval);
 }
 
 void HistogramPane::AskCamera(bool asked) {

@@ -23,6 +23,7 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/libs/kavrel/sdk_source.h"
+#include "viewer/panes/histogram_pacing.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/resample.h"
@@ -73,8 +74,12 @@ std::map<std::string, double> ThreadSeconds() {
   return seconds;
 }
 
-/// Delivered and shown frames.
-using FrameCounts = std::pair<uint64_t, uint64_t>;
+/// Delivered and shown frames, and the camera's histograms taken where they are counted.
+struct FrameCounts {
+  uint64_t delivered = 0;
+  uint64_t shown = 0;
+  uint64_t histograms = 0;
+};
 
 /// Processor and wall time over `interval` while `frames` counts.
 template <typename Frames, typename Wait>
@@ -89,9 +94,10 @@ LiveCost Measure(std::chrono::seconds interval, Frames frames, Wait wait) {
   wait(interval);
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
   const FrameCounts last = frames();
-  LiveCost cost{static_cast<double>(last.first - first.first) / seconds,
-                static_cast<double>(last.second - first.second) / seconds,
-                (ProcessorSeconds() - firstProcessor) / seconds};
+  LiveCost cost{static_cast<double>(last.delivered - first.delivered) / seconds,
+                static_cast<double>(last.shown - first.shown) / seconds,
+                (ProcessorSeconds() - firstProcessor) / seconds,
+                static_cast<double>(last.histograms - first.histograms) / seconds};
   for (const auto& [name, spent] : ThreadSeconds()) {
     const auto before = firstThreads.find(name);
     cost.threadShares[name] = (spent - (before != firstThreads.end() ? before->second : 0)) / seconds;
@@ -136,12 +142,79 @@ class CanvasFit {
   const Interpolation interpolation_ = static_cast<Interpolation>(settings::VideoInterpolation());
 };
 
+/// Asks the camera for its histograms as the histogram pane does, at the pane's pace, and takes them without showing
+/// them: what the camera's pipeline counts for an open pane.
+class HistogramAsker {
+ public:
+  explicit HistogramAsker(orvex::ICam& camera) : camera_(camera), asker_([this] { Ask(); }) {}
+  ~HistogramAsker() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    asker_.join();
+    camera_.GetHistogramV2(nullptr, nullptr);
+  }
+  HistogramAsker(const HistogramAsker&) = delete;
+  HistogramAsker& operator=(const HistogramAsker&) = delete;
+
+  uint64_t Histograms() const { return histograms_; }
+
+ private:
+  static void OnHistogram(const unsigned*, unsigned, void* context) {
+    auto& self = *static_cast<HistogramAsker*>(context);
+    ++self.histograms_;
+    {
+      const std::lock_guard lock(self.mutex_);
+      self.oneAtATime_ = self.pacing_.Arrived(HistogramPacing::Clock::now());
+      if (!self.oneAtATime_) return;
+    }
+    self.wake_.notify_one();
+  }
+
+  /// As the pane: asked again at each turn of its timer, and no longer asked once one has come when it counts one at
+  /// a time.
+  void Ask() {
+    auto turn = HistogramPacing::Clock::now();
+    bool asked = false;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (!asked) asked = WithoutLock(lock, [&] { return camera_.GetHistogramV2(&OnHistogram, this) >= 0; });
+      turn += kLiveHistogramInterval;
+      while (wake_.wait_until(lock, turn, [&] { return stopping_ || (asked && oneAtATime_); })) {
+        if (stopping_) return;
+        oneAtATime_ = false;
+        asked = !WithoutLock(lock, [&] { return camera_.GetHistogramV2(nullptr, nullptr) >= 0; });
+      }
+    }
+  }
+
+  /// The camera's thread takes the lock to hand a histogram over, which the camera may wait for.
+  template <typename Call>
+  static bool WithoutLock(std::unique_lock<std::mutex>& lock, const Call& call) {
+    lock.unlock();
+    const bool done = call();
+    lock.lock();
+    return done;
+  }
+
+  orvex::ICam& camera_;
+  std::atomic<uint64_t> histograms_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  HistogramPacing pacing_{kLiveHistogramInterval};
+  bool oneAtATime_ = false;
+  bool stopping_ = false;
+  std::thread asker_;
+};
+
 /// What the viewer's source does to the camera, and nothing after the frame has come, or else one resample of each
 /// frame fitted to a canvas, on a thread of its own as the window's is. The SDK writes the frames into a buffer that
 /// is free, as it does into the viewer's, while the newest frame that has come waits for the resample.
 class BareStream {
  public:
-  BareStream(orvex::ICam& camera, std::optional<QSize> canvas) : camera_(camera), canvas_(canvas) {
+  BareStream(orvex::ICam& camera, std::optional<QSize> canvas, bool histograms) : camera_(camera), canvas_(canvas) {
     int width = 0;
     int height = 0;
     for (int index = 0; index < camera.get_ResolutionNumber(); ++index) {
@@ -159,15 +232,19 @@ class BareStream {
       Stop();
       throw std::runtime_error("the camera did not start");
     }
+    if (histograms) histograms_.emplace(camera_);
   }
   ~BareStream() {
+    histograms_.reset();
     camera_.Close();
     Stop();
   }
   BareStream(const BareStream&) = delete;
   BareStream& operator=(const BareStream&) = delete;
 
-  FrameCounts Frames() const { return {frames_, canvas_ ? resampled_.load() : frames_.load()}; }
+  FrameCounts Frames() const {
+    return {frames_, canvas_ ? resampled_.load() : frames_.load(), histograms_ ? histograms_->Histograms() : 0};
+  }
 
  private:
   static constexpr ImageFormat kColour{24};
@@ -240,11 +317,12 @@ class BareStream {
   size_t resampling_ = kNone;
   bool stopping_ = false;
   std::thread resampler_;
+  std::optional<HistogramAsker> histograms_;
 };
 
 }  // namespace
 
-LiveCost SdkPipelineCost(std::chrono::seconds interval, std::optional<QSize> canvas) {
+LiveCost SdkPipelineCost(std::chrono::seconds interval, std::optional<QSize> canvas, bool histograms) {
   std::vector<OrvexDeviceEntry> entries(ORVEX_MAX_DEVICES);
   entries.resize(Sdk().EnumV2(entries.data()));
   const auto camera = std::ranges::find_if(
@@ -252,7 +330,7 @@ LiveCost SdkPipelineCost(std::chrono::seconds interval, std::optional<QSize> can
   if (camera == entries.end()) throw std::runtime_error("there is no camera");
   const OrvexHandle handle = Sdk().Open(camera->id);
   if (!handle) throw std::runtime_error("the camera did not open");
-  const BareStream stream(*reinterpret_cast<orvex::ICam*>(handle), canvas);
+  const BareStream stream(*reinterpret_cast<orvex::ICam*>(handle), canvas, histograms);
   return Measure(
       interval, [&] { return stream.Frames(); }, [](auto time) { std::this_thread::sleep_for(time); });
 }
@@ -272,7 +350,10 @@ LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interva
   SetTopRate(*session.Camera());
   const ImageCanvas& shown = live.Window()->Canvas();
   LiveCost cost = Measure(
-      interval, [&] { return FrameCounts(session.DeliveredFrames(), shown.PaintedImages()); },
+      interval,
+      [&] {
+        return FrameCounts{session.DeliveredFrames(), shown.PaintedImages()};
+      },
       [](auto time) { RunEventsFor(time); });
   canvas = shown.viewport()->size();
   return cost;

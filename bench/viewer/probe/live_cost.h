@@ -16,14 +16,17 @@ struct LiveCost {
   double framesPerSecond = 0;
   double shownPerSecond = 0;
   double coreShare = 0;
+  /// The camera's histograms taken per second, where they are asked for.
+  double histogramsPerSecond = 0;
   /// The share of each kind of thread, by name; empty where the system does not tell.
   std::map<std::string, double> threadShares;
 };
 
 /// The camera's own pipeline alone: the first camera through the SDK, in the form the viewer asks for, each frame
 /// taken and dropped; with a `canvas`, each frame also resampled to fit it, as the live window does (the shown frames
-/// are those resampled).
-LiveCost SdkPipelineCost(std::chrono::seconds interval, std::optional<QSize> canvas = {});
+/// are those resampled); with `histograms`, the camera's histograms also asked for and taken as the histogram pane
+/// asks for them.
+LiveCost SdkPipelineCost(std::chrono::seconds interval, std::optional<QSize> canvas = {}, bool histograms = false);
 
 /// The viewer showing the first camera in its main window of `window`'s size; `canvas` is told the size of the canvas.
 LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interval, QSize& canvas);

@@ -1,5 +1,5 @@
 // Takes the one measurement that its argument names, and prints our figure and the peer's. By hand, under orvex-sim:
-//   skylarq-probe cost-sdk [CANVAS] | cost-live [PANE...] | cost-resample FRAME CANVAS (sizes as WxH)
+//   skylarq-probe cost-sdk [CANVAS] [histogram] | cost-live [PANE...] | cost-resample FRAME CANVAS (sizes as WxH)
 
 #include <unistd.h>
 
@@ -151,10 +151,11 @@ bool MeasureCost(const QString& name) {
   const auto print = [](const char* what, const LiveCost& cost) {
     std::printf("%s: %.1f frames/s delivered, %.1f shown, %.1f %% of one core\n", what, cost.framesPerSecond,
                 cost.shownPerSecond, cost.coreShare * 100);
+    if (cost.histogramsPerSecond > 0) std::printf("  histograms taken %.1f a second\n", cost.histogramsPerSecond);
     for (const auto& [thread, share] : cost.threadShares)
       std::printf("  %-16s %5.1f %%\n", thread.c_str(), share * 100);
   };
-  const QStringList arguments = QApplication::arguments().mid(2);
+  QStringList arguments = QApplication::arguments().mid(2);
   const auto size = [&](int at) {
     const QStringList sides = arguments.value(at).split('x');
     return QSize(sides.value(0).toInt(), sides.value(1).toInt());
@@ -173,9 +174,14 @@ bool MeasureCost(const QString& name) {
   std::fflush(stdout);
   if (!LoadSdk(Oem().sdkLibrary)) throw std::runtime_error("the SDK is missing");
   if (name == "cost-sdk") {
-    if (!arguments.isEmpty() && size(0).isEmpty()) throw std::runtime_error("usage: cost-sdk [CANVAS] (WxH)");
+    // The histograms are those that the open histogram pane asks the camera for.
+    const bool histograms = arguments.contains("histogram");
+    arguments.removeAll("histogram");
+    if (!arguments.isEmpty() && size(0).isEmpty()) {
+      throw std::runtime_error("usage: cost-sdk [CANVAS] [histogram] (CANVAS as WxH)");
+    }
     const std::optional<QSize> canvas = arguments.isEmpty() ? std::nullopt : std::optional(size(0));
-    print(canvas ? "sdk and resample" : "sdk", SdkPipelineCost(kCostInterval, canvas));
+    print(canvas ? "sdk and resample" : "sdk", SdkPipelineCost(kCostInterval, canvas, histograms));
     return true;
   }
   if (name != "cost-live") return false;

@@ -79,6 +79,24 @@ TEST(Histogram, CountsEachByteOfRunsAndOfEveryValue) {
   }
 }
 
+TEST(Histogram, CountsOneValueOverMorePixelsThanATallyHolds) {
+  // Rows of one value, and one row, longer than the counter's own tables count before they are added up.
+  constexpr std::array<std::pair<int, int>, 2> kSizes{{{600, 700}, {300'007, 1}}};
+  for (const auto& [width, height] : kSizes) {
+    const auto image = Image8(width, height, 3).Fill([](int, int, int channel) { return 7 + channel; });
+    const auto pixels = static_cast<uint32_t>(width * height);
+    std::vector<uint32_t> counts(3 * 256);
+    CountColourSamples(image.Read(), {2, 1, 0}, counts);
+    std::vector<uint32_t> expected(3 * 256);
+    expected[9] = expected[256 + 8] = expected[512 + 7] = pixels;
+    EXPECT_EQ(counts, expected) << width << " x " << height;
+
+    std::vector<uint32_t> grey(256);
+    CountSamples(image.Read(), 0, grey);
+    EXPECT_EQ(grey[7], pixels);
+  }
+}
+
 TEST(Balance, SumsEachColourOfARectangle) {
   const auto raw = Image8(6, 6).Fill([](int x, int y, int) { return 10 * y + x; });
   const ColourSites sites(BayerOrder::Rggb, ChannelOrder::Bgr);
