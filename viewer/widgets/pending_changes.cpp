@@ -186,9 +186,14 @@ void BringTypedNumberIntoRange(QSpinBox& box, NoNumber noNumber) {
 void FinishTypedNumber(QSpinBox& box, NoNumber noNumber) {
   bool number = false;
   double typed = box.locale().toDouble(box.cleanText(), &number);
-  // A `RangeBox` shows a text that is no number, such as nothing, until it is left: it shows its number again, or
-  // stands for the least one.
-  if (!number && noNumber == NoNumber::KeepsLast) return box.setValue(box.value());
+  // A `RangeBox` shows a text that is no number until it is left: it shows its number again, or stands for the least
+  // one. Nothing typed needs no word there; letters are told the range.
+  if (!number && noNumber == NoNumber::KeepsLast) {
+    const bool told = !box.cleanText().trimmed().isEmpty();
+    box.setValue(TakenNumber(box));
+    if (told) ShowWarning(Tr("ids_intminmax", box.minimum(), box.maximum()));
+    return;
+  }
   if (!number) typed = std::numeric_limits<double>::lowest();
   // A number with decimals, which a `RangeBox` holds too, becomes the nearest whole one.
   const double whole = std::round(typed);

@@ -89,7 +89,7 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box);
 std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box);
 /// What a box whose number is brought into the range makes of a text that is no number, such as nothing.
 enum class NoNumber {
-  KeepsLast,  ///< the box shows the number it had again
+  KeepsLast,  ///< the box shows the number it had again; letters are told the range
   IsLeast,    ///< as a number below the range, the least number, and the user is told the range
 };
 /// For a box whose number is used as it changes, with no OK to refuse it at: a number typed beyond the range, which a
