@@ -555,6 +555,26 @@ TEST_F(OptionsShellTest, AnUncalibratedGridKeepsWhatIsTypedForOkToRefuse) {
       EXPECT_EQ(dialog.Grid().value, QString(typed).toInt());
     }
   }
+  // Through the view's command: the grid kept stays as it was.
+  Start();
+  Open();
+  dialogs.Then([](QDialog& dialog) {
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(), "40");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  RunCommand("grid.divide");
+  const QByteArray kept = kGuideLinesSetting.Get();
+  ASSERT_EQ(DecodeGuideLines(kept).value_or(std::vector<GuideLine>{}).size(), 1u);
+  dialogs.Then([](QDialog& dialog) {
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(), "12.5");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.reject();
+  });
+  dialogs.Press("OK");
+  RunCommand("grid.divide");
+  EXPECT_EQ(kGuideLinesSetting.Get(), kept);
+  EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_outofrange"));
 }
 
 TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
