@@ -20,6 +20,13 @@ const Setting<int> kFree{"Test/Free", 7};
 const Setting<double> kGain{"Test/Gain", 1.5, 0.5, 8};
 const Setting<int> kStyle{"Test/Style", 1, 0, 2};
 
+/// A box of gains from 0.50 to 8.00, at 1.50.
+void SetUpGain(RangeDoubleSpinBox& gain) {
+  gain.setRange(0.5, 8);
+  gain.setDecimals(2);
+  gain.setValue(1.5);
+}
+
 TEST_F(BoundControlsTest, ControlsShowWriteAndFollowTheirSetting) {
   BoundCheck check(kOn, "On");
   const QSignalSpy toggled(&check, &QCheckBox::toggled);
@@ -101,39 +108,10 @@ TEST_F(BoundControlsTest, ABoxWithAPrefixOrASuffixHoldsANumberTypedBeyondItsTopT
 }
 
 TEST_F(BoundControlsTest, ANumberTypedBelowNoughtOrWithMoreDecimalsIsHeldAndToldWithTheRange) {
-  // A plain box drops the minus or the point, or the last decimal, and takes another number than the one typed.
-  struct Case {
-    const char* typed;
-    const char* objection;
-    int finished;  ///< what a box whose number is used as it changes brings it to
-    bool told = true;
-  };
-  for (const Case& c :
-       {Case{"-50", "Enter a whole number from 0 to 255.", 0}, Case{"12.5", "Enter a whole number from 0 to 255.", 13},
-        Case{"12.", "Enter a whole number from 0 to 255.", 12, false},
-        Case{"300", "Enter a whole number from 0 to 255.", 255}}) {
-    SCOPED_TRACE(c.typed);
-    RangeSpinBox box;
-    box.setRange(0, 255);
-    box.setValue(100);
-    const std::function<QString()> objection = TypedNumberObjection(box);
-    box.selectAll();
-    QTest::keyClicks(&box, c.typed);
-    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), QString(c.typed));
-    EXPECT_EQ(box.Taken(), 100);
-    EXPECT_EQ(objection(), QString(c.objection));
-    if (c.told) dialogs.Press("OK");
-    FinishTypedNumber(box);
-    EXPECT_EQ(box.value(), c.finished);
-    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), QString::number(c.finished));
-    if (c.told) {
-      EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), QString(c.objection));
-    }
-  }
+  // A plain box drops the minus, or the last decimal, and takes another number than the one typed; boxes of whole
+  // numbers are tried with the other texts typed, below.
   RangeDoubleSpinBox gain;
-  gain.setRange(0.5, 8);
-  gain.setDecimals(2);
-  gain.setValue(1.5);
+  SetUpGain(gain);
   const std::function<QString()> objection = TypedNumberObjection(gain);
   gain.selectAll();
   QTest::keyClicks(&gain, "-1.5");
@@ -163,7 +141,8 @@ TEST_F(BoundControlsTest, WhatIsTypedIsTakenOnlyWhenItIsANumberOfTheBoxAndIsTold
   for (const Case& c : {Case{"42", "", 42, ""}, Case{"1", "", 1, ""}, Case{"255", "", 255, ""},
                         Case{"0", range, 1, range}, Case{"256", range, 255, range}, Case{"-7", range, 1, range},
                         Case{"2.5", range, 3, range}, Case{"", notWhole, 100, ""}, Case{"abc", notWhole, 100, range},
-                        Case{"12a", notWhole, 100, range}, Case{"1e3", range, 255, range}}) {
+                        Case{"12a", notWhole, 100, range}, Case{"1e3", range, 255, range}, Case{"-50", range, 1, range},
+                        Case{"12.5", range, 13, range}, Case{"12.", range, 12, ""}, Case{"300", range, 255, range}}) {
     SCOPED_TRACE(c.typed);
     RangeSpinBox box;
     box.setRange(1, 255);
@@ -202,9 +181,7 @@ TEST_F(BoundControlsTest, WhatIsTypedIsTakenOnlyWhenItIsANumberOfTheBoxAndIsTold
                                                               {"x1", "Enter a valid value."}}) {
     SCOPED_TRACE(typed);
     RangeDoubleSpinBox gain;
-    gain.setRange(0.5, 8);
-    gain.setDecimals(2);
-    gain.setValue(1.5);
+    SetUpGain(gain);
     const std::function<QString()> objection = TypedNumberObjection(gain);
     gain.selectAll();
     QTest::keyClick(&gain, Qt::Key_Backspace);
