@@ -297,7 +297,8 @@ class CorrectionGroup final : public CameraGroup {
     row->addWidget(quantity);
     count_->setRange(1, kMaxFrames);
     count_->setValue(frames_.Get());
-    BringTypedNumberIntoRange(*count_);
+    // A box left empty, like one at nought, stands for a single frame.
+    BringTypedNumberIntoRange(*count_, NoNumber::IsLeast);
     row->addWidget(count_);
     progress_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(progress_, 1);
@@ -346,7 +347,7 @@ class CorrectionGroup final : public CameraGroup {
 
  private:
   void Capture() {
-    FinishTypedNumber(*count_);
+    FinishTypedNumber(*count_, NoNumber::IsLeast);
     frames_.Set(count_->value());
     const HRESULT result = backend_->Capture(frames_.Get());
     poll_.start();

@@ -206,21 +206,15 @@ std::optional<uint32_t> AskWholeMilliseconds(QWidget* parent, uint32_t minimum, 
 
 std::optional<uint32_t> AskDelay(QWidget* parent, uint32_t valueMs) {
   constexpr uint32_t kMsPerSecond = 1000;
-  constexpr double kLongest = 4'294'967'295.0;
   EntryDialog dialog(parent, Tr("ids_delay"), QString());
   const std::array parts{
       dialog.AddField(Tr("ids_seconds"), QString::number(valueMs / kMsPerSecond), kTimePartChars),
       dialog.AddField(Tr("ids_milliseconds"), QString::number(valueMs % kMsPerSecond), kTimePartChars)};
   dialog.read = [&]() -> std::optional<int64_t> {
-    const QString seconds = parts[0]->text().trimmed(), milliseconds = parts[1]->text().trimmed();
-    bool okSeconds = true, okMs = true;
-    const double s = seconds.isEmpty() ? 0 : seconds.toDouble(&okSeconds);
-    const double ms = milliseconds.isEmpty() ? 0 : static_cast<double>(milliseconds.toUInt(&okMs));
-    if (!okSeconds || !(s >= 0)) return ShowRefusal(parts[0], EntryError::NotANumber), std::nullopt;
-    if (!okMs) return ShowRefusal(parts[1], EntryError::NotANumber), std::nullopt;
-    const double total = s * kMsPerSecond + ms;
-    if (total > kLongest) return ShowRefusal(parts[0], EntryError::OutOfRange), std::nullopt;
-    return static_cast<int64_t>(total);
+    const TimeParts read = ReadDelay(parts[0]->text(), parts[1]->text());
+    if (read.entry) return read.entry.value;
+    ShowRefusal(parts[static_cast<size_t>(read.wrongPart)], read.entry.error);
+    return std::nullopt;
   };
   return Run(dialog);
 }

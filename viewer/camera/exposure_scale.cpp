@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "viewer/base/fixed_number.h"
 #include "viewer/base/settings.h"
@@ -20,6 +21,15 @@ constexpr uint32_t kSmallestMaximum = 2 * kMicrosecondsPerMillisecond;
 constexpr int kPercentUnity = 100;
 constexpr double kGainDecibelScale = 10;
 const Setting<int> kGainDisplay{"Settings/GainShow", 0, 0, 2};
+
+/// The whole part of a product of typed decimals and a power of ten, as the digits typed give it: 1.001 is held in
+/// binary a little under itself, so that 1.001 × 1000 would lose the last millisecond. A product within the error
+/// of reading and multiplying, a few units in its last place, of a whole number is that number.
+double WholeOfTyped(double scaled) {
+  constexpr double kSlack = 4 * std::numeric_limits<double>::epsilon();
+  const double nearest = std::round(scaled);
+  return std::abs(scaled - nearest) <= std::abs(scaled) * kSlack ? nearest : std::floor(scaled);
+}
 
 /// The fraction of a millisecond with as few digits as its trailing zeros allow.
 QString Fraction(uint32_t us) {
@@ -100,7 +110,7 @@ Entry ReadMilliseconds(const QString& text, uint32_t minimum, uint32_t maximum, 
   const double milliseconds = trimmed.toDouble(&ok);
   if (!ok || !std::isfinite(milliseconds)) return {.error = EntryError::NotANumber};
   const double scaled = milliseconds * kMicrosecondsPerMillisecond;
-  const double microseconds = std::floor(rounding == Rounding::Nearest ? scaled + 0.5 : scaled);
+  const double microseconds = rounding == Rounding::Nearest ? std::floor(scaled + 0.5) : WholeOfTyped(scaled);
   // Tested as a double, so that a negative or huge time never wraps into the range.
   if (microseconds < minimum || microseconds > maximum) return {.error = EntryError::OutOfRange};
   return {.value = static_cast<int64_t>(microseconds)};
@@ -122,8 +132,21 @@ TimeParts ReadTimeParts(const QString& seconds, const QString& milliseconds, con
     }
   }
   const double total =
-      std::floor(parts[0] * kMicrosecondsPerSecond + parts[1] * kMicrosecondsPerMillisecond + parts[2]);
+      WholeOfTyped(parts[0] * kMicrosecondsPerSecond + parts[1] * kMicrosecondsPerMillisecond + parts[2]);
   if (total < minimum || total > maximum) return {.entry = {.error = EntryError::OutOfRange}};
+  return {.entry = {.value = static_cast<int64_t>(total)}};
+}
+
+TimeParts ReadDelay(const QString& seconds, const QString& milliseconds) {
+  constexpr double kMsPerSecond = 1000;
+  const QString typedSeconds = seconds.trimmed(), typedMs = milliseconds.trimmed();
+  bool okSeconds = true, okMs = true;
+  const double s = typedSeconds.isEmpty() ? 0 : typedSeconds.toDouble(&okSeconds);
+  const double ms = typedMs.isEmpty() ? 0 : static_cast<double>(typedMs.toUInt(&okMs));
+  if (!okSeconds || !std::isfinite(s) || s < 0) return {.entry = {.error = EntryError::NotANumber}, .wrongPart = 0};
+  if (!okMs) return {.entry = {.error = EntryError::NotANumber}, .wrongPart = 1};
+  const double total = WholeOfTyped(s * kMsPerSecond + ms);
+  if (total > UINT32_MAX) return {.entry = {.error = EntryError::OutOfRange}, .wrongPart = 0};
   return {.entry = {.value = static_cast<int64_t>(total)}};
 }
 

@@ -70,6 +70,11 @@ struct TimeParts {
 TimeParts ReadTimeParts(const QString& seconds, const QString& milliseconds, const QString& microseconds,
                         uint32_t minimum, uint32_t maximum);
 
+/// Reads a delay typed as seconds, with a fraction, and whole milliseconds, as whole milliseconds, a fraction of one
+/// dropped. An empty part counts as 0; the error tells which part was not a number (0 seconds, 1 milliseconds), or
+/// that the sum passes 32 bits.
+TimeParts ReadDelay(const QString& seconds, const QString& milliseconds);
+
 /// A time in milliseconds to a tenth, or to a microsecond below a tenth, as sam devices show it: "0.005ms",
 /// "0.04ms", "12.3ms", "1ms". The decimal point is the locale's.
 QString FormatShortMilliseconds(uint32_t microseconds);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -436,7 +435,7 @@ DivideDialog::DivideDialog(QWidget* parent, const UnitTable& units, bool pixelOn
   }
   unit_->setCurrentIndex(pixelOnly ? 0 : std::clamp(units.currentUnit, 0, unit_->count() - 1));
   unit_->setVisible(!AstronomyMode());
-  if (pixelOnly) value_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), value_));
+  // Pixels are whole, but a point or a minus is kept as typed for OK to refuse: dropped, 12.5 would be a grid of 125.
   auto* row = new QHBoxLayout;
   row->addWidget(value_, 1);
   row->addWidget(unit_);

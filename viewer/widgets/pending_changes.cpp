@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -171,22 +172,29 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box) {
       [&box] { return Tr("ids_intminmax", box.minimum(), box.maximum()); });
 }
 
-void BringTypedNumberIntoRange(QSpinBox& box) {
+void BringTypedNumberIntoRange(QSpinBox& box, NoNumber noNumber) {
   // Queued: the box shows the number typed again only once it has finished with the event. A box left as its window
   // was closed, as by Escape, keeps the number it had.
   QObject::connect(
       &box, &QSpinBox::editingFinished, &box,
-      [&box] {
-        if (box.isVisible()) FinishTypedNumber(box);
+      [&box, noNumber] {
+        if (box.isVisible()) FinishTypedNumber(box, noNumber);
       },
       Qt::QueuedConnection);
 }
 
-void FinishTypedNumber(QSpinBox& box) {
+void FinishTypedNumber(QSpinBox& box, NoNumber noNumber) {
   bool number = false;
-  const double typed = box.locale().toDouble(box.cleanText(), &number);
-  // A `RangeBox` shows a text that is no number, such as nothing, until it is left: it shows its number again.
-  if (!number) return box.setValue(box.value());
+  double typed = box.locale().toDouble(box.cleanText(), &number);
+  // A `RangeBox` shows a text that is no number until it is left: it shows its number again, or stands for the least
+  // one. Nothing typed needs no word there; letters are told the range.
+  if (!number && noNumber == NoNumber::KeepsLast) {
+    const bool told = !box.cleanText().trimmed().isEmpty();
+    box.setValue(TakenNumber(box));
+    if (told) ShowWarning(Tr("ids_intminmax", box.minimum(), box.maximum()));
+    return;
+  }
+  if (!number) typed = std::numeric_limits<double>::lowest();
   // A number with decimals, which a `RangeBox` holds too, becomes the nearest whole one.
   const double whole = std::round(typed);
   // One that only ends in a point is that number, shown as the box shows it.

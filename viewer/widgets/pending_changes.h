@@ -87,12 +87,17 @@ std::function<QString()> TypedNumberObjection(QSpinBox& box);
 /// The same for a box of decimals: the range is told as the box shows its numbers, or as whole numbers when it shows
 /// no decimals.
 std::function<QString()> TypedNumberObjection(QDoubleSpinBox& box);
+/// What a box whose number is brought into the range makes of a text that is no number, such as nothing.
+enum class NoNumber {
+  KeepsLast,  ///< the box shows the number it had again; letters are told the range
+  IsLeast,    ///< as a number below the range, the least number, and the user is told the range
+};
 /// For a box whose number is used as it changes, with no OK to refuse it at: a number typed beyond the range, which a
 /// `RangeSpinBox` holds, is brought into the range once the box is left or takes Enter, and the user is told the range;
 /// so is one with decimals, to the nearest whole number.
-void BringTypedNumberIntoRange(QSpinBox& box);
+void BringTypedNumberIntoRange(QSpinBox& box, NoNumber noNumber = NoNumber::KeepsLast);
 /// Does at once what `BringTypedNumberIntoRange` does when the box is left, for what uses the number before then, as a
 /// dialog that closes or saves while the box still holds the number typed.
-void FinishTypedNumber(QSpinBox& box);
+void FinishTypedNumber(QSpinBox& box, NoNumber noNumber = NoNumber::KeepsLast);
 
 }  // namespace skylarq

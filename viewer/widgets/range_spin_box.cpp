@@ -7,20 +7,6 @@
 namespace skylarq {
 namespace {
 
-/// Whether the text is a number, or the start of one such as a lone sign, read without the box's prefix and suffix,
-/// such as " %".
-template <typename Box>
-bool IsNumberOrItsStart(const Box& box, const QString& input) {
-  QStringView text(input);
-  if (!box.prefix().isEmpty() && text.startsWith(box.prefix())) text = text.sliced(box.prefix().size());
-  if (!box.suffix().isEmpty() && text.endsWith(box.suffix())) text.chop(box.suffix().size());
-  // The boxes take no exponent: "1e3" is not held, and its "e" is dropped as typed.
-  if (text.contains(box.locale().exponential(), Qt::CaseInsensitive)) return false;
-  bool number = false;
-  (void)box.locale().toDouble(text.trimmed().toString() + box.locale().zeroDigit(), &number);
-  return number;
-}
-
 /// Whether the text has more decimals than a box of decimals shows. A digit past them is dropped as it is typed, in
 /// sight, as the box has always done: it changes the number by less than the box can show.
 template <typename Box>
@@ -38,13 +24,13 @@ bool HasMoreDecimalsThanShown(const Box& box, const QString& input) {
   }
 }
 
-/// What the box's own validation said, but a number that is none of the box's is held rather than dropped: one beyond
-/// the range, or with a point in a box of whole numbers, whose point a plain box would drop, so that 12.5 became 125,
-/// as would a minus below a range that begins at nought, so that -50 became 50.
+/// What the box's own validation said, but a text that is none of the box's numbers is held rather than dropped: a
+/// number beyond the range, or with a point in a box of whole numbers, whose point a plain box would drop, so that 12.5
+/// became 125, as would a minus below a range that begins at nought, so that -50 became 50; and letters, whose drop
+/// made 1e3 a 13.
 template <typename Box>
-QValidator::State HoldBeyondRange(const Box& box, QValidator::State state, const QString& input) {
-  const bool held =
-      state == QValidator::Invalid && IsNumberOrItsStart(box, input) && !HasMoreDecimalsThanShown(box, input);
+QValidator::State HoldTyped(const Box& box, QValidator::State state, const QString& input) {
+  const bool held = state == QValidator::Invalid && !HasMoreDecimalsThanShown(box, input);
   return held ? QValidator::Intermediate : state;
 }
 
@@ -65,7 +51,7 @@ bool IsEnter(const QKeyEvent& event) { return event.key() == Qt::Key_Return || e
 
 template <typename Box>
 QValidator::State RangeBox<Box>::validate(QString& input, int& position) const {
-  return HoldBeyondRange(*this, Box::validate(input, position), input);
+  return HoldTyped(*this, Box::validate(input, position), input);
 }
 
 template <typename Box>

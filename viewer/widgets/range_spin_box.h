@@ -7,10 +7,11 @@
 
 namespace skylarq {
 
-/// Spin boxes that let a number beyond their range be typed. A plain one drops the keystroke that leaves the range,
-/// so that 200 typed into 4..144 stays 20 and is kept as if the user had meant it, as 12.5 would be 125 and -50 would
-/// be 50 in a box of whole numbers from nought; these hold the whole number typed
-/// for `CheckTypedNumber`, `TypedNumberObjection` or the page's own check to refuse with the range message. They hold
+/// Spin boxes that let a number beyond their range be typed, or a text that is no number. A plain one drops the
+/// keystroke that leaves the range, so that 200 typed into 4..144 stays 20 and is kept as if the user had meant it, as
+/// 12.5 would be 125, -50 would be 50 in a box of whole numbers from nought, and 1e3 would be 13; these hold the whole
+/// text typed for `CheckTypedNumber`, `TypedNumberObjection` or the page's own check to refuse with the range message,
+/// or with the one for a text that is no number. They hold
 /// it also when they lose the focus or take Enter, where a plain box puts its last number back: a click on OK and the
 /// Enter that accepts a dialog come before the dialog's check. So they do when hidden and shown again, as in a dialog
 /// that stands aside for another window. A text that is no number, such as an empty box, is held too, so that a

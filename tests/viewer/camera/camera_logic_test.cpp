@@ -110,6 +110,47 @@ TEST(TypedTimes, RoundToTheNearestMicrosecondOrDropTheFraction) {
   EXPECT_EQ(ReadMilliseconds("1.2345", 100, 2'000'000, Rounding::Down).value, 1234);
   EXPECT_EQ(ReadMilliseconds("0.05", 100, 2'000'000).error, EntryError::OutOfRange);
   EXPECT_EQ(ReadMilliseconds("12ms", 100, 2'000'000).error, EntryError::NotANumber);
+  // The decimals typed are dropped, not the binary rounding of 1.001, which falls short of it.
+  EXPECT_EQ(ReadMilliseconds("1.001", 100, 2'000'000, Rounding::Down).value, 1001);
+  EXPECT_EQ(ReadTimeParts("1.001", "", "", 100, 20'000'000).entry.value, 1'001'000);
+}
+
+TEST(TypedDelays, AreSecondsWithAFractionAndWholeMillisecondsToTheMillisecond) {
+  struct Case {
+    const char *s, *ms;
+    EntryError error;
+    int64_t value;
+    int wrongPart;
+  };
+  const Case kCases[] = {
+      {"1", "500", EntryError::None, 1'500, -1},
+      {"", "", EntryError::None, 0, -1},  // no delay
+      {"0", "0", EntryError::None, 0, -1},
+      {"1.001", "", EntryError::None, 1'001, -1},
+      {"4.35", "", EntryError::None, 4'350, -1},
+      {"2.5", "250", EntryError::None, 2'750, -1},
+      {" 3 ", " 7 ", EntryError::None, 3'007, -1},
+      // The steps wait whole milliseconds: a fraction of one is dropped.
+      {"0.0015", "", EntryError::None, 1, -1},
+      {"4294967.295", "", EntryError::None, 4'294'967'295, -1},
+      {"4294967.296", "", EntryError::OutOfRange, 0, 0},
+      {"", "999999", EntryError::None, 999'999, -1},
+      {"-1", "", EntryError::NotANumber, 0, 0},
+      {"1s", "", EntryError::NotANumber, 0, 0},
+      {"abc", "5", EntryError::NotANumber, 0, 0},
+      {"nan", "", EntryError::NotANumber, 0, 0},
+      {"", "1.5", EntryError::NotANumber, 0, 1},  // whole milliseconds only
+      {"", "-5", EntryError::NotANumber, 0, 1},
+      {"", "5ms", EntryError::NotANumber, 0, 1},
+  };
+  for (const Case& entry : kCases) {
+    const TimeParts read = ReadDelay(entry.s, entry.ms);
+    EXPECT_EQ(read.entry.error, entry.error) << entry.s << '/' << entry.ms;
+    EXPECT_EQ(read.wrongPart, entry.wrongPart) << entry.s << '/' << entry.ms;
+    if (entry.error == EntryError::None) {
+      EXPECT_EQ(read.entry.value, entry.value) << entry.s << '/' << entry.ms;
+    }
+  }
 }
 
 TEST(TypedTimes, InThreePartsAddUpAndSayWhichPartIsWrong) {

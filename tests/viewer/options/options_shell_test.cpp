@@ -529,6 +529,54 @@ TEST_F(OptionsShellTest, ADividedGridIsSpacedInPixelsOrInALength) {
   EXPECT_EQ(pixels.findChild<QComboBox*>()->count(), 1);
 }
 
+TEST_F(OptionsShellTest, AnUncalibratedGridKeepsWhatIsTypedForOkToRefuse) {
+  // Dropping the point or the minus as it is typed would make 12.5 a grid of 125 pixels, and -40 one of 40.
+  const UnitTable units = UnitTable::BuiltIn();
+  const struct {
+    const char* typed;
+    const char* message;  ///< none: accepted
+  } cases[] = {
+      {"40", nullptr},           {"2", nullptr},          {"32767", nullptr},          {"12.5", "ids_outofrange"},
+      {"-40", "ids_outofrange"}, {"1", "ids_outofrange"}, {"32768", "ids_outofrange"}, {"4O", "ids_inputv"},
+      {"abc", "ids_inputv"}};
+  for (const auto& [typed, message] : cases) {
+    SCOPED_TRACE(typed);
+    DivideDialog dialog(nullptr, units, true);
+    auto* edit = dialog.findChild<QLineEdit*>();
+    QTest::keyClicks(edit, typed);
+    EXPECT_EQ(edit->text(), QString(typed));
+    if (message) dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, message == nullptr);
+    if (message) {
+      EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr(message));
+      EXPECT_EQ(dialog.Grid().value, GuideLine().value);
+    } else {
+      EXPECT_EQ(dialog.Grid().value, QString(typed).toInt());
+    }
+  }
+  // Through the view's command: the grid kept stays as it was.
+  Start();
+  Open();
+  dialogs.Then([](QDialog& dialog) {
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(), "40");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  RunCommand("grid.divide");
+  const QByteArray kept = kGuideLinesSetting.Get();
+  ASSERT_EQ(DecodeGuideLines(kept).value_or(std::vector<GuideLine>{}).size(), 1u);
+  dialogs.Then([](QDialog& dialog) {
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(), "12.5");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.reject();
+  });
+  dialogs.Press("OK");
+  RunCommand("grid.divide");
+  EXPECT_EQ(kGuideLinesSetting.Get(), kept);
+  EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_outofrange"));
+}
+
 TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
   Start();
   ImageWindow& window = Open();

@@ -20,6 +20,13 @@ const Setting<int> kFree{"Test/Free", 7};
 const Setting<double> kGain{"Test/Gain", 1.5, 0.5, 8};
 const Setting<int> kStyle{"Test/Style", 1, 0, 2};
 
+/// A box of gains from 0.50 to 8.00, at 1.50.
+void SetUpGain(RangeDoubleSpinBox& gain) {
+  gain.setRange(0.5, 8);
+  gain.setDecimals(2);
+  gain.setValue(1.5);
+}
+
 TEST_F(BoundControlsTest, ControlsShowWriteAndFollowTheirSetting) {
   BoundCheck check(kOn, "On");
   const QSignalSpy toggled(&check, &QCheckBox::toggled);
@@ -101,48 +108,10 @@ TEST_F(BoundControlsTest, ABoxWithAPrefixOrASuffixHoldsANumberTypedBeyondItsTopT
 }
 
 TEST_F(BoundControlsTest, ANumberTypedBelowNoughtOrWithMoreDecimalsIsHeldAndToldWithTheRange) {
-  // A plain box drops the minus or the point, or the last decimal, and takes another number than the one typed.
-  struct Case {
-    const char* typed;
-    const char* objection;
-    int finished;  ///< what a box whose number is used as it changes brings it to
-    bool told = true;
-  };
-  for (const Case& c :
-       {Case{"-50", "Enter a whole number from 0 to 255.", 0}, Case{"12.5", "Enter a whole number from 0 to 255.", 13},
-        Case{"12.", "Enter a whole number from 0 to 255.", 12, false},
-        Case{"300", "Enter a whole number from 0 to 255.", 255}}) {
-    SCOPED_TRACE(c.typed);
-    RangeSpinBox box;
-    box.setRange(0, 255);
-    box.setValue(100);
-    const std::function<QString()> objection = TypedNumberObjection(box);
-    box.selectAll();
-    QTest::keyClicks(&box, c.typed);
-    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), QString(c.typed));
-    EXPECT_EQ(box.Taken(), 100);
-    EXPECT_EQ(objection(), QString(c.objection));
-    if (c.told) dialogs.Press("OK");
-    FinishTypedNumber(box);
-    EXPECT_EQ(box.value(), c.finished);
-    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), QString::number(c.finished));
-    if (c.told) {
-      EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), QString(c.objection));
-    }
-  }
-  {
-    // Letters are dropped as they are typed, in sight, the exponent's too.
-    RangeSpinBox box;
-    box.setRange(0, 2000);
-    box.selectAll();
-    QTest::keyClicks(&box, "1e3");
-    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), "13");
-    EXPECT_TRUE(box.hasAcceptableInput());
-  }
+  // A plain box drops the minus, or the last decimal, and takes another number than the one typed; boxes of whole
+  // numbers are tried with the other texts typed, below.
   RangeDoubleSpinBox gain;
-  gain.setRange(0.5, 8);
-  gain.setDecimals(2);
-  gain.setValue(1.5);
+  SetUpGain(gain);
   const std::function<QString()> objection = TypedNumberObjection(gain);
   gain.selectAll();
   QTest::keyClicks(&gain, "-1.5");
@@ -155,6 +124,72 @@ TEST_F(BoundControlsTest, ANumberTypedBelowNoughtOrWithMoreDecimalsIsHeldAndTold
   EXPECT_EQ(gain.findChild<QLineEdit*>()->text(), "1.23");
   EXPECT_DOUBLE_EQ(gain.Taken(), 1.23);
   EXPECT_EQ(objection(), QString());
+}
+
+TEST_F(BoundControlsTest, WhatIsTypedIsTakenOnlyWhenItIsANumberOfTheBoxAndIsToldOtherwise) {
+  // Each text is typed over 100 in a box of whole numbers from 1 to 255; letters are held as typed like a number beyond
+  // the range, where a plain box drops them and 1e3 becomes 13. A box used as it changes puts back the number that it
+  // had before the typing, not the 12 that it passed on the way to 12a.
+  const QString range = "Enter a whole number from 1 to 255.";
+  const QString notWhole = "Enter a whole number.";
+  struct Case {
+    const char* typed;
+    QString objection;  ///< on OK; none: taken
+    int finished;       ///< what a box whose number is used as it changes brings it to
+    QString told;       ///< what that says
+  };
+  for (const Case& c : {Case{"42", "", 42, ""}, Case{"1", "", 1, ""}, Case{"255", "", 255, ""},
+                        Case{"0", range, 1, range}, Case{"256", range, 255, range}, Case{"-7", range, 1, range},
+                        Case{"2.5", range, 3, range}, Case{"", notWhole, 100, ""}, Case{"abc", notWhole, 100, range},
+                        Case{"12a", notWhole, 100, range}, Case{"1e3", range, 255, range}, Case{"-50", range, 1, range},
+                        Case{"12.5", range, 13, range}, Case{"12.", range, 12, ""}, Case{"300", range, 255, range}}) {
+    SCOPED_TRACE(c.typed);
+    RangeSpinBox box;
+    box.setRange(1, 255);
+    box.setValue(100);
+    const std::function<QString()> objection = TypedNumberObjection(box);
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClicks(&box, c.typed);
+    auto* edit = box.findChild<QLineEdit*>();
+    EXPECT_EQ(edit->text(), QString(c.typed));
+    // Leaving the box keeps the text for OK to refuse.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&box, &out);
+    EXPECT_EQ(edit->text(), QString(c.typed));
+    EXPECT_EQ(objection(), c.objection);
+    EXPECT_EQ(box.Taken(), c.objection.isEmpty() ? QString(c.typed).toInt() : 100);
+    if (!c.told.isEmpty()) dialogs.Press("OK");
+    const qsizetype before = dialogs.Messages().size();
+    FinishTypedNumber(box);
+    EXPECT_EQ(box.value(), c.finished);
+    EXPECT_EQ(edit->text(), QString::number(c.finished));
+    EXPECT_EQ(dialogs.Messages().size(), before + (c.told.isEmpty() ? 0 : 1));
+    if (!c.told.isEmpty()) {
+      EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), c.told);
+    }
+  }
+  // A box of decimals tells its range as it shows its numbers, and a text that is no number as such.
+  for (const auto& [typed, told] :
+       std::initializer_list<std::pair<const char*, QString>>{{"2.25", ""},
+                                                              {"0.5", ""},
+                                                              {"8", ""},
+                                                              {"0.49", "Enter a number from 0.50 to 8.00."},
+                                                              {"8.01", "Enter a number from 0.50 to 8.00."},
+                                                              {"-2", "Enter a number from 0.50 to 8.00."},
+                                                              {"", "Enter a valid value."},
+                                                              {"x1", "Enter a valid value."}}) {
+    SCOPED_TRACE(typed);
+    RangeDoubleSpinBox gain;
+    SetUpGain(gain);
+    const std::function<QString()> objection = TypedNumberObjection(gain);
+    gain.selectAll();
+    QTest::keyClick(&gain, Qt::Key_Backspace);
+    QTest::keyClicks(&gain, typed);
+    EXPECT_EQ(gain.findChild<QLineEdit*>()->text(), QString(typed));
+    EXPECT_EQ(objection(), told);
+    EXPECT_DOUBLE_EQ(gain.Taken(), told.isEmpty() ? QString(typed).toDouble() : 1.5);
+  }
 }
 
 TEST_F(BoundControlsTest, AComboShorterThanTheSettingsRangeShowsItsLastItem) {

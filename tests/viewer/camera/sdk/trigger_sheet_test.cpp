@@ -256,6 +256,51 @@ TEST_F(TriggerSheetTest, ACountTheBoxCannotTakeIsToldOnReturnAndKeepsTheSteps) {
             (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_integerinvalid"), Tr("ids_outofrange")}));
 }
 
+TEST_F(TriggerSheetTest, ADelayIsTakenToTheMillisecondTypedAndOneThatIsNoNumberChangesNothing) {
+  const QString model = QString::fromUtf8(reinterpret_cast<const char*>(Live().Devices()[IoCamera()].model->name));
+  const std::vector<SequenceStep> stored{{}, {10'000, 200, 250}};
+  StoreCurrentSequence(model, stored);
+  Open();
+  // Types into the delay dialog's seconds and milliseconds and presses OK; a refusal keeps the dialog open, and it is
+  // cancelled then.
+  const auto typeDelay = [](const char* seconds, const char* milliseconds, bool refused = false) {
+    return [=](QDialog& delay) {
+      const QList<QLineEdit*> boxes = delay.findChildren<QLineEdit*>();
+      ASSERT_EQ(boxes.size(), 2);
+      Type(boxes[0], seconds);
+      Type(boxes[1], milliseconds);
+      EXPECT_TRUE(ClickButton(delay, "OK"));
+      EXPECT_EQ(delay.isVisible(), refused);
+      if (delay.isVisible()) delay.reject();
+    };
+  };
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QWidget& sequence = Page(tabs, "ids_squ");
+    tabs.setCurrentWidget(&sequence);
+    auto* steps = sequence.findChild<QTableWidget*>();
+    const int delayColumn = steps->columnCount() - 1;
+    // Letters, and a fraction of a millisecond typed as such, are refused, and the dialog stays open until Cancel.
+    for (const auto& [seconds, milliseconds] : {std::pair{"1s", ""}, {"", "1.5"}}) {
+      dialogs.Then(typeDelay(seconds, milliseconds, true));
+      dialogs.Press("OK");
+      emit steps->cellDoubleClicked(1, delayColumn);
+    }
+    EXPECT_EQ(steps->item(1, delayColumn)->text(), "250ms");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv")}));
+  EXPECT_EQ(LoadCurrentSequence(model), stored);
+
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    auto* steps = Page(tabs, "ids_squ").findChild<QTableWidget*>();
+    dialogs.Then(typeDelay("1.001", "0"));
+    emit steps->cellDoubleClicked(1, steps->columnCount() - 1);
+    EXPECT_EQ(steps->item(1, steps->columnCount() - 1)->text(), "1s1ms");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  EXPECT_EQ(LoadCurrentSequence(model).back().delayMs, 1'001u);
+}
+
 TEST_F(TriggerSheetTest, AnExposureBeyondTheCamerasRangeIsRefusedWithTheRange) {
   const OrvexModelDescriptor& model = *Live().Devices()[IoCamera()].model;
   Open();

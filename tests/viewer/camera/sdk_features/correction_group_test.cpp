@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
@@ -164,6 +166,33 @@ TEST_F(CorrectionGroupTest, ACaptureThatTheCameraCannotStartIsSaid) {
   EXPECT_EQ(dialogs.Messages().size(), 1);
   EXPECT_TRUE(Progress(group)->text().isEmpty());
   EXPECT_FALSE(group.findChild<QCheckBox*>()->isEnabled());
+}
+
+TEST_F(CorrectionGroupTest, AQuantityLeftEmptyOrAtNoughtTakesOneFrame) {
+  Open("Orvex M22");
+  GroupSection& group = Group(GroupId::DarkField);
+  auto* count = group.findChild<QSpinBox*>();
+  QLabel* progress = Progress(group);
+  ASSERT_TRUE(count && progress);
+  // The camera's defaults, loaded as it opened, bring back five frames once their event comes.
+  count->setValue(8);
+  ASSERT_TRUE(WaitFor([&] { return count->value() == 5; }));
+  for (const QString typed : {"", "0"}) {
+    SCOPED_TRACE(typed.toStdString());
+    count->setValue(7);
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_Backspace);
+    QTest::keyClicks(count, typed);
+    // The number last used is not taken for the one typed; the box says its range.
+    dialogs.Press("OK");
+    ASSERT_TRUE(ClickButton(group, "Capture"));
+    EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_intminmax", 1, 99));
+    EXPECT_EQ(CorrectionFrames("CameraDfc/Num").Get(), 1);
+    EXPECT_EQ(count->value(), 1);
+    EXPECT_EQ(count->findChild<QLineEdit*>()->text(), "1");
+    EXPECT_TRUE(progress->text().endsWith(" / 1")) << progress->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return progress->text().isEmpty(); }));
+  }
 }
 
 TEST_F(CorrectionGroupTest, TheFactorySettingsShowFiveFramesAgainButKeepTheNumberLastUsed) {
