@@ -331,12 +331,7 @@ TEST_F(ResultsPaneTest, ANewNamePrefixRelabelsThePicture) {
   auto set = EditableLayers(*shell->ActiveDocument());
   set->Find(lines[2])->labelMix = LabelBit(LabelValueId::Name);
   shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "label");
-  QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
-  const auto shown = [&view] {
-    QImage picture(view.size(), QImage::Format_RGB32);
-    view.render(&picture);
-    return picture;
-  };
+  const auto shown = [this] { return ShownPicture(); };
   const QImage before = shown();
   const int lineSlot = NamePrefixSlot(MeaType::Line);
   ASSERT_TRUE(SetNamePrefix(lineSlot, "Ln"));
@@ -358,12 +353,7 @@ TEST_F(ResultsPaneTest, ANewCalibrationOfThePictureRelabelsItsObjects) {
   std::unique_ptr<Mobj> object = std::move(bar);
   set->AddToCurrentLayer(object);
   document.SetAnnotation(kMeasureLayers, std::move(set), "label");
-  QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
-  const auto shown = [&view] {
-    QImage picture(view.size(), QImage::Format_RGB32);
-    view.render(&picture);
-    return picture;
-  };
+  const auto shown = [this] { return ShownPicture(); };
   // Each change of the calibration shows at once, in the labels and in the scale bar's magnification.
   const struct {
     double resolution;
@@ -1214,6 +1204,37 @@ TEST_F(ResultsPaneTest, ObjectsTakenToAPictureOfAnotherSizeShowTheirNewValues) {
   EXPECT_EQ(Cell(2, kLengthColumn), "30.00");
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00") << "the mean of 5, 10 and 30";
   EXPECT_EQ(shown.Stale(), QStringList());
+}
+
+TEST_F(ResultsPaneTest, AUnitReplacedInTheCurrentRowRelabelsThePicture) {
+  ImageDocument& document = *shell->ActiveDocument();
+  document.SetResolution(1'000'000);
+  auto set = EditableLayers(document);
+  set->Find(lines[2])->labelMix = LabelBit(LabelValueId::Length);
+  document.SetAnnotation(kMeasureLayers, std::move(set), "label");
+  kUnitInLabel.Set(true);
+  OptionsStore& store = shell->Service<OptionsStore>();
+  UnitTable units = store.Units();
+  const int row = units.FirstFreeRow();
+  ASSERT_TRUE(units.AddUserUnit("Tenth", "t", 1e5));
+  units.currentUnit = row;
+  store.SetUnits(units);
+  const auto shown = [this] { return ShownPicture(); };
+  const QImage before = shown();
+  ASSERT_EQ(Cell(2, kLengthColumn), "6.00");
+  // The user removes the unit and adds another, which takes its row and is made the current one, in one go.
+  units.rows[row] = {};
+  ASSERT_TRUE(units.AddUserUnit("Fifth", "f", 2e5));
+  units.currentUnit = row;
+  store.SetUnits(units);
+  EXPECT_EQ(Cell(2, kLengthColumn), "12.00");
+  const QImage after = shown();
+  EXPECT_NE(after, before);
+  // The labels as they are laid out afresh, by a look at them in another number of decimals.
+  kDecimals.Set(3);
+  shown();
+  kDecimals.Set(2);
+  EXPECT_EQ(shown(), after);
 }
 
 }  // namespace
