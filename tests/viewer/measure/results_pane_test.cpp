@@ -1081,6 +1081,22 @@ TEST_F(ResultsPaneTest, EveryCellAndThePaneFollowEachChangeOfAMeasurement) {
   shell->ShowPane("properties");
   auto* properties = shell->MainWindow()->findChild<PropertyPane*>();
   ASSERT_TRUE(properties);
+  // A script column of the lines, and a custom measurement of an angle and a line whose script gives its angle.
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.customTypes = {{.id = "t-al", .name = "AL", .steps = {MeaType::Angle3, MeaType::Line}}};
+  definitions.scripts = {{.kind = ValueKind::Length,
+                          .id = "s1",
+                          .script = "function main(o,u) return o[1].length * 2 end",
+                          .objectType = MeaType::Line,
+                          .columnId = "c1"},
+                         {.kind = ValueKind::Angle,
+                          .id = "s2",
+                          .script = "function main(o,u) return o[1].angle end",
+                          .column = 6,
+                          .objectType = MeaType::MeaObj,
+                          .customTypeId = "t-al"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
   ImageDocument& document = *shell->ActiveDocument();
   std::vector<ObjectHandle> figures = lines;
   {
@@ -1093,9 +1109,17 @@ TEST_F(ResultsPaneTest, EveryCellAndThePaneFollowEachChangeOfAMeasurement) {
         Made<PolyMobj>(MobjKind::Polygon, {{10, 10}, {90, 10}, {50, 80}, {10, 10}}),
     };
     for (auto& figure : made) figures.push_back(set->AddToCurrentLayer(figure));
+    ASSERT_TRUE(set->CurrentLayer()->AddGroup({.typeName = "t-al", .members = {figures[3], lines[2]}}));
     document.SetAnnotation(kMeasureLayers, std::move(set), "add");
   }
   document.SetResolution(2'000'000);
+  const auto groupRow = [this] {
+    for (int row = 0; row < Model().rowCount(); ++row) {
+      if (Model().EntryAt(row) && Model().EntryAt(row)->object == kNoObject) return row;
+    }
+    return -1;
+  };
+  ASSERT_EQ(Cell(groupRow(), 6), "61.93") << "the angle at (100, 50) between (150, 20) and (150, 80)";
   // The list as a view shows it: each cell as it was when the model last told of it.
   ShownCells shown(Model());
   const auto stale = [&] {
