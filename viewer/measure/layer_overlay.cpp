@@ -9,6 +9,7 @@
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/measure_block.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/model/values.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_canvas.h"
 
@@ -78,8 +79,10 @@ QString NamePrefixes() {
 }
 
 /// What the label layout depends on besides the objects, so that a change of the user's settings lays it out again.
+/// The current unit counts by what it is, not by its row: another unit may take the row of one that was removed.
 QString DisplayKey(const MeasureDisplay& display) {
-  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+  const UnitEntry& unit = DisplayUnits(display).Current();
+  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 ")
              .arg(display.decimals)
              .arg(display.autoName)
              .arg(display.showUnit)
@@ -89,8 +92,9 @@ QString DisplayKey(const MeasureDisplay& display) {
              .arg(display.units ? display.units->angleUnit : -1)
              .arg(display.labelColour)
              .arg(display.labelFont.pointSize())
-             .arg(reinterpret_cast<quintptr>(display.definitions.get())) +
-         NamePrefixes();
+             .arg(reinterpret_cast<quintptr>(display.definitions.get()))
+             .arg(unit.ratio, 0, 'g', 17) +
+         UnitAbbreviation(unit) + NamePrefixes();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QStringList>
@@ -75,6 +76,13 @@ class ResultsPaneTest : public ShellTest {
     store.SetUnits(units);
   }
 
+  /// The active picture as its window shows it, labels included.
+  QImage ShownPicture() const {
+    QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
+    QImage picture(view.size(), QImage::Format_RGB32);
+    view.render(&picture);
+    return picture;
+  }
   std::shared_ptr<const LayerSet> Layers() const {
     return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
   }

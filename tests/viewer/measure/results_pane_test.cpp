@@ -36,8 +36,11 @@
 #include "viewer/measure/measure_files.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
+#include "viewer/measure/model/angle.h"
+#include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/column_presets.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/script_form.h"
@@ -47,6 +50,7 @@
 #include "viewer/measure/property_pane.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/measure/settings_transfer.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/misc_options.h"
@@ -327,12 +331,7 @@ TEST_F(ResultsPaneTest, ANewNamePrefixRelabelsThePicture) {
   auto set = EditableLayers(*shell->ActiveDocument());
   set->Find(lines[2])->labelMix = LabelBit(LabelValueId::Name);
   shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "label");
-  QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
-  const auto shown = [&view] {
-    QImage picture(view.size(), QImage::Format_RGB32);
-    view.render(&picture);
-    return picture;
-  };
+  const auto shown = [this] { return ShownPicture(); };
   const QImage before = shown();
   const int lineSlot = NamePrefixSlot(MeaType::Line);
   ASSERT_TRUE(SetNamePrefix(lineSlot, "Ln"));
@@ -354,12 +353,7 @@ TEST_F(ResultsPaneTest, ANewCalibrationOfThePictureRelabelsItsObjects) {
   std::unique_ptr<Mobj> object = std::move(bar);
   set->AddToCurrentLayer(object);
   document.SetAnnotation(kMeasureLayers, std::move(set), "label");
-  QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
-  const auto shown = [&view] {
-    QImage picture(view.size(), QImage::Format_RGB32);
-    view.render(&picture);
-    return picture;
-  };
+  const auto shown = [this] { return ShownPicture(); };
   // Each change of the calibration shows at once, in the labels and in the scale bar's magnification.
   const struct {
     double resolution;
@@ -1025,6 +1019,246 @@ TEST_F(ResultsPaneTest, TheExportOptionsSetTheSizeAndWeightOfTheDrawnInTexts) {
   kShowExportOptions.Set(false);
   EXPECT_EQ(coloured(), heavy) << "without the dialog the last choice holds";
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+/// What a view of the list shows: the cells as they were when the model last told of them.
+class ShownCells {
+ public:
+  explicit ShownCells(const QAbstractItemModel& model) : model_(model) {
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &guard_, [this] { TakeAll(); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &guard_,
+                     [this](const QModelIndex& first, const QModelIndex& last) {
+                       for (int row = first.row(); row <= last.row(); ++row) {
+                         for (int column = first.column(); column <= last.column(); ++column) Take(row, column);
+                       }
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &guard_, [this] { TakeAll(); });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &guard_, [this] { TakeAll(); });
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, &guard_, [this] { TakeAll(); });
+    TakeAll();
+  }
+  /// Every cell that shows another text than the model gives now.
+  QStringList Stale() const {
+    QStringList stale;
+    for (int row = 0; row < model_.rowCount(); ++row) {
+      for (int column = 0; column < model_.columnCount(); ++column) {
+        const QString now = model_.index(row, column).data().toString();
+        const auto shown = cells_.find({row, column});
+        const QString was = shown == cells_.end() ? QString() : shown->second;
+        if (was != now) stale << QString("(%1, %2) %3 for %4").arg(row).arg(column).arg(was, now);
+      }
+    }
+    return stale;
+  }
+
+ private:
+  void Take(int row, int column) { cells_[{row, column}] = model_.index(row, column).data().toString(); }
+  void TakeAll() {
+    cells_.clear();
+    for (int row = 0; row < model_.rowCount(); ++row) {
+      for (int column = 0; column < model_.columnCount(); ++column) Take(row, column);
+    }
+  }
+
+  const QAbstractItemModel& model_;
+  QObject guard_;
+  std::map<std::pair<int, int>, QString> cells_;
+};
+
+/// A figure made as the creation tool makes it, from its presses.
+template <typename Figure, typename Kind>
+std::unique_ptr<Mobj> Made(Kind kind, std::initializer_list<QPoint> presses) {
+  auto figure = std::make_unique<Figure>(kind, *presses.begin());
+  for (auto press = presses.begin() + 1; press != presses.end(); ++press) {
+    figure->TrackPoint(*press, 0);
+    if (figure->AddPoint(*press, 0)) break;
+  }
+  figure->finished = true;
+  return figure;
+}
+
+TEST_F(ResultsPaneTest, EveryCellAndThePaneFollowEachChangeOfAMeasurement) {
+  shell->ShowPane("properties");
+  auto* properties = shell->MainWindow()->findChild<PropertyPane*>();
+  ASSERT_TRUE(properties);
+  // A script column of the lines, and a custom measurement of an angle and a line whose script gives its angle.
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.customTypes = {{.id = "t-al", .name = "AL", .steps = {MeaType::Angle3, MeaType::Line}}};
+  definitions.scripts = {{.kind = ValueKind::Length,
+                          .id = "s1",
+                          .script = "function main(o,u) return o[1].length * 2 end",
+                          .objectType = MeaType::Line,
+                          .columnId = "c1"},
+                         {.kind = ValueKind::Angle,
+                          .id = "s2",
+                          .script = "function main(o,u) return o[1].angle end",
+                          .column = 6,
+                          .objectType = MeaType::MeaObj,
+                          .customTypeId = "t-al"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  ImageDocument& document = *shell->ActiveDocument();
+  std::vector<ObjectHandle> figures = lines;
+  {
+    auto set = EditableLayers(document);
+    std::unique_ptr<Mobj> made[] = {
+        Made<AngleMobj>(AngleMobj::Form::ThreePoint, {{150, 20}, {100, 50}, {150, 80}}),
+        Made<AngleMobj>(AngleMobj::Form::FourPoint, {{20, 20}, {60, 30}, {20, 80}, {70, 60}}),
+        Made<CircleMobj>(CircleKind::CenterRadius, {{50, 50}, {70, 50}}),
+        Made<CircleMobj>(CircleKind::Arc, {{120, 60}, {140, 40}, {160, 60}}),
+        Made<PolyMobj>(MobjKind::Polygon, {{10, 10}, {90, 10}, {50, 80}, {10, 10}}),
+    };
+    for (auto& figure : made) figures.push_back(set->AddToCurrentLayer(figure));
+    ASSERT_TRUE(set->CurrentLayer()->AddGroup({.typeName = "t-al", .members = {figures[3], lines[2]}}));
+    document.SetAnnotation(kMeasureLayers, std::move(set), "add");
+  }
+  document.SetResolution(2'000'000);
+  const auto groupRow = [this] {
+    for (int row = 0; row < Model().rowCount(); ++row) {
+      if (Model().EntryAt(row) && Model().EntryAt(row)->object == kNoObject) return row;
+    }
+    return -1;
+  };
+  ASSERT_EQ(Cell(groupRow(), 6), "61.93") << "the angle at (100, 50) between (150, 20) and (150, 80)";
+  // The list as a view shows it: each cell as it was when the model last told of it.
+  ShownCells shown(Model());
+  const auto stale = [&] {
+    QStringList wrong = shown.Stale();
+    const auto set = ResultLayers(document, *shell);
+    const Layer& layer = *set->CurrentLayer();
+    const std::vector<RowEntry> entries = RowEntries(layer, Model().Options().showMembers);
+    if (Model().rowCount() != ResultRowCount(entries, Model().Options())) wrong << "the number of rows";
+    for (int row = 0; row < Model().rowCount(); ++row) {
+      for (int column = 0; column < Model().columnCount(); ++column) {
+        const QString now = ResultCell(layer, entries, Model().Options(), row, Model().Columns()[column]);
+        const QString listed = Model().index(row, column).data().toString();
+        if (listed != now) wrong << QString("row %1 column %2: %3 for %4").arg(row).arg(column).arg(listed, now);
+      }
+    }
+    // The pane's values are the selected object's own.
+    if (set->Selection().size() == 1) {
+      ResultItems items{.request = ResultItems::kValues};
+      set->Find(set->Selection().front())->AddResultItems(items, false);
+      PropertyModel& pane = properties->Model();
+      const int rows = pane.rowCount(pane.index(int(PropertyGroup::Geometry), 0));
+      for (int row = 0; row < rows && row < std::ssize(items.values); ++row) {
+        const QModelIndex at = pane.RowIndex(PropertyGroup::Geometry, row);
+        const QString value = at.data().toString();
+        if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Value) && value != items.values[row].value)
+          wrong << QString("pane row %1: %2 for %3").arg(row).arg(value, items.values[row].value);
+      }
+    }
+    return wrong.join("\n").toStdString();
+  };
+  const auto select = [&](ObjectHandle figure) {
+    auto set = EditableLayers(document);
+    set->Select(figure, false);
+    document.SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  };
+  const auto type = [&](int row, int value) {
+    PropertyModel& pane = properties->Model();
+    pane.setData(pane.RowIndex(PropertyGroup::Coordinates, row), value);
+  };
+  const auto drag = [&](ObjectHandle figure, QPoint to) {
+    auto set = EditableLayers(document);
+    set->Find(figure)->MoveHandle(0, to, 0);
+    set->Find(figure)->NotifyChanged(false, true);
+    document.SetAnnotation(kMeasureLayers, std::move(set), "drag");
+  };
+  OptionsStore& store = shell->Service<OptionsStore>();
+  const auto angleUnit = [&store](int unit) {
+    UnitTable units = store.Units();
+    units.angleUnit = unit;
+    store.SetUnits(units);
+  };
+  for (const ObjectHandle figure : figures) {
+    SCOPED_TRACE(figure);
+    store.SetCurrentUnit(0);
+    select(figure);
+    ASSERT_EQ(stale(), "");
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a unit", [&] { UseUnit(1e6); }},
+        {"x typed", [&] { type(0, 33); }},
+        {"y typed", [&] { type(1, 27); }},
+        {"x typed again", [&] { type(0, 41); }},
+        {"undo", [&] { document.Undo(); }},
+        {"redo", [&] { document.Redo(); }},
+        {"another unit", [&] { UseUnit(1e3); }},
+        {"x typed in it", [&] { type(0, 45); }},
+        {"dragged",
+         [&] {
+           drag(figure, {52, 44});
+         }},
+        {"undo of the drag", [&] { document.Undo(); }},
+        {"decimals", [&] { kDecimals.Set(4); }},
+        {"y typed with them", [&] { type(1, 31); }},
+        {"calibration", [&] { document.SetResolution(500'000); }},
+        {"x typed after it", [&] { type(0, 38); }},
+        {"radians", [&] { angleUnit(0); }},
+        {"y typed in radians", [&] { type(1, 36); }},
+        {"all angle units", [&] { kShowAllAngles.Set(true); }},
+        {"x typed with them", [&] { type(0, 47); }},
+        {"degrees",
+         [&] {
+           angleUnit(1);
+           kShowAllAngles.Set(false);
+         }},
+        {"undo twice",
+         [&] {
+           document.Undo();
+           document.Undo();
+         }},
+        {"decimals back", [&] { kDecimals.Set(2); }},
+    };
+    for (const auto& [what, step] : steps) {
+      step();
+      EXPECT_EQ(stale(), "") << what;
+    }
+  }
+}
+
+TEST_F(ResultsPaneTest, ObjectsTakenToAPictureOfAnotherSizeShowTheirNewValues) {
+  ShownCells shown(Model());
+  ASSERT_EQ(Cell(2, kLengthColumn), "60.00");
+  ASSERT_EQ(Statistics(kLengthColumn)[1], "30.00");
+  // As a live picture does when the camera's frames become half as wide and high.
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->MapPoints([](QPoint point) { return point / 2; });
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {});
+  EXPECT_EQ(Cell(2, kLengthColumn), "30.00");
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00") << "the mean of 5, 10 and 30";
+  EXPECT_EQ(shown.Stale(), QStringList());
+}
+
+TEST_F(ResultsPaneTest, AUnitReplacedInTheCurrentRowRelabelsThePicture) {
+  ImageDocument& document = *shell->ActiveDocument();
+  document.SetResolution(1'000'000);
+  auto set = EditableLayers(document);
+  set->Find(lines[2])->labelMix = LabelBit(LabelValueId::Length);
+  document.SetAnnotation(kMeasureLayers, std::move(set), "label");
+  kUnitInLabel.Set(true);
+  OptionsStore& store = shell->Service<OptionsStore>();
+  UnitTable units = store.Units();
+  const int row = units.FirstFreeRow();
+  ASSERT_TRUE(units.AddUserUnit("Tenth", "t", 1e5));
+  units.currentUnit = row;
+  store.SetUnits(units);
+  const auto shown = [this] { return ShownPicture(); };
+  const QImage before = shown();
+  ASSERT_EQ(Cell(2, kLengthColumn), "6.00");
+  // The user removes the unit and adds another, which takes its row and is made the current one, in one go.
+  units.rows[row] = {};
+  ASSERT_TRUE(units.AddUserUnit("Fifth", "f", 2e5));
+  units.currentUnit = row;
+  store.SetUnits(units);
+  EXPECT_EQ(Cell(2, kLengthColumn), "12.00");
+  const QImage after = shown();
+  EXPECT_NE(after, before);
+  // The labels as they are laid out afresh, by a look at them in another number of decimals.
+  kDecimals.Set(3);
+  shown();
+  kDecimals.Set(2);
+  EXPECT_EQ(shown(), after);
 }
 
 }  // namespace

@@ -208,6 +208,8 @@ void Mobj::Offset(int dx, int dy) {
 }
 
 void Mobj::MapPoints(const PointMap& map) {
+  // The points move, and with them the values: lists that compare revisions show the object again.
+  Touch();
   box = Box::Of(map(box.First()), map(box.Second()));
   ClearStatistics();
   ClearScriptResults();
