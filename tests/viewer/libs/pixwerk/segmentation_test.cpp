@@ -509,6 +509,45 @@ TEST(Segmentation, WithoutALevelCountsAtOtsusLevelOfTheRegion) {
   }
 }
 
+TEST(Segmentation, APictureOfOneLevelHasNoObjects) {
+  // Otsu's level of a picture of one grey is 0, above which a grey field would be one object as big as the picture,
+  // as a black one would be below it. A picture of two levels keeps its level.
+  const auto flat = [](int bits, int channels, int grey) {
+    return Share(MakeImage(40, 30, bits, channels, [=](int, int, int) { return grey; }));
+  };
+  const SharedImage block =
+      Shapes(40, 30, [](cv::Mat& mask) { cv::rectangle(mask, cv::Rect(5, 5, 10, 10), 255, cv::FILLED); });
+  const SharedImage faint = Share(MakeImage(40, 30, 8, 3, [](int x, int, int) { return x >= 30 ? 101 : 100; }));
+  struct Case {
+    const char* picture;
+    SharedImage image;
+    CountRecipe recipe;
+    QRect region;
+    size_t objects;
+  };
+  const Case cases[] = {
+      {"grey", flat(8, 3, 128), {}, {}, 0},
+      {"grey, dark objects", flat(8, 3, 128), {.brightObjects = false}, {}, 0},
+      {"black, dark objects", flat(8, 3, 0), {.brightObjects = false}, {}, 0},
+      {"grey at a level below it", flat(8, 3, 128), {.level = 50}, {}, 0},
+      {"white, 16 bits of grey", flat(16, 1, 65535), {}, {}, 0},
+      {"a region beside the block", block, {}, QRect(20, 0, 20, 30), 0},
+      {"the block", block, {}, {}, 1},
+      {"two levels a step apart", faint, {}, {}, 1},
+  };
+  for (const auto& [picture, image, recipe, region, objects] : cases) {
+    Segmentation segmentation(image, {});
+    segmentation.SetRegion(region);
+    segmentation.Count(recipe, NoFilters());
+    EXPECT_EQ(segmentation.Objects().size(), objects) << picture;
+  }
+  EXPECT_EQ(CountOtsuLevel(*faint, Channel::Luminance), 100);
+  Segmentation phases(flat(8, 3, 128), {.scenario = CountScenario::Phases});
+  phases.Count({}, NoFilters());
+  ASSERT_EQ(phases.Objects().size(), 1U);
+  EXPECT_EQ(phases.Objects()[0].area, 0);
+}
+
 TEST(Segmentation, RefusesWhatCannotBeCounted) {
   EXPECT_TRUE(Segmentation(Share(ImageDib::Create(4, 4, {32})), {}).Original());
   EXPECT_TRUE(Segmentation(nullptr, {}).IsNull());
