@@ -1,9 +1,13 @@
 #include "viewer/libs/pixwerk/object_masks.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <numeric>
 #include <opencv2/imgproc.hpp>
 #include <queue>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace skylarq::pixwerk {
@@ -14,9 +18,54 @@ constexpr int kPeakWidth = 5;
 /// The share of its region's highest distance that a peak stands above to seed a particle of its own.
 constexpr float kLeastPeakShare = 0.5F;
 /// How far the distance must fall between two peaks, beyond which they seed two particles: the ridge of a convex
-/// shape, one particle, rises and falls by up to this between the pixels of the grid. A rod a few pixels wide and
-/// tilted off the grid steps from row to row, and its ridge falls by a whole pixel at each step.
+/// shape, one particle, rises and falls by up to a pixel between the pixels of the grid (a rod a few pixels wide and
+/// tilted off the grid steps from row to row, and its ridge falls by a whole pixel at each step), and by up to this
+/// share of its height where its edge is rough.
 constexpr float kLeastValley = 1.0F;
+constexpr float kLeastValleyShare = 0.1F;
+/// Where two grains of a few pixels overlap much, the distance at their neck falls by less than a pixel, no more than
+/// along a convex shape's ridge. Their neck shows in their width instead: across the line between two peaks of a convex
+/// shape, its width is nowhere between them less than at both but for a pixel of the grid, while the neck of two
+/// overlapping grains is narrower than both by at least this many pixels and this share of the narrower.
+constexpr int kLeastNeck = 2;
+constexpr float kLeastNeckShare = 0.12F;
+
+/// The highest pass between the floods of two seeds: where they meet at the highest distance.
+struct Pass {
+  int a = 0;
+  int b = 0;
+  float distance = -1;
+};
+
+/// Whether two particles that meet at `pass`, whose highest points are `from` and `to` at heights `fromHeight` and
+/// `toHeight`, meet at a neck: the distance falls between them far below the lower, or their width across the line
+/// between those points narrows at a neck while their inscribed discs overlap. `inside` tells the objects' pixels.
+template <typename Inside>
+bool IsNeck(float pass, cv::Point from, float fromHeight, cv::Point to, float toHeight, Inside&& inside) {
+  const float lower = std::min(fromHeight, toHeight);
+  if (lower - pass > std::max(kLeastValley, kLeastValleyShare * lower)) return true;
+  const cv::Point line = to - from;
+  const int steps = std::max(std::abs(line.x), std::abs(line.y));
+  if (pass >= lower || steps < 2 || std::hypot(line.x, line.y) > fromHeight + toHeight) return false;
+  // The width in the direction of the grid, straight or diagonal, that lies the most across the line, in pixels.
+  static const std::array<cv::Point, 4> kAcross{{{1, 0}, {0, 1}, {1, 1}, {1, -1}}};
+  const cv::Point across = *std::ranges::min_element(kAcross, {}, [&](cv::Point direction) {
+    return std::abs(direction.dot(line)) / std::hypot(direction.x, direction.y);
+  });
+  const auto width = [&](cv::Point at) {
+    int pixels = 1;
+    for (cv::Point next = at + across; inside(next); next += across) ++pixels;
+    for (cv::Point next = at - across; inside(next); next -= across) ++pixels;
+    return pixels;
+  };
+  const int ends = std::min(width(from), width(to));
+  int narrowest = ends;
+  for (int step = 1; step < steps; ++step)
+    narrowest =
+        std::min(narrowest, width(from + cv::Point(static_cast<int>(std::lround(1.0 * line.x * step / steps)),
+                                                   static_cast<int>(std::lround(1.0 * line.y * step / steps)))));
+  return static_cast<float>(ends - narrowest) >= std::max(static_cast<float>(kLeastNeck), kLeastNeckShare * ends);
+}
 
 }  // namespace
 
@@ -71,14 +120,10 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
     }
   for (int region = 1; region < regionCount; ++region) peaks.at<uint8_t>(highestAt[region]) = 255;
   const int seeds = cv::connectedComponents(peaks, labels, 8, CV_32S);
-  // Each seed's height, and the particle it joins: peaks that the flood finds without a valley between them are one.
+  // Each seed's height and highest point, and the highest pass between each two seeds whose floods meet.
   std::vector<float> height(seeds, 0.0F);
-  std::vector<int> joined(seeds);
-  std::iota(joined.begin(), joined.end(), 0);
-  const auto particleOf = [&joined](int seed) {
-    while (joined[seed] != seed) seed = joined[seed] = joined[joined[seed]];
-    return seed;
-  };
+  std::vector<cv::Point> top(seeds);
+  std::unordered_map<uint64_t, Pass> passes;
 
   struct Front {
     float distance;
@@ -89,7 +134,10 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
   for (int y = 0; y < mask.rows; ++y)
     for (int x = 0; x < mask.cols; ++x)
       if (const int seed = labels.at<int>(y, x); seed != 0) {
-        height[seed] = std::max(height[seed], distance.at<float>(y, x));
+        if (distance.at<float>(y, x) > height[seed]) {
+          height[seed] = distance.at<float>(y, x);
+          top[seed] = {x, y};
+        }
         front.push({distance.at<float>(y, x), x, y});
       }
   while (!front.empty()) {
@@ -103,17 +151,43 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
         if (x < 0 || y < 0 || x >= mask.cols || y >= mask.rows) continue;
         if (mask.at<uint8_t>(y, x) == 0) continue;
         if (const int other = labels.at<int>(y, x); other != 0) {
-          // Two floods meet, at their highest pass since the highest distances go first.
-          const int a = particleOf(label);
-          const int b = particleOf(other);
-          const float pass = std::min(at.distance, distance.at<float>(y, x));
-          if (a != b && std::min(height[a], height[b]) - pass <= kLeastValley)
-            joined[height[a] < height[b] ? a : b] = height[a] < height[b] ? b : a;
+          if (other == label) continue;
+          const int a = std::min(label, other);
+          const int b = std::max(label, other);
+          Pass& pass = passes[static_cast<uint64_t>(a) << 32 | static_cast<uint32_t>(b)];
+          if (const float through = std::min(at.distance, distance.at<float>(y, x)); through > pass.distance)
+            pass = {a, b, through};
           continue;
         }
         labels.at<int>(y, x) = label;
         front.push({distance.at<float>(y, x), x, y});
       }
+  }
+
+  // The seeds join into particles from the highest passes down, unless two meet at a neck: peaks with no valley
+  // between them, as along the ridge of a convex shape, are one particle.
+  std::vector<int> joined(seeds);
+  std::iota(joined.begin(), joined.end(), 0);
+  const auto particleOf = [&joined](int seed) {
+    while (joined[seed] != seed) seed = joined[seed] = joined[joined[seed]];
+    return seed;
+  };
+  std::vector<Pass> order;
+  order.reserve(passes.size());
+  for (const auto& [key, pass] : passes) order.push_back(pass);
+  std::ranges::sort(order, [](const Pass& l, const Pass& r) {
+    return l.distance != r.distance ? l.distance > r.distance : std::tie(l.a, l.b) < std::tie(r.a, r.b);
+  });
+  for (const Pass& pass : order) {
+    const int a = particleOf(pass.a);
+    const int b = particleOf(pass.b);
+    if (a == b) continue;
+    const auto inside = [&](cv::Point at) {
+      return at.x >= 0 && at.y >= 0 && at.x < mask.cols && at.y < mask.rows && mask.at<uint8_t>(at) != 0;
+    };
+    if (IsNeck(pass.distance, top[a], height[a], top[b], height[b], inside)) continue;
+    const bool lower = height[a] < height[b];
+    joined[lower ? a : b] = lower ? b : a;
   }
   std::vector<int> number(seeds, 0);
   int particles = 1;

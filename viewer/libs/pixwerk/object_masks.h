@@ -12,8 +12,10 @@ namespace skylarq::pixwerk {
 void FillHoles(cv::Mat& mask);
 
 /// Parts touching particles: each peak of the distance to the ground that stands above half of its region's highest
-/// grows into a particle, the highest distances first. Peaks whose floods meet where the distance falls by no more than
-/// a pixel below the lower of them are one particle.
+/// grows into a particle, the highest distances first. Peaks whose floods meet are one particle unless they meet at a
+/// neck: where the distance falls below the lower of them by more than a pixel and a tenth of its height, or, for
+/// peaks whose inscribed discs overlap, where the width across the line between them narrows by at least two pixels
+/// and 12 % of the narrower end.
 int PartParticles(const cv::Mat& mask, cv::Mat& labels);
 
 /// The length of the outer contour of an 8-connected object through the centres of its boundary pixels, diagonals as

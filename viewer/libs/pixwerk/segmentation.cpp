@@ -56,6 +56,20 @@ void LevelRow(const Sample* pixel, int channels, Channel channel, int width, int
     for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] <= level;
 }
 
+/// Whether the channel takes more than one value over the pixels of `rect`.
+template <typename Sample>
+bool HasContrast(const ImageDib& image, const QRect& rect, Channel channel) {
+  const int channels = image.Channels();
+  const auto rowStart = [&](int y) { return image.Row<Sample>(y) + static_cast<ptrdiff_t>(rect.left()) * channels; };
+  const int first = ChannelSample(rowStart(rect.top()), channels, channel);
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    const Sample* pixel = rowStart(y);
+    for (int x = 0; x < rect.width(); ++x, pixel += channels)
+      if (ChannelSample(pixel, channels, channel) != first) return true;
+  }
+  return false;
+}
+
 /// The test of a count by a level, over the rows of `rect`.
 RowTest LevelTest(const ImageDib& source, const QRect& rect, Channel channel, int level, bool bright) {
   return [&source, rect, channel, level, bright](int y, uint8_t* inside) {
@@ -186,6 +200,14 @@ int Segmentation::Classify() {
   const QRect rect = CountedRect();
   const cv::Size size(source.Width(), source.Height());
   if (recipe_.method == CountMethod::Otsu) {
+    // A picture of one level has nothing for a level to tell apart: no objects at any level, where Otsu's level of
+    // it, 0, would make the whole picture one.
+    const bool contrast = source.SampleBits() > 8 ? HasContrast<uint16_t>(source, rect, recipe_.channel)
+                                                  : HasContrast<uint8_t>(source, rect, recipe_.channel);
+    if (!contrast) {
+      classes_ = cv::Mat(size, CV_8U, cv::Scalar(0));
+      return -1;
+    }
     // No sample lies above the largest of sixteen bits, so a higher level means the same.
     const int level = std::min(
         recipe_.level >= 0 ? recipe_.level : OtsuLevel(CountLevels(source, rect, recipe_.channel)), UINT16_MAX);

@@ -45,7 +45,7 @@ struct ChannelRange {
 struct CountRecipe {
   CountMethod method = CountMethod::Otsu;
   /// Otsu: the channel compared with the level, and whether the objects lie above it or at and below it. A level
-  /// below 0 is Otsu's level of the region.
+  /// below 0 is Otsu's level of the region. A region where the channel has one value holds no objects at any level.
   Channel channel = Channel::Luminance;
   bool brightObjects = true;
   int level = -1;

@@ -6,6 +6,7 @@
 #include <future>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
+#include <random>
 
 #include "tests/viewer/libs/pixwerk/images.h"
 #include "viewer/libs/pixwerk/segmentation.h"
@@ -226,7 +227,7 @@ TEST(Segmentation, ASplitKeepsTouchingObjectsApart) {
 TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
   // A convex shape has no valley in its distance to the ground, however long and flat its ridge: it is one particle.
   // A rod a few pixels wide, tilted off the grid, steps from row to row, and its ridge falls by a whole pixel at each
-  // step. Discs that touch at a neck are parted there.
+  // step. A rough edge dents the ridge too. Discs that touch at a neck are parted there.
   struct Case {
     const char* shape;
     std::function<void(cv::Mat&)> draw;
@@ -234,6 +235,35 @@ TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
   };
   const auto ellipse = [](cv::Size axes, double angle) {
     return [axes, angle](cv::Mat& m) { cv::ellipse(m, {50, 30}, axes, angle, 0, 360, 255, cv::FILLED); };
+  };
+  // A rectangle of half sides `half` with corners rounded by `radius`, turned by `angle` degrees.
+  const auto rounded = [](cv::Size2d half, double radius, double angle) {
+    return [=](cv::Mat& m) {
+      const double turn = angle * std::numbers::pi / 180;
+      for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x) {
+          const double along = (x - 50) * std::cos(turn) + (y - 30) * std::sin(turn);
+          const double across = (y - 30) * std::cos(turn) - (x - 50) * std::sin(turn);
+          const double dx = std::max(std::abs(along) - half.width, 0.0);
+          const double dy = std::max(std::abs(across) - half.height, 0.0);
+          if (dx * dx + dy * dy <= radius * radius) m.at<uint8_t>(y, x) = 255;
+        }
+    };
+  };
+  // An oval whose edge wanders up to a pixel in and out at random.
+  const auto rough = [](double radius, unsigned seed) {
+    return [=](cv::Mat& m) {
+      std::mt19937 random(seed);
+      std::uniform_real_distribution<double> wander(-1, 1);
+      std::vector<cv::Point> edge;
+      for (int i = 0; i < 64; ++i) {
+        const double turn = 2 * std::numbers::pi * i / 64;
+        const double reach = radius + wander(random);
+        edge.emplace_back(static_cast<int>(std::lround(50 + reach * std::cos(turn))),
+                          static_cast<int>(std::lround(30 + 0.7 * reach * std::sin(turn))));
+      }
+      cv::fillPoly(m, std::vector<std::vector<cv::Point>>{edge}, 255);
+    };
   };
   const Case cases[] = {
       {"ellipse", ellipse({20, 8}, 0), 1},
@@ -245,9 +275,18 @@ TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
        },
        1},
       {"tilted ellipse", ellipse({25, 7}, 30), 1},
+      {"thin ellipse", ellipse({40, 3}, 22), 1},
+      {"small ellipse", ellipse({8, 2}, 22), 1},
+      {"round ellipse", ellipse({20, 10}, 60), 1},
       {"bar", [](cv::Mat& m) { cv::rectangle(m, cv::Rect(10, 25, 60, 10), 255, cv::FILLED); }, 1},
       {"rod nearly level", ellipse({30, 2}, 5), 1},
       {"rod nearly upright", ellipse({24, 2}, 97), 1},
+      {"rounded rectangle", rounded({15, 5}, 5, 0), 1},
+      {"turned rounded rectangle", rounded({18, 0}, 7, 17), 1},
+      {"square with round corners", rounded({8, 8}, 8, 45), 1},
+      {"rough oval", rough(25, 3), 1},
+      {"small rough oval", rough(10, 5), 1},
+      {"rough oval of middle size", rough(16, 10), 1},
       {"two discs at a neck",
        [](cv::Mat& m) {
          cv::circle(m, {40, 30}, 8, 255, cv::FILLED);
@@ -259,6 +298,32 @@ TEST(Segmentation, AConvexParticleIsOneAndTouchingParticlesAreParted) {
     Segmentation segmentation(Shapes(100, 60, draw), {.scenario = CountScenario::Particles});
     segmentation.Count(Otsu(), NoFilters());
     EXPECT_EQ(segmentation.Objects().size(), particles) << shape;
+  }
+}
+
+TEST(Segmentation, OverlappingGrainsOfEverySizeArePartedAtTheirNeck) {
+  // Two discs of one radius whose overlap is a tenth to a half of their diameter, side by side and on a diagonal.
+  // The distance to the ground of small grains falls by less than a pixel at their neck, as much as along a convex
+  // ridge; their width shows the neck. On a diagonal, discs of radius 4 and less drawn on the grid leave no neck
+  // (their outline dents by less than a pixel), nor do two of radius 12 that overlap by half.
+  for (const int radius : {2, 3, 4, 6, 8, 12, 20}) {
+    for (int tenths = 1; tenths <= 5; ++tenths) {
+      const double apart = 2.0 * radius * (10 - tenths) / 10;
+      for (const bool diagonal : {false, true}) {
+        if (diagonal && (radius <= 4 || (radius == 12 && tenths == 5))) continue;
+        const int step = static_cast<int>(std::lround(diagonal ? apart / std::numbers::sqrt2 : apart));
+        Segmentation segmentation(
+            Shapes(120, 120,
+                   [&](cv::Mat& m) {
+                     cv::circle(m, {30, 30}, radius, 255, cv::FILLED);
+                     cv::circle(m, {30 + step, diagonal ? 30 + step : 30}, radius, 255, cv::FILLED);
+                   }),
+            {.scenario = CountScenario::Particles});
+        segmentation.Count(Otsu(), NoFilters());
+        EXPECT_EQ(segmentation.Objects().size(), 2U)
+            << "radius " << radius << ", overlap " << tenths << " tenths" << (diagonal ? ", diagonal" : "");
+      }
+    }
   }
 }
 
@@ -442,6 +507,45 @@ TEST(Segmentation, WithoutALevelCountsAtOtsusLevelOfTheRegion) {
     EXPECT_GT(automatic.size(), 5U);
     EXPECT_EQ(automatic, count(CountOtsuLevel(*image, Channel::Luminance, region), region));
   }
+}
+
+TEST(Segmentation, APictureOfOneLevelHasNoObjects) {
+  // Otsu's level of a picture of one grey is 0, above which a grey field would be one object as big as the picture,
+  // as a black one would be below it. A picture of two levels keeps its level.
+  const auto flat = [](int bits, int channels, int grey) {
+    return Share(MakeImage(40, 30, bits, channels, [=](int, int, int) { return grey; }));
+  };
+  const SharedImage block =
+      Shapes(40, 30, [](cv::Mat& mask) { cv::rectangle(mask, cv::Rect(5, 5, 10, 10), 255, cv::FILLED); });
+  const SharedImage faint = Share(MakeImage(40, 30, 8, 3, [](int x, int, int) { return x >= 30 ? 101 : 100; }));
+  struct Case {
+    const char* picture;
+    SharedImage image;
+    CountRecipe recipe;
+    QRect region;
+    size_t objects;
+  };
+  const Case cases[] = {
+      {"grey", flat(8, 3, 128), {}, {}, 0},
+      {"grey, dark objects", flat(8, 3, 128), {.brightObjects = false}, {}, 0},
+      {"black, dark objects", flat(8, 3, 0), {.brightObjects = false}, {}, 0},
+      {"grey at a level below it", flat(8, 3, 128), {.level = 50}, {}, 0},
+      {"white, 16 bits of grey", flat(16, 1, 65535), {}, {}, 0},
+      {"a region beside the block", block, {}, QRect(20, 0, 20, 30), 0},
+      {"the block", block, {}, {}, 1},
+      {"two levels a step apart", faint, {}, {}, 1},
+  };
+  for (const auto& [picture, image, recipe, region, objects] : cases) {
+    Segmentation segmentation(image, {});
+    segmentation.SetRegion(region);
+    segmentation.Count(recipe, NoFilters());
+    EXPECT_EQ(segmentation.Objects().size(), objects) << picture;
+  }
+  EXPECT_EQ(CountOtsuLevel(*faint, Channel::Luminance), 100);
+  Segmentation phases(flat(8, 3, 128), {.scenario = CountScenario::Phases});
+  phases.Count({}, NoFilters());
+  ASSERT_EQ(phases.Objects().size(), 1U);
+  EXPECT_EQ(phases.Objects()[0].area, 0);
 }
 
 TEST(Segmentation, RefusesWhatCannotBeCounted) {
