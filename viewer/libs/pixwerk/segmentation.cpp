@@ -59,6 +59,7 @@ void LevelRow(const Sample* pixel, int channels, Channel channel, int width, int
 /// Whether the channel takes more than one value over the pixels of `rect`.
 template <typename Sample>
 bool HasContrast(const ImageDib& image, const QRect& rect, Channel channel) {
+  if (rect.isEmpty()) return false;
   const int channels = image.Channels();
   const auto rowStart = [&](int y) { return image.Row<Sample>(y) + static_cast<ptrdiff_t>(rect.left()) * channels; };
   const int first = ChannelSample(rowStart(rect.top()), channels, channel);
