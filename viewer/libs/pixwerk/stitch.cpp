@@ -26,10 +26,10 @@ namespace cvd = cv::detail;
 // Registration and seams run on copies of about this many pixels each; the panorama is made at full size.
 constexpr double kRegistrationPixels = 0.6e6;
 constexpr double kSeamPixels = 0.1e6;
-// The blender works on 16-bit signed samples, and cuts the fraction off each of its bands as it weighs and evens them
-// out: a band a unit short at every level takes a few units off a bright pixel and adds them to a dark one, even where
-// one picture alone covers it. Samples of every depth are brought to 15 bits for it, so that those units fall below
-// the last bit of the panorama's samples.
+// The blender works on 16-bit signed samples, and cuts the fraction off each of its bands as it evens them out: a band
+// a unit short at every level takes a few units off a bright pixel and adds them to a dark one, even where one picture
+// alone covers it. Samples of every depth are brought to 15 bits for it, so that those units fall below the last bit of
+// the panorama's samples.
 constexpr int kBlendBits = 15;
 
 cv::Ptr<cvd::SeamFinder> MakeSeamFinder(SeamFinder seams) {
@@ -159,10 +159,11 @@ cv::Mat SurroundedForBlend(size_t k, const std::vector<cv::Mat>& warped, const s
   return samples;
 }
 
-/// OpenCV's multi-band blender, to the last bit, fed with only as much of each picture as its bands reach past the
-/// picture's mask. That blender draws the bands of every picture it is fed over the picture and a margin of three
-/// steps of its coarsest band around it, of a reflection of what it was fed; fed with a picture already surrounded by
-/// what its neighbours show, that margin is work and memory spent on samples that weigh nothing.
+/// OpenCV's multi-band blender, to the last bit but for the rounding of the weighed samples, fed with only as much of
+/// each picture as its bands reach past the picture's mask. That blender draws the bands of every picture it is fed
+/// over the picture and a margin of three steps of its coarsest band around it, of a reflection of what it was fed; fed
+/// with a picture already surrounded by what its neighbours show, that margin is work and memory spent on samples that
+/// weigh nothing.
 class BandBlender {
  public:
   /// Over the panorama's `area`, with `bands` bands at most: as many as its longer side can be halved into.
@@ -219,16 +220,17 @@ class BandBlender {
       const cv::Mat band = bands[static_cast<size_t>(i)].getMat(cv::ACCESS_READ);
       cv::Mat sums = sums_[i](place);
       cv::Mat weightSums = weights_[i](place);
-      // As OpenCV's blender adds them: each weighed sample cut to a whole number.
+      // Each weighed sample is rounded, where OpenCV's blender cuts its fraction off: always towards nought, those cuts
+      // add up over the bands and the pictures to half a level of a panorama whose samples the blend share brings down.
       for (int y = 0; y < place.height; ++y) {
         const auto* from = band.ptr<cv::Point3_<short>>(y);
         const float* weight = weights[i].ptr<float>(y);
         auto* to = sums.ptr<cv::Point3_<short>>(y);
         float* weightSum = weightSums.ptr<float>(y);
         for (int x = 0; x < place.width; ++x) {
-          to[x].x = static_cast<short>(to[x].x + static_cast<short>(from[x].x * weight[x]));
-          to[x].y = static_cast<short>(to[x].y + static_cast<short>(from[x].y * weight[x]));
-          to[x].z = static_cast<short>(to[x].z + static_cast<short>(from[x].z * weight[x]));
+          to[x].x = static_cast<short>(to[x].x + cvRound(from[x].x * weight[x]));
+          to[x].y = static_cast<short>(to[x].y + cvRound(from[x].y * weight[x]));
+          to[x].z = static_cast<short>(to[x].z + cvRound(from[x].z * weight[x]));
           weightSum[x] += weight[x];
         }
       }
