@@ -130,11 +130,11 @@ cv::Mat WholeCopy(const ImageDib& image) {
 int BandReach(int bands) { return 4 << bands; }
 
 /// The samples that the blender takes of the picture `k` at `corners` over `placed`, which lies in the panorama: its
-/// own where it shows the scene, and around it what the other pictures show there, each within its own mask. The
-/// blender would pad each picture with a reflection of its own edge and draw its bands from that too: where the picture
-/// ends and another goes on, its coarse bands disagree with the other's across the seam, and the blend shows a halo of
-/// the reflection, though the two pictures agree to the last bit. Where no picture shows the scene, the reflection
-/// stays.
+/// own where it shows the scene (`footprints`, none where it shows it all over), and around it what the other pictures
+/// show there, each within its own mask. The blender would pad each picture with a reflection of its own edge and draw
+/// its bands from that too: where the picture ends and another goes on, its coarse bands disagree with the other's
+/// across the seam, and the blend shows a halo of the reflection, though the two pictures agree to the last bit. Where
+/// no picture shows the scene, the reflection stays.
 cv::Mat SurroundedForBlend(size_t k, const std::vector<cv::Mat>& warped, const std::vector<cv::UMat>& footprints,
                            const std::vector<cv::UMat>& masks, const std::vector<cv::Point>& corners,
                            const cv::Rect& placed) {
@@ -147,7 +147,11 @@ cv::Mat SurroundedForBlend(size_t k, const std::vector<cv::Mat>& warped, const s
   cv::Mat samples = reflected(placed - both.tl());
   cv::Mat taken = cv::Mat::zeros(placed.size(), CV_8U);
   const cv::Rect shown = own & placed;
-  footprints[k].getMat(cv::ACCESS_READ)(shown - own.tl()).copyTo(taken(shown - placed.tl()));
+  if (footprints[k].empty()) {
+    taken(shown - placed.tl()).setTo(255);
+  } else {
+    footprints[k].getMat(cv::ACCESS_READ)(shown - own.tl()).copyTo(taken(shown - placed.tl()));
+  }
   for (size_t j = 0; j < warped.size(); ++j) {
     const cv::Rect shared = placed & cv::Rect(corners[j], warped[j].size());
     if (j == k || shared.empty()) continue;
@@ -246,9 +250,10 @@ class BandBlender {
       bands[i] = sums_[i].getUMat(cv::ACCESS_RW);
     }
     cvd::restoreImageFromLaplacePyr(bands);
-    const cv::Rect whole(cv::Point(0, 0), area_.size());
-    bands[0].getMat(cv::ACCESS_READ)(whole).copyTo(blended);
     bands.clear();
+    // The finest band's sums hold the blend now, over the grown area: it is given out in place, not copied.
+    const cv::Rect whole(cv::Point(0, 0), area_.size());
+    blended = sums_[0](whole);
     cv::compare(weights_[0](whole), kWeightEpsilon, blendedMask, cv::CMP_GT);
     blended.setTo(cv::Scalar::all(0), blendedMask == 0);
     sums_.clear();
@@ -440,9 +445,12 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         cv::multiply(warped[k], GainOver(gains[k], warped[k].size()), warped[k], 1, CV_16S);
       }
     }
-    // Where each picture shows the scene, before the seams cut its mask.
+    // Where each picture shows the scene, before the seams cut its mask; none where it shows it all over, as tiles laid
+    // at shifts do, which spares a mask the size of each of them.
     std::vector<cv::UMat> footprints(kept);
-    for (size_t k = 0; k < kept; ++k) masks[k].copyTo(footprints[k]);
+    for (size_t k = 0; k < kept; ++k) {
+      if (cv::countNonZero(masks[k]) < static_cast<int>(masks[k].total())) masks[k].copyTo(footprints[k]);
+    }
     if (!stopper.Report(kEvened) || !FindSeams(options.seams, warped, corners, stopper, masks)) return {};
 
     const cv::Rect area = cvd::resultRoi(corners, sizes);
