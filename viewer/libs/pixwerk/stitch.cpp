@@ -188,8 +188,6 @@ class BandBlender {
     }
   }
 
-  int Bands() const { return bands_; }
-
   /// Where in the panorama the samples of a picture whose mask lies within `shown` are wanted: as far round it as the
   /// bands reach, out to whole steps of the coarsest band, and within the sums. Empty for an empty mask, which adds
   /// nothing.
@@ -205,9 +203,9 @@ class BandBlender {
     return cv::Rect(tl, br) + area_.tl();
   }
 
-  /// Adds the bands of `samples` (three channels of 16-bit signed samples) weighed by those of `mask` (8-bit), both
-  /// over `reached`, as `Reached` gave it. Past the area, `samples` are reflected about its edge, as OpenCV's blender
-  /// reflects what it is fed. The samples are spent.
+  /// Adds the bands of `samples` (three channels of 16-bit signed samples) weighed by those of `mask` (8-bit), over
+  /// `reached`, as `Reached` gave it: `mask` covers all of it, `samples` only what lies within the area, and past the
+  /// area they are reflected about its edge, as OpenCV's blender reflects what it is fed. The samples are spent.
   void Feed(cv::Mat samples, const cv::Mat& mask, const cv::Rect& reached) {
     const cv::Rect within = reached & area_;
     if (within != reached) {
