@@ -26,10 +26,10 @@ namespace cvd = cv::detail;
 // Registration and seams run on copies of about this many pixels each; the panorama is made at full size.
 constexpr double kRegistrationPixels = 0.6e6;
 constexpr double kSeamPixels = 0.1e6;
-// The blender works on 16-bit signed samples, and cuts the fraction off each of its bands as it weighs and evens them
-// out: a band a unit short at every level takes a few units off a bright pixel and adds them to a dark one, even where
-// one picture alone covers it. Samples of every depth are brought to 15 bits for it, so that those units fall below
-// the last bit of the panorama's samples.
+// The blender works on 16-bit signed samples, and cuts the fraction off each of its bands as it evens them out: a band
+// a unit short at every level takes a few units off a bright pixel and adds them to a dark one, even where one picture
+// alone covers it. Samples of every depth are brought to 15 bits for it, so that those units fall below the last bit of
+// the panorama's samples.
 constexpr int kBlendBits = 15;
 
 cv::Ptr<cvd::SeamFinder> MakeSeamFinder(SeamFinder seams) {
@@ -129,21 +129,29 @@ cv::Mat WholeCopy(const ImageDib& image) {
 /// steps of its coarsest band.
 int BandReach(int bands) { return 4 << bands; }
 
-/// The samples that the blender takes of the picture `k` at `corners`, placed in `area`: its own where it shows the
-/// scene, and around it, as far as `reach`, what the other pictures show there, each within its own mask. The blender
-/// pads each picture with a reflection of its own edge and draws its bands from that too: where the picture ends and
-/// another goes on, its coarse bands disagree with the other's across the seam, and the blend shows a halo of the
-/// reflection, though the two pictures agree to the last bit. `placed` gets where the samples lie in the panorama.
+/// The samples that the blender takes of the picture `k` at `corners` over `placed`, which lies in the panorama: its
+/// own where it shows the scene (`footprints`, none where it shows it all over), and around it what the other pictures
+/// show there, each within its own mask. The blender would pad each picture with a reflection of its own edge and draw
+/// its bands from that too: where the picture ends and another goes on, its coarse bands disagree with the other's
+/// across the seam, and the blend shows a halo of the reflection, though the two pictures agree to the last bit. Where
+/// no picture shows the scene, the reflection stays.
 cv::Mat SurroundedForBlend(size_t k, const std::vector<cv::Mat>& warped, const std::vector<cv::UMat>& footprints,
                            const std::vector<cv::UMat>& masks, const std::vector<cv::Point>& corners,
-                           const cv::Rect& area, int reach, cv::Rect& placed) {
+                           const cv::Rect& placed) {
   const cv::Rect own(corners[k], warped[k].size());
-  placed = cv::Rect(own.tl() - cv::Point(reach, reach), own.size() + cv::Size(2 * reach, 2 * reach)) & area;
-  cv::Mat samples;
-  cv::copyMakeBorder(warped[k], samples, own.y - placed.y, placed.br().y - own.br().y, own.x - placed.x,
-                     placed.br().x - own.br().x, cv::BORDER_REFLECT);
+  // The reflection is drawn about the picture's own edges, so over the box of the picture and the place.
+  const cv::Rect both = own | placed;
+  cv::Mat reflected;
+  cv::copyMakeBorder(warped[k], reflected, own.y - both.y, both.br().y - own.br().y, own.x - both.x,
+                     both.br().x - own.br().x, cv::BORDER_REFLECT);
+  cv::Mat samples = reflected(placed - both.tl());
   cv::Mat taken = cv::Mat::zeros(placed.size(), CV_8U);
-  footprints[k].copyTo(taken(own - placed.tl()));
+  const cv::Rect shown = own & placed;
+  if (footprints[k].empty()) {
+    taken(shown - placed.tl()).setTo(255);
+  } else {
+    footprints[k].getMat(cv::ACCESS_READ)(shown - own.tl()).copyTo(taken(shown - placed.tl()));
+  }
   for (size_t j = 0; j < warped.size(); ++j) {
     const cv::Rect shared = placed & cv::Rect(corners[j], warped[j].size());
     if (j == k || shared.empty()) continue;
@@ -154,6 +162,111 @@ cv::Mat SurroundedForBlend(size_t k, const std::vector<cv::Mat>& warped, const s
   }
   return samples;
 }
+
+/// OpenCV's multi-band blender, to the last bit but for the rounding of the weighed samples, fed with only as much of
+/// each picture as its bands reach past the picture's mask. That blender draws the bands of every picture it is fed
+/// over the picture and a margin of three steps of its coarsest band around it, of a reflection of what it was fed; fed
+/// with a picture already surrounded by what its neighbours show, that margin is work and memory spent on samples that
+/// weigh nothing.
+class BandBlender {
+ public:
+  /// Over the panorama's `area`, with `bands` bands at most: as many as its longer side can be halved into.
+  BandBlender(const cv::Rect& area, int bands)
+      : area_(area),
+        bands_(
+            std::min(bands, static_cast<int>(std::ceil(std::log(std::max(area.width, area.height)) / std::log(2.0))))) {
+    // The bands' sums are kept over the area grown to whole steps of the coarsest band, so that each band halves the
+    // one before it exactly.
+    const int step = 1 << bands_;
+    cv::Size size((area.width + step - 1) / step * step, (area.height + step - 1) / step * step);
+    sums_.resize(bands_ + 1);
+    weights_.resize(bands_ + 1);
+    for (int i = 0; i <= bands_; ++i) {
+      sums_[i] = cv::Mat::zeros(size, CV_16SC3);
+      weights_[i] = cv::Mat::zeros(size, CV_32F);
+      size = cv::Size((size.width + 1) / 2, (size.height + 1) / 2);
+    }
+  }
+
+  /// Where in the panorama the samples of a picture whose mask lies within `shown` are wanted: as far round it as the
+  /// bands reach, out to whole steps of the coarsest band, and within the sums. Empty for an empty mask, which adds
+  /// nothing.
+  cv::Rect Reached(const cv::Rect& shown) const {
+    if (shown.empty()) return {};
+    const int step = 1 << bands_;
+    const int reach = BandReach(bands_);
+    const cv::Point from = shown.tl() - area_.tl() - cv::Point(reach, reach);
+    const cv::Point to = shown.br() - area_.tl() + cv::Point(reach, reach);
+    const cv::Point tl(std::max(0, from.x) / step * step, std::max(0, from.y) / step * step);
+    const cv::Point br(std::min(sums_[0].cols, (to.x + step - 1) / step * step),
+                       std::min(sums_[0].rows, (to.y + step - 1) / step * step));
+    return cv::Rect(tl, br) + area_.tl();
+  }
+
+  /// Adds the bands of `samples` (three channels of 16-bit signed samples) weighed by those of `mask` (8-bit), over
+  /// `reached`, as `Reached` gave it: `mask` covers all of it, `samples` only what lies within the area, and past the
+  /// area they are reflected about its edge, as OpenCV's blender reflects what it is fed. The samples are spent.
+  void Feed(cv::Mat samples, const cv::Mat& mask, const cv::Rect& reached) {
+    const cv::Rect within = reached & area_;
+    if (within != reached) {
+      cv::copyMakeBorder(samples, samples, 0, reached.br().y - within.br().y, 0, reached.br().x - within.br().x,
+                         cv::BORDER_REFLECT);
+    }
+    std::vector<cv::UMat> bands;
+    cvd::createLaplacePyr(samples, bands_, bands);
+    std::vector<cv::Mat> weights(bands_ + 1);
+    mask.convertTo(weights[0], CV_32F, 1. / 255.);
+    for (int i = 0; i < bands_; ++i) cv::pyrDown(weights[i], weights[i + 1]);
+    cv::Rect place(reached.tl() - area_.tl(), reached.size());
+    for (int i = 0; i <= bands_; ++i) {
+      const cv::Mat band = bands[static_cast<size_t>(i)].getMat(cv::ACCESS_READ);
+      cv::Mat sums = sums_[i](place);
+      cv::Mat weightSums = weights_[i](place);
+      // Each weighed sample is rounded, where OpenCV's blender cuts its fraction off: always towards nought, those cuts
+      // add up over the bands and the pictures to half a level of a panorama whose samples the blend share brings down.
+      for (int y = 0; y < place.height; ++y) {
+        const auto* from = band.ptr<cv::Point3_<short>>(y);
+        const float* weight = weights[i].ptr<float>(y);
+        auto* to = sums.ptr<cv::Point3_<short>>(y);
+        float* weightSum = weightSums.ptr<float>(y);
+        for (int x = 0; x < place.width; ++x) {
+          to[x].x = static_cast<short>(to[x].x + cvRound(from[x].x * weight[x]));
+          to[x].y = static_cast<short>(to[x].y + cvRound(from[x].y * weight[x]));
+          to[x].z = static_cast<short>(to[x].z + cvRound(from[x].z * weight[x]));
+          weightSum[x] += weight[x];
+        }
+      }
+      place = cv::Rect(place.x / 2, place.y / 2, place.br().x / 2 - place.x / 2, place.br().y / 2 - place.y / 2);
+    }
+  }
+
+  /// The blend over the area, and where it holds any picture's samples.
+  void Blend(cv::Mat& blended, cv::Mat& blendedMask) {
+    std::vector<cv::UMat> bands(sums_.size());
+    for (size_t i = 0; i < sums_.size(); ++i) {
+      cvd::normalizeUsingWeightMap(weights_[i], sums_[i]);
+      bands[i] = sums_[i].getUMat(cv::ACCESS_RW);
+    }
+    cvd::restoreImageFromLaplacePyr(bands);
+    bands.clear();
+    // The finest band's sums hold the blend now, over the grown area: it is given out in place, not copied.
+    const cv::Rect whole(cv::Point(0, 0), area_.size());
+    blended = sums_[0](whole);
+    cv::compare(weights_[0](whole), kWeightEpsilon, blendedMask, cv::CMP_GT);
+    blended.setTo(cv::Scalar::all(0), blendedMask == 0);
+    sums_.clear();
+    weights_.clear();
+  }
+
+ private:
+  // The least weight that OpenCV's blender counts as a picture's.
+  static constexpr float kWeightEpsilon = 1e-5F;
+
+  cv::Rect area_;
+  int bands_;
+  std::vector<cv::Mat> sums_;     // of each band of the pictures, weighed
+  std::vector<cv::Mat> weights_;  // of each band
+};
 
 /// Cuts the masks where the pictures meet. The cut is found on small copies, as a cut through every pixel costs far
 /// more and looks no better. False when the caller said to stop.
@@ -330,9 +443,12 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         cv::multiply(warped[k], GainOver(gains[k], warped[k].size()), warped[k], 1, CV_16S);
       }
     }
-    // Where each picture shows the scene, before the seams cut its mask.
+    // Where each picture shows the scene, before the seams cut its mask; none where it shows it all over, as tiles laid
+    // at shifts do, which spares a mask the size of each of them.
     std::vector<cv::UMat> footprints(kept);
-    for (size_t k = 0; k < kept; ++k) masks[k].copyTo(footprints[k]);
+    for (size_t k = 0; k < kept; ++k) {
+      if (cv::countNonZero(masks[k]) < static_cast<int>(masks[k].total())) masks[k].copyTo(footprints[k]);
+    }
     if (!stopper.Report(kEvened) || !FindSeams(options.seams, warped, corners, stopper, masks)) return {};
 
     const cv::Rect area = cvd::resultRoi(corners, sizes);
@@ -368,21 +484,19 @@ ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& op
         blendLevel *= share;
       }
       // A blend a pixel or two wide has no band to split off.
-      const int bands = std::max(0, static_cast<int>(std::ceil(std::log2(blendWidth))) - 1);
-      auto multiBand = cv::makePtr<cvd::MultiBandBlender>(false);
-      multiBand->setNumBands(bands);
-      const cv::Ptr<cvd::Blender> blender = multiBand;
-      blender->prepare(corners, sizes);
+      BandBlender blender(area, std::max(0, static_cast<int>(std::ceil(std::log2(blendWidth))) - 1));
       for (size_t k = 0; k < kept; ++k) {
-        cv::Rect placed;
-        const cv::Mat samples =
-            SurroundedForBlend(k, warped, footprints, masks, corners, area, BandReach(bands), placed);
-        cv::Mat mask = cv::Mat::zeros(placed.size(), CV_8U);
-        masks[k].copyTo(mask(cv::Rect(corners[k], sizes[k]) - placed.tl()));
-        blender->feed(samples, mask, placed.tl());
+        const cv::Mat mask = masks[k].getMat(cv::ACCESS_READ);
+        const cv::Rect shown = cv::boundingRect(mask) + corners[k];
+        if (const cv::Rect reached = blender.Reached(shown); !reached.empty()) {
+          const cv::Rect within = reached & area;
+          cv::Mat reachedMask = cv::Mat::zeros(reached.size(), CV_8U);
+          mask(shown - corners[k]).copyTo(reachedMask(shown - reached.tl()));
+          blender.Feed(SurroundedForBlend(k, warped, footprints, masks, corners, within), reachedMask, reached);
+        }
         if (!stopper.Report(Along(kSeams, kBlended - 1, k + 1, kept))) return {};
       }
-      blender->blend(blended, blendedMask);
+      blender.Blend(blended, blendedMask);
     }
     const bool straightenedVertically = !registration.flat && options.straighten == Straighten::Vertical;
     if (const std::optional<cv::RotateFlags> turn = straightenedVertically ? UprightTurn(cameras) : std::nullopt) {

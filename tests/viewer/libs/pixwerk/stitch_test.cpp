@@ -730,6 +730,31 @@ TEST(Stitch, TilesOfOneSceneComeBackAsTheSceneAtEveryBlendStrength) {
   }
 }
 
+TEST(Stitch, AScanOfFourTilesComesBackAsTheSceneAtStrongBlends) {
+  // Where four tiles overlap, the blender's samples are brought down to a quarter, so that their sums fit: a level of
+  // 8-bit samples is then some thirty of its units. The blender cut the fraction off each weighed sample of every
+  // band, always towards nought, and those cuts added up to half a level and more in places.
+  const cv::Mat slide = Slide(680, 510);
+  for (const int bitCount : {24, 48}) {
+    const std::vector<ImageDib> tiles = Tiles(slide, bitCount);
+    cv::Mat want;
+    slide.convertTo(want, CV_32F, bitCount == 48 ? 257 : 1);
+    for (const SeamFinder seams : {SeamFinder::None, SeamFinder::GraphCutColour}) {
+      for (const int strength : {30, 100}) {
+        const std::string what = std::to_string(bitCount) + " bits, seams " + std::to_string(static_cast<int>(seams)) +
+                                 ", strength " + std::to_string(strength);
+        const ImageDib panorama = Stitch(PointersTo(tiles), {.seams = seams, .blendStrength = strength});
+        ASSERT_FALSE(panorama.IsNull()) << what;
+        ASSERT_EQ(panorama.Size(), QSize(slide.cols, slide.rows)) << what;
+        cv::Mat got;
+        MatView(panorama).convertTo(got, CV_32F);
+        const cv::Mat off = cv::abs(got - want) > (bitCount == 48 ? 128 : 0);
+        EXPECT_EQ(cv::countNonZero(off.reshape(1)), 0) << what;
+      }
+    }
+  }
+}
+
 TEST(Stitch, BrightTilesKeepTheirLevelsWhereTheyOverlap) {
   // Where tiles overlap, the blender adds up their bands: bright samples of every depth, with the seams cut or not,
   // come back within half a level, at a tile's edge too, and do not run over to black.
