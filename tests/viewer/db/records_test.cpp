@@ -465,6 +465,31 @@ TEST_P(RecordsTest, AnInsertCutByAFullDiskOrAKillLeavesTheDatabaseConsistent) {
   EXPECT_EQ(records(), before + 1);
 }
 
+TEST_P(RecordsTest, AfterAnInsertTheDiskRefusedTheNextIsFiledOnceAndTold) {
+  if (GetParam() != DbKind::Sqlite) GTEST_SKIP() << "the server writes to a disk of its own";
+  const auto records = [&] { return connection_->QueryInt("SELECT COUNT(*) FROM TBMAINZY").value_or(-1); };
+  const auto blobs = [&] { return connection_->QueryInt("SELECT COUNT(*) FROM TBIMGTX").value_or(-1); };
+  {
+    const orvex::FullDisk disk(folder_.path().toStdString(), QFileInfo(folder_.filePath("DIMAGE.sqlite")).size());
+    ASSERT_TRUE(disk.IsFull());
+    std::vector<StoredFile> images{{"", "big.png", Blob(1 << 20, 9)}};
+    EXPECT_THROW(Insert({std::string("refused")}, images), OdbcError);
+  }
+  // The same connection, once there is room again: each record is filed once and its filing is not told as failed,
+  // which would have the user file it again. Its picture and it go in together.
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<StoredFile> images{{"", "big.png", Blob(1 << 20, 9)}};
+    EXPECT_NO_THROW(Insert({std::string("filed")}, images));
+    EXPECT_EQ(records(), i);
+    EXPECT_EQ(blobs(), i);
+  }
+  // And a transaction still takes back together what failed together.
+  RefuseDeleting("big.png");
+  EXPECT_THROW(repository_->Delete(columns_, {1}), OdbcError);
+  EXPECT_EQ(records(), 2);
+}
+
 TEST_P(RecordsTest, TwoProgramsWritingAtOnceLoseNothing) {
   constexpr int kEach = 40;
   std::vector<std::string> errors(2);

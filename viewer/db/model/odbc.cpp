@@ -19,6 +19,9 @@ constexpr SQLULEN kLongestVarchar = 4000;
 // The states of a driver that refuses to turn auto-commit off: the feature, the attribute, its value or the call is
 // not one it has.
 constexpr std::string_view kNoTransactions[] = {"HYC00", "HY092", "HY024", "IM001"};
+// What SQLite says at the end of a transaction that it has taken back by itself, as it does when a write fails for a
+// full disk or an error of the disk.
+constexpr std::string_view kNoActiveTransaction = "no transaction is active";
 
 std::u16string Wide(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
@@ -332,8 +335,28 @@ void Connection::Commit() {
 void Connection::Rollback() {
   inTransaction_ = false;
   const SQLRETURN code = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+  const bool failed = !Succeeded(code) && code != SQL_NO_DATA;
+  std::vector<OdbcDiagnostic> diagnostics;
+  if (failed) {
+    diagnostics = ReadDiagnostics(SQL_HANDLE_DBC, dbc_);
+    if (std::ranges::any_of(diagnostics, [](const OdbcDiagnostic& d) {
+          return d.message.find(kNoActiveTransaction) != std::string::npos;
+        })) {
+      // The driver still counts the transaction open, and would begin none again: the statements of the next ones
+      // would each commit by themselves, and every commit fail after they had. A transaction begun here and ended
+      // through the driver sets it straight.
+      try {
+        Statement(dbc_).Execute("BEGIN", {});
+      } catch (const OdbcError&) {
+        // Where none can begin, there is none for the driver to end.
+      }
+      SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    }
+  }
   autoCommitOff_ = !TurnOnAutoCommit(dbc_);
-  Check(code, SQL_HANDLE_DBC, dbc_, "rolling back");
+  if (failed) {
+    throw OdbcError("rolling back", std::move(diagnostics), code);
+  }
 }
 
 void Connection::CommitEachStatement() {
