@@ -101,6 +101,19 @@ bool TurnOnAutoCommit(SQLHDBC dbc, std::optional<OdbcError>* error = nullptr) {
   return false;
 }
 
+// After the server has ended a transaction by itself, the driver still counts it open and begins none again: the
+// statements of the next ones would each commit by themselves, and every commit fail after they had. A transaction
+// begun here and ended through the driver sets it straight; where none can begin, there is none for it to end.
+void EndWithTheDriver(SQLHDBC dbc) {
+  SQLHSTMT stmt = nullptr;
+  if (Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+    char16_t begin[] = u"BEGIN";
+    SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(begin), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+  SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+}
+
 // The values of the parameters of one execution, held where the driver can read them until it is done.
 struct BoundValues {
   std::vector<std::u16string> texts;
@@ -342,15 +355,7 @@ void Connection::Rollback() {
     if (std::ranges::any_of(diagnostics, [](const OdbcDiagnostic& d) {
           return d.message.find(kNoActiveTransaction) != std::string::npos;
         })) {
-      // The driver still counts the transaction open, and would begin none again: the statements of the next ones
-      // would each commit by themselves, and every commit fail after they had. A transaction begun here and ended
-      // through the driver sets it straight.
-      try {
-        Statement(dbc_).Execute("BEGIN", {});
-      } catch (const OdbcError&) {
-        // Where none can begin, there is none for the driver to end.
-      }
-      SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+      EndWithTheDriver(dbc_);
     }
   }
   autoCommitOff_ = !TurnOnAutoCommit(dbc_);
