@@ -48,6 +48,8 @@ std::optional<QString> TryStatements(QWidget* parent, const char* text, const st
           work();
         } catch (const OdbcError& failure) {
           error = QString::fromStdString(failure.Text());
+        } catch (const DigitsNotKept& refused) {
+          error = Tr("ids_dbdigits", QString::fromStdString(refused.column), refused.digits);
         } catch (const std::bad_alloc&) {
           error = Tr("ids_memory");
         } catch (const std::exception& failure) {

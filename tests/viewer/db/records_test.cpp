@@ -465,6 +465,31 @@ TEST_P(RecordsTest, AnInsertCutByAFullDiskOrAKillLeavesTheDatabaseConsistent) {
   EXPECT_EQ(records(), before + 1);
 }
 
+TEST_P(RecordsTest, AfterAnInsertTheDiskRefusedTheNextIsFiledOnceAndTold) {
+  if (GetParam() != DbKind::Sqlite) GTEST_SKIP() << "the server writes to a disk of its own";
+  const auto records = [&] { return connection_->QueryInt("SELECT COUNT(*) FROM TBMAINZY").value_or(-1); };
+  const auto blobs = [&] { return connection_->QueryInt("SELECT COUNT(*) FROM TBIMGTX").value_or(-1); };
+  {
+    const orvex::FullDisk disk(folder_.path().toStdString(), QFileInfo(folder_.filePath("DIMAGE.sqlite")).size());
+    ASSERT_TRUE(disk.IsFull());
+    std::vector<StoredFile> images{{"", "big.png", Blob(1 << 20, 9)}};
+    EXPECT_THROW(Insert({std::string("refused")}, images), OdbcError);
+  }
+  // The same connection, once there is room again: each record is filed once and its filing is not told as failed,
+  // which would have the user file it again. Its picture and it go in together.
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<StoredFile> images{{"", "big.png", Blob(1 << 20, 9)}};
+    EXPECT_NO_THROW(Insert({std::string("filed")}, images));
+    EXPECT_EQ(records(), i);
+    EXPECT_EQ(blobs(), i);
+  }
+  // And a transaction still takes back together what failed together.
+  RefuseDeleting("big.png");
+  EXPECT_THROW(repository_->Delete(columns_, {1}), OdbcError);
+  EXPECT_EQ(records(), 2);
+}
+
 TEST_P(RecordsTest, TwoProgramsWritingAtOnceLoseNothing) {
   constexpr int kEach = 40;
   std::vector<std::string> errors(2);
@@ -531,6 +556,62 @@ TEST_P(RecordsTest, TypedValuesAreStoredAsTheirType) {
   }
 }
 
+TEST_P(RecordsTest, ADecimalIsStoredWithEveryDigitOrRefused) {
+  const std::size_t price =
+      std::find_if(columns_.begin(), columns_.end(), [](const DbColumn& c) { return c.name == "Price"; }) -
+      columns_.begin() - kFixedColumns;
+  const auto record = [&](const std::string& text) {
+    std::vector<Param> values(price + 1);
+    values[price] = text;
+    return values;
+  };
+  const auto stored = [&](std::int64_t id) {
+    Statement row = connection_->Query("SELECT \"Price\" FROM TBMAINZY WHERE CID = ?", {id});
+    return row.Fetch() ? row.Text(0).value_or("null") : "none";
+  };
+  const auto records = [&] { return connection_->QueryInt("SELECT COUNT(*) FROM TBMAINZY").value_or(-1); };
+  // SQLite keeps a decimal as a double, which holds fifteen digits; a server keeps all thirty-eight. Past its scale
+  // a value is rounded, and the digits it rounds away do not count.
+  const bool sqlite = GetParam() == DbKind::Sqlite;
+  for (auto [text, rounded, keptEverywhere] : std::initializer_list<std::tuple<const char*, const char*, bool>>{
+           {"1234567890123.45", "1234567890123.45", true},
+           {"-1234567890123.4512", "-1234567890123.45", true},
+           {"0.001234567890123456789", "0", true},
+           {"123456789012345000000", "123456789012345000000", true},
+           {"1234567890123.456", "1234567890123.46", true},
+           {"9999999999999999.996", "10000000000000000", true},
+           {"12345678901234.567", "12345678901234.57", false},
+           {"12345678901234567890123456789012.34", "12345678901234567890123456789012.34", false},
+           {"1234567890123456", "1234567890123456", false}}) {
+    SCOPED_TRACE(text);
+    const std::int64_t before = records();
+    std::vector<StoredFile> images{{"", "a.png", Blob(10, 1)}};
+    if (keptEverywhere || !sqlite) {
+      const std::int64_t id = Insert(record(text), images);
+      EXPECT_EQ(CompareNumbers(stored(id), rounded), std::strong_ordering::equal) << stored(id);
+      continue;
+    }
+    try {
+      Insert(record(text), images);
+      ADD_FAILURE() << "stored as " << stored(records());
+    } catch (const DigitsNotKept& refused) {
+      EXPECT_EQ(refused.column, "Price");
+      EXPECT_EQ(refused.digits, 15);
+    }
+    EXPECT_EQ(records(), before);
+    EXPECT_EQ(connection_->QueryInt("SELECT COUNT(*) FROM TBIMGTX WHERE CFNAME = 'a.png'"), before);
+  }
+  // A field changed in place is refused alike, and keeps its value.
+  const std::int64_t id = Insert(record("12.5"));
+  if (sqlite) {
+    EXPECT_THROW(repository_->UpdateField(id, Named("Price"), std::string("1234567890123456.78")), DigitsNotKept);
+  } else {
+    EXPECT_TRUE(repository_->UpdateField(id, Named("Price"), std::string("1234567890123456.78")));
+  }
+  EXPECT_EQ(CompareNumbers(stored(id), sqlite ? "12.5" : "1234567890123456.78"), std::strong_ordering::equal)
+      << stored(id);
+}
+
 TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   for (int i = 0; i < 12; ++i) {
     Insert({std::string(i % 2 ? "a_b" : "axb") + std::to_string(i),
@@ -557,18 +638,22 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   EXPECT_EQ(Matches("Count", "7;7"), 1);
   EXPECT_EQ(Matches("Count", ">5;<10"), 4);
   EXPECT_EQ(Matches("Ratio", "1,5"), 5);
-  // A decimal compares to every digit typed, where the server keeps more of them than a double does.
+  // A decimal compares to every digit typed, where the server keeps more of them than a double does; SQLite, which
+  // keeps fifteen, refuses the two longer ones.
   const std::string high = "12345678901234567890.12", higher = "12345678901234567890.13";
-  for (const std::string& price : {std::string("12.34"), high, higher}) Insert({{}, {}, {}, {}, {}, price});
-  const int apart = GetParam() == DbKind::PostgreSql ? 1 : 0;
+  const int kept = GetParam() == DbKind::PostgreSql ? 1 : 0;
+  Insert({{}, {}, {}, {}, {}, std::string("12.34")});
+  for (const std::string& price : {high, higher}) {
+    if (kept) Insert({{}, {}, {}, {}, {}, price});
+  }
   for (auto [text, count] :
        std::initializer_list<std::pair<std::string, int>>{{"12.34", 1},
                                                           {"012.340", 1},
-                                                          {high, 2 - apart},
-                                                          {">" + high, apart},
-                                                          {std::string(higher).append(";").append(high), 2},
-                                                          {"12.34," + high, 3 - apart},
-                                                          {">=12.34;<=" + high, 3 - apart}}) {
+                                                          {high, kept},
+                                                          {">" + high, kept},
+                                                          {std::string(higher).append(";").append(high), 2 * kept},
+                                                          {"12.34," + high, 1 + kept},
+                                                          {">=12.34;<=" + high, 1 + kept}}) {
     EXPECT_EQ(Matches("Price", text), count) << text;
   }
   // February 2024: the 29th at 23:59:59 is inside the span, the 1st too.

@@ -128,13 +128,17 @@ drawing = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/drawing1.xml").decode()
 first = int(re.search(r"<xdr:from>.*?<xdr:row>(\d+)</xdr:row>", drawing).group(1)) + 1
 height = int(re.search(r'<xdr:ext cx="\d+" cy="(\d+)"', drawing).group(1)) / 12700
 print("picture", first, first + math.ceil(height / sheet.sheet_format.defaultRowHeight) - 1)
+print("one page wide", bool(sheet.sheet_properties.pageSetUpPr and sheet.sheet_properties.pageSetUpPr.fitToPage),
+      sheet.page_setup.fitToWidth, sheet.page_setup.fitToHeight)
 )py"),
             "2 ('Date', '2026-03-07 09:05:01', None, None, None)\n"
             "3 ('Length unit', 'Millimetre (mm)', None, None, None)\n"
             "4 ('Angle unit', 'Degree (°)', None, None, None)\n"
             "16 ('No.', 'Length', 'Area', 'Angle', 'Note')\n"
             "17 (1, 12, 13, 14, 15)\n18 (2, 22, 23, 24, 25)\n19 (1, 12, 13, 14, 15)\n20 (2, 22, 23, 24, 25)\n"
-            "picture 1 13\n");
+            "picture 1 13\n"
+            // Printed, the picture and the table are not cut at the edge of the page.
+            "one page wide True 1 0\n");
 }
 
 }  // namespace

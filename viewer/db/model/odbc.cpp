@@ -19,6 +19,9 @@ constexpr SQLULEN kLongestVarchar = 4000;
 // The states of a driver that refuses to turn auto-commit off: the feature, the attribute, its value or the call is
 // not one it has.
 constexpr std::string_view kNoTransactions[] = {"HYC00", "HY092", "HY024", "IM001"};
+// What SQLite says at the end of a transaction that it has taken back by itself, as it does when a write fails for a
+// full disk or an error of the disk.
+constexpr std::string_view kNoActiveTransaction = "no transaction is active";
 
 std::u16string Wide(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
@@ -96,6 +99,19 @@ bool TurnOnAutoCommit(SQLHDBC dbc, std::optional<OdbcError>* error = nullptr) {
     error->emplace("turning auto-commit back on", std::move(diagnostics), code);
   }
   return false;
+}
+
+// After the server has ended a transaction by itself, the driver still counts it open and begins none again: the
+// statements of the next ones would each commit by themselves, and every commit fail after they had. A transaction
+// begun here and ended through the driver sets it straight; where none can begin, there is none for it to end.
+void EndWithTheDriver(SQLHDBC dbc) {
+  SQLHSTMT stmt = nullptr;
+  if (Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+    char16_t begin[] = u"BEGIN";
+    SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(begin), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+  SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
 }
 
 // The values of the parameters of one execution, held where the driver can read them until it is done.
@@ -332,8 +348,20 @@ void Connection::Commit() {
 void Connection::Rollback() {
   inTransaction_ = false;
   const SQLRETURN code = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+  const bool failed = !Succeeded(code) && code != SQL_NO_DATA;
+  std::vector<OdbcDiagnostic> diagnostics;
+  if (failed) {
+    diagnostics = ReadDiagnostics(SQL_HANDLE_DBC, dbc_);
+    if (std::ranges::any_of(diagnostics, [](const OdbcDiagnostic& d) {
+          return d.message.find(kNoActiveTransaction) != std::string::npos;
+        })) {
+      EndWithTheDriver(dbc_);
+    }
+  }
   autoCommitOff_ = !TurnOnAutoCommit(dbc_);
-  Check(code, SQL_HANDLE_DBC, dbc_, "rolling back");
+  if (failed) {
+    throw OdbcError("rolling back", std::move(diagnostics), code);
+  }
 }
 
 void Connection::CommitEachStatement() {

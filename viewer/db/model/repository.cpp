@@ -75,6 +75,11 @@ bool IsKnownType(std::int64_t code) {
 
 }  // namespace
 
+DigitsNotKept::DigitsNotKept(std::string column, int digits)
+    : std::runtime_error("the decimal has more digits than the database keeps"),
+      column(std::move(column)),
+      digits(digits) {}
+
 std::optional<FileCell> ParseFileCell(std::string_view cell) {
   const auto star = cell.find('*');
   if (star == std::string_view::npos || star == 0) {
@@ -458,6 +463,17 @@ std::string Repository::ValueMarker(const DbColumn& column) const {
   return "?";
 }
 
+void Repository::CheckKept(const DbColumn& column, const Param& value) const {
+  if (column.type != ColumnType::Decimal || dialect_.kind != DbKind::Sqlite) {
+    return;
+  }
+  const auto* text = std::get_if<std::string>(&value);
+  const std::optional<std::size_t> digits = text ? RoundedDigits(*text, column.scale) : std::nullopt;
+  if (digits && *digits > static_cast<std::size_t>(kSqliteDecimalDigits)) {
+    throw DigitsNotKept(column.displayName, kSqliteDecimalDigits);
+  }
+}
+
 std::string Repository::StoreFile(StoredFile& file) {
   file.id = NewBlobId();
   connection_.Execute("INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)", {file.id, file.fileName, file.bytes});
@@ -468,6 +484,10 @@ void Repository::DeleteFile(const std::string& id) { connection_.Execute("DELETE
 
 std::int64_t Repository::Insert(const std::vector<DbColumn>& columns, std::vector<Param> values,
                                 std::vector<StoredFile>& images, std::vector<std::optional<StoredFile>> files) {
+  // Before anything is written: without a transaction the pictures would stay without their record.
+  for (std::size_t i = 0; i < values.size() && kFixedColumns + i < columns.size(); ++i) {
+    CheckKept(columns[kFixedColumns + i], values[i]);
+  }
   Transaction transaction(connection_);
   std::string imageIds;
   for (StoredFile& image : images) {
@@ -515,6 +535,7 @@ Statement Repository::QueryField(std::int64_t record, const DbColumn& column) {
 }
 
 bool Repository::UpdateField(std::int64_t record, const DbColumn& column, const Param& value) {
+  CheckKept(column, value);
   return connection_.Execute(
              "UPDATE TBMAINZY SET " + Quote(dialect_, column.name) + " = " + ValueMarker(column) + " WHERE CID = ?",
              {value, record}) > 0;

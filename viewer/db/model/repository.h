@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ struct FileCell {
 };
 std::optional<FileCell> ParseFileCell(std::string_view cell);
 std::string FileCellText(const FileCell& cell);
+
+// A decimal with more significant digits than the database keeps of it: stored, it would come back as another
+// number. SQLite keeps decimals as doubles, of which fifteen digits come back as they went.
+struct DigitsNotKept : std::runtime_error {
+  DigitsNotKept(std::string column, int digits);
+  std::string column;  // the column's display name
+  int digits;          // how many the database keeps
+};
+inline constexpr int kSqliteDecimalDigits = 15;
 
 // Creates the database on the server unless it exists; SQLite and Oracle make none this way.
 void CreateDatabase(Connection& server, const Dialect& dialect, const std::string& name);
@@ -100,6 +110,8 @@ class Repository {
   // Puts a new file into a file cell, or none, and deletes the blob it held; false when the record is gone.
   bool SetFileCell(std::int64_t record, const DbColumn& column, std::optional<StoredFile> file);
   std::string ValueMarker(const DbColumn& column) const;
+  // Refuses a value that the column would not give back as it was given.
+  void CheckKept(const DbColumn& column, const Param& value) const;
   // Whether what the query reads may be there: the query runs, or could not be sent.
   bool MayStand(const std::string& query);
   // Whether the configuration table has this row, or may have it where the link was lost and it cannot be looked for.

@@ -199,6 +199,35 @@ std::optional<std::strong_ordering> CompareNumbers(std::string_view a, std::stri
   return left.point != right.point ? left.point <=> right.point : left.digits <=> right.digits;
 }
 
+std::optional<std::size_t> RoundedDigits(std::string_view text, int places) {
+  const std::optional<ExactNumber> number = ReadExact(text);
+  if (!number) {
+    return std::nullopt;
+  }
+  const std::int64_t keep = number->point + places;
+  if (keep >= static_cast<std::int64_t>(number->digits.size())) {
+    return number->digits.size();
+  }
+  // Half a unit of the last place or more rounds up: away from zero, as a server rounds a decimal.
+  if (keep < 0 || (keep == 0 && number->digits.front() < '5')) {
+    return 0;
+  }
+  std::string digits = number->digits.substr(0, static_cast<std::size_t>(keep));
+  if (number->digits[static_cast<std::size_t>(keep)] >= '5') {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') {
+      digits[--i] = '0';
+    }
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  const std::size_t last = digits.find_last_not_of('0');
+  return last == std::string::npos ? 0 : last + 1;
+}
+
 bool FitsColumn(ColumnType type, std::int64_t value) {
   switch (type) {
     case ColumnType::SmallInt:

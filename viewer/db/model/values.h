@@ -32,6 +32,9 @@ bool IsNumberText(std::string_view text);
 std::optional<double> ParseNumber(std::string_view text);
 // Two numbers in the order of their exact values, every digit counted; nothing when either is not a number.
 std::optional<std::strong_ordering> CompareNumbers(std::string_view a, std::string_view b);
+// The significant digits of a number once it is rounded to this many places after its point; nothing when the text
+// is not a number.
+std::optional<std::size_t> RoundedDigits(std::string_view text, int places);
 // Whether an integer of this column type can hold the value.
 bool FitsColumn(ColumnType type, std::int64_t value);
 

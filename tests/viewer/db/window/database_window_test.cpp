@@ -3441,15 +3441,19 @@ TEST_P(RecordsWindowTest, DecimalsShowEveryPlaceOfTheirScaleHoweverSmallOrLarge)
   fine.scale = 6;
   DbColumn whole{ColumnType::Decimal, "Whole", "Whole"};
   whole.scale = 0;
-  std::vector<std::vector<Param>> rows = {{std::string("0.00001"), std::string("100000000000000000000")},
-                                          {std::string("-0.000042"), std::string("-7")}};
+  const std::vector<std::vector<Param>> rows = {{std::string("0.00001"), std::string("100000000000000000000")},
+                                                {std::string("-0.000042"), std::string("-7")}};
   QStringList expected = {"-0.000042 -7", "0.000010 100000000000000000000"};
+  MakeDatabase("DIMAGE", {fine, whole}, rows);
   if (!OnServer()) {
-    // SQLite keeps these with fifteen digits and an exponent: those digits are shown, and none made up.
-    rows.push_back({std::string("0.000001"), std::string("123456789012345678901234567890")});
+    // SQLite keeps these with fifteen digits and an exponent: those digits are shown, and none made up. This
+    // program refuses to file so many digits there; another program may have.
+    Environment environment;
+    OpenFile(environment, "DIMAGE", false)
+        .Execute("INSERT INTO TBMAINZY (CTIME, CIMAGE, \"Fine\", \"Whole\") VALUES (" + std::string(GetDialect().now) +
+                 ", '', 0.000001, 123456789012345678901234567890)");
     expected.insert(1, "0.000001 123456789012346000000000000000");
   }
-  MakeDatabase("DIMAGE", {fine, whole}, rows);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
   RunCommand("db.connect");
