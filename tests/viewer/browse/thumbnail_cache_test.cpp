@@ -123,6 +123,17 @@ class ThumbnailCacheTest : public ViewerTest {
     return jobs;
   }
 
+  /// Queues the jobs and collects the results until the loader rests.
+  static std::vector<ThumbnailResult> LoadAll(ThumbnailLoader& loader, const std::vector<ThumbnailJob>& jobs) {
+    std::vector<ThumbnailResult> arrived;
+    const QMetaObject::Connection collecting = QObject::connect(
+        &loader, &ThumbnailLoader::Loaded, [&](const ThumbnailResult& result) { arrived.push_back(result); });
+    loader.Queue(jobs);
+    EXPECT_TRUE(WaitFor([&] { return loader.IsIdle(); })) << "the loader did not come to rest";
+    QObject::disconnect(collecting);
+    return arrived;
+  }
+
   ThumbnailCache cache;
 };
 
@@ -315,11 +326,7 @@ TEST_F(ThumbnailCacheTest, LoaderDecodesIntoThePicturesOfEarlierJobs) {
   jobs.pop_back();
   picturesMade = 0;
   ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32, nullptr, DecodeIntoRoom);
-  std::vector<ThumbnailResult> arrived;
-  QObject::connect(&loader, &ThumbnailLoader::Loaded,
-                   [&](const ThumbnailResult& result) { arrived.push_back(result); });
-  loader.Queue(jobs);
-  ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
+  const std::vector<ThumbnailResult> arrived = LoadAll(loader, jobs);
   ASSERT_EQ(arrived.size(), jobs.size());
   EXPECT_LE(picturesMade, threads);
   ImageDib room;
@@ -329,8 +336,7 @@ TEST_F(ThumbnailCacheTest, LoaderDecodesIntoThePicturesOfEarlierJobs) {
   }
   picturesMade = 0;
   QTest::qWait(1500);  // the loader gives back after resting a second
-  loader.Queue({later});
-  ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
+  EXPECT_EQ(LoadAll(loader, {later}).size(), 1);
   EXPECT_EQ(picturesMade, 1);
 }
 
@@ -392,11 +398,7 @@ TEST_F(ThumbnailCacheTest, LoaderGivesBackThePicturesItDecodedOnceAllAreLoaded) 
   const size_t before = orvex::ResidentBytes();
   ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32, nullptr, DecodeLargePicture);
   // The browser keeps the thumbnails.
-  std::vector<ThumbnailResult> arrived;
-  QObject::connect(&loader, &ThumbnailLoader::Loaded,
-                   [&](const ThumbnailResult& result) { arrived.push_back(result); });
-  loader.Queue(jobs);
-  ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
+  const std::vector<ThumbnailResult> arrived = LoadAll(loader, jobs);
   EXPECT_EQ(arrived.size(), jobs.size());
   EXPECT_TRUE(WaitFor([&] { return orvex::ResidentBytes() < before + (size_t{8} << 20); }))
       << "the decoded pictures stay resident: " << ((orvex::ResidentBytes() - before) >> 20) << " MB";
