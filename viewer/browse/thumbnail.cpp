@@ -10,6 +10,11 @@
 namespace skylarq {
 namespace {
 
+/// The pixels that a file is first read into: any picture of up to 11.5 megapixels fits. A block this large the C
+/// library maps apart from its heaps, whatever its threshold for that has grown to (at most 32 MB), and gives back to
+/// the system when it is freed; pages that no picture filled are never resident.
+constexpr QSize kFirstRoom(4096, 2816);
+
 uint8_t ToSample(float value) { return static_cast<uint8_t>(std::min(value + 0.5f, 255.0f)); }
 
 // The rows of the source counted from the bottom, as the cached thumbnails were made.
@@ -149,10 +154,13 @@ ThumbnailSet MakeThumbnails(const ImageDib& image, int largeBox, int smallBox) {
   return set;
 }
 
-ThumbnailSet DecodeForThumbnail(const QString& path, int largeBox, int smallBox) {
-  const LoadedImage loaded = LoadImageFile(path);
+ThumbnailSet DecodeForThumbnail(const QString& path, int largeBox, int smallBox, ImageDib& room) {
+  if (!room) room = ImageDib::Create(kFirstRoom.width(), kFirstRoom.height(), {24});
+  LoadedImage loaded = LoadImageFile(path, std::move(room));
   if (!loaded) return {};
-  return MakeThumbnails(loaded.image, largeBox, smallBox);
+  ThumbnailSet set = MakeThumbnails(loaded.image, largeBox, smallBox);
+  room = std::move(loaded.image);
+  return set;
 }
 
 QImage ToQImage(const Thumbnail& thumbnail) {

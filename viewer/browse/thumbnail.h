@@ -50,8 +50,8 @@ Thumbnail MakeThumbnail(const ImageDib& image, int box);
 ThumbnailSet MakeThumbnails(const ImageDib& image, int largeBox, int smallBox);
 
 /// Reads the file by its content (the first frame of a sequence) and makes both thumbnails. Nothing when it cannot be
-/// read.
-ThumbnailSet DecodeForThumbnail(const QString& path, int largeBox, int smallBox);
+/// read. The picture is read into the pixels of `room` where they serve, and leaves its own there for the next file.
+ThumbnailSet DecodeForThumbnail(const QString& path, int largeBox, int smallBox, ImageDib& room);
 
 /// The thumbnail as an image to paint, sharing nothing with it.
 QImage ToQImage(const Thumbnail& thumbnail);

@@ -27,6 +27,12 @@ std::vector<int> LoadOrder(int count, int firstVisible) {
 
 ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox,
                               ThumbnailDecoder decode) {
+  ImageDib room;
+  return LoadThumbnail(cache, job, largeBox, smallBox, decode, room);
+}
+
+ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox,
+                              ThumbnailDecoder decode, ImageDib& room) {
   ThumbnailResult result{.key = job.key, .source = job.source, .generation = job.generation};
   const QFileInfo info(job.source);
   if (!info.isFile()) return result;
@@ -42,7 +48,7 @@ ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& j
       return result;
     }
   }
-  result.set = decode(job.source, largeBox, smallBox);
+  result.set = decode(job.source, largeBox, smallBox, room);
   cache.Store(job.source, result.set);
   return result;
 }
@@ -55,13 +61,18 @@ ThumbnailLoader::ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, in
       largeBox_(largeBox),
       smallBox_(smallBox),
       threads_(QThread::idealThreadCount() - 1, QThread::LowestPriority) {
-  // The pictures that were decoded stay in the heaps of the threads that decoded them, under the thumbnails. They go
-  // back to the system once loading has rested for a while, not on the interface thread each time a scroll's files
-  // are in.
+  // The pixels that the jobs decoded into, and what the decoders left in the heaps of their threads, go back to the
+  // system once loading has rested for a while, not on the interface thread each time a scroll's files are in.
+  rooms_->images.reserve(static_cast<size_t>(std::max(threads_.MaxThreads(), 1)));
   giveBack_.setSingleShot(true);
   giveBack_.setInterval(kQuietBeforeGivingBackMs);
   connect(&giveBack_, &QTimer::timeout, this, [this] {
-    if (IsIdle()) GiveFreeMemoryBack();
+    if (!IsIdle()) return;
+    {
+      const std::scoped_lock lock(rooms_->mutex);
+      rooms_->images.clear();
+    }
+    GiveFreeMemoryBack();
   });
 }
 
@@ -100,17 +111,30 @@ void ThumbnailLoader::Feed() {
     // The job owns what it uses; the loader may be gone when it ends, and then its result is lost with it.
     // The destructor waits for the threads, so `this` outlives every job; a result posted to a loader that has gone
     // since is dropped with its event.
-    threads_.Run([this, job, cache = cache_, large = largeBox_, small = smallBox_, decode = decode_] {
+    threads_.Run([this, job, cache = cache_, rooms = rooms_, large = largeBox_, small = smallBox_, decode = decode_] {
       ThumbnailResult result;
       bool failed = false;
+      ImageDib room;
+      {
+        const std::scoped_lock lock(rooms->mutex);
+        if (!rooms->images.empty()) {
+          room = std::move(rooms->images.back());
+          rooms->images.pop_back();
+        }
+      }
       // Thrown out of its thread, an exception would end the program. The cache is written only after a decode that
       // returned, so a throw leaves it as it was.
       try {
-        result = LoadThumbnail(*cache, job, large, small, decode);
+        result = LoadThumbnail(*cache, job, large, small, decode, room);
       } catch (...) {
         result = {.key = job.key, .source = job.source, .generation = job.generation};
         result.fileTime = FileStamp(QFileInfo(job.source));
         failed = true;
+      }
+      if (room) {
+        // Room for one a job was made at the start: this does not allocate.
+        const std::scoped_lock lock(rooms->mutex);
+        rooms->images.push_back(std::move(room));
       }
       QMetaObject::invokeMethod(
           this, [this, result = std::move(result), failed] { Finish(result, failed); }, Qt::QueuedConnection);

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "viewer/base/job_threads.h"
 #include "viewer/browse/thumbnail_cache.h"
@@ -29,8 +31,8 @@ struct ThumbnailResult {
   bool fromCache = false;
 };
 
-/// Makes both thumbnails of a file, as `DecodeForThumbnail` does.
-using ThumbnailDecoder = ThumbnailSet (*)(const QString& path, int largeBox, int smallBox);
+/// Makes both thumbnails of a file, as `DecodeForThumbnail` does, reading the picture into `room` where it can.
+using ThumbnailDecoder = ThumbnailSet (*)(const QString& path, int largeBox, int smallBox, ImageDib& room);
 
 /// The order in which `count` tiles load: from the first visible one to the end, then from the top.
 std::vector<int> LoadOrder(int count, int firstVisible);
@@ -41,6 +43,9 @@ std::vector<int> LoadOrder(int count, int firstVisible);
 ///
 /// A job that throws comes back as a file that could not be decoded, and the failure is told as that of other work in
 /// the background.
+///
+/// Each job at work decodes into pixels that an earlier one used, so that a folder of large pictures makes only as many
+/// picture-sized blocks as there are threads. They are freed once loading has rested for a while.
 class ThumbnailLoader : public QObject {
   Q_OBJECT
 
@@ -66,6 +71,12 @@ class ThumbnailLoader : public QObject {
   void Idle();
 
  private:
+  /// The pixels that jobs decode into, between jobs.
+  struct Rooms {
+    std::mutex mutex;
+    std::vector<ImageDib> images;
+  };
+
   void Feed();
   void Finish(const ThumbnailResult& result, bool failed);
 
@@ -79,11 +90,15 @@ class ThumbnailLoader : public QObject {
   uint64_t generation_ = 1;
   int running_ = 0;
   int decoded_ = 0;
+  std::shared_ptr<Rooms> rooms_ = std::make_shared<Rooms>();
   QTimer giveBack_;  ///< runs out once the loader has been idle for a while
 };
 
 /// The work of one job, without threads: the cache when it is newer than the file, else a decode that is then cached.
 ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox,
                               ThumbnailDecoder decode = DecodeForThumbnail);
+/// As above, decoding into `room` (`DecodeForThumbnail`).
+ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox,
+                              ThumbnailDecoder decode, ImageDib& room);
 
 }  // namespace skylarq

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "viewer/base/free_memory.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -94,6 +95,8 @@ void LiveStacking::Stop() {
 void LiveStacking::End() {
   hook_.reset();
   stack_.reset();
+  // The engine's buffers were made on its own thread, whose heap would keep them.
+  GiveFreeMemoryBack();
   disconnect(stopping_);
   if (session_) session_->SetActivity(Activity::Stacking, false);
   session_.clear();

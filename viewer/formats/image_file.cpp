@@ -15,13 +15,23 @@ using namespace std::string_view_literals;
 constexpr size_t kMaxFileSize = size_t{1} << 34;
 constexpr size_t kLongestSignature = 16;
 
-template <LoadedImage (*kDecode)(orvex::ByteSpan)>
-LoadedImage LoadWhole(const QString& path) {
+template <typename Decode>
+LoadedImage ReadAndDecode(const QString& path, const Decode& decode) {
   orvex::Bytes file;
   if (const std::error_code error = orvex::ReadWholeFile(ToStdPath(path), file, kMaxFileSize)) {
     return FileStatus::FromCode(error);
   }
-  return kDecode(file);
+  return decode(file);
+}
+
+template <LoadedImage (*kDecode)(orvex::ByteSpan)>
+LoadedImage LoadWhole(const QString& path) {
+  return ReadAndDecode(path, kDecode);
+}
+
+template <LoadedImage (*kDecode)(orvex::ByteSpan, ImageDib)>
+LoadedImage LoadWholeInto(const QString& path, ImageDib room) {
+  return ReadAndDecode(path, [&room](orvex::ByteSpan file) { return kDecode(file, std::move(room)); });
 }
 
 LoadedImage LoadSerFirstFrame(const QString& path) {
@@ -34,10 +44,12 @@ struct Reader {
   std::string_view signature;
   FileFormat format;
   LoadedImage (*load)(const QString& path);
+  /// Into given pixels; none when the reader makes its own.
+  LoadedImage (*loadInto)(const QString& path, ImageDib room) = nullptr;
 };
 
 constexpr Reader kReaders[] = {
-    {"\xFF\xD8\xFF", FileFormat::Jpeg, LoadWhole<pixora::DecodeJpeg>},
+    {"\xFF\xD8\xFF", FileFormat::Jpeg, LoadWhole<pixora::DecodeJpeg>, LoadWholeInto<pixora::DecodeJpeg>},
     {"\x89PNG", FileFormat::Png, LoadWhole<pixora::DecodePng>},
     {"II*\0"sv, FileFormat::Tiff, LoadWhole<pixora::DecodeTiff>},
     {"MM\0*"sv, FileFormat::Tiff, LoadWhole<pixora::DecodeTiff>},
@@ -70,6 +82,18 @@ const Reader* FindReader(const QString& path, FileStatus& status) {
   }
   status = {FileError::UnknownFormat};
   return nullptr;
+}
+
+/// Reads the file with the reader that its first bytes call for, by `read`.
+template <typename Read>
+LoadedImage LoadWith(const QString& path, const Read& read) {
+  try {
+    FileStatus status;
+    const Reader* reader = FindReader(path, status);
+    return reader ? read(*reader) : status;
+  } catch (const std::bad_alloc&) {
+    return FileError::TooLarge;
+  }
 }
 
 pixora::Encoded Encode(FileFormat format, const ImageDib& image, const ImageMetadata& metadata,
@@ -121,13 +145,13 @@ FileFormat DetectFileFormat(const QString& path) {
 }
 
 LoadedImage LoadImageFile(const QString& path) {
-  try {
-    FileStatus status;
-    const Reader* reader = FindReader(path, status);
-    return reader ? reader->load(path) : status;
-  } catch (const std::bad_alloc&) {
-    return FileError::TooLarge;
-  }
+  return LoadWith(path, [&path](const Reader& reader) { return reader.load(path); });
+}
+
+LoadedImage LoadImageFile(const QString& path, ImageDib room) {
+  return LoadWith(path, [&path, &room](const Reader& reader) {
+    return reader.loadInto ? reader.loadInto(path, std::move(room)) : reader.load(path);
+  });
 }
 
 FileStatus SaveImageFile(const QString& path, const ImageDib& image, const ImageMetadata& metadata,

@@ -12,6 +12,8 @@ FileFormat DetectFileFormat(const QString& path);
 
 /// Reads any format that `DetectFileFormat` knows; of a SER file, the first frame.
 LoadedImage LoadImageFile(const QString& path);
+/// As above, in the pixels of `room` when the format's reader can fill them (JPEG) and the picture fits in them.
+LoadedImage LoadImageFile(const QString& path, ImageDib room);
 
 /// Writes the format that the extension names. An existing file is replaced in one step, and stays whole when the
 /// save fails. Whatever the format cannot carry is left out: ask `CanEmbedMeasureBlock` first.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QScopeGuard>
+#include <QTest>
 #include <QThread>
 
 #include "tests/support/resident_memory.h"
@@ -119,6 +121,17 @@ class ThumbnailCacheTest : public ViewerTest {
       jobs.push_back({.key = path, .source = path});
     }
     return jobs;
+  }
+
+  /// Queues the jobs and collects the results until the loader rests.
+  static std::vector<ThumbnailResult> LoadAll(ThumbnailLoader& loader, const std::vector<ThumbnailJob>& jobs) {
+    std::vector<ThumbnailResult> arrived;
+    const QMetaObject::Connection collecting = QObject::connect(
+        &loader, &ThumbnailLoader::Loaded, [&](const ThumbnailResult& result) { arrived.push_back(result); });
+    loader.Queue(jobs);
+    EXPECT_TRUE(WaitFor([&] { return loader.IsIdle(); })) << "the loader did not come to rest";
+    QObject::disconnect(collecting);
+    return arrived;
   }
 
   ThumbnailCache cache;
@@ -265,10 +278,10 @@ TEST_F(ThumbnailCacheTest, LoaderTakesAFileWhoseDecodeThrowsForOneThatCannotBeRe
   int told = 0;
   SetBackgroundFailureHandler([&](std::type_index /*kind*/) { ++told; });
   const auto discard = qScopeGuard([] { SetBackgroundFailureHandler({}); });
-  const ThumbnailDecoder decode = [](const QString& path, int largeBox, int smallBox) {
+  const ThumbnailDecoder decode = [](const QString& path, int largeBox, int smallBox, ImageDib& room) {
     if (path.endsWith("/1.png")) throw std::bad_alloc();
     if (path.endsWith("/2.png")) throw std::filesystem::filesystem_error("cache", std::error_code());
-    return DecodeForThumbnail(path, largeBox, smallBox);
+    return DecodeForThumbnail(path, largeBox, smallBox, room);
   };
   const std::vector<ThumbnailJob> jobs = PictureJobs(4, 30, 20);
   const auto shared = std::make_shared<ThumbnailCache>(TempPath("cache"));
@@ -291,6 +304,40 @@ TEST_F(ThumbnailCacheTest, LoaderTakesAFileWhoseDecodeThrowsForOneThatCannotBeRe
     }
     EXPECT_EQ(told, 2 * round);
   }
+}
+
+/// Pictures made because the room that a job was handed could not take them.
+std::atomic<int> picturesMade = 0;
+
+/// Decodes as `DecodeForThumbnail` does, into the room when it serves, and counts the pictures it had to make.
+ThumbnailSet DecodeIntoRoom(const QString& path, int largeBox, int smallBox, ImageDib& room) {
+  const bool reused = room.Reshape(640, 480, {24});
+  ThumbnailSet set = DecodeForThumbnail(path, largeBox, smallBox, room);
+  if (!reused) ++picturesMade;
+  return set;
+}
+
+// The jobs decode into the pixels of the jobs before: a folder makes no more pictures than there are threads, and
+// a job after the loader has rested gets no room, which was given back.
+TEST_F(ThumbnailCacheTest, LoaderDecodesIntoThePicturesOfEarlierJobs) {
+  const int threads = std::max(QThread::idealThreadCount() - 1, 1);
+  std::vector<ThumbnailJob> jobs = PictureJobs(threads * 3 + 1, 640, 480);
+  const ThumbnailJob later = jobs.back();
+  jobs.pop_back();
+  picturesMade = 0;
+  ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32, nullptr, DecodeIntoRoom);
+  const std::vector<ThumbnailResult> arrived = LoadAll(loader, jobs);
+  ASSERT_EQ(arrived.size(), jobs.size());
+  EXPECT_LE(picturesMade, threads);
+  ImageDib room;
+  for (const ThumbnailResult& result : arrived) {
+    EXPECT_TRUE(result.set.HasPictures());
+    EXPECT_EQ(result.set, DecodeForThumbnail(result.source, 96, 32, room)) << result.source.toStdString();
+  }
+  picturesMade = 0;
+  QTest::qWait(1500);  // the loader gives back after resting a second
+  EXPECT_EQ(LoadAll(loader, {later}).size(), 1);
+  EXPECT_EQ(picturesMade, 1);
 }
 
 TEST_F(ThumbnailCacheTest, LoaderMakesEveryThumbnailWhenNoThreadCanStart) {
@@ -328,7 +375,7 @@ KeptAbove& Kept() {
 }
 
 /// Decodes as a large capture does: the whole picture first, then the thumbnails, and a block that stays.
-ThumbnailSet DecodeLargePicture(const QString& /*path*/, int largeBox, int smallBox) {
+ThumbnailSet DecodeLargePicture(const QString& /*path*/, int largeBox, int smallBox, ImageDib& /*room*/) {
   ImageDib picture = ImageDib::Create(2448, 2048, {24});
   std::ranges::fill(picture.Bytes(), uint8_t{7});
   ThumbnailSet set{.imageSize = picture.Size(), .bitCount = 24};
@@ -351,11 +398,7 @@ TEST_F(ThumbnailCacheTest, LoaderGivesBackThePicturesItDecodedOnceAllAreLoaded) 
   const size_t before = orvex::ResidentBytes();
   ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32, nullptr, DecodeLargePicture);
   // The browser keeps the thumbnails.
-  std::vector<ThumbnailResult> arrived;
-  QObject::connect(&loader, &ThumbnailLoader::Loaded,
-                   [&](const ThumbnailResult& result) { arrived.push_back(result); });
-  loader.Queue(jobs);
-  ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
+  const std::vector<ThumbnailResult> arrived = LoadAll(loader, jobs);
   EXPECT_EQ(arrived.size(), jobs.size());
   EXPECT_TRUE(WaitFor([&] { return orvex::ResidentBytes() < before + (size_t{8} << 20); }))
       << "the decoded pictures stay resident: " << ((orvex::ResidentBytes() - before) >> 20) << " MB";

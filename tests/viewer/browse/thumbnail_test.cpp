@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <algorithm>
+
 #include "viewer/base/image_convert.h"
 #include "viewer/browse/thumbnail.h"
+#include "viewer/formats/image_file.h"
 
 namespace skylarq {
 namespace {
@@ -60,6 +64,36 @@ TEST(Thumbnail, AveragesTheAreaOfAScaleThatIsNotWhole) {
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 9; ++x) EXPECT_EQ(averaged.pixels[y * averaged.Stride() + x], 77) << x << "," << y;
   }
+}
+
+// A file read into the pixels of a larger picture before comes out as it does in new pixels, rows padded with zeros,
+// and leaves them for the next file.
+TEST(Thumbnail, DecodesIntoThePixelsOfTheFileBefore) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto save = [&](const QString& name, int width, int height, uint8_t level) {
+    ImageDib image = ImageDib::Create(width, height, {24});
+    std::ranges::fill(image.Bytes(), level);
+    for (int y = 0; y < height; ++y) image.Row(y)[(y * 7) % (width * 3)] = 250;
+    QString path = dir.filePath(name);
+    EXPECT_TRUE(SaveImageFile(path, image, {}, SaveOptions{}));
+    return path;
+  };
+  const QString large = save("large.jpg", 640, 480, 200);
+  const QString odd = save("odd.jpg", 251, 171, 40);  // rows of 753 bytes, padded to 756
+  ImageDib room;
+  const ThumbnailSet first = DecodeForThumbnail(large, 96, 32, room);
+  ASSERT_TRUE(first.HasPictures());
+  const uint8_t* pixels = room.Bytes().data();
+  ASSERT_NE(pixels, nullptr);
+  const ThumbnailSet second = DecodeForThumbnail(odd, 96, 32, room);
+  EXPECT_EQ(room.Bytes().data(), pixels) << "the file was read into new pixels";
+  ImageDib fresh;
+  EXPECT_EQ(second, DecodeForThumbnail(odd, 96, 32, fresh));
+  const LoadedImage alone = LoadImageFile(odd);
+  ASSERT_TRUE(alone);
+  EXPECT_TRUE(std::ranges::equal(room.Bytes(), alone.image.Bytes()));
+  EXPECT_EQ(room.Palette().size(), alone.image.Palette().size());
 }
 
 TEST(Thumbnail, RecordsTheSourceAndKnowsGreyImages) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -161,7 +162,9 @@ Encoded EncodeJpeg(const ImageDib& image, const ImageMetadata& metadata, const J
   return std::move(destination.bytes);
 }
 
-LoadedImage DecodeJpeg(orvex::ByteSpan file) {
+LoadedImage DecodeJpeg(orvex::ByteSpan file) { return DecodeJpeg(file, ImageDib()); }
+
+LoadedImage DecodeJpeg(orvex::ByteSpan file, ImageDib room) {
   ErrorTrap trap;
   jpeg_progress_mgr progress{.progress_monitor = LimitScans};
   Owned<jpeg_decompress_struct> codec(trap);
@@ -176,14 +179,20 @@ LoadedImage DecodeJpeg(orvex::ByteSpan file) {
   if (!hasHeader) return {FileError::Damaged, trap.Message()};
   if (codec.num_components != 1 && codec.num_components != 3) return {FileError::Unsupported, "CMYK"};
 
-  LoadedImage loaded(ImageDib::Create(codec.image_width, codec.image_height, PlainFormat(codec.num_components, 8)));
+  const ImageFormat format = PlainFormat(codec.num_components, 8);
+  const bool reused = room.Reshape(codec.image_width, codec.image_height, format);
+  LoadedImage loaded(reused ? std::move(room) : ImageDib::Create(codec.image_width, codec.image_height, format));
   if (!loaded) return loaded;
+  // Pixels that held another picture: what no row writes, its padding or a row that the file lacks, is black as in new
+  // ones.
+  const size_t written = static_cast<size_t>(loaded.image.Width()) * static_cast<size_t>(codec.num_components);
   const bool hasPixels = trap.Run([&] {
     codec.out_color_space = codec.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_start_decompress(&codec);
     for (int y = 0; y < loaded.image.Height(); ++y) {
       JSAMPROW row = loaded.image.Row(y);
-      jpeg_read_scanlines(&codec, &row, 1);
+      const bool read = jpeg_read_scanlines(&codec, &row, 1) == 1;
+      if (reused) std::fill(row + (read ? written : 0), row + loaded.image.Stride(), JSAMPLE{0});
     }
   });
   if (!hasPixels) return {FileError::Damaged, trap.Message()};

@@ -19,6 +19,9 @@ struct Encoded {
 /// Deep samples keep their top eight bits. A measurement block above `kMaxJpegMeasureBlock` is left out.
 Encoded EncodeJpeg(const ImageDib& image, const ImageMetadata& metadata, const JpegOptions& options);
 LoadedImage DecodeJpeg(orvex::ByteSpan file);
+/// As above, in the pixels of `room` when the picture fits in them: a reader that goes through many files makes no new
+/// block for each. The picture is the same as in new pixels.
+LoadedImage DecodeJpeg(orvex::ByteSpan file, ImageDib room);
 
 /// Grey, colour and raw images of any depth come back unchanged.
 Encoded EncodePng(const ImageDib& image, const ImageMetadata& metadata, const PngOptions& options);

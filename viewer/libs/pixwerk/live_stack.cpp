@@ -26,6 +26,8 @@ constexpr double kLeastCorrelation = 0;  ///< phase correlation's peak below thi
 constexpr double kMostScaleChange = 0.02;
 constexpr double kMostTurnDegrees = 20;
 constexpr double kWhite = std::numeric_limits<uint8_t>::max();
+/// Pictures let go of that are kept to be filled again: one on the screen, one on its way, one to spare.
+constexpr size_t kSparePictures = 3;
 
 /// Pairs of a star of the frame and of the reference that share the most common shift between them.
 void MatchStars(const std::vector<cv::Point2f>& frame, const std::vector<cv::Point2f>& reference,
@@ -158,10 +160,9 @@ void LiveStack::Take(const ImageDib& frame) {
   // A frame that begins the run of another field or size went in: the window shows that run from it on, not the stack
   // left behind for one frame more.
   if (status == LiveStackStatus::Stacked || status == LiveStackStatus::NewField || status == LiveStackStatus::NewSize) {
-    ImageDib picture = ImageDib::Create(size_.width, size_.height, {24});
-    if (picture.IsNull()) return;
     const double scale = mode_ == LiveStackMode::Average ? 1.0 / frames_ : 1.0;
-    sum_.convertTo(MatView(picture), CV_8UC3, scale);
+    result = Picture(scale, frame.Density());
+    if (!result) return;
     // An average stays within its frames' range; a sum of bright frames may go past white, which the status says.
     // The first frames of a run have not summed that far yet: after a run that clipped, the status says so until a run
     // ends without, rather than change with every run.
@@ -171,8 +172,6 @@ void LiveStack::Take(const ImageDib& frame) {
       if (brightest > kWhite) runClipped_ = true;
       if (runClipped_ || lastRunClipped_) status = LiveStackStatus::Clipped;
     }
-    picture.SetDensity(frame.Density());
-    result = Share(std::move(picture));
   }
   if (stacked_) stacked_(status, std::move(result), frames_, exposure_, gain_);
 }
@@ -193,7 +192,6 @@ void LiveStack::Begin(const cv::Mat& frame, bool align) {
   exposure_ = frameExposure_.time;
   gain_ = frameExposure_.gain;
   lastRunClipped_ = std::exchange(runClipped_, false);
-  reference_ = {};
   elsewhere_ = {};
   elsewhereFrames_ = 0;
   alignedRun_ = align;
@@ -201,16 +199,50 @@ void LiveStack::Begin(const cv::Mat& frame, bool align) {
     if (target_ == LiveStackTarget::Planet && window_.size() != frame.size()) {
       cv::createHanningWindow(window_, frame.size(), CV_32F);
     }
-    reference_ = ReferenceOf(frame);
+    TakeReference(frame, reference_);
+  } else {
+    reference_ = {};
   }
   size_ = frame.size();
 }
 
-LiveStack::Reference LiveStack::ReferenceOf(const cv::Mat& frame) const {
-  if (target_ == LiveStackTarget::Planet) return {.grey = FloatLuminance(frame), .stars = {}};
-  cv::Mat grey;
-  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-  return {.grey = {}, .stars = StarCentres(grey)};
+SharedImage LiveStack::Picture(double scale, QSize density) {
+  const QSize size(size_.width, size_.height);
+  std::unique_ptr<ImageDib> picture;
+  {
+    const std::scoped_lock lock(spares_->mutex);
+    std::erase_if(spares_->images, [&](const auto& spare) { return spare->Size() != size; });
+    if (!spares_->images.empty()) {
+      picture = std::move(spares_->images.back());
+      spares_->images.pop_back();
+    }
+  }
+  if (!picture) {
+    picture = std::make_unique<ImageDib>(ImageDib::Create(size.width(), size.height(), {24}));
+    if (picture->IsNull()) return nullptr;
+  }
+  // Every sample is written: a picture filled again is the same as a new one.
+  sum_.convertTo(MatView(*picture), CV_8UC3, scale);
+  picture->SetDensity(density);
+  return {picture.release(), [home = std::weak_ptr(spares_)](ImageDib* used) {
+            std::unique_ptr<ImageDib> owned(used);
+            const auto spares = home.lock();
+            if (!spares) return;
+            const std::scoped_lock lock(spares->mutex);
+            if (spares->images.size() < kSparePictures) spares->images.push_back(std::move(owned));
+          }};
+}
+
+void LiveStack::TakeReference(const cv::Mat& frame, Reference& into) {
+  // As `FloatLuminance`, into the buffers that are there.
+  cv::cvtColor(frame, grey_, cv::COLOR_BGR2GRAY);
+  if (target_ == LiveStackTarget::Planet) {
+    grey_.convertTo(into.grey, CV_32F);
+    into.stars.clear();
+  } else {
+    into.grey.release();
+    into.stars = StarCentres(grey_);
+  }
 }
 
 LiveStackStatus LiveStack::Alignment(const Reference& frame, const Reference& onto, cv::Mat& transform) const {
@@ -239,16 +271,17 @@ LiveStackStatus LiveStack::Alignment(const Reference& frame, const Reference& on
   return LiveStackStatus::Stacked;
 }
 
-LiveStackStatus LiveStack::TurnAway(const cv::Mat& frame, Reference taken, LiveStackStatus status) {
+LiveStackStatus LiveStack::TurnAway(const cv::Mat& frame, LiveStackStatus status) {
   if (status != LiveStackStatus::NoMatch) {
     elsewhereFrames_ = 0;
     return status;
   }
   cv::Mat transform;
-  if (elsewhereFrames_ > 0 && Alignment(taken, elsewhere_, transform) == LiveStackStatus::Stacked) {
+  if (elsewhereFrames_ > 0 && Alignment(taken_, elsewhere_, transform) == LiveStackStatus::Stacked) {
     ++elsewhereFrames_;
   } else {
-    elsewhere_ = std::move(taken);
+    // The buffers of the row's first before go on to the next frame.
+    std::swap(elsewhere_, taken_);
     elsewhereFrames_ = 1;
   }
   if (elsewhereFrames_ < kNewFieldFrames) return status;
@@ -274,25 +307,24 @@ LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
     Accumulate(frame);
     return LiveStackStatus::Stacked;
   }
-  Reference taken = ReferenceOf(frame);
+  TakeReference(frame, taken_);
   cv::Mat transform;
-  const LiveStackStatus status = Alignment(taken, reference_, transform);
+  const LiveStackStatus status = Alignment(taken_, reference_, transform);
   if (status != LiveStackStatus::Stacked) {
     // A run of its first frame alone gives way when that frame is the poor one: one taken through clouds, or of
     // another field than the frames after it, would hold up the stack for good. A cloudy frame after a good first
     // one only stays out.
     const bool poorFirst = target_ == LiveStackTarget::DeepSky && reference_.stars.size() < kLeastStars;
     if (frames_ > 1 || !(poorFirst || status == LiveStackStatus::NoMatch)) {
-      return TurnAway(frame, std::move(taken), status);
+      return TurnAway(frame, status);
     }
     Begin(frame, align);
     const bool withoutStars = target_ == LiveStackTarget::DeepSky && reference_.stars.size() < kLeastStars;
     return withoutStars ? LiveStackStatus::FewStars : LiveStackStatus::Stacked;
   }
   elsewhereFrames_ = 0;
-  cv::Mat aligned;
-  cv::warpAffine(frame, aligned, transform, size_, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  Accumulate(aligned);
+  cv::warpAffine(frame, aligned_, transform, size_, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  Accumulate(aligned_);
   return LiveStackStatus::Stacked;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -73,6 +74,12 @@ class LiveStack {
     cv::Mat grey;
     std::vector<cv::Point2f> stars;
   };
+  /// Pictures handed out that their users have let go of, to be filled again. Shared with the pictures, which may
+  /// outlive the stack.
+  struct Spares {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ImageDib>> images;
+  };
   /// How a frame was exposed, as it told; 0 for what it did not.
   struct Exposure {
     uint32_t time = 0;  ///< microseconds
@@ -83,11 +90,15 @@ class LiveStack {
   /// Adds the frame, aligned when the run is, to the run.
   void Accumulate(const cv::Mat& frame);
   LiveStackStatus Stack(const cv::Mat& frame);
-  Reference ReferenceOf(const cv::Mat& frame) const;
+  /// Takes the frame's reference into `into`, in the buffers that it has.
+  void TakeReference(const cv::Mat& frame, Reference& into);
   /// The transform that lays the frame over the reference, or the status that says why there is none.
   LiveStackStatus Alignment(const Reference& frame, const Reference& onto, cv::Mat& transform) const;
-  /// A frame that stays out of a run of more than one: it may be one more of a row of another field.
-  LiveStackStatus TurnAway(const cv::Mat& frame, Reference taken, LiveStackStatus status);
+  /// A frame that stays out of a run of more than one, with its reference in `taken_`: it may be one more of a row of
+  /// another field.
+  LiveStackStatus TurnAway(const cv::Mat& frame, LiveStackStatus status);
+  /// The run's picture, in the pixels of one that its users have let go of when there is one.
+  SharedImage Picture(double scale, QSize density);
   /// Begins a run with the frame, aligned or not. Cut short, it leaves no run, and the next frame begins one.
   void Begin(const cv::Mat& frame, bool align);
 
@@ -106,6 +117,11 @@ class LiveStack {
   Reference reference_;  ///< the first frame's
   Reference elsewhere_;  ///< the first of the row of frames that match none of the run's
   int elsewhereFrames_ = 0;
+  // The worker's own too: frame-sized buffers that each frame fills again, so that stacking allocates none per frame.
+  cv::Mat grey_;     ///< the frame's 8-bit luminance
+  cv::Mat aligned_;  ///< the frame laid over the run
+  Reference taken_;  ///< the frame's
+  std::shared_ptr<Spares> spares_ = std::make_shared<Spares>();
   int frames_ = 0;
   Exposure frameExposure_;       ///< the frame's in work
   uint64_t exposure_ = 0;        ///< the run's frames' together; 0 once one of them is unknown

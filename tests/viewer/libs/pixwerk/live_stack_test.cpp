@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/libs/pixwerk/throws.h"
+#include "tests/viewer/support/address_space.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -13,6 +14,9 @@ namespace {
 
 constexpr double kNoise = 12;
 const cv::Size kSize(320, 240);
+constexpr size_t kFrameBytes = size_t{320} * 240 * 3;
+/// Every block of half a frame or more is new address space, which a limit can refuse.
+const bool kFramesNeedAddressSpace = AllocationsNeedAddressSpace(kFrameBytes / 2);
 
 /// A lit disc with markings over a dark sky.
 cv::Mat Planet() {
@@ -367,6 +371,52 @@ TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
     stack.Settle();
   }
   EXPECT_EQ(calls, 2);
+}
+
+// A picture that its users have let go of is filled again: once a run has begun, stacking makes no frame-sized block,
+// and the pictures are those that new ones would be.
+TEST(LiveStack, FillsThePicturesLetGoOfAgain) {
+  if (!kCanLimitAddressSpace || !kFramesNeedAddressSpace) GTEST_SKIP() << "no address-space limit here";
+  constexpr int kFrames = 6;
+  constexpr int kBefore = 2;  ///< stacked before the limit: the first picture is made and let go of
+  const cv::Mat scene = Planet();
+  std::vector<SharedImage> frames;
+  std::vector<cv::Mat> expected;
+  cv::Mat sum;
+  for (int index = 0; index < kFrames; ++index) {
+    frames.push_back(Frame(scene, {0, 0}, 0, 40 + index));
+    if (index == 0) sum = cv::Mat::zeros(kSize, CV_32FC3);
+    cv::accumulate(MatView(*frames.back()), sum);
+    cv::Mat average;
+    sum.convertTo(average, CV_8UC3, 1.0 / (index + 1));
+    expected.push_back(average);
+  }
+  std::atomic<int> pictures = 0;
+  std::atomic<int> differing = 0;
+  std::atomic<int> failures = 0;
+  LiveStack stack(
+      LiveStackMode::Average, LiveStackTarget::Planet,
+      [&](LiveStackStatus, const SharedImage& stacked, int held, uint64_t, uint16_t) {
+        if (!stacked) return;
+        ++pictures;
+        if (cv::norm(MatView(*stacked), expected[held - 1], cv::NORM_INF) != 0) ++differing;
+      },
+      [&](FrameFailure) { ++failures; });
+  stack.SetNumber(99);
+  stack.SetAlign(false);
+  const auto add = [&](int index) {
+    EXPECT_TRUE(stack.Add(frames[index]));
+    stack.Settle();
+  };
+  for (int index = 0; index < kBefore; ++index) add(index);
+  {
+    const AddressSpaceLimit limit(kFrameBytes / 2);
+    ASSERT_TRUE(limit.IsSet());
+    for (int index = kBefore; index < kFrames; ++index) add(index);
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(pictures, kFrames) << "a picture needed a new block";
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
