@@ -103,7 +103,8 @@ UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent
     if (column != kUnitCurrent) return;
     // One unit is always current: a click on its own box leaves it checked.
     if (item->checkState(kUnitCurrent) == Qt::Checked) units_.currentUnit = list_->indexOfTopLevelItem(item);
-    Fill();
+    // Ticked in place: the list is still changing the item it tells of, which a refill would delete under it.
+    ShowCurrentUnit();
   });
   Fill();
 }
@@ -115,6 +116,9 @@ void UnitDialog::SetUnits(const UnitTable& units) {
 
 void UnitDialog::Fill() {
   const QSignalBlocker blocker(list_);
+  // Painted whole once it is rebuilt: otherwise the repaint of the row that the clearing deselects lays the new rows
+  // out, and the screen keeps the other rows as they were, such as the tick of a unit that is no longer current.
+  list_->setUpdatesEnabled(false);
   const int selected = list_->currentItem() ? list_->indexOfTopLevelItem(list_->currentItem()) : -1;
   list_->clear();
   for (int row = 0; row < kUnitCount && units_.rows[row].used; ++row) {
@@ -125,12 +129,20 @@ void UnitDialog::Fill() {
                                     unit.symbol,
                                     unit.builtIn ? Tr("ids_sysunit") : Tr("ids_userunit"),
                                     unit.ratio > 0 ? SignificantNumber(unit.ratio, kRatioDigits) : Tr("ids_na")});
-    item->setCheckState(kUnitCurrent, row == units_.currentUnit ? Qt::Checked : Qt::Unchecked);
     for (const int column : {kUnitSymbol, kUnitType, kUnitRatio}) item->setTextAlignment(column, Qt::AlignCenter);
   }
   if (selected >= 0 && selected < list_->topLevelItemCount()) list_->setCurrentItem(list_->topLevelItem(selected));
   delete_->setEnabled(selected >= 0 && selected < kUnitCount && units_.rows[selected].used &&
                       !units_.rows[selected].builtIn);
+  ShowCurrentUnit();
+  list_->setUpdatesEnabled(true);
+}
+
+void UnitDialog::ShowCurrentUnit() {
+  const QSignalBlocker blocker(list_);
+  for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    list_->topLevelItem(row)->setCheckState(kUnitCurrent, row == units_.currentUnit ? Qt::Checked : Qt::Unchecked);
+  }
 }
 
 void UnitDialog::AddUnit() {
@@ -147,6 +159,8 @@ void UnitDialog::AddUnit() {
 void UnitDialog::DeleteUnit() {
   QTreeWidgetItem* item = list_->currentItem();
   if (!item || !units_.RemoveUserUnit(list_->indexOfTopLevelItem(item))) return;
+  // The unit that moves up into the deleted one's row is not up for deletion in its turn by a second click.
+  list_->setCurrentItem(nullptr);
   Fill();
 }
 

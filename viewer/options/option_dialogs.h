@@ -30,6 +30,8 @@ class UnitDialog : public QDialog {
 
  private:
   void Fill();
+  /// Ticks the current unit's row and no other.
+  void ShowCurrentUnit();
   void AddUnit();
   void DeleteUnit();
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -444,12 +445,76 @@ TEST_F(OptionsShellTest, AnImportKeepsTheCurrentEntryAndADamagedOneKeepsTheList)
 TEST_F(OptionsShellTest, OneUnitIsAlwaysCurrentInTheUnitList) {
   UnitDialog dialog(nullptr, UnitTable::BuiltIn());
   auto* list = dialog.findChild<QTreeWidget*>();
+  // The row whose box is clicked stays the same item: the list is still at work on it once it has told of the click.
+  constexpr int kMark = Qt::UserRole + 1;
+  list->topLevelItem(4)->setData(0, kMark, true);
   list->topLevelItem(4)->setCheckState(1, Qt::Checked);
   EXPECT_EQ(dialog.Units().currentUnit, 4);
   EXPECT_EQ(list->topLevelItem(0)->checkState(1), Qt::Unchecked);
+  EXPECT_TRUE(list->topLevelItem(4)->data(0, kMark).toBool());
   list->topLevelItem(4)->setCheckState(1, Qt::Unchecked);
   EXPECT_EQ(dialog.Units().currentUnit, 4);
   EXPECT_EQ(list->topLevelItem(4)->checkState(1), Qt::Checked);
+  EXPECT_TRUE(list->topLevelItem(4)->data(0, kMark).toBool());
+}
+
+TEST_F(OptionsShellTest, ADeletedUnitLeavesItsUnitCurrentOrThePixelAndTheScreenShowsIt) {
+  UnitTable three = UnitTable::BuiltIn();
+  for (const auto& [name, symbol, ratio] :
+       {std::tuple{"Deca", "dc", 10.0}, {"Hecto", "hc", 100.0}, {"Kilo", "kl", 1e3}})
+    ASSERT_TRUE(three.AddUserUnit(name, symbol, ratio));
+  UnitTable one = UnitTable::BuiltIn();
+  ASSERT_TRUE(one.AddUserUnit("Deca", "dc", 10));
+  // What the list's window shows on the screen, and what the list holds, drawn afresh.
+  const auto shown = [](QWidget& widget) {
+    const QPoint at = widget.mapTo(widget.window(), QPoint());
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto drawn = [](QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  struct Case {
+    const UnitTable& units;
+    int current;
+    int deleted;
+    int after;          ///< the row ticked once it is deleted
+    QStringList names;  ///< of the user units left
+  };
+  for (const Case& c : {Case{one, 10, 10, kPixelUnit, {}}, Case{three, 11, 11, kPixelUnit, {"Deca", "Kilo"}},
+                        Case{three, 12, 10, 11, {"Hecto", "Kilo"}}, Case{three, 10, 12, 10, {"Deca", "Hecto"}},
+                        Case{three, 10, 10, kPixelUnit, {"Hecto", "Kilo"}}}) {
+    UnitTable units = c.units;
+    units.currentUnit = c.current;
+    UnitDialog dialog(nullptr, units);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = dialog.findChild<QTreeWidget*>();
+    QPushButton* remove = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_delete")) remove = button;
+    }
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(c.deleted, 0)).center());
+    settle();
+    ASSERT_TRUE(remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialog.Units().currentUnit, c.after) << c.deleted;
+    QStringList names;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+      EXPECT_EQ(list->topLevelItem(row)->checkState(1), row == c.after ? Qt::Checked : Qt::Unchecked) << row;
+      if (row >= kBuiltInUnitCount) names.append(list->topLevelItem(row)->text(0));
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(remove->isEnabled()) << "a second click deletes nothing more";
+    EXPECT_EQ(shown(*list->viewport()), drawn(*list->viewport())) << c.deleted;
+  }
 }
 
 TEST_F(OptionsShellTest, AUnitsRatioIsListedToSixDigitsRoundedHalfWayToTheEvenDigit) {
