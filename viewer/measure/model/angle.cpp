@@ -430,7 +430,8 @@ void AngleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       const auto crossing = Crossing();
       const bool inside = crossing && View().imageRect.Contains(*crossing);
       AddValueRow(items, "ids_intersection",
-                  inside ? FormatPointValue(*crossing / UnitScale(), Display().decimals) : QString(), 13);
+                  inside ? FormatPointValue(*crossing / UnitScale(), Display().decimals) : QString(),
+                  ValueRowId::Point);
     }
   }
   if (items.Wants(ResultItems::kPoints)) {
