@@ -24,6 +24,7 @@
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -39,7 +40,7 @@ class FolderPane : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QToolBar(this);
-    bar->setIconSize(QSize(16, 16));
+    bar->setIconSize(kToolIconSize);
     for (const char* id : {"browse.back", "browse.forward", "-", "browse.show", "browse.capturefolder", "-",
                            "browse.explorecapture", "browse.explorerecord"}) {
       if (QString(id) == "-") {

@@ -19,6 +19,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -57,7 +58,7 @@ CountPane::CountPane(Shell& shell, QWidget* parent)
       view_(new QTableView(this)),
       model_(new CountTableModel(this)) {
   tools_->setOrientation(Qt::Vertical);
-  tools_->setIconSize({16, 16});
+  tools_->setIconSize(kToolIconSize);
   // Empty names part the groups.
   for (const char* id : {"count.auto", "", "count.split", "count.region", "", "count.objects", "count.categories", "",
                          "count.exportworkbook", "count.exportcsv", "", "count.settings"}) {

@@ -74,7 +74,7 @@ DatabaseWindow::DatabaseWindow(std::shared_ptr<Session> session, SpanMemory last
   goTo_->setObjectName("goTo");
   // The bar under the list: its commands as icons, and each control with its tool tip.
   auto* bar = new QToolBar;
-  bar->setIconSize({16, 16});
+  bar->setIconSize(kToolIconSize);
   const auto addTipped = [bar](QWidget* widget, const char* tip) {
     widget->setToolTip(Tr(tip));
     bar->addWidget(widget);

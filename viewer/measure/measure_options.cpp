@@ -41,6 +41,7 @@
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/pending_changes.h"
 #include "viewer/widgets/range_spin_box.h"
+#include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
 namespace {
@@ -244,7 +245,7 @@ class ResultsPage final : public MeasureOptionsPage {
         side->addWidget(button);
       }
     };
-    side->addSpacing(kButtonGap);
+    side->addSpacing(kButtonGroupGap);
     addButtons({{"columnUp", "ids_up", &ResultsPage::MoveUp},
                 {"columnDown", "ids_down", &ResultsPage::MoveDown},
                 {"columnDefault", "ids_default", &ResultsPage::ShowDefault}});
@@ -315,7 +316,6 @@ class ResultsPage final : public MeasureOptionsPage {
 
   /// The row number and the name stand first, always.
   static constexpr int kFirstMovable = 2;
-  static constexpr int kButtonGap = 12;
 
   /// Shows the settings as they are kept.
   void Fill() {

@@ -231,10 +231,10 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
   for (size_t i = 0; i < items.values.size(); ++i) {
     const ValueRow& pair = items.values[i];
     Row row{.word = kValueSection | static_cast<uint32_t>(i), .caption = pair.name, .value = pair.value};
-    if (pair.object && (pair.id == kSegmentListRow || pair.id == kAngleListRow)) {
+    if (pair.object && (pair.id == ValueRowId::SegmentList || pair.id == ValueRowId::AngleList)) {
       // The object is read now only: the record keeps no object past this build.
       row.rowClass = C::Segments;
-      row.values = SegmentValues(*pair.object, pair.id == kAngleListRow);
+      row.values = SegmentValues(*pair.object, pair.id == ValueRowId::AngleList);
       row.options = row.values.mid(0, kListedSegments);
       if (row.values.size() > kListedSegments) row.options << QStringLiteral("...");
       for (const char* key : kSegmentExports) row.options << Tr(key);

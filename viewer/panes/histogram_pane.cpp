@@ -18,7 +18,6 @@ namespace skylarq {
 namespace {
 
 constexpr int kButtonColumns = 2;
-constexpr int kIconSide = 16;
 constexpr int kMargin = 4;
 
 struct ZoomButton {
@@ -85,7 +84,7 @@ QToolButton* HistogramPane::AddButton(const char* icon, const QString& tip, std:
                                       std::function<bool()> enabled) {
   auto* button = new QToolButton;
   button->setIcon(Icon(icon));
-  button->setIconSize({kIconSide, kIconSide});
+  button->setIconSize(kToolIconSize);
   button->setText(tip);
   button->setToolTip(tip);
   button->setAutoRaise(true);

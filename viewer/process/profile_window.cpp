@@ -82,7 +82,7 @@ ProfileWindow::ProfileWindow(Shell& shell) : QWidget(shell.MainWindow(), Qt::Too
   setWindowTitle(PlainText(Tr("ids_cmdprofile")).remove(QStringLiteral("...")));
   graph_ = new ProfileGraph(kProfileStatistics.Get() != 0, this);
   auto* bar = new QToolBar(this);
-  bar->setIconSize({16, 16});
+  bar->setIconSize(kToolIconSize);
   const auto add = [this, bar](const char* icon, const char* text, auto run) {
     QAction* action = bar->addAction(Icon(icon), Tr(text));
     action->setToolTip(PlainText(Tr(text)));

@@ -100,8 +100,4 @@ void ColorButton::Choose(const QColor& color) {
   emit ColorChosen(color);
 }
 
-QColor FromColorRef(uint32_t colorRef) { return {qBlue(colorRef), qGreen(colorRef), qRed(colorRef)}; }
-
-uint32_t ToColorRef(const QColor& color) { return qRgba(color.blue(), color.green(), color.red(), 0); }
-
 }  // namespace skylarq

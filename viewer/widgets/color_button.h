@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QPushButton>
 
+#include "viewer/base/colour_ref.h"
+
 namespace skylarq {
 
 /// Shows a colour, and offers a default, a grid of common colours and the full colour dialog.
@@ -37,9 +39,5 @@ class ColorButton : public QPushButton {
 
 /// A patch of the colour in a thin grey frame, which keeps white and light colours apart from a white ground.
 QIcon ColorSwatch(const QColor& color, QSize size);
-
-/// Files and settings hold colours with red in the low byte.
-QColor FromColorRef(uint32_t colorRef);
-uint32_t ToColorRef(const QColor& color);
 
 }  // namespace skylarq

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QSize>
 
 namespace skylarq {
 
@@ -9,5 +10,8 @@ namespace skylarq {
 /// Icons are line drawings on a 24 x 24 grid. They are coloured when painted, so they follow the style:
 /// `currentColor` becomes the text colour and #2f7de1 the accent colour. Other colours stay.
 QIcon Icon(const QString& name);
+
+/// The size of the icons of tool bars and of a pane's buttons.
+inline constexpr QSize kToolIconSize(16, 16);
 
 }  // namespace skylarq

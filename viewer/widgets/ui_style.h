@@ -19,6 +19,9 @@ bool IsDark(const QPalette& palette);
 /// `from` moved by `amount` (0 to 1) towards `to`.
 QColor Blend(const QColor& from, const QColor& to, double amount);
 
+/// The gap between two groups of buttons in a dialog's column of buttons.
+inline constexpr int kButtonGroupGap = 12;
+
 enum class Channel { Luminance, Red, Green, Blue, Grey };
 
 /// How histograms and curves draw a channel.

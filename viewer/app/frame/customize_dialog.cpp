@@ -16,6 +16,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
 namespace {
@@ -121,7 +122,7 @@ class ToolBarPage : public QWidget {
     AddButton(*middle, "ids_tcadd", "chevron-right", [this] { Insert(CurrentId(*picker_->list)); });
     AddButton(*middle, "ids_tcremove", "chevron-left", [this] { RemoveCurrent(); });
     AddButton(*middle, "ids_tcaddseparator", "remove", [this] { Insert(kSeparator); });
-    middle->addSpacing(12);
+    middle->addSpacing(kButtonGroupGap);
     AddButton(*middle, "ids_tcup", "chevron-up", [this] { MoveCurrent(-1); });
     AddButton(*middle, "ids_tcdown", "chevron-down", [this] { MoveCurrent(1); });
     middle->addStretch();
@@ -202,7 +203,7 @@ class KeyboardPage : public QWidget {
     remove_ = AddButton(*right, "ids_krem", nullptr, [this] {
       Release(CurrentCommand(), QKeySequence(keys_->currentItem()->text(), QKeySequence::NativeText));
     });
-    right->addSpacing(12);
+    right->addSpacing(kButtonGroupGap);
     AddLabelled(*right, "ids_knew", newKey_);
     right->addWidget(owner_);
     assign_ = AddButton(*right, "ids_kass", nullptr, [this] { Assign(); });

@@ -5,20 +5,13 @@
 #include "viewer/base/typed_number.h"
 
 namespace skylarq {
-uint32_t ColourToRef(QRgb colour) {
-  return static_cast<uint32_t>(qRed(colour)) | (static_cast<uint32_t>(qGreen(colour)) << 8) |
-         (static_cast<uint32_t>(qBlue(colour)) << 16);
-}
-
-QRgb ColourFromRef(uint32_t ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
-
 // The table shows areas with the user's decimal mark, and a limit is typed as the table shows it.
 QString StoredLimitText(const QString& typed) { return WithDecimalPoint(typed); }
 
 CountOptions StoredCountOptions() {
   CountOptions options;
-  options.labelColour = ColourFromRef(kCountLabelColour.Get());
-  options.objectColour = ColourFromRef(kCountObjectColour.Get());
+  options.labelColour = FromColorRef(kCountLabelColour.Get()).rgb();
+  options.objectColour = FromColorRef(kCountObjectColour.Get()).rgb();
   options.areaOn = kCountAreaFilter.Get() != 0;
   options.perimeterOn = kCountPerimeterFilter.Get() != 0;
   // The limits are never stored: a filter stored as off starts at them too, for when the user switches it on.
@@ -26,8 +19,8 @@ CountOptions StoredCountOptions() {
 }
 
 void StoreCountOptions(const CountOptions& options) {
-  kCountLabelColour.Set(static_cast<int>(ColourToRef(options.labelColour)));
-  kCountObjectColour.Set(static_cast<int>(ColourToRef(options.objectColour)));
+  kCountLabelColour.Set(static_cast<int>(ToColorRef(options.labelColour)));
+  kCountObjectColour.Set(static_cast<int>(ToColorRef(options.objectColour)));
   kCountAreaFilter.Set(options.areaOn ? 1 : 0);
   kCountPerimeterFilter.Set(options.perimeterOn ? 1 : 0);
 }

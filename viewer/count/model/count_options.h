@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "viewer/base/colour_ref.h"
 #include "viewer/base/settings.h"
 #include "viewer/libs/pixwerk/segmentation.h"
 
@@ -26,10 +27,6 @@ struct CountOptions {
   QString maxPerimeterText;
   bool operator==(const CountOptions&) const = default;
 };
-
-/// A colour as the settings and the presets keep it, red in the low byte, and back.
-uint32_t ColourToRef(QRgb colour);
-QRgb ColourFromRef(uint32_t ref);
 
 // Colours as the settings keep them, red in the low byte.
 inline const Setting<int> kCountLabelColour{"CountOption/color", 0x00FF00};

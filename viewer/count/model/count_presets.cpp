@@ -38,11 +38,11 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 Json ToJson(const CountOptionPreset& preset) {
   const CountOptions& o = preset.options;
   // nlohmann's objects sort their keys, as the files have them.
-  return {{"color", ColourToRef(preset.objectColour)},
+  return {{"color", ToColorRef(preset.objectColour)},
           {"extra",
            {{"bEnableArea", o.areaOn ? 1 : 0},
             {"bEnablePerimeter", o.perimeterOn ? 1 : 0},
-            {"labelcolor", ColourToRef(o.labelColour)},
+            {"labelcolor", ToColorRef(o.labelColour)},
             {"strmaxArea", Utf8(o.areaOn ? StoredLimitText(o.maxAreaText) : QString())},
             {"strmaxPerimeter", Utf8(o.perimeterOn ? StoredLimitText(o.maxPerimeterText) : QString())},
             {"strminArea", Utf8(o.areaOn ? StoredLimitText(o.minAreaText) : QString())},
@@ -69,10 +69,10 @@ bool ReadFilter(const Json& extra, const char* on, const char* minimum, const ch
 std::optional<CountOptionPreset> FromJson(const Json& json) {
   CountOptionPreset preset;
   preset.name = QString::fromStdString(json.at("name").get<std::string>());
-  preset.objectColour = ColourFromRef(WholeNumber<uint32_t>(json.at("color")));
+  preset.objectColour = FromColorRef(WholeNumber<uint32_t>(json.at("color"))).rgb();
   const Json& extra = json.at("extra");
   CountOptions& o = preset.options;
-  o.labelColour = ColourFromRef(WholeNumber<uint32_t>(extra.at("labelcolor")));
+  o.labelColour = FromColorRef(WholeNumber<uint32_t>(extra.at("labelcolor"))).rgb();
   if (!ReadFilter(extra, "bEnableArea", "strminArea", "strmaxArea", o.areaOn, o.minArea, o.maxArea, o.minAreaText,
                   o.maxAreaText) ||
       !ReadFilter(extra, "bEnablePerimeter", "strminPerimeter", "strmaxPerimeter", o.perimeterOn, o.minPerimeter,
@@ -174,7 +174,7 @@ Json ToJson(const MethodPreset& preset) {
     Json colours = Json::array();
     for (const auto& colour : category.colours) colours.push_back(colour);
     categories.push_back({{"name", Utf8(category.name)},
-                          {"color", ColourToRef(category.colour)},
+                          {"color", ToColorRef(category.colour)},
                           {"low", category.low},
                           {"high", category.high},
                           {"colors", colours}});
@@ -207,7 +207,7 @@ MethodPreset MethodFromJson(const Json& json) {
   for (const Json& category : json.at("categories")) {
     MethodPreset::Category read;
     read.name = QString::fromStdString(category.at("name").get<std::string>());
-    read.colour = ColourFromRef(WholeNumber<uint32_t>(category.at("color")));
+    read.colour = FromColorRef(WholeNumber<uint32_t>(category.at("color"))).rgb();
     read.low = Triple(category.at("low"));
     read.high = Triple(category.at("high"));
     const Json& colours = category.at("colors");

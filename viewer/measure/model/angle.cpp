@@ -152,7 +152,7 @@ void AngleMobj::Draw(QPainter& painter, DrawOptions options) const {
   painter.setBrush(Qt::NoBrush);
   if (IsFour()) {
     const QPen headPen = pen.style == 0 ? outline : MakeDotPen(pen, ZoomedPenWidth());
-    const QColor colour = ColourOf(pen.colour);
+    const QColor colour = FromColorRef(pen.colour);
     DrawArrowLine(painter, ToView(view, points[0]), ToView(view, points[1]), ArrowStyle::None, arrow, outline, headPen,
                   colour);
     if (pointCount == 4) {
@@ -430,7 +430,8 @@ void AngleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       const auto crossing = Crossing();
       const bool inside = crossing && View().imageRect.Contains(*crossing);
       AddValueRow(items, "ids_intersection",
-                  inside ? FormatPointValue(*crossing / UnitScale(), Display().decimals) : QString(), 13);
+                  inside ? FormatPointValue(*crossing / UnitScale(), Display().decimals) : QString(),
+                  ValueRowId::Point);
     }
   }
   if (items.Wants(ResultItems::kPoints)) {

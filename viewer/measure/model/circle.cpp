@@ -447,7 +447,7 @@ void CircleMobj::Draw(QPainter& painter, DrawOptions options) const {
   const ViewState& view = View();
   const double zoom = view.zoom.Factor();
   const QPen outline = MakePen(pen, ZoomedPenWidth());
-  const QBrush fill = brushOn ? QBrush(ColourOf(brush.colour)) : QBrush(Qt::NoBrush);
+  const QBrush fill = brushOn ? QBrush(FromColorRef(brush.colour)) : QBrush(Qt::NoBrush);
   painter.setPen(outline);
   painter.setBrush(fill);
   const auto circle = [&](const CircleShape& shape, const QBrush& brush) {

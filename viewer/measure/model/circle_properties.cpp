@@ -37,18 +37,19 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
     const auto number = [decimals](std::optional<double> value) {
       return value && std::isfinite(*value) ? FormatNumber(*value, decimals) : QString();
     };
-    const auto numbered = [&](const char* key, int circle, const QString& value, int id) {
+    const auto numbered = [&](const char* key, int circle, const QString& value, ValueRowId id) {
       items.AddNameValue(QStringLiteral("%1.%2").arg(Tr(key)).arg(circle), value.isEmpty() ? Tr("ids_na") : value, id);
     };
     if (IsCircleKind() || IsAnnulus() || circleKind == K::Arc) {
-      AddValueRow(items, "ids_center", FormatCenter(*this), 6);
-      AddValueRow(items, "ids_sheet3", FormatDiameter(*this), 8);
-      AddValueRow(items, "ids_radius", FormatRadius(*this), 7);
-      AddValueRow(items, circleKind == K::Arc ? "ids_arclength" : "ids_perimeter", FormatPerimeter(*this), 0);
+      AddValueRow(items, "ids_center", FormatCenter(*this), ValueRowId::Centre);
+      AddValueRow(items, "ids_sheet3", FormatDiameter(*this), ValueRowId::Diameter);
+      AddValueRow(items, "ids_radius", FormatRadius(*this), ValueRowId::Radius);
+      AddValueRow(items, circleKind == K::Arc ? "ids_arclength" : "ids_perimeter", FormatPerimeter(*this),
+                  ValueRowId::Length);
       if (circleKind == K::Arc) {
         ValueRows(items, *this).Angles();
       } else {
-        AddValueRow(items, "ids_sheet4", FormatArea(*this), 1);
+        AddValueRow(items, "ids_sheet4", FormatArea(*this), ValueRowId::Area);
       }
     } else if (IsPair()) {
       const double s = UnitScale();
@@ -61,36 +62,38 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
         return c ? std::optional(kPi * c->radius * c->radius / (s * s)) : std::nullopt;
       };
       if (circleKind == K::Hollowness) {
-        numbered("ids_sheet3", 1, number(radius(first, 2)), 8);
-        numbered("ids_sheet3", 2, number(radius(second, 2)), 8);
-        numbered("ids_radius", 1, number(radius(first, 1)), 7);
-        numbered("ids_radius", 2, number(radius(second, 1)), 7);
-        numbered("ids_sheet4", 1, number(area(first)), 1);
-        numbered("ids_sheet4", 2, number(area(second)), 1);
-        AddValueRow(items, "ids_hollowness", FormatHollowness(*this), 26);
+        numbered("ids_sheet3", 1, number(radius(first, 2)), ValueRowId::Diameter);
+        numbered("ids_sheet3", 2, number(radius(second, 2)), ValueRowId::Diameter);
+        numbered("ids_radius", 1, number(radius(first, 1)), ValueRowId::Radius);
+        numbered("ids_radius", 2, number(radius(second, 1)), ValueRowId::Radius);
+        numbered("ids_sheet4", 1, number(area(first)), ValueRowId::Area);
+        numbered("ids_sheet4", 2, number(area(second)), ValueRowId::Area);
+        AddValueRow(items, "ids_hollowness", FormatHollowness(*this), ValueRowId::Hollowness);
       } else {
         const auto centre = [&](const std::optional<CircleShape>& c) {
           return c ? FormatPointValue(c->centre / s, decimals) : QString();
         };
         const bool both = first && second;
-        numbered("ids_center", 1, centre(first), 6);
-        numbered("ids_center", 2, centre(second), 6);
-        numbered("ids_sheet3", 1, number(radius(first, 2)), 8);
-        numbered("ids_sheet3", 2, number(radius(second, 2)), 8);
-        if (both) AddValueRow(items, "ids_avg", number((first->radius + second->radius) / s), 20);
-        numbered("ids_radius", 1, number(radius(first, 1)), 7);
-        numbered("ids_radius", 2, number(radius(second, 1)), 7);
-        if (both) AddValueRow(items, "ids_avg", number((first->radius + second->radius) / (2 * s)), 21);
-        numbered("ids_perimeter", 1, number(Length()), 0);
-        numbered("ids_perimeter", 2, number(Length2()), 0);
-        if (both) AddValueRow(items, "ids_avg", number(kPi * (first->radius + second->radius) / s), 17);
-        numbered("ids_sheet4", 1, number(area(first)), 1);
-        numbered("ids_sheet4", 2, number(area(second)), 1);
+        numbered("ids_center", 1, centre(first), ValueRowId::Centre);
+        numbered("ids_center", 2, centre(second), ValueRowId::Centre);
+        numbered("ids_sheet3", 1, number(radius(first, 2)), ValueRowId::Diameter);
+        numbered("ids_sheet3", 2, number(radius(second, 2)), ValueRowId::Diameter);
+        if (both) AddValueRow(items, "ids_avg", number((first->radius + second->radius) / s), ValueRowId::DiameterMean);
+        numbered("ids_radius", 1, number(radius(first, 1)), ValueRowId::Radius);
+        numbered("ids_radius", 2, number(radius(second, 1)), ValueRowId::Radius);
+        if (both)
+          AddValueRow(items, "ids_avg", number((first->radius + second->radius) / (2 * s)), ValueRowId::RadiusMean);
+        numbered("ids_perimeter", 1, number(Length()), ValueRowId::Length);
+        numbered("ids_perimeter", 2, number(Length2()), ValueRowId::Length);
+        if (both)
+          AddValueRow(items, "ids_avg", number(kPi * (first->radius + second->radius) / s), ValueRowId::LengthMean);
+        numbered("ids_sheet4", 1, number(area(first)), ValueRowId::Area);
+        numbered("ids_sheet4", 2, number(area(second)), ValueRowId::Area);
         if (both) {
           const double squares = first->radius * first->radius + second->radius * second->radius;
-          AddValueRow(items, "ids_avg", number(kPi * squares / (2 * s * s)), 19);
+          AddValueRow(items, "ids_avg", number(kPi * squares / (2 * s * s)), ValueRowId::AreaMean);
         }
-        AddValueRow(items, "ids_sheet9", FormatDistance(*this), 10);
+        AddValueRow(items, "ids_sheet9", FormatDistance(*this), ValueRowId::Distance);
         const auto both3 = BothCircles();
         const bool sloped = circleKind == K::TwoCircle3 ? both3.has_value() : pointCount == 4;
         if (sloped) {
@@ -99,9 +102,9 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
           const QString slope = a.y() == b.y()   ? FormatNumber(0, decimals)
                                 : a.x() == b.x() ? QString()
                                                  : FormatNumber(-(a.y() - b.y()) / (a.x() - b.x()), decimals);
-          AddValueRow(items, "ids_slope", slope, 3);
+          AddValueRow(items, "ids_slope", slope, ValueRowId::Slope);
         } else if (circleKind == K::TwoCircle3) {
-          AddValueRow(items, "ids_slope", {}, 3);
+          AddValueRow(items, "ids_slope", {}, ValueRowId::Slope);
         }
         // Two three-point circles keep their rows while a centre cannot be found, empty.
         if (sloped || circleKind == K::TwoCircle3) ValueRows(items, *this).Angles();

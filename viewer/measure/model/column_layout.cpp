@@ -13,7 +13,6 @@ constexpr int kTableBytes = kColumnPositions * 4;
 /// The sizes that earlier versions wrote: 13, 20, 24, 25, 26 and 27 entries.
 constexpr std::array<int, 6> kOlderSizes{52, 80, 96, 100, 104, 108};
 constexpr int kShownAtFirst = 13;
-constexpr int kStandardWidth = 96;
 /// The centre and the diameters hold two numbers each, which the standard width cuts off once a picture is a thousand
 /// pixels wide or calibrated: "(1234.56, 1234.56)".
 constexpr int kPairWidth = 144;
@@ -59,8 +58,9 @@ std::vector<std::string> UserColumnsOf(const ColumnLayout& layout) {
 }  // namespace
 
 int DefaultWidth(const ColumnKey& column) {
-  return !column.IsUser() && std::ranges::find(kPairColumns, column.builtIn) != std::end(kPairColumns) ? kPairWidth
-                                                                                                       : kStandardWidth;
+  return !column.IsUser() && std::ranges::find(kPairColumns, column.builtIn) != std::end(kPairColumns)
+             ? kPairWidth
+             : kStandardColumnWidth;
 }
 
 ColumnTables TablesOfLayout(const ColumnLayout& layout, std::span<const std::string> userColumns) {
@@ -95,7 +95,7 @@ std::optional<ColumnLayout> LayoutOfTables(const ColumnTables& tables, std::span
 
 ColumnLayout BuiltInColumnLayout() {
   ColumnLayout layout;
-  layout.width.fill(kStandardWidth);
+  layout.width.fill(kStandardColumnWidth);
   for (int i = 0; i < kBuiltInColumns; ++i) {
     layout.order[i] = static_cast<uint32_t>(i);
     layout.width[i] = DefaultWidth(layout.order[i]);

@@ -40,6 +40,9 @@ struct ColumnKey {
 inline constexpr int32_t kMinColumnWidth = 16;
 inline constexpr int32_t kMaxColumnWidth = 512;
 
+/// The width of most columns that have none of their own yet.
+inline constexpr int32_t kStandardColumnWidth = 96;
+
 /// The width of a column that has none of its own yet.
 int DefaultWidth(const ColumnKey& column);
 

@@ -3,20 +3,13 @@
 #include <algorithm>
 
 namespace skylarq {
-namespace {
-
-constexpr int kMinWidth = 16;
-constexpr int kMaxWidth = 512;
-constexpr int kStandardWidth = 96;
-
-}  // namespace
 
 ColumnPreset PresetOfLayout(const QString& name, const ColumnLayout& layout, const Definitions& definitions) {
   ColumnPreset preset{.name = name.trimmed().left(kPresetNameLength)};
   for (int position = 0; position < kColumnPositions; ++position) {
     const ColumnKey& column = layout.order[position];
     if (position > 0 && column == 0u) break;  // the row number ends the list
-    ColumnPresetItem item{.width = std::clamp(layout.width[position], kMinWidth, kMaxWidth),
+    ColumnPresetItem item{.width = std::clamp(layout.width[position], kMinColumnWidth, kMaxColumnWidth),
                           .visible = layout.visible[position] ? 1 : 0};
     if (column.IsUser()) {
       if (std::ranges::find(definitions.columns, column.user, &ColumnType::id) == definitions.columns.end()) continue;
@@ -62,11 +55,11 @@ std::optional<ColumnLayout> LayoutOfPreset(const ColumnPreset& preset, const Def
   for (const auto& [column, item] : columns) {
     layout.order[position] = column;
     layout.visible[position] = item->visible != 0;
-    layout.width[position++] = std::clamp(item->width, kMinWidth, kMaxWidth);
+    layout.width[position++] = std::clamp(item->width, kMinColumnWidth, kMaxColumnWidth);
   }
   for (const ColumnKey& column : hiddenUserColumns) {
     layout.order[position] = column;
-    layout.width[position++] = kStandardWidth;
+    layout.width[position++] = kStandardColumnWidth;
   }
   return layout;
 }

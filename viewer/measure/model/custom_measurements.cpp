@@ -318,13 +318,6 @@ std::optional<double> GroupCellNumber(const Layer& layer, const ObjectGroup& gro
   return script && !group.members.empty() ? GroupScriptRun(layer, group, *script).second : std::nullopt;
 }
 
-namespace {
-
-/// The kind of value row that a custom measurement's script gives.
-constexpr int kGroupValueKind = 29;
-
-}  // namespace
-
 void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
   const ObjectGroup& group = layer.Groups()[index];
   const Definitions* definitions = layer.Display().definitions.get();
@@ -345,7 +338,7 @@ void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
     const QString caption = ScriptCaption(script, *definitions);
     if (caption.isEmpty()) continue;
     if (const QString text = GroupScriptText(layer, group, script); !text.isEmpty()) {
-      items.AddNameValue(caption, text, kGroupValueKind);
+      items.AddNameValue(caption, text, ValueRowId::Script);
     }
   }
 }

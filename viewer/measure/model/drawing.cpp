@@ -59,7 +59,7 @@ void DrawArcDegrees(QPainter& painter, const QRectF& box, double start, double s
 }
 
 QPen MakePen(const Pen& pen, double width) {
-  QPen result(ColourOf(pen.colour), std::max(width, 1.0), StyleOf(pen.style), Qt::FlatCap, Qt::MiterJoin);
+  QPen result(FromColorRef(pen.colour), std::max(width, 1.0), StyleOf(pen.style), Qt::FlatCap, Qt::MiterJoin);
   return result;
 }
 

@@ -11,16 +11,12 @@
 #include <optional>
 #include <span>
 
+#include "viewer/base/colour_ref.h"
 #include "viewer/measure/model/mobj.h"
 
 class QPainter;
 
 namespace skylarq {
-
-/// A stored 0x00bbggrr colour.
-inline QColor ColourOf(uint32_t colourRef) {
-  return QColor(colourRef & 0xff, (colourRef >> 8) & 0xff, (colourRef >> 16) & 0xff);
-}
 
 /// An angle in radians as the painter turns, in degrees.
 constexpr double ToDegrees(double radians) { return radians * 180 / std::numbers::pi; }

@@ -133,7 +133,7 @@ void Mobj::DrawLabel(QPainter& painter, DrawOptions options) const {
   // Setting a font, even the same one, makes the painter look for its glyphs again.
   if (painter.font() != font) painter.setFont(font);
   const QRectF rect = AlignLabelRect(size, anchor + QPointF(View().scroll), mode);
-  painter.setPen(ColourOf(labelColour));
+  painter.setPen(FromColorRef(labelColour));
   if (text.contains(u'\n')) {
     glyphs_.DrawLines(painter, rect, text);
   } else {

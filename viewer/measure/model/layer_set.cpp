@@ -271,7 +271,7 @@ void LayerSet::DrawGroupLabels(QPainter& painter, const Layer& layer, DrawOption
     const ObjectGroup& group = layer.groups_[i];
     if (group.labelRect.isEmpty() || !group.HasLabel(*this)) continue;
     painter.setFont(display_.labelFont);
-    painter.setPen(ColourOf(group.textColour));
+    painter.setPen(FromColorRef(group.textColour));
     painter.drawText(group.labelRect, kLabelTextFlags, GroupLabelText(layer, i));
     const bool selected =
         std::ranges::all_of(group.members, [this](ObjectHandle member) { return IsSelected(member); });

@@ -322,7 +322,7 @@ void Line2Mobj::DrawTag(QPainter& painter, const Tag& tag, DrawOptions options) 
   *tag.rect = placed.toAlignedRect();
   if (tag.text.isEmpty()) return;
   painter.setFont(Display().labelFont);
-  painter.setPen(ColourOf(labelColour));
+  painter.setPen(FromColorRef(labelColour));
   painter.drawText(placed, kLabelTextFlags, tag.text);
   if (IsSelected() && !options.render) {
     painter.setPen(QPen(Qt::blue, 0, Qt::DotLine));

@@ -34,27 +34,30 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     const int decimals = Display().decimals;
     switch (lineType) {
       case L::Vertical4:
-        AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), 0);
-        if (pointCount == 4) AddValueRow(items, "ids_foot", FormatPointValue(*Crossing() / UnitScale(), decimals), 13);
+        AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), ValueRowId::Length);
+        if (pointCount == 4)
+          AddValueRow(items, "ids_foot", FormatPointValue(*Crossing() / UnitScale(), decimals), ValueRowId::Point);
         break;
-      case L::Parallel3: AddValueRow(items, "ids_sheet9", FormatDistance(*this), 10); break;
+      case L::Parallel3: AddValueRow(items, "ids_sheet9", FormatDistance(*this), ValueRowId::Distance); break;
       case L::VerticalAny:
-        AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), 0);
-        AddValueRow(items, "ids_ttldistance", FormatDistance(*this), 10);
+        AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), ValueRowId::Length);
+        AddValueRow(items, "ids_ttldistance", FormatDistance(*this), ValueRowId::Distance);
         break;
-      case L::ParallelAny: AddValueRow(items, "ids_ttldistance", FormatDistance(*this), 10); break;
+      case L::ParallelAny: AddValueRow(items, "ids_ttldistance", FormatDistance(*this), ValueRowId::Distance); break;
       case L::Parallel4: break;
-      default: AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), 0); break;
+      default: AddValueRow(items, "ids_sheet5", FormatPerimeter(*this), ValueRowId::Length); break;
     }
-    if (lineType == L::FlatnessRatio) AddValueRow(items, "ids_fratio", Number(FlatnessRatio(), decimals), 27);
-    if (lineType == L::ProfileDegree) AddValueRow(items, "ids_pdegree", Number(ProfileDegree(), decimals), 25);
+    if (lineType == L::FlatnessRatio)
+      AddValueRow(items, "ids_fratio", Number(FlatnessRatio(), decimals), ValueRowId::FlatnessRatio);
+    if (lineType == L::ProfileDegree)
+      AddValueRow(items, "ids_pdegree", Number(ProfileDegree(), decimals), ValueRowId::ProfileDegree);
     if (lineType == L::Parallel2 || lineType == L::Parallel4) {
-      AddValueRow(items, "ids_sheet9", FormatDistance(*this), 10);
+      AddValueRow(items, "ids_sheet9", FormatDistance(*this), ValueRowId::Distance);
     }
     if (IsList()) {
-      AddValueRow(items, "ids_avgdistance", Number(SegmentMean(), decimals), 17);
-      AddValueRow(items, "ids_starddev", Number(SegmentStdDev(), decimals), 22);
-      ValueRows(items, *this).Object("ids_segdistance", kSegmentListRow);
+      AddValueRow(items, "ids_avgdistance", Number(SegmentMean(), decimals), ValueRowId::LengthMean);
+      AddValueRow(items, "ids_starddev", Number(SegmentStdDev(), decimals), ValueRowId::StdDev);
+      ValueRows(items, *this).Object("ids_segdistance", ValueRowId::SegmentList);
     }
     if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio) {
       ValueRows(items, *this).Angles();
@@ -65,7 +68,7 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
         };
         const QString first = points[0].x() == points[1].x() ? QStringLiteral("NA") : slope(points[0], points[1]);
         const QString second = points[2].x() == points[3].x() ? Tr("ids_na") : slope(points[2], points[3]);
-        items.AddNameValue(Tr("ids_slope"), first + ", " + second, 3);
+        items.AddNameValue(Tr("ids_slope"), first + ", " + second, ValueRowId::Slope);
       } else if (IsList() || pointCount >= 2) {
         const QPoint a = IsList() ? pointList[0] : points[0], b = IsList() ? pointList[1] : points[1];
         ValueRows(items, *this).Slope(b - a);

@@ -14,41 +14,31 @@ namespace {
 
 using K = MobjKind;
 
-// Row ids of the rows appended.
-constexpr int kLengthId = 0;
-constexpr int kAreaId = 1;
-constexpr int kAngleId = 2;
-constexpr int kDistanceId = 10;
-constexpr int kIntersectionId = 13;
-constexpr int kLengthMeanId = 17;
-constexpr int kAreaMeanId = 19;
-constexpr int kRatioId = 23;
-
 /// Appends the rows of one pair, with the decimals and angle unit of the first object.
 class PairRows {
  public:
   PairRows(ResultItems& items, const Mobj& a) : items_(items), display_(a.Display()) {}
 
-  void Number(const char* key, int number, double value, int id) {
+  void Number(const char* key, int number, double value, ValueRowId id) {
     items_.AddNameValue(Name(key, number), FormatNumber(value, display_.decimals), id);
   }
-  void Point(const char* key, std::optional<QPointF> point, int id) {
+  void Point(const char* key, std::optional<QPointF> point, ValueRowId id) {
     items_.AddNameValue(Tr(key), point ? FormatPointValue(*point, display_.decimals) : Tr("ids_na"), id);
   }
   /// The angle in the user's unit, or in every unit; `key` names it, numbered when `number` is not 0.
   void Angle(double radians, int number = 0, const char* key = "ids_angle") {
-    if (!display_.allAngleUnits) return Number(key, number, DisplayAngle(radians, display_), kAngleId);
+    if (!display_.allAngleUnits) return Number(key, number, DisplayAngle(radians, display_), ValueRowId::Angle);
     for (size_t unit = 0; unit < std::size(kAngleUnitFactors); ++unit) {
       const QString name = QStringLiteral("%1 (%2)").arg(Name(key, number), Tr(kAngleUnitKeys[unit]));
-      items_.AddNameValue(name, FormatNumber(radians * kAngleUnitFactors[unit], display_.decimals), kAngleId);
+      items_.AddNameValue(name, FormatNumber(radians * kAngleUnitFactors[unit], display_.decimals), ValueRowId::Angle);
     }
   }
   /// Each value numbered, their mean and the ratio of the first to the second.
-  void Compare(const char* key, double a, double b, int id, int meanId) {
+  void Compare(const char* key, double a, double b, ValueRowId id, ValueRowId meanId) {
     Number(key, 1, a, id);
     Number(key, 2, b, id);
     Number("ids_avg", 0, (a + b) / 2, meanId);
-    Number("ids_ratio", 0, a / b, kRatioId);
+    Number("ids_ratio", 0, a / b, ValueRowId::Ratio);
   }
 
  private:
@@ -87,7 +77,7 @@ std::optional<std::pair<Line, Line>> LinesOf(const Mobj& object) {
 bool CentreDistance(ResultItems& items, const Mobj& a, const Mobj& b) {
   const auto ca = a.Center(), cb = b.Center();
   if (!ca || !cb) return false;
-  PairRows(items, a).Number("ids_sheet9", 0, PointDistance(*ca, *cb), kDistanceId);
+  PairRows(items, a).Number("ids_sheet9", 0, PointDistance(*ca, *cb), ValueRowId::Distance);
   return true;
 }
 
@@ -95,7 +85,7 @@ bool PointLineDistance(ResultItems& items, const Mobj& a, const Mobj& b) {
   const auto centre = a.Center();
   const auto line = LineOf(b);
   if (!centre || !line) return false;
-  PairRows(items, a).Number("ids_sheet9", 0, DistanceToLine(*centre, *line), kDistanceId);
+  PairRows(items, a).Number("ids_sheet9", 0, DistanceToLine(*centre, *line), ValueRowId::Distance);
   return true;
 }
 
@@ -107,8 +97,8 @@ bool CentreToLines(ResultItems& items, const Mobj& centreObject, const Mobj& lin
   const auto lines = LinesOf(linesObject);
   if (!centre || !lines) return false;
   PairRows rows(items, a);
-  rows.Number("ids_sheet9", 1, DistanceToLine(*centre, lines->first), kDistanceId);
-  rows.Number("ids_sheet9", 2, DistanceToLine(*centre, lines->second), kDistanceId);
+  rows.Number("ids_sheet9", 1, DistanceToLine(*centre, lines->first), ValueRowId::Distance);
+  rows.Number("ids_sheet9", 2, DistanceToLine(*centre, lines->second), ValueRowId::Distance);
   return true;
 }
 
@@ -125,8 +115,8 @@ bool CentreToCirclePairDistance(ResultItems& items, const Mobj& a, const Mobj& b
   const auto pair = b.CenterPair();
   if (!centre || !pair) return false;
   PairRows rows(items, a);
-  rows.Number("ids_sheet9", 1, PointDistance(*centre, pair->first), kDistanceId);
-  rows.Number("ids_sheet9", 2, PointDistance(*centre, pair->second), kDistanceId);
+  rows.Number("ids_sheet9", 1, PointDistance(*centre, pair->first), ValueRowId::Distance);
+  rows.Number("ids_sheet9", 2, PointDistance(*centre, pair->second), ValueRowId::Distance);
   return true;
 }
 
@@ -135,8 +125,8 @@ bool CirclePairToLineDistance(ResultItems& items, const Mobj& a, const Mobj& b) 
   const auto pair = b.CenterPair();
   if (!line || !pair) return false;
   PairRows rows(items, a);
-  rows.Number("ids_sheet9", 1, DistanceToLine(pair->first, *line), kDistanceId);
-  rows.Number("ids_sheet9", 2, DistanceToLine(pair->second, *line), kDistanceId);
+  rows.Number("ids_sheet9", 1, DistanceToLine(pair->first, *line), ValueRowId::Distance);
+  rows.Number("ids_sheet9", 2, DistanceToLine(pair->second, *line), ValueRowId::Distance);
   return true;
 }
 
@@ -144,8 +134,8 @@ bool CirclePairDistances(ResultItems& items, const Mobj& a, const Mobj& b) {
   const auto first = a.CenterPair(), second = b.CenterPair();
   if (!first || !second) return false;
   PairRows rows(items, a);
-  rows.Number("ids_sheet9", 1, PointDistance(first->first, second->first), kDistanceId);
-  rows.Number("ids_sheet9", 2, PointDistance(first->second, second->second), kDistanceId);
+  rows.Number("ids_sheet9", 1, PointDistance(first->first, second->first), ValueRowId::Distance);
+  rows.Number("ids_sheet9", 2, PointDistance(first->second, second->second), ValueRowId::Distance);
   return true;
 }
 
@@ -158,7 +148,7 @@ bool CirclesToLines(ResultItems& items, const Mobj& circles, const Mobj& linesOb
   int number = 0;
   for (const QPointF centre : {pair->first, pair->second}) {
     for (const Line& line : {lines->first, lines->second}) {
-      rows.Number("ids_sheet9", ++number, DistanceToLine(centre, line), kDistanceId);
+      rows.Number("ids_sheet9", ++number, DistanceToLine(centre, line), ValueRowId::Distance);
     }
   }
   return true;
@@ -238,8 +228,8 @@ bool CompareLines(ResultItems& items, const Mobj& a, const Mobj& b) {
   PairRows rows(items, a);
   rows.Angle(Angle(*first, *second));
   const auto la = a.Length(), lb = b.Length();
-  if (la && lb) rows.Compare("ids_sheet5", *la, *lb, kLengthId, kLengthMeanId);
-  rows.Point("ids_intersection", Crossing(*first, *second), kIntersectionId);
+  if (la && lb) rows.Compare("ids_sheet5", *la, *lb, ValueRowId::Length, ValueRowId::LengthMean);
+  rows.Point("ids_intersection", Crossing(*first, *second), ValueRowId::Point);
   return true;
 }
 
@@ -250,7 +240,7 @@ bool CompareAngles(ResultItems& items, const Mobj& a, const Mobj& b) {
   rows.Angle(*first, 1);
   rows.Angle(*second, 2);
   rows.Angle((*first + *second) / 2, 0, "ids_avg");
-  rows.Number("ids_ratio", 0, *first / *second, kRatioId);
+  rows.Number("ids_ratio", 0, *first / *second, ValueRowId::Ratio);
   return true;
 }
 
@@ -258,11 +248,11 @@ bool CompareAreasAndPerimeters(ResultItems& items, const Mobj& a, const Mobj& b)
   PairRows rows(items, a);
   bool any = false;
   if (const auto aa = a.Area(), ab = b.Area(); aa && ab) {
-    rows.Compare("ids_sheet4", *aa, *ab, kAreaId, kAreaMeanId);
+    rows.Compare("ids_sheet4", *aa, *ab, ValueRowId::Area, ValueRowId::AreaMean);
     any = true;
   }
   if (const auto pa = a.Length(), pb = b.Length(); pa && pb) {
-    rows.Compare("ids_perimeter", *pa, *pb, kLengthId, kLengthMeanId);
+    rows.Compare("ids_perimeter", *pa, *pb, ValueRowId::Length, ValueRowId::LengthMean);
     any = true;
   }
   return any;
@@ -276,7 +266,7 @@ bool CompareCircles(ResultItems& items, const Mobj& a, const Mobj& b) {
   if (!CentreDistance(items, a, b)) return false;
   const auto aa = a.Area(), ab = b.Area();
   if (!aa || !ab) return false;
-  PairRows(items, a).Compare("ids_sheet4", *aa, *ab, kAreaId, kAreaMeanId);
+  PairRows(items, a).Compare("ids_sheet4", *aa, *ab, ValueRowId::Area, ValueRowId::AreaMean);
   return true;
 }
 
@@ -292,8 +282,8 @@ bool CompareNcr(ResultItems& items, const Mobj& a, const Mobj& b) {
   const auto ra = NcrOf(a), rb = NcrOf(b);
   if (!ra || !rb) return false;
   PairRows rows(items, a);
-  rows.Number("ids_avg", 0, (*ra + *rb) / 2, kAreaMeanId);
-  rows.Number("ids_ratio", 0, *ra / *rb, kRatioId);
+  rows.Number("ids_avg", 0, (*ra + *rb) / 2, ValueRowId::AreaMean);
+  rows.Number("ids_ratio", 0, *ra / *rb, ValueRowId::Ratio);
   return true;
 }
 

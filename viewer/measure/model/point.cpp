@@ -114,7 +114,7 @@ void PointMobj::AddResultItems(ResultItems& items, bool useCache) const {
   }
   if (items.Wants(ResultItems::kValues)) {
     const QString position = IsCalibrated() ? FormatCenter(*this) : QString::asprintf("(%d, %d)", box.x1, box.y1);
-    items.AddNameValue(Tr("ids_position"), position, 12);
+    items.AddNameValue(Tr("ids_position"), position, ValueRowId::Position);
   }
   if (items.Wants(ResultItems::kPoints)) items.AddPointRow({}, box.First());
   Mobj::AddResultItems(items, useCache);

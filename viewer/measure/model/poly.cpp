@@ -480,9 +480,9 @@ void PolyMobj::Draw(QPainter& painter, DrawOptions drawOptions) const {
   if (points.empty()) return;
   const ViewState& view = View();
   const double zoom = view.zoom.Factor();
-  const QColor colour = ColourOf(pen.colour);
+  const QColor colour = FromColorRef(pen.colour);
   const std::vector<QPointF> shown = ToViewPoints(view, points);
-  const QBrush fill = brushOn && !HasTwoContours() ? QBrush(ColourOf(brush.colour)) : QBrush(Qt::NoBrush);
+  const QBrush fill = brushOn && !HasTwoContours() ? QBrush(FromColorRef(brush.colour)) : QBrush(Qt::NoBrush);
   painter.save();
   painter.setPen(MakePen(pen, ZoomedPenWidth()));
   painter.setBrush(Qt::NoBrush);
@@ -555,7 +555,7 @@ void PolyMobj::DrawSegmentTexts(QPainter& painter) const {
   const double gap = 4 * view.handleHalf / 3;
   painter.save();
   painter.setFont(display.labelFont);
-  painter.setPen(ColourOf(labelColour));
+  painter.setPen(FromColorRef(labelColour));
   const QFontMetricsF metrics(display.labelFont);
   for (size_t j = 1; j < points.size(); ++j) {
     const QPoint at = labelPos == 1 ? points[j - 1] : WholeShare(points[j - 1] + points[j], 2);

@@ -53,10 +53,10 @@ void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
       case K::Ellipse:
         rows.Centre("ids_sheet2");
         if (fit) {
-          rows.Text("ids_axes", FormatDiameter(*this), 11);
+          rows.Text("ids_axes", FormatDiameter(*this), ValueRowId::Axes);
           rows.Length("ids_perimeter");
           rows.Area();
-          rows.Text("ids_ecce", FormatEccentricity(*this), 9);
+          rows.Text("ids_ecce", FormatEccentricity(*this), ValueRowId::Eccentricity);
           rows.Angles();
         }
         break;
@@ -70,12 +70,12 @@ void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
         break;
       case K::PolyHollowness:
         rows.Area();
-        rows.Text("ids_hollowness", FormatHollowness(*this), 26);
+        rows.Text("ids_hollowness", FormatHollowness(*this), ValueRowId::Hollowness);
         break;
       case K::Ncr:
       case K::FreeNcr:
         rows.Area();
-        rows.Text("ids_ncr", FormatNcr(*this), 28);
+        rows.Text("ids_ncr", FormatNcr(*this), ValueRowId::Ncr);
         break;
       case K::Polyline:
       case K::LineMulti:

@@ -322,7 +322,7 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
   const double width = ZoomedPenWidth();
   const QPen outline = MakePen(pen, width);
   const QPen headPen = pen.style == 0 ? outline : MakeDotPen(pen, width);
-  const QColor colour = ColourOf(pen.colour);
+  const QColor colour = FromColorRef(pen.colour);
   const QPointF p1 = ToView(view, box.First());
   const QPointF p2 = ToView(view, box.Second());
   switch (subtype) {
@@ -330,7 +330,7 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
     case S::Ellipse2P: {
       const QRectF rect = QRectF(p1, p2).normalized();
       painter.setPen(outline);
-      painter.setBrush(brushOn ? QBrush(ColourOf(brush.colour)) : QBrush(Qt::NoBrush));
+      painter.setBrush(brushOn ? QBrush(FromColorRef(brush.colour)) : QBrush(Qt::NoBrush));
       if (subtype == S::Rect2)
         painter.drawRect(rect);
       else
@@ -404,7 +404,7 @@ std::vector<std::pair<QPointF, QPointF>> RectMobj::ThreePointSegments() const {
 
 void RectMobj::DrawThreePoint(QPainter& painter, const QPen& outline, const QPen& headPen) const {
   const ViewState& view = View();
-  const QColor colour = ColourOf(pen.colour);
+  const QColor colour = FromColorRef(pen.colour);
   if (pointCount == 2) {
     painter.setPen(outline);
     DrawEndPerpendiculars(painter);

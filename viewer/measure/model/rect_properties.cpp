@@ -44,32 +44,32 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
     }
   }
   if (items.Wants(ResultItems::kValues)) {
-    const auto row = [&](const char* key, const QString& value, int id) {
+    const auto row = [&](const char* key, const QString& value, ValueRowId id) {
       items.AddNameValue(Tr(key), value.isEmpty() ? Tr("ids_na") : value, id);
     };
     if (subtype == S::Rect2) {
       ValueRows(items, *this).BoxSize();
-      row("ids_perimeter", FormatPerimeter(*this), 0);
-      row("ids_sheet4", FormatArea(*this), 1);
+      row("ids_perimeter", FormatPerimeter(*this), ValueRowId::Length);
+      row("ids_sheet4", FormatArea(*this), ValueRowId::Area);
     } else if (subtype == S::Ellipse2P) {
-      row("ids_sheet2", FormatCenter(*this), 6);
-      row("ids_axes", FormatDiameter(*this), 11);
-      row("ids_perimeter", FormatPerimeter(*this), 0);
-      row("ids_sheet4", FormatArea(*this), 1);
-      row("ids_ecce", FormatEccentricity(*this), 9);
+      row("ids_sheet2", FormatCenter(*this), ValueRowId::Centre);
+      row("ids_axes", FormatDiameter(*this), ValueRowId::Axes);
+      row("ids_perimeter", FormatPerimeter(*this), ValueRowId::Length);
+      row("ids_sheet4", FormatArea(*this), ValueRowId::Area);
+      row("ids_ecce", FormatEccentricity(*this), ValueRowId::Eccentricity);
     } else if (IsLine() || IsThreePoint()) {
       // The first point is the end value, which the lists head "ids_sheet7"; so does the pane. A three-point line's
       // rows give the points clicked, as its coordinate rows do, where its end and start are the feet.
       if (IsThreePoint()) {
         const double s = UnitScale();
         const int decimals = Display().decimals;
-        row("ids_sheet7", FormatPointValue(QPointF(box.First()) / s, decimals), 13);
-        row("ids_sheet8", FormatPointValue(QPointF(box.Second()) / s, decimals), 13);
+        row("ids_sheet7", FormatPointValue(QPointF(box.First()) / s, decimals), ValueRowId::Point);
+        row("ids_sheet8", FormatPointValue(QPointF(box.Second()) / s, decimals), ValueRowId::Point);
       } else {
-        row("ids_sheet7", FormatEndPoint(*this), 13);
-        row("ids_sheet8", FormatStartPoint(*this), 13);
+        row("ids_sheet7", FormatEndPoint(*this), ValueRowId::Point);
+        row("ids_sheet8", FormatStartPoint(*this), ValueRowId::Point);
       }
-      row("ids_sheet5", FormatPerimeter(*this), 0);
+      row("ids_sheet5", FormatPerimeter(*this), ValueRowId::Length);
       ValueRows rows(items, *this);
       rows.Slope(box.First() - box.Second());
       rows.Angles();

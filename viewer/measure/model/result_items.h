@@ -79,12 +79,46 @@ struct PointRow {
 };
 
 /// A read-only value of the property pane.
+/// What a value row shows. Rows of one kind share it: the numbered rows of two circles, an angle in each unit.
+enum class ValueRowId : int {
+  Length = 0,
+  Area = 1,
+  Angle = 2,
+  Slope = 3,
+  Width = 4,
+  Height = 5,
+  Centre = 6,
+  Radius = 7,
+  Diameter = 8,
+  Eccentricity = 9,
+  Distance = 10,
+  Axes = 11,
+  Position = 12,
+  Point = 13,           ///< a point found or given: a foot, a crossing, a corner
+  CurrentSegment = 14,  ///< the segment being drawn
+  SegmentList = 15,     ///< the lengths of the segments, which the pane takes from the object
+  AngleList = 16,       ///< the corners' angles, likewise
+  LengthMean = 17,
+  AngleMean = 18,
+  AreaMean = 19,
+  DiameterMean = 20,
+  RadiusMean = 21,
+  StdDev = 22,
+  Ratio = 23,
+  SegmentCount = 24,
+  ProfileDegree = 25,
+  Hollowness = 26,
+  FlatnessRatio = 27,
+  Ncr = 28,
+  Script = 29,  ///< a script column's value, and a custom measurement's
+};
+
 struct ValueRow {
   /// The longest name and value that a row keeps.
   static constexpr int kMaxName = 63;
   static constexpr int kMaxValue = 127;
 
-  int id = 0;
+  ValueRowId id = ValueRowId::Length;
   const Mobj* object = nullptr;
   QString name;
   QString value;
@@ -118,7 +152,7 @@ struct ResultItems {
   void AddPointRow(const QString& caption, QPoint point) { points.push_back({caption, point, {}}); }
   /// The points of an object given by a list of them; the pane shows one at a time. An empty list shows nothing.
   void AddPointList(std::vector<QPoint> list) { points.push_back({{}, {}, std::move(list)}); }
-  void AddNameValue(const QString& name, const QString& value, int id) {
+  void AddNameValue(const QString& name, const QString& value, ValueRowId id) {
     values.push_back({id, nullptr, name.left(ValueRow::kMaxName), value.left(ValueRow::kMaxValue)});
   }
 };

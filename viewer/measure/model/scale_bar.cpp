@@ -263,7 +263,7 @@ void ScaleBarMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
     for (const double x : {left + inset, right - inset}) painter.drawLine(QPointF(x, top), QPointF(x, bottom));
   };
   const auto drawTexts = [&] {
-    painter.setPen(ColourOf(textColour));
+    painter.setPen(FromColorRef(textColour));
     const int flagsOfText = Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip;
     if (!text.isEmpty()) painter.drawText(textRect, flagsOfText, text);
     if (!magnification.isEmpty()) painter.drawText(magRect, flagsOfText, magnification);
@@ -274,7 +274,7 @@ void ScaleBarMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
                       QPointF(right + halfPen + margin, anchor.y() + p + margin));
     if (!text.isEmpty()) background = background.united(Widened(textRect, margin));
     if (!magnification.isEmpty()) background = background.united(Widened(magRect, margin));
-    painter.fillRect(background, ColourOf(backColour));
+    painter.fillRect(background, FromColorRef(backColour));
     drawTexts();
     drawBar();
   } else {

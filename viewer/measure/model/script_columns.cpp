@@ -140,7 +140,7 @@ void AddScriptValueRows(const Mobj& object, ResultItems& items, bool useCache) {
   if (!useCache) object.ClearScriptResults();
   ForEachObjectColumn(*definitions, object.GetMeaType(), [&](const ScriptDefinition& script, const QString& caption) {
     const QString value = object.ScriptText(script);
-    items.AddNameValue(caption, value.isEmpty() ? Tr("ids_na") : value, kScriptValueRow);
+    items.AddNameValue(caption, value.isEmpty() ? Tr("ids_na") : value, ValueRowId::Script);
   });
 }
 

@@ -9,9 +9,6 @@
 
 namespace skylarq {
 
-/// The row id of a script column's value in the property pane.
-inline constexpr int kScriptValueRow = 29;
-
 /// Everything a script's text depends on besides the objects: the calibration, the unit, the angle unit and the
 /// decimals.
 QString ScriptUnitsStamp(const MeasureDisplay& display, const ViewState& view);

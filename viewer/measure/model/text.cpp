@@ -61,7 +61,7 @@ void TextMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
   const Box normal = box.Normalised();
   QRectF rect(ToView(view, normal.First()), ToView(view, normal.Second()));
   painter.save();
-  if (brushOn) painter.fillRect(rect, ColourOf(brush.colour));
+  if (brushOn) painter.fillRect(rect, FromColorRef(brush.colour));
   if (penOn) {
     QPen outline = MakePen(pen, ZoomedPenWidth());
     outline.setJoinStyle(Qt::MiterJoin);
@@ -74,7 +74,7 @@ void TextMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
   static constexpr Qt::Alignment kAlignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
   const Qt::Alignment horizontal = kAlignments[alignment >= 0 && alignment <= 2 ? alignment : 0];
   painter.setFont(logFont.ToFont(view.zoom.Factor()));
-  painter.setPen(ColourOf(colour));
+  painter.setPen(FromColorRef(colour));
   painter.drawText(rect, static_cast<int>(horizontal | Qt::AlignTop), text_);
   painter.restore();
 }

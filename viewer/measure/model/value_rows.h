@@ -8,19 +8,15 @@
 
 namespace skylarq {
 
-/// Row ids of the rows whose value the pane takes from the object itself, as a list.
-inline constexpr int kSegmentListRow = 15;
-inline constexpr int kAngleListRow = 16;
-
 /// Appends an object's value rows to the property pane's list, each under its translated caption and with its row
 /// id; a value that the object does not offer reads "ids_na".
 class ValueRows {
  public:
   ValueRows(ResultItems& items, const Mobj& object) : items_(items), object_(object) {}
 
-  void Text(const char* key, const QString& value, int id);
+  void Text(const char* key, const QString& value, ValueRowId id);
   /// A row whose value the pane lists from the object.
-  void Object(const char* key, int id);
+  void Object(const char* key, ValueRowId id);
   void PointCount(const char* key);  ///< the number of segments
   void Length(const char* key);
   void Area();
@@ -39,7 +35,7 @@ class ValueRows {
   void BoxSize();
 
  private:
-  void Number(const char* key, std::optional<double> value, int id, double factor = 1);
+  void Number(const char* key, std::optional<double> value, ValueRowId id, double factor = 1);
 
   ResultItems& items_;
   const Mobj& object_;

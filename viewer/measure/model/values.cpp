@@ -136,7 +136,7 @@ QString AngleSuffix(const MeasureDisplay& display) {
   return Tr(kAngleUnitSymbolKeys[AngleUnitOf(display)]);
 }
 
-void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id) {
+void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, ValueRowId id) {
   items.AddNameValue(Tr(captionKey), value.isEmpty() ? Tr("ids_na") : value, id);
 }
 

@@ -26,7 +26,7 @@ QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square =
 QString AngleSuffix(const MeasureDisplay& display);
 
 /// Appends a read-only value row captioned by a text key; a value that is not available reads as such.
-void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id);
+void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, ValueRowId id);
 
 /// How a unit is written after a value: its abbreviation, else its symbol, else its name.
 QString UnitAbbreviation(const UnitEntry& unit);

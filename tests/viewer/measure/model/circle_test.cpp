@@ -106,7 +106,7 @@ TEST_F(CircleTest, TheHollownessRowIsTheSameRowAsAPolygonsHollowness) {
   ASSERT_FALSE(items.values.empty());
   EXPECT_EQ(items.values.back().name, Tr("ids_hollowness"));
   EXPECT_EQ(items.values.back().value, "25.00");
-  EXPECT_EQ(items.values.back().id, 26);
+  EXPECT_EQ(items.values.back().id, ValueRowId::Hollowness);
 }
 
 TEST_F(CircleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
@@ -116,7 +116,7 @@ TEST_F(CircleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
     figure.AddResultItems(items, false);
     std::vector<QString> values;
     for (const ValueRow& row : items.values) {
-      if (row.id == 2) values.push_back(row.value);
+      if (row.id == ValueRowId::Angle) values.push_back(row.value);
     }
     return values;
   };

@@ -24,6 +24,7 @@ TEST_F(ColumnPresetsTest, APresetGivesALayoutOfTheColumnsThatStillExist) {
   EXPECT_EQ(layout->order[3], ColumnKey::User("b")) << "a user column whose type is gone is left out";
   EXPECT_EQ(layout->order[4], ColumnKey::User("a")) << "one the preset does not name follows";
   EXPECT_FALSE(layout->visible[4]);
+  EXPECT_EQ(layout->width[4], 96) << "at the standard width";
   EXPECT_TRUE(ValidateColumnLayout(*layout, std::vector<std::string>{"a", "b"}));
 
   const auto refused = [](const std::vector<int32_t>& ids) {

@@ -137,7 +137,7 @@ TEST_F(Line2Test, SlopesOfLinesWithoutLengthReadLevel) {
     ResultItems items{.request = ResultItems::kValues};
     object.AddResultItems(items, false);
     for (const ValueRow& row : items.values) {
-      if (row.id == 3) return row.value;
+      if (row.id == ValueRowId::Slope) return row.value;
     }
     return QString();
   };
@@ -198,7 +198,8 @@ TEST_F(Line2Test, ProfileDegreeAndFlatnessComeFromTheTwoLengths) {
   auto flat = Pressed(Line2Kind::FlatnessRatio, {{0, 0}, {100, 0}, {0, 10}, {0, 10}});
   ResultItems items{.request = ResultItems::kValues};
   flat->AddResultItems(items, false);
-  const auto ratio = std::ranges::find_if(items.values, [](const ValueRow& row) { return row.id == 27; });
+  const auto ratio =
+      std::ranges::find_if(items.values, [](const ValueRow& row) { return row.id == ValueRowId::FlatnessRatio; });
   ASSERT_NE(ratio, items.values.end());
   EXPECT_EQ(ratio->value, Tr("ids_na")) << "a second line of no length gives no ratio";
 }
@@ -221,7 +222,7 @@ TEST_F(Line2Test, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
   parallel->AddResultItems(items, false);
   std::vector<QString> angles;
   for (const ValueRow& row : items.values) {
-    if (row.id == 2) angles.push_back(row.value);
+    if (row.id == ValueRowId::Angle) angles.push_back(row.value);
   }
   EXPECT_EQ(angles, (std::vector<QString>{"1.57", "90.00", "0.50"}));
 }
@@ -233,7 +234,7 @@ TEST_F(Line2Test, EveryAngleUnitIsListedWhenTheUserAsksForAllOfThem) {
     perpendicular->AddResultItems(items, false);
     std::vector<QString> rows;
     for (const ValueRow& row : items.values) {
-      if (row.id == 2) rows.push_back(row.name + "=" + row.value);
+      if (row.id == ValueRowId::Angle) rows.push_back(row.name + "=" + row.value);
     }
     return rows;
   };
