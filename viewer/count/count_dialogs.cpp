@@ -475,14 +475,20 @@ bool CountAutoDialog::AddCategory(const QString& name, QRgb colour) {
 void CountAutoDialog::SetCurrentCategory(int index) {
   if (index < 0 || index >= static_cast<int>(categories_.size()) || index == current_) return;
   current_ = index;
-  ShowCategory();
+  // Shown without a refill of the list: a click on a row tells of it while the list is still at work on that row.
+  ShowCurrentCategory();
 }
 
 void CountAutoDialog::ShowCategory() {
   const QSignalBlocker blockList(list_);
-  const QSignalBlocker blockRanges(ranges_);
   list_->clear();
   for (const Category& category : categories_) list_->addItem(category.category.name);
+  ShowCurrentCategory();
+}
+
+void CountAutoDialog::ShowCurrentCategory() {
+  const QSignalBlocker blockList(list_);
+  const QSignalBlocker blockRanges(ranges_);
   list_->setCurrentRow(current_);
   const Category& category = categories_[current_];
   name_->setText(category.category.name);

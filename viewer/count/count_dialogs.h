@@ -137,7 +137,10 @@ class CountAutoDialog : public QDialog {
 
  private:
   void ResetLevel();
+  /// Lists the categories afresh and shows the current one.
   void ShowCategory();
+  /// Shows the current category's name, colour and ranges, and selects its row.
+  void ShowCurrentCategory();
   pixwerk::CountRecipe Recipe() const;
 
   Shell& shell_;

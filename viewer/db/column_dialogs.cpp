@@ -334,7 +334,8 @@ class ColumnsDialog : public QDialog {
     connect(remove_, &QPushButton::clicked, this, [this] {
       if (const int row = CurrentRow(); row >= kFixedColumns) {
         columns_.erase(columns_.begin() + row);
-        Fill(std::min(row, int(columns_.size()) - 1));
+        // The column that moves up into the deleted one's row is not up for deletion in its turn by a second click.
+        Fill(-1);
       }
     });
     connect(up_, &QPushButton::clicked, this, [this] { Move(CurrentRow(), -1); });

@@ -279,8 +279,9 @@ void ResultsPane::ManagePresets() {
                            },
                            .remove = [&presets](int row) -> std::optional<int> {
                              presets.erase(presets.begin() + row);
-                             if (presets.empty()) return std::nullopt;
-                             return std::min(row, static_cast<int>(presets.size()) - 1);
+                             // The preset that moves up into the removed one's row is not up for removal in its turn
+                             // by a second click.
+                             return std::nullopt;
                            }};
   auto* editor = new NamedListEditor(&dialog, std::move(actions));
   QDialogButtonBox* buttons = MakeDialogButtons(dialog);

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -847,6 +848,33 @@ TEST_F(CountTest, AddAndRemoveAreOfferedOnlyWhileTheyCanChangeTheCategories) {
   EXPECT_EQ(offered(), std::pair(false, true)) << "sixteen at most";
   remove->click();
   EXPECT_EQ(offered(), std::pair(true, true));
+  Settle(window);
+}
+
+TEST_F(CountTest, AClickOnACategoryMakesItCurrentAndKeepsTheRowsItems) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  Settle(window);
+  QPushButton* add = nullptr;
+  for (QPushButton* found : dialog.findChildren<QPushButton*>())
+    if (found->text() == Tr("ids_countaddcategory")) add = found;
+  ASSERT_TRUE(add);
+  add->click();
+  add->click();
+  Settle(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* list = dialog.findChild<QListWidget*>();
+  ASSERT_EQ(list->count(), 3);
+  // The list is still at work on the row it was clicked on once it has told of the click.
+  constexpr int kMark = Qt::UserRole + 1;
+  for (int row = 0; row < list->count(); ++row) list->item(row)->setData(kMark, row);
+  for (const int row : {0, 1}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    EXPECT_EQ(list->currentRow(), row);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>()->text(), dialog.Categories()[row].category.name);
+    for (int other = 0; other < list->count(); ++other) EXPECT_EQ(list->item(other)->data(kMark), other) << row;
+  }
   Settle(window);
 }
 

@@ -613,6 +613,34 @@ TEST_F(ResultsPaneTest, ATakenPresetNameIsANoticeAndARenameTakesTwoHundredAndFif
   EXPECT_EQ(pane->Presets()[0].name, long260.left(259));
 }
 
+TEST_F(ResultsPaneTest, AClickOnRemoveRemovesOnePresetAndLeavesNoneChosenForTheNext) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  for (const char* name : {"A", "B", "C"}) definitions.presets.push_back({.name = name, .items = {}});
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  dialogs.Then([](QDialog& manager) {
+    auto& list = *manager.findChild<QTreeWidget*>();
+    list.setCurrentItem(list.topLevelItem(0));
+    QPushButton* remove = nullptr;
+    for (QPushButton* button : manager.findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_remove")) remove = button;
+    }
+    ASSERT_NE(remove, nullptr);
+    // Two clicks on Remove, as in a double click: the preset that moves up into the removed one's row is not removed
+    // in its turn (a disabled button takes no click).
+    remove->click();
+    remove->click();
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(list.topLevelItemCount(), 2);
+    ClickButton(manager, "OK");
+  });
+  pane->ManagePresets();
+  EXPECT_TRUE(dialogs.IsDone());
+  QStringList names;
+  for (const ColumnPreset& preset : pane->Presets()) names << preset.name;
+  EXPECT_EQ(names, QStringList({"B", "C"}));
+}
+
 TEST_F(ResultsPaneTest, TheHeadersMenuOffersThePresetCommandsAndShowsAPresetsNameAsItWasGiven) {
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   definitions.presets.push_back({.name = "Area & Length", .items = {}});

@@ -2204,6 +2204,41 @@ TEST_F(DatabaseWindowTest, TheColumnDialogTellsATakenIdFirstAndAValueListedTwice
   EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_dberrsameid"), Tr("ids_dberrsamename"), Tr("ids_dbsameitem")}));
 }
 
+// A double click on Delete deletes one column: the column that moves up into the deleted one's row is not chosen.
+TEST_F(DatabaseWindowTest, ADeleteInTheNewDatabasesColumnsLeavesNoColumnChosenForTheNext) {
+  StartShell({RegisterDatabase});
+  const auto named = [](const QString& id) {
+    return [=](QDialog& dialog) {
+      const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+      edits[0]->setText(id);
+      edits[1]->setText(id);
+      dialog.accept();
+    };
+  };
+  QStringList left;
+  dialogs.Then([&left](QDialog& wizard) {
+    for (int i = 0; i < 3; ++i) ClickButton(wizard, PlainText(Tr("ids_dbadd")));
+    auto* list = wizard.findChild<QTreeWidget*>();
+    list->setCurrentItem(list->topLevelItem(3));
+    QPushButton* remove = nullptr;
+    for (QPushButton* button : wizard.findChildren<QPushButton*>()) {
+      if (PlainText(button->text()) == PlainText(Tr("ids_dbremove"))) remove = button;
+    }
+    ASSERT_NE(remove, nullptr);
+    // A disabled button takes no click.
+    remove->click();
+    remove->click();
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(remove->isEnabled());
+    for (int row = 3; row < list->topLevelItemCount(); ++row) left << list->topLevelItem(row)->text(0);
+    wizard.reject();
+  });
+  for (const char* id : {"A", "B", "C"}) dialogs.Then(named(id));
+  EXPECT_FALSE(AskNewColumns(shell->MainWindow()));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(left, QStringList({"B", "C"}));
+}
+
 // New on a name that holds records already opens them as they are, and says that the columns given were not added.
 TEST_P(RecordsWindowTest, ANewDatabaseOfANameThatHoldsRecordsSaysItKeepsItsColumns) {
   MakeDatabase("DIMAGE", 2);
