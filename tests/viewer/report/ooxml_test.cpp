@@ -84,6 +84,56 @@ TEST(Package, APackageLargerUnpackedThanItsBoundIsRefused) {
   EXPECT_TRUE(Package::Open(path));
 }
 
+TEST(Package, APartWhoseSizeRunsPastEveryNumberIsRefused) {
+  // One stored part, "a", whose central record gives its size in a zip64 field as the largest of 64 bits: with its
+  // name added, that size comes round past nought.
+  const auto le = [](std::string& to, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string zip = "PK\x03\x04";
+  le(zip, 20, 2);                                                // version needed
+  le(zip, 8, 2);                                                 // sizes and CRC follow the data
+  for (const int bytes : {2, 2, 2, 4, 4, 4}) le(zip, 0, bytes);  // method, time, date, CRC, sizes
+  le(zip, 1, 2);
+  le(zip, 0, 2);
+  zip += 'a';
+  const auto central = zip.size();
+  zip += "PK\x01\x02";
+  le(zip, 45, 2);
+  le(zip, 45, 2);
+  le(zip, 8, 2);
+  for (const int bytes : {2, 2, 2, 4, 4}) le(zip, 0, bytes);  // method, time, date, CRC, packed size
+  le(zip, 0xFFFFFFFF, 4);                                     // the size is in the zip64 field
+  le(zip, 1, 2);
+  le(zip, 12, 2);
+  for (const int bytes : {2, 2, 2, 4, 4}) le(zip, 0, bytes);  // comment, disk, attributes, local header at 0
+  zip += 'a';
+  le(zip, 1, 2);
+  le(zip, 8, 2);
+  le(zip, UINT64_MAX, 8);
+  const auto centralSize = zip.size() - central;
+  zip += "PK\x05\x06";
+  for (const int bytes : {2, 2}) le(zip, 0, bytes);
+  le(zip, 1, 2);
+  le(zip, 1, 2);
+  le(zip, centralSize, 4);
+  le(zip, central, 4);
+  le(zip, 0, 2);
+
+  const orvex::TempDir folder;
+  const std::string path = (folder / "a.docx").string();
+  std::ofstream(path, std::ios::binary) << zip;
+  unzFile archive = unzOpen64(path.c_str());
+  ASSERT_TRUE(archive);
+  unz_file_info64 info{};
+  ASSERT_EQ(unzGoToFirstFile(archive), UNZ_OK);
+  ASSERT_EQ(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), UNZ_OK);
+  unzClose(archive);
+  // Some builds of the unzip library read the 64-bit size only where a long has 32 bits.
+  if (info.uncompressed_size != UINT64_MAX) GTEST_SKIP() << "the unzip library reads no 64-bit size here";
+  EXPECT_FALSE(Package::Open(path));
+}
+
 TEST(Package, EveryEntryHasTheLocalTimeOfWriting) {
   const orvex::TempDir folder;
   Package package;

@@ -55,12 +55,13 @@ std::optional<Package> Package::Open(const std::string& path, uint64_t maxBytes)
       whole = false;
       break;
     }
-    const uint64_t size = info.uncompressed_size + info.size_filename;
-    if (size > room || unzOpenCurrentFile(archive) != UNZ_OK) {
+    // Compared part by part: an archive may give a size that the name's length, added, carries past the largest.
+    if (info.uncompressed_size > room || info.size_filename > room - info.uncompressed_size ||
+        unzOpenCurrentFile(archive) != UNZ_OK) {
       whole = false;
       break;
     }
-    room -= size;
+    room -= info.uncompressed_size + info.size_filename;
     std::string bytes(info.uncompressed_size, '\0');
     const int read = bytes.empty() ? 0 : unzReadCurrentFile(archive, bytes.data(), unsigned(bytes.size()));
     // Closing checks the entry's CRC: a template damaged on disk is refused, not filled with what it now holds.
