@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include "bench/bench.h"
@@ -60,9 +61,10 @@ ImageDib Picture(int seed) {
 }
 
 Folder& Files() {
-  static Folder* folder = [] {
+  // Made once, and taken away with its pictures as the program ends: they fill gigabytes of the temporary folder.
+  static const std::unique_ptr<Folder> folder = [] {
     App();
-    auto* made = new Folder;
+    auto made = std::make_unique<Folder>();
     if (!made->dir.isValid()) throw std::runtime_error("no temporary folder");
     for (int i = 0; i < kFiles; ++i) {
       const QString path = made->dir.filePath(QString("img_%1.jpg").arg(i, 4, 10, QChar('0')));
