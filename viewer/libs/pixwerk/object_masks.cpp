@@ -29,6 +29,9 @@ constexpr float kLeastValleyShare = 0.1F;
 /// overlapping grains is narrower than both by at least this many pixels and this share of the narrower.
 constexpr int kLeastNeck = 2;
 constexpr float kLeastNeckShare = 0.12F;
+/// The width tells a neck only between peaks of about one height: on a slant the grid can leave a peak at the neck of
+/// two grains itself, lower than both, whose own width narrows towards each of them.
+constexpr float kLeastNeckPeakShare = 0.75F;
 
 /// The highest pass between the floods of two seeds: where they meet at the highest distance.
 struct Pass {
@@ -38,8 +41,9 @@ struct Pass {
 };
 
 /// Whether two particles that meet at `pass`, whose highest points are `from` and `to` at heights `fromHeight` and
-/// `toHeight`, meet at a neck: the distance falls between them far below the lower, or their width across the line
-/// between those points narrows at a neck while their inscribed discs overlap. `inside` tells the objects' pixels.
+/// `toHeight`, meet at a neck: the distance falls between them far below the lower, or, where the two are of about one
+/// height and their inscribed discs overlap, their width across the line between those points narrows at a neck.
+/// `inside` tells the objects' pixels.
 template <typename Inside>
 bool IsNeck(float pass, cv::Point from, float fromHeight, cv::Point to, float toHeight, Inside&& inside) {
   const float lower = std::min(fromHeight, toHeight);
@@ -47,6 +51,7 @@ bool IsNeck(float pass, cv::Point from, float fromHeight, cv::Point to, float to
   const cv::Point line = to - from;
   const int steps = std::max(std::abs(line.x), std::abs(line.y));
   if (pass >= lower || steps < 2 || std::hypot(line.x, line.y) > fromHeight + toHeight) return false;
+  if (lower < kLeastNeckPeakShare * std::max(fromHeight, toHeight)) return false;
   // The width in the direction of the grid, straight or diagonal, that lies the most across the line, in pixels.
   static const std::array<cv::Point, 4> kAcross{{{1, 0}, {0, 1}, {1, 1}, {1, -1}}};
   const cv::Point across = *std::ranges::min_element(kAcross, {}, [&](cv::Point direction) {

@@ -327,6 +327,32 @@ TEST(Segmentation, OverlappingGrainsOfEverySizeArePartedAtTheirNeck) {
   }
 }
 
+TEST(Segmentation, TwoGrainsOnASlantAreTwoAndTheirNeckIsNoThird) {
+  // On a slant, the grid can leave a peak of the distance at the neck of two grains that overlap much, lower than
+  // both and hardly above the passes to them; it is part of one of them, not a grain between them.
+  struct Pair {
+    int radius;
+    double apart;  ///< of the radius, between the centres
+    int degrees;
+  };
+  constexpr Pair kPairs[] = {{6, 1.5, 60}, {8, 1.3, 60}, {8, 1.5, 60}, {8, 1.5, 75}, {10, 1.5, 60}};
+  for (const Pair& pair : kPairs) {
+    const double half = pair.apart * pair.radius / 2;
+    const double angle = pair.degrees * std::numbers::pi / 180;
+    const cv::Point offset(static_cast<int>(std::lround(half * std::cos(angle))),
+                           static_cast<int>(std::lround(half * std::sin(angle))));
+    Segmentation segmentation(Shapes(160, 160,
+                                     [&](cv::Mat& m) {
+                                       cv::circle(m, cv::Point(80, 80) - offset, pair.radius, 255, cv::FILLED);
+                                       cv::circle(m, cv::Point(80, 80) + offset, pair.radius, 255, cv::FILLED);
+                                     }),
+                              {.scenario = CountScenario::Particles});
+    segmentation.Count(Otsu(), NoFilters());
+    EXPECT_EQ(segmentation.Objects().size(), 2U)
+        << "radius " << pair.radius << ", " << pair.apart << " radii apart at " << pair.degrees << " degrees";
+  }
+}
+
 TEST(Segmentation, ACopySharesNothingThatItsCountsOrSplitsChange) {
   const SharedImage image = Shapes(60, 30, [](cv::Mat& mask) {
     cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
