@@ -180,7 +180,12 @@ class HistogramAsker {
     bool asked = false;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-      if (!asked) asked = WithoutLock(lock, [&] { return camera_.GetHistogramV2(&OnHistogram, this) >= 0; });
+      if (!asked) {
+        // A histogram that was still being handed over while the last ask was taken back came of that ask: the pane,
+        // no longer asked by then, lets it pass, where taken as one of this ask it would take this one back at once.
+        oneAtATime_ = false;
+        asked = WithoutLock(lock, [&] { return camera_.GetHistogramV2(&OnHistogram, this) >= 0; });
+      }
       turn += kLiveHistogramInterval;
       while (wake_.wait_until(lock, turn, [&] { return stopping_ || (asked && oneAtATime_); })) {
         if (stopping_) return;
